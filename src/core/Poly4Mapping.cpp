@@ -64,8 +64,10 @@ float EdgeParameter(FloatVector a, FloatVector b, FloatVector c, FloatVector d, 
         float qc = e1 * e7 - e5 * e3;
         if (std::fabs(qa) < kEpsilon)
         {
-            // The quadratic term is a cross product of the two edges, so turning the points cannot
-            // bring it back; the edges are parallel and the equation is linear.
+            // The quadratic term is the cross product of the two edges: they are parallel, and as
+            // turning the points cannot change a cross product, the equation is solved as the linear
+            // one it is. Only when the linear term vanishes too (the point where the other two edges
+            // meet) is turning tried, ending in the middle.
             if (std::fabs(qb) >= kEpsilon) return -qc / qb;
             FloatMatrix turn = MatrixRotation(kRetryAngle);
             a *= turn;

@@ -135,6 +135,16 @@ TEST(Poly4MappingTest, DegenerateInputStaysFinite)
         }
 }
 
+TEST(Poly4MappingTest, MeetingPointOfTheOtherEdgesFallsBackToTheMiddle)
+{
+    // Every segment of the trapezoid's family points at (50, 125), so every t fits equally badly.
+    FloatVector a(0, 0), b(100, 0), c(20, 50), d(80, 50);
+    EXPECT_EQ(EdgeParameter(a, b, c, d, FloatVector(50, 125)), 0.5f);
+    // Just off that point the linear solution is back.
+    EXPECT_NEAR(EdgeParameter(a, b, c, d, FloatVector(50, 25)), 0.5f, 1e-5f);
+    EXPECT_NEAR(EdgeParameter(a, b, c, d, FloatVector(30, 25)), 0.25f, 1e-5f);
+}
+
 TEST(Poly4MappingTest, NegativeDiscriminantGivesNearestParameter)
 {
     // No segment between the two edges passes through the point; the answer is still a number.
