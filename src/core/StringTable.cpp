@@ -120,12 +120,13 @@ std::unique_ptr<uint32_t[]> BuildBlock(uint32_t magic, const std::vector<int32_t
     return storage;
 }
 
-std::unique_ptr<CStringTable> g_Instance;
+// Never destroyed: texts handed out stay valid until the process ends.
+CStringTable* g_Instance = nullptr;
 } // namespace
 
 CStringTable& CStringTable::Instance()
 {
-    if (!g_Instance) g_Instance.reset(new CStringTable());
+    if (!g_Instance) g_Instance = new CStringTable();
     return *g_Instance;
 }
 
@@ -249,10 +250,12 @@ bool CStringTable::UseBinary(const void* data, uint32_t size, uint32_t expectedM
 bool CStringTable::LoadXmlText(const char* text, size_t length)
 {
     XmlContext ctx;
-    if (!ParseXml(text, length, &ctx, nullptr, OnXmlAttribute, nullptr, nullptr, OnXmlText))
+    bool parsed = ParseXml(text, length, &ctx, nullptr, OnXmlAttribute, nullptr, nullptr, OnXmlText) != 0;
+    if (!parsed)
     {
-        CLog::Instance().Print(kChannel, LogError, "%s could not be read", kXmlName);
-        return false;
+        CLog::Instance().Print(kChannel, LogError, "%s could not be read to its end", kXmlName);
+        // Entries read before the damage are still worth more than ids without text.
+        if (ctx.entries.empty()) return false;
     }
     std::stable_sort(ctx.entries.begin(), ctx.entries.end(),
                      [](const XmlEntry& a, const XmlEntry& b) { return a.id < b.id; });
@@ -266,7 +269,7 @@ bool CStringTable::LoadXmlText(const char* text, size_t length)
     uint32_t size = 0;
     std::unique_ptr<uint32_t[]> block = BuildBlock<char16_t>(kUtf16Magic, ids, texts, size);
     SetOwned(std::move(block), size);
-    return true;
+    return parsed;
 }
 
 const char16_t* CStringTable::GetString(int id) const

@@ -45,7 +45,8 @@ public:
     uint32_t GetBlockSize() const { return m_Size; }
     bool IsOwned() const { return m_Owned; }
 
-    // The XML source held in memory; false when it has no XML declaration. Replaces the loaded table.
+    // The XML source held in memory; replaces the loaded table. False when it cannot be read to its end;
+    // the entries read before the damage are still used, and with none the table is left as it was.
     bool LoadXmlText(const char* text, size_t length);
     // A binary form held in memory, used in place (copied only when misaligned), so the data must stay
     // valid while the table uses it. False, with a log line, when the magic is not the expected one or

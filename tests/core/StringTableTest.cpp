@@ -118,6 +118,20 @@ TEST_F(StringTableTest, XmlSourceBuildsSortedBlock)
     EXPECT_EQ(Table().GetBlockSize(), 8u + 8 * 5 + 2 * (3 + 13 + 7 + 4 + 11 + 5));
 }
 
+TEST_F(StringTableTest, DamagedXmlKeepsWhatWasRead)
+{
+    const std::string head = "<?xml version=\"1.0\"?><r><s id=\"1\">one</s>";
+    ko::test::LogCapture log;
+    const std::string undeclared = "<r><s id=\"1\">one</s></r>";
+    EXPECT_FALSE(Table().LoadXmlText(undeclared.data(), undeclared.size()));
+    EXPECT_FALSE(Table().IsLoaded());
+    const std::string cut = head + "<s id=\"2";
+    EXPECT_FALSE(Table().LoadXmlText(cut.data(), cut.size()));
+    EXPECT_EQ(std::u16string(Table().GetString(1)), u"one");
+    EXPECT_EQ(std::u16string(Table().GetString(2)), u"String \"$2\" has not found!");
+    EXPECT_EQ(log.Count("[StringTable][3]"), 2u);
+}
+
 TEST_F(StringTableTest, SourcesAreTriedInOrder)
 {
     const std::string dump = BinaryTable(CStringTable::kDumpMagic, {{1, u"from dump"}});
