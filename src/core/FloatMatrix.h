@@ -57,7 +57,7 @@ inline FloatVector operator*(const FloatVector& p, const FloatMatrix& t)
 inline IntVector operator*(const IntVector& p, const FloatMatrix& t)
 {
     FloatVector r = FloatVector(static_cast<float>(p.x), static_cast<float>(p.y)) * t;
-    return IntVector(static_cast<int>(r.x), static_cast<int>(r.y));
+    return IntVector(detail::TruncToInt(r.x), detail::TruncToInt(r.y));
 }
 
 inline FloatVector& operator*=(FloatVector& p, const FloatMatrix& t)

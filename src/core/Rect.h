@@ -8,19 +8,6 @@ namespace ko
 namespace misc
 {
 
-namespace detail
-{
-// Float to a narrow integer goes through int so the truncation is defined, then keeps the low bits.
-template <class T, class U> inline T RectField(U v)
-{
-    return static_cast<T>(v);
-}
-template <> inline short RectField<short, float>(float v)
-{
-    return static_cast<short>(static_cast<int>(v));
-}
-} // namespace detail
-
 template <class T> struct Rect
 {
     T x;
@@ -31,7 +18,8 @@ template <class T> struct Rect
     Rect() : x(0), y(0), width(0), height(0) {}
     template <class A, class B, class C, class D>
     Rect(A ax, B ay, C aw, D ah)
-        : x(static_cast<T>(ax)), y(static_cast<T>(ay)), width(static_cast<T>(aw)), height(static_cast<T>(ah))
+        : x(detail::NumCast<T>(ax)), y(detail::NumCast<T>(ay)), width(detail::NumCast<T>(aw)),
+          height(detail::NumCast<T>(ah))
     {
     }
     // From two opposite corners in any order: the size is never negative.
@@ -42,8 +30,8 @@ template <class T> struct Rect
     }
     template <class U>
     explicit Rect(const Rect<U>& o)
-        : x(detail::RectField<T>(o.x)), y(detail::RectField<T>(o.y)), width(detail::RectField<T>(o.width)),
-          height(detail::RectField<T>(o.height))
+        : x(detail::NumCast<T>(o.x)), y(detail::NumCast<T>(o.y)), width(detail::NumCast<T>(o.width)),
+          height(detail::NumCast<T>(o.height))
     {
     }
 

@@ -2,11 +2,34 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 namespace ko
 {
 namespace misc
 {
+
+namespace detail
+{
+// Float to integer truncates toward zero; values the int cannot hold saturate and NaN gives 0, so
+// script-supplied numbers never reach an undefined conversion. A narrower integer keeps the low bits.
+inline int TruncToInt(float v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 2147483648.0f) return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0f) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+template <class T, class U> inline T NumCast(U v)
+{
+    if constexpr (std::is_integral<T>::value && std::is_floating_point<U>::value)
+        return static_cast<T>(TruncToInt(static_cast<float>(v)));
+    else
+        return static_cast<T>(v);
+}
+} // namespace detail
 
 template <class T> struct Vector
 {
@@ -16,8 +39,11 @@ template <class T> struct Vector
     Vector() : x(0), y(0) {}
     Vector(T ax, T ay) : x(ax), y(ay) {}
     // Mixed arguments convert per component; float to int truncates toward zero.
-    template <class A, class B> Vector(A ax, B ay) : x(static_cast<T>(ax)), y(static_cast<T>(ay)) {}
-    template <class U> explicit Vector(const Vector<U>& o) : x(static_cast<T>(o.x)), y(static_cast<T>(o.y)) {}
+    template <class A, class B> Vector(A ax, B ay) : x(detail::NumCast<T>(ax)), y(detail::NumCast<T>(ay)) {}
+    template <class U>
+    explicit Vector(const Vector<U>& o) : x(detail::NumCast<T>(o.x)), y(detail::NumCast<T>(o.y))
+    {
+    }
 
     Vector operator+(const Vector& o) const { return Vector(T(x + o.x), T(y + o.y)); }
     Vector operator-(const Vector& o) const { return Vector(T(x - o.x), T(y - o.y)); }
@@ -74,11 +100,11 @@ inline IntVector operator*(const IntVector& v, int i)
 // the difference.
 inline IntVector operator+(const IntVector& a, const FloatVector& b)
 {
-    return IntVector(static_cast<int>(a.x + b.x), static_cast<int>(a.y + b.y));
+    return IntVector(detail::TruncToInt(a.x + b.x), detail::TruncToInt(a.y + b.y));
 }
 inline IntVector operator-(const IntVector& a, const FloatVector& b)
 {
-    return IntVector(a.x - static_cast<int>(b.x), a.y - static_cast<int>(b.y));
+    return IntVector(a.x - detail::TruncToInt(b.x), a.y - detail::TruncToInt(b.y));
 }
 
 } // namespace misc

@@ -49,6 +49,9 @@ TEST(VectorTest, MixedIntegerAndFloatFormsTruncateTowardZero)
     EXPECT_FLOAT_EQ(CalculateFloatVectorModule(FloatVector(3, 4)), 5.0f);
     EXPECT_EQ(FloatVector(6, 3) / 2, FloatVector(3, 1.5f));
     EXPECT_EQ(IntVector(7, -7) * FloatMatrix(1.5f, 0, 0, 0, 1.5f, 0, 0, 0, 1), IntVector(10, -10));
+    // Numbers an int cannot hold saturate; NaN gives 0.
+    EXPECT_EQ(IntVector(FloatVector(1e20f, -1e20f)), IntVector(2147483647, -2147483647 - 1));
+    EXPECT_EQ(IntVector(std::nanf(""), 3.5f), IntVector(0, 3));
 }
 
 TEST(RectTest, SetOperationsOnTable)
@@ -84,6 +87,7 @@ TEST(RectTest, ConstructionFromCornersAndOtherKinds)
     EXPECT_EQ(IntRect(FloatRect(1.9f, -1.9f, 3.5f, 4.5f)), IntRect(1, -1, 3, 4));
     EXPECT_EQ(ShortRect(IntRect(70000, 1, 2, 3)).x, static_cast<short>(70000 - 65536));
     EXPECT_EQ(ShortRect(FloatRect(-2.7f, 3.7f, 1, 1)), ShortRect(-2, 3, 1, 1));
+    EXPECT_EQ(IntRect(FloatRect(std::nanf(""), 1e30f, 0, 0)), IntRect(0, 2147483647, 0, 0));
 }
 
 TEST(RectTest, PointContainmentIncludesLeftTopOnly)
