@@ -46,7 +46,7 @@ uint32_t CalcCRC(const void* bytes, size_t count)
 bool CalcFileCRC(const std::u16string& name, uint32_t& crc)
 {
     // Read rather than mapped: a read error is reported, where a mapping would fault.
-    int fd = open(ToNativePath(name).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(ToNativePath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))

@@ -53,7 +53,7 @@ const void* MapFileA(const std::string& name, uint32_t* size)
     }
     if (!slot || name.empty()) return nullptr;
 
-    int fd = open(ToNativePath(name).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(ToNativePath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO must not block us
     if (fd < 0) return nullptr;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > UINT32_MAX)

@@ -101,6 +101,12 @@ CGamePack::CGamePack()
             UnmapFile(view);
         }
     }
+    else if (FileAccessA("game.pack", 0) == 0)
+    {
+        // Present but empty or unreadable: as broken as a bad header, and the user needs to know.
+        CLog::Instance().Print("gamepack", LogWarning, "game.pack: cannot be mapped");
+        CLog::Instance().Print("gamepack", LogError, "game.pack is invalid");
+    }
 
     if (GetCurrentUserPreferredLanguage(m_Language) && m_Language[0])
     {

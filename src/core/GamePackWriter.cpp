@@ -105,6 +105,7 @@ bool WriteGamePack(const std::string& folder, const std::string& out, std::strin
         GamePackFile file;
         file.name = it->path().lexically_relative(root).generic_string();
         std::ifstream in(it->path(), std::ios::binary);
+        if (!in.is_open()) return Fail(error, "cannot open " + it->path().string());
         file.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (in.bad()) return Fail(error, "cannot read " + it->path().string());
         files.push_back(std::move(file));

@@ -325,6 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"size_field_one_long", "size field differs",
                    [](auto& b) { PutU32(b, 8, static_cast<uint32_t>(b.size() + 1)); }},
         Corruption{"shorter_than_header", "shorter than its header", [](auto& b) { b.resize(8); }},
+        Corruption{"empty_file", "cannot be mapped", [](auto& b) { b.clear(); }},
         Corruption{"header_only_with_entries", "entry count exceeds", [](auto& b) { Truncate(b, 12); }},
         Corruption{"count_too_large", "entry count exceeds", [](auto& b) { PutU32(b, 4, 0x00FFFFFF); }},
         Corruption{"count_wraps_32_bits", "entry count exceeds",
@@ -426,8 +427,10 @@ TEST_F(GamePackTest, EnumFilesWithoutAPackListsLooseFilesOfTheFolder)
     WriteLoose("scripts/b.lua", "");
     WriteLoose("scripts/a.lua", "");
     WriteLoose("scripts/sub/c.lua", "");
+    ko::test::LogCapture log;
     CGamePack& gp = Open();
     ASSERT_FALSE(gp.HasPack());
+    EXPECT_EQ(0u, log.Count("game.pack")) << "a missing pack is not an error";
     EXPECT_EQ((std::vector<std::string>{"scripts/a.lua", "scripts/b.lua"}), Enum(gp, "scripts"));
     EXPECT_EQ((std::vector<std::string>{"scripts/a.lua", "scripts/b.lua"}), Enum(gp, "scripts/"));
     EXPECT_TRUE(Enum(gp, "").empty());
