@@ -324,8 +324,8 @@ TEST_F(ReplayTest, BadFilesAreRejectedAndTheEventsHeldBeforeStay)
     struct Case
     {
         const char* name;
-        std::string bytes; // empty name in `write` below means the file is not created
-        bool create;
+        std::string bytes;
+        bool create; // write the bytes as the file (false: leave whatever is at the name)
         bool boxShown;
     };
     const std::vector<Case> cases = {
