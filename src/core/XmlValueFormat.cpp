@@ -1,6 +1,7 @@
 #include "core/XmlValueFormat.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace ko::misc
