@@ -367,6 +367,13 @@ void CSettingsGroup::AddValue(const CInternedString& name, const CSettingsRefCou
     // After the last equal name: the sorted order stays and the first value of a name keeps winning.
     auto it = std::upper_bound(m_Values.begin(), m_Values.end(), View(name),
                                [](std::string_view n, const Value& v) { return n < View(v.first); });
+    if (m_Values.capacity() == 0)
+    {
+        // Elements carry a few attributes: one allocation instead of a chain of regrowths, each of which
+        // copies (and re-counts) every pooled text.
+        m_Values.reserve(8);
+        it = m_Values.begin();
+    }
     m_Values.emplace(it, name, value);
 }
 
