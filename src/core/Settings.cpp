@@ -1,9 +1,10 @@
 #include "core/Settings.h"
 
+#include "core/FileMapping.h"
+#include "core/GamePack.h"
 #include "core/Log.h"
 #include "core/XmlParser.h"
 
-#include <cstdio>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -15,19 +16,6 @@ namespace
 
 using ko::misc::XmlRecord;
 using ko::misc::XmlSlice;
-
-bool ReadDiskFile(const std::string& path, std::vector<char>& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    bytes.clear();
-    char block[65536];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof(block), file)) > 0) bytes.insert(bytes.end(), block, block + n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
 
 bool EqualsNoCase(XmlSlice s, const char* literal, size_t n)
 {
@@ -120,12 +108,6 @@ void OnAttribute(void* context, XmlRecord*, int level, XmlSlice name, XmlSlice v
         current.name.assign(value.data, value.size);
 }
 
-// Until the game pack is available here: the file as it lies in the working folder.
-bool ReadGameFile(const std::string& path, std::vector<char>& bytes)
-{
-    return ReadDiskFile(path, bytes);
-}
-
 } // namespace
 
 bool ParseSettingsXml(CSettingsGroup& target, const char* data, size_t size)
@@ -139,8 +121,15 @@ bool ParseSettingsXml(CSettingsGroup& target, const char* data, size_t size)
 bool CSettings::LoadXml(const std::string& path)
 {
     CLog::Instance().Print("core", LogTrace, "CSettings::LoadXml loading %s", path.c_str());
-    std::vector<char> bytes;
-    const bool ok = ReadGameFile(path, bytes) && ParseSettingsXml(*this, bytes.data(), bytes.size());
+    const CGamePack& pack = CGamePack::Instance();
+    uint32_t size = 0;
+    const void* data = pack.LoadFile(path, &size);
+    bool ok = false;
+    if (data)
+    {
+        ok = ParseSettingsXml(*this, static_cast<const char*>(data), size);
+        pack.FreeFile(data);
+    }
     if (!ok) CLog::Instance().Print("core", LogError, "CSettings::LoadXml failed on file %s", path.c_str());
     return ok;
 }
@@ -148,9 +137,14 @@ bool CSettings::LoadXml(const std::string& path)
 bool CSettings::LoadXmlDirect(const std::u16string& path)
 {
     CLog::Instance().PrintW("core", LogTrace, u"CSettings::LoadXml loading %ls", path.c_str());
-    std::vector<char> bytes;
-    const bool ok =
-        ReadDiskFile(WideToUtf8(path), bytes) && ParseSettingsXml(*this, bytes.data(), bytes.size());
+    uint32_t size = 0;
+    const void* data = MapFileW(path, &size);
+    bool ok = false;
+    if (data)
+    {
+        ok = ParseSettingsXml(*this, static_cast<const char*>(data), size);
+        UnmapFile(data);
+    }
     if (!ok)
         CLog::Instance().PrintW("core", LogError, u"CSettings::LoadXml failed on file %ls", path.c_str());
     return ok;

@@ -1,36 +1,15 @@
 #include "core/XmlWriter.h"
 
+#include "core/Files.h"
 #include "core/Log.h"
 #include "core/String.h"
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
+#include <algorithm>
 
 namespace ko::misc
 {
-namespace
-{
-
-// Temporary stand-in for the shared atomic file write: a sibling temporary file, flushed and renamed.
-bool WriteAtomically(const std::u16string& path, const std::string& bytes)
-{
-    const std::string target = WideToUtf8(path);
-    if (target.empty()) return false;
-    const std::string temp = target + ".tmp" + std::to_string(getpid());
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
-}
-
-} // namespace
-
 CXmlWriter::CXmlWriter(bool header)
 {
     m_Chunks.reserve(16);
@@ -85,7 +64,15 @@ std::string CXmlWriter::GetText() const
 
 bool CXmlWriter::SaveToFile(const std::u16string& path) const
 {
-    if (WriteAtomically(path, GetText())) return true;
+    const bool ok = ko::core::WriteFileAtomic(
+        path,
+        [this](std::FILE* file)
+        {
+            for (size_t i = 0; i + 1 < m_Chunks.size(); ++i)
+                if (std::fwrite(m_Chunks[i].get(), 1, kChunkSize, file) != kChunkSize) return false;
+            return m_Used == 0 || std::fwrite(m_Chunks.back().get(), 1, m_Used, file) == m_Used;
+        });
+    if (ok) return true;
     CLog::Instance().PrintW("xmlwriter", LogError, u"Cannot open file to save (\"%ls\")", path.c_str());
     return false;
 }

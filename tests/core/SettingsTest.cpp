@@ -1,11 +1,12 @@
+#include "core/FileMapping.h"
+#include "core/GamePack.h"
 #include "core/Settings.h"
 #include "support/LogCapture.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -333,13 +334,10 @@ TEST(Settings, CopyToIsDeepAndKeepsTheNamedIndex)
 
 TEST(Settings, LoadingFilesFromTheDisk)
 {
-    char pattern[] = "/tmp/ko_settings_XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    const std::string path = dir + "/game.xml";
-    std::ofstream(path)
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<game company=\"Ko\" product=\"Demo\"/>\n";
-    const std::string broken = dir + "/broken.xml";
-    std::ofstream(broken) << "<?xml?><first a=\"1\"/><second b=\"unterminated";
+    ko::test::TempFolder dir;
+    const std::string path = dir.Write(
+        "game.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<game company=\"Ko\" product=\"Demo\"/>\n");
+    const std::string broken = dir.Write("broken.xml", "<?xml?><first a=\"1\"/><second b=\"unterminated");
 
     ko::test::LogCapture log;
     CSettings root;
@@ -347,16 +345,45 @@ TEST(Settings, LoadingFilesFromTheDisk)
     EXPECT_EQ(root.GetChild("game").GetValue("product"), "Demo");
     EXPECT_EQ(log.Count("CSettings::LoadXml loading " + path), 1u);
 
-    EXPECT_FALSE(root.LoadXmlDirect(ko::Utf8ToWide(dir + "/missing.xml")));
-    EXPECT_EQ(log.Count("CSettings::LoadXml failed on file " + dir + "/missing.xml"), 1u);
+    EXPECT_FALSE(root.LoadXmlDirect(ko::Utf8ToWide(dir / "missing.xml")));
+    EXPECT_EQ(log.Count("CSettings::LoadXml failed on file " + (dir / "missing.xml")), 1u);
 
     EXPECT_FALSE(root.LoadXmlDirect(ko::Utf8ToWide(broken)));
     EXPECT_EQ(root.GetChild("first").GetValue("a"), "1"); // what came before the failure stays
     EXPECT_EQ(log.Count("CSettings::LoadXml failed on file " + broken), 1u);
+    EXPECT_EQ(ko::core::GetMappedFileCount(), 0u);
 
-    EXPECT_FALSE(root.LoadXml("properties/no_such_file.xml"));
-    EXPECT_EQ(log.Count("CSettings::LoadXml failed on file properties/no_such_file.xml"), 1u);
-    std::system(("rm -rf " + dir).c_str());
+    // Relative to the working folder.
+    ko::test::ScopedCurrentDir cwd(dir.Path());
+    CSettings relative;
+    EXPECT_TRUE(relative.LoadXmlDirect(u"game.xml"));
+    EXPECT_EQ(relative.GetChild("game").GetValue("company"), "Ko");
+}
+
+TEST(Settings, LoadingThroughTheGamePack)
+{
+    ko::test::TempFolder dir;
+    dir.Write("properties/a.xml", "<?xml version=\"1.0\"?><a v=\"1\"/>");
+    dir.Write("properties/b.xml", "<?xml version=\"1.0\"?><b v=\"2\"/><a v=\"3\"/>");
+    dir.Write("properties/nodecl.xml", "<a v=\"4\"/>");
+    ko::test::ScopedCurrentDir cwd(dir.Path());
+    ko::core::CGamePack::ResetForTests();
+
+    ko::test::LogCapture log;
+    CSettings root;
+    EXPECT_TRUE(root.LoadXml("properties/a.xml"));
+    EXPECT_TRUE(root.LoadXml("properties/b.xml"));
+    EXPECT_EQ(ChildIds(root), (std::vector<std::string>{"a", "b", "a"}));
+    EXPECT_EQ(root.GetChild("a").GetValue("v"), "1");
+    EXPECT_EQ(log.Count("CSettings::LoadXml loading properties/a.xml"), 1u);
+
+    EXPECT_FALSE(root.LoadXml("properties/nodecl.xml"));
+    EXPECT_FALSE(root.LoadXml("properties/missing.xml"));
+    EXPECT_FALSE(root.LoadXml("../outside.xml"));
+    EXPECT_EQ(log.Count("CSettings::LoadXml failed on file properties/nodecl.xml"), 1u);
+    EXPECT_EQ(log.Count("CSettings::LoadXml failed on file properties/missing.xml"), 1u);
+    EXPECT_EQ(ChildIds(root).size(), 3u);
+    ko::core::CGamePack::ResetForTests();
 }
 
 } // namespace

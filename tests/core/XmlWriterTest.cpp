@@ -4,35 +4,20 @@
 #include "core/XmlValueFormat.h"
 #include "core/XmlWriter.h"
 #include "support/LogCapture.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
+#include <algorithm>
+#include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
+#include <vector>
 
 using namespace ko::misc;
 
 namespace
 {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string MakeTempFolder()
-{
-    char pattern[] = "/tmp/ko_xmlwriter_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir ? dir : "";
-}
 
 TEST(XmlWriter, ElementsProduceExactBytes)
 {
@@ -144,37 +129,31 @@ TEST(XmlWriter, RoundTripThroughTheParserKeepsEveryCharacter)
 
 TEST(XmlWriter, SaveReplacesTheFileAndReportsFailure)
 {
-    const std::string dir = MakeTempFolder();
-    ASSERT_FALSE(dir.empty());
-    const std::string path = dir + "/save.xml";
-    {
-        std::ofstream old(path, std::ios::binary);
-        old << "an older and longer file that must be replaced entirely";
-    }
+    ko::test::TempFolder dir;
+    const std::string path = dir.Write("save.xml", "an older and longer file that must be replaced entirely");
     CXmlWriter writer(true);
     {
         CXmlElement root(writer, "s");
         root.Attr("v", "1\n2");
     }
     EXPECT_TRUE(writer.SaveToFile(ko::Utf8ToWide(path)));
-    EXPECT_EQ(ReadFile(path), writer.GetText()); // line feeds stay line feeds
+    EXPECT_EQ(ko::test::ReadWholeFile(path), writer.GetText()); // line feeds stay line feeds
     EXPECT_TRUE(writer.SaveToFile(ko::Utf8ToWide(path)));
-    EXPECT_EQ(ReadFile(path), writer.GetText());
+    EXPECT_EQ(ko::test::ReadWholeFile(path), writer.GetText());
 
     ko::test::LogCapture log;
-    EXPECT_FALSE(writer.SaveToFile(ko::Utf8ToWide(dir + "/missing/save.xml")));
-    EXPECT_EQ(log.Count("Cannot open file to save (\"" + dir + "/missing/save.xml\")"), 1u);
+    EXPECT_FALSE(writer.SaveToFile(ko::Utf8ToWide(dir / "missing/save.xml")));
+    EXPECT_EQ(log.Count("Cannot open file to save (\"" + (dir / "missing/save.xml") + "\")"), 1u);
 
     // A target that cannot be replaced (a folder with content) stays as it was; no temporary file is left.
-    const std::string folder = dir + "/folder";
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    {
-        std::ofstream(folder + "/inside") << "x";
-    }
-    EXPECT_FALSE(writer.SaveToFile(ko::Utf8ToWide(folder)));
-    EXPECT_EQ(ReadFile(folder + "/inside"), "x");
-    EXPECT_EQ(std::system(("test $(ls -A " + dir + " | wc -l) -eq 2").c_str()), 0);
-    std::system(("rm -rf " + dir).c_str());
+    const std::string inside = dir.Write("folder/inside", "x");
+    EXPECT_FALSE(writer.SaveToFile(ko::Utf8ToWide(dir / "folder")));
+    EXPECT_EQ(ko::test::ReadWholeFile(inside), "x");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder", "save.xml"}));
 }
 
 TEST(XmlValueFormat, FloatsIntsAndBools)
