@@ -57,9 +57,12 @@ TEST(Settings, NamedObjectsNameTheirInnerElements)
                            "<NAMED_OBJECT other='1' NAME=\"x\"><c k=\"v\"><d/></c></NAMED_OBJECT>"
                            "<named_object name=\"insets\"><insets l=\"2\"/></named_object>"
                            "<named_object><anonymous/></named_object>"
+                           "<named_object name=\"a&amp;b\"><e v=\"x&lt;y\"/></named_object>"
                            "</w>"));
     const CSettingsGroup& w = root.GetChild("w");
-    EXPECT_EQ(ChildIds(w), (std::vector<std::string>{"plain", "c", "insets", "anonymous"}));
+    EXPECT_EQ(ChildIds(w), (std::vector<std::string>{"plain", "c", "insets", "anonymous", "e"}));
+    // The name survives the decoding of the values that follow it.
+    EXPECT_EQ(w.GetNamedChild("a&b").GetValue("v"), "x<y");
     EXPECT_EQ(w.GetNamedChild("x").GetValue("k"), "v");
     EXPECT_EQ(w.GetNamedChildRef("x"), w.GetChildRef("c"));
     EXPECT_EQ(w.GetNamedChild("insets").GetInt("l"), 2);

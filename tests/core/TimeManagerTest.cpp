@@ -186,6 +186,13 @@ TEST_F(TimeTest, DeltaProductThatOverflowsSixteenBitsIsClamped)
     EXPECT_EQ(fast->GetTime(), 32767);
     EXPECT_EQ(forward->GetTime(), 32767);
     EXPECT_EQ(backward->GetTime(), -32768);
+
+    // A 32-bit time at its limit stays there instead of overflowing.
+    forward->SetTime(std::numeric_limits<int32_t>::max() - 5);
+    backward->SetTime(std::numeric_limits<int32_t>::min() + 5);
+    Frame(16.0);
+    EXPECT_EQ(forward->GetTime(), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(backward->GetTime(), std::numeric_limits<int32_t>::min());
 }
 
 TEST_F(TimeTest, TimeStaysExactPastTwoToTheTwentyFourMilliseconds)
