@@ -107,9 +107,10 @@ inline Bytes EncodePNG(const PngImage& image)
     return out;
 }
 
-// A JPEG of width x height samples with `components` bytes per pixel in the given colour space.
+// A JPEG of width x height samples with `components` bytes per pixel in the given colour space; without
+// subsampling the colours keep full resolution, so flat areas decode to their own colours.
 inline Bytes EncodeJPEG(uint32_t width, uint32_t height, int components, J_COLOR_SPACE space,
-                        const std::vector<uint8_t>& samples, int quality = 95)
+                        const std::vector<uint8_t>& samples, int quality = 95, bool subsample = false)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
@@ -124,6 +125,7 @@ inline Bytes EncodeJPEG(uint32_t width, uint32_t height, int components, J_COLOR
     info.in_color_space = space;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    if (!subsample) info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < height)
     {
