@@ -20,6 +20,7 @@ constexpr uint32_t kMaxUncompressedSize = 256u * 1024 * 1024;
 constexpr uint32_t kMaxSide = 65535;
 
 alignas(16) uint8_t s_StaticBuffer[CPVRFile::kStaticBufferSize];
+bool s_StaticBufferTaken = false;
 bool s_LzoReady = false;
 
 uint32_t ReadU32(const uint8_t* p)
@@ -75,11 +76,17 @@ uint8_t CPVRFile::FormatOfPixelType(uint32_t pixelType)
     }
 }
 
-bool CPVRFile::Open(const char* path)
+void CPVRFile::Release()
 {
+    if (m_Data == s_StaticBuffer) s_StaticBufferTaken = false;
     m_Heap.reset();
     m_Data = nullptr;
     m_Size = 0;
+}
+
+bool CPVRFile::Open(const char* path)
+{
+    Release();
     if (!path || !*path || !m_File.Open(path)) return false;
     if (std::strstr(path, ".pvrlzo"))
     {
@@ -92,9 +99,7 @@ bool CPVRFile::Open(const char* path)
     }
     if (!Parse())
     {
-        m_Heap.reset();
-        m_Data = nullptr;
-        m_Size = 0;
+        Release();
         return false;
     }
     return true;
@@ -112,7 +117,7 @@ bool CPVRFile::Decompress(const uint8_t* bytes, uint32_t count)
     const uint32_t expected = ReadU32(bytes + count - 4);
     if (expected == 0 || expected > kMaxUncompressedSize) return false;
     uint8_t* out = s_StaticBuffer;
-    if (expected > kStaticBufferSize)
+    if (expected > kStaticBufferSize || s_StaticBufferTaken)
     {
         m_Heap.reset(new (std::nothrow) uint8_t[expected]);
         if (!m_Heap) return false;
@@ -127,6 +132,7 @@ bool CPVRFile::Decompress(const uint8_t* bytes, uint32_t count)
     }
     m_Data = out;
     m_Size = static_cast<uint32_t>(produced);
+    if (out == s_StaticBuffer) s_StaticBufferTaken = true;
     return true;
 }
 

@@ -14,7 +14,7 @@ namespace graphics
 {
 
 // One PVR file, decompressed when its path contains ".pvrlzo", with its header checked against the
-// data. Small files decompress into one shared static buffer, so only one may be open at a time.
+// data. Small files decompress into one shared static buffer; while it is taken, others get their own.
 class CPVRFile
 {
 public:
@@ -22,6 +22,7 @@ public:
     static constexpr uint32_t kStaticBufferSize = 262144;
 
     CPVRFile() = default;
+    ~CPVRFile() { Release(); }
     CPVRFile(const CPVRFile&) = delete;
     CPVRFile& operator=(const CPVRFile&) = delete;
 
@@ -41,6 +42,7 @@ public:
     static uint8_t FormatOfPixelType(uint32_t pixelType);
 
 private:
+    void Release();
     bool Decompress(const uint8_t* bytes, uint32_t count);
     bool Parse();
 

@@ -197,6 +197,25 @@ TEST_F(PVRLoaderTest, LargeLzoFilesGetTheirOwnBuffer)
     }
 }
 
+// A second small file opened while the first holds the shared buffer must not overwrite it.
+TEST_F(PVRLoaderTest, TwoOpenLzoFilesKeepTheirOwnPixels)
+{
+    const Bytes first = MakePvr(5, 2, 2, 16), second = MakePvr(2, 4, 2, 16);
+    m_Folder.Write("first.pvrlzo", Compress(first));
+    m_Folder.Write("second.pvrlzo", Compress(second));
+    CPVRFile a, b;
+    ASSERT_TRUE(a.Open("first.pvrlzo"));
+    ASSERT_TRUE(b.Open("second.pvrlzo"));
+    EXPECT_TRUE(a.IsInStaticBuffer());
+    EXPECT_FALSE(b.IsInStaticBuffer());
+    EXPECT_EQ(a.GetFormat(), 1);
+    EXPECT_EQ(Bytes(a.GetPixels(), a.GetPixels() + 16),
+              Bytes(first.begin() + CPVRFile::kHeaderSize, first.end()));
+    EXPECT_EQ(b.GetFormat(), 5);
+    ASSERT_TRUE(a.Open("second.pvrlzo")) << "reopening gives the shared buffer back first";
+    EXPECT_TRUE(a.IsInStaticBuffer());
+}
+
 struct DamageCase
 {
     const char* name;
