@@ -262,3 +262,22 @@ TEST(FormatWide, PrintfForms)
               u"0003.142 ff 1099511627776 7");
     EXPECT_EQ(Wide(u"100%%"), u"100%");
 }
+
+#include "core/ConversionRing.h"
+
+TEST(ConversionRing, EightBuffersInRotationAndCut)
+{
+    const char16_t* first = core::AnsiToWideRing("first");
+    for (int i = 0; i < 7; ++i) core::AnsiToWideRing("other");
+    EXPECT_EQ(std::u16string(first), u"first"); // still valid after seven further calls
+    core::AnsiToWideRing("eighth");
+    EXPECT_EQ(std::u16string(first), u"eighth"); // the ring came round
+    const std::string longText(600, 'a');
+    EXPECT_EQ(std::u16string(core::AnsiToWideRing(longText.c_str())).size(), 511u);
+    EXPECT_EQ(core::WideToAnsiRing(nullptr), nullptr);
+    // A cut never splits a multi-byte character.
+    std::u16string wide(600, u'\u00e9');
+    const std::string narrow = core::WideToAnsiRing(wide.c_str());
+    EXPECT_EQ(narrow.size() % 2, 0u);
+    EXPECT_EQ(Utf8ToWide(narrow).find(u'\uFFFD'), std::u16string::npos);
+}
