@@ -1,5 +1,5 @@
-// The bytes of one data file (image, texture or mask) for as long as the object lives; every image
-// reader gets its input through this one place.
+// The bytes of one data file (image, texture or mask), read through the game pack and held for as long
+// as the object lives; every image reader gets its input through this one place.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@ public:
     CImageFile(const CImageFile&) = delete;
     CImageFile& operator=(const CImageFile&) = delete;
 
-    // False when the file is missing or unreadable; the object then holds nothing.
+    // False when the file is missing, empty or its name is refused; the object then holds nothing.
     bool Open(const std::string& path);
     void Close();
 

@@ -11,7 +11,7 @@ using ko::graphics::CImageFile;
 namespace
 {
 
-TEST(ImageFile, ReadsAFileByItsDataName)
+TEST(ImageFile, ReadsALooseFileThroughThePack)
 {
     ko::test::ScratchFolder folder("imagefile");
     folder.Write("data/one.bin", {1, 2, 3});
@@ -26,7 +26,7 @@ TEST(ImageFile, ReadsAFileByItsDataName)
     EXPECT_TRUE(CImageFile("data\\one.bin").IsOpen());
 
     CImageFile empty("empty.bin");
-    EXPECT_TRUE(empty.IsOpen());
+    EXPECT_FALSE(empty.IsOpen());
     EXPECT_EQ(empty.Size(), 0u);
 
     CImageFile moved(std::move(file));

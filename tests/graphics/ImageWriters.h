@@ -2,6 +2,8 @@
 // scratch working folder for data files read by name.
 #pragma once
 
+#include "core/GamePack.h"
+
 #include <png.h>
 #include <stdio.h> // jpeglib.h needs FILE declared first
 #include <jpeglib.h>
@@ -140,7 +142,8 @@ inline Bytes EncodeJPEG(uint32_t width, uint32_t height, int components, J_COLOR
     return out;
 }
 
-// Makes a fresh folder the working folder for its lifetime, since data files are named relative to it.
+// Makes a fresh folder the working folder for its lifetime, since data files are named relative to it;
+// the game pack is read afresh on entry and on exit.
 class ScratchFolder
 {
 public:
@@ -151,10 +154,12 @@ public:
         std::filesystem::remove_all(m_Path);
         std::filesystem::create_directories(m_Path);
         std::filesystem::current_path(m_Path);
+        ko::core::CGamePack::ResetForTests();
     }
     ~ScratchFolder()
     {
         std::filesystem::current_path(m_Old);
+        ko::core::CGamePack::ResetForTests();
         std::error_code ignored;
         std::filesystem::remove_all(m_Path, ignored);
     }

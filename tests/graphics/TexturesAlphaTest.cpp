@@ -1,5 +1,8 @@
 #include "graphics/TexturesAlpha.h"
 
+#include "core/GamePack.h"
+#include "core/GamePackWriter.h"
+
 #include "ImageWriters.h"
 #include "support/LogCapture.h"
 
@@ -99,7 +102,7 @@ TEST_F(TexturesAlphaTest, MissingFileLeavesItUnloadedSilently)
     ko::test::LogCapture log;
     EXPECT_FALSE(CTexturesAlpha::Instance().IsLoaded());
     EXPECT_FALSE(CTexturesAlpha::Instance().HitTest("any", 0, 0));
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_EQ(log.Count("[textures_alpha]"), 0u);
 }
 
 TEST_F(TexturesAlphaTest, RunsAnswerPixelByPixel)
@@ -207,6 +210,31 @@ TEST_F(TexturesAlphaTest, NamesWithoutStoredHashAreFound)
     Put16(file, 8 + 4, 0);
     Install(file);
     EXPECT_TRUE(CTexturesAlpha::Instance().HitTest("plain", 1, 1));
+}
+
+// Inside the game pack the file is a read-only mapping used in place: lookups must not write into it,
+// not even the hash of a name stored without one.
+TEST_F(TexturesAlphaTest, MasksAreReadInPlaceFromThePack)
+{
+    Mask a{"a_plain", 3, 1, 1};
+    a.runs = {1, Opaque(2)};
+    Mask b{"b_plain", 2, 2, 1, true, 1};
+    Bytes file = BuildFile({a, b});
+    Put16(file, 8 + 4, 0);
+    Put16(file, 8 + 112 + 4, 0);
+    Bytes pack;
+    ASSERT_TRUE(ko::core::BuildGamePack({{"readme.txt", {1, 2, 3}}, {kPath, file}}, pack));
+    m_Folder.Write("game.pack", pack);
+    ko::core::CGamePack::ResetForTests();
+    ASSERT_TRUE(ko::core::CGamePack::Instance().HasPack());
+
+    CTexturesAlpha& alpha = CTexturesAlpha::Instance();
+    ASSERT_TRUE(alpha.IsLoaded());
+    EXPECT_FALSE(alpha.HitTest("a_plain", 0, 0));
+    EXPECT_TRUE(alpha.HitTest("a_plain", 2, 0));
+    EXPECT_TRUE(alpha.HitTest("b_plain", 1, 1));
+    EXPECT_FALSE(alpha.HitTest("c_plain", 0, 0));
+    CTexturesAlpha::ResetForTests();
 }
 
 TEST_F(TexturesAlphaTest, OtherRevisionIsRefusedWithItsNumber)
