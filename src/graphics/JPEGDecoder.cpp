@@ -169,14 +169,15 @@ bool ReadRows(JpegReader& reader, JSAMPROW* rows)
     return true;
 }
 
-// The header, checked for a colour space we can show.
+// The header, checked for a colour space we can show and a size we take (as the PNG reader does).
 bool Open(JpegReader& reader)
 {
     if (!Create(reader)) return false;
     switch (ReadHeader(reader))
     {
     case Header::Ok:
-        return true;
+        return reader.info.image_width <= CImageDecoder::kMaxSide &&
+               reader.info.image_height <= CImageDecoder::kMaxSide;
     case Header::Unsupported:
         if (reader.info.jpeg_color_space == JCS_CMYK || reader.info.jpeg_color_space == JCS_YCCK)
             CLog::Instance().Print("graphics", LogError, "JPEG images in CMYK colours are not supported");

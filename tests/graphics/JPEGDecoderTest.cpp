@@ -168,6 +168,9 @@ TEST_P(JPEGDamageTable, IsRejectedWithoutPixels)
     EXPECT_FALSE(CJPEGDecoder().Decode(file.data(), uint32_t(file.size()), out));
     EXPECT_EQ(out.pixels, nullptr);
     EXPECT_EQ(out.width, 0u);
+    // Every damage lies in what the header reader reads (up to the scan), so the size is refused too.
+    uint32_t width = 0, height = 0;
+    EXPECT_FALSE(CJPEGDecoder().GetImageSize(file.data(), uint32_t(file.size()), width, height));
 }
 
 // Frame header: marker, length (2), precision, height (2), width (2), component count.
@@ -181,6 +184,10 @@ const DamageCase kDamageCases[] = {
     {"ZeroWidth",
      [](Bytes& b) {
          SetFrameField(b, 7, {0, 0});
+     }},
+    {"WiderThanTaken",
+     [](Bytes& b) {
+         SetFrameField(b, 7, {0x40, 0x01});
      }},
     {"HugeSize",
      [](Bytes& b) {
