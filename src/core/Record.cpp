@@ -1,5 +1,8 @@
 #include "core/Record.h"
 
+#include "core/Files.h"
+#include "core/String.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -23,33 +26,6 @@ int16_t ClampToInt16(int v)
     return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
 }
 
-// Writes to a temporary file beside the target and renames it over the target, so a failed or
-// interrupted save never leaves a half-written replay behind.
-bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    if (path.empty()) return false;
-    static unsigned s_Serial = 0;
-    const std::string temp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++s_Serial);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size())
-    {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            ok = false;
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-}
 } // namespace
 
 CRecord& CRecord::Instance()
@@ -99,7 +75,9 @@ void CRecord::Append(int kind, int modifiers, int value, uint32_t extra)
 
 bool CRecord::SaveEvents(const std::u16string& fileName) const
 {
-    return WriteFileReplacing(ReplayFilePath(fileName), EncodeReplay(m_Events));
+    const std::vector<uint8_t> bytes = EncodeReplay(m_Events);
+    const std::string path = ReplayFilePath(fileName);
+    return !path.empty() && core::WriteFileAtomic(Utf8ToWide(path), bytes.data(), bytes.size());
 }
 
 void CRecord::DrawIndicator(IMarkRenderer& renderer) const
