@@ -1,7 +1,6 @@
 #include "core/Color.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 
 namespace ko
@@ -61,13 +60,6 @@ Color ParseColor(const char* text)
     Color c;
     c.InitFromARGB(static_cast<uint32_t>(v));
     return c;
-}
-
-const char* FormatColor(const Color& color)
-{
-    static char buffer[256];
-    std::snprintf(buffer, sizeof buffer, "%d", static_cast<int32_t>(color.ToARGB()));
-    return buffer;
 }
 
 } // namespace graphics

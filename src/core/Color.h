@@ -39,9 +39,7 @@ struct Color
 // Settings text: empty gives all channels 0; "#a r g b" reads up to four integers (C integer syntax),
 // missing ones stay 255; anything else is the packed value in decimal, signed or unsigned.
 Color ParseColor(const char* text);
-// Attribute text: the packed value as a signed decimal, so alpha 128 and above comes out negative.
-// The text lives in a static buffer that the next call overwrites.
-const char* FormatColor(const Color& color);
+// The attribute text form is FormatColor (core/XmlValueFormat.h), beside the other value formatters.
 
 } // namespace graphics
 } // namespace ko

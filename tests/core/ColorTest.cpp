@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "core/Color.h"
+#include "core/XmlValueFormat.h"
 
 using ko::graphics::Color;
-using ko::graphics::FormatColor;
 using ko::graphics::ParseColor;
+using ko::misc::FormatColor;
 
 TEST(ColorTest, PackedForm)
 {
@@ -77,4 +78,18 @@ TEST(ColorTest, AttributeTextRoundTrips)
         EXPECT_STREQ(FormatColor(c.color), c.text);
         EXPECT_EQ(ParseColor(FormatColor(c.color)), c.color);
     }
+}
+
+TEST(ColorTest, VectorAttributeTextUsesPrecisionPerComponent)
+{
+    struct Case
+    {
+        ko::misc::FloatVector v;
+        const char* text;
+    } cases[] = {
+        {{2.0f, 2.5f}, "2 2.500"},
+        {{-0.25f, 0.0f}, "-0.250 0"},
+        {{3.0001f, -7.0f}, "3.000 -7"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(ko::misc::FormatVector(c.v), c.text);
 }
