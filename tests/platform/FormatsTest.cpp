@@ -1,0 +1,3 @@
+#include "platform/d3d9/TextureFormats.h"
+#include <gtest/gtest.h>
+TEST(Placeholder, Builds) {}
