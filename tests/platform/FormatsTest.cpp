@@ -1,3 +1,0 @@
-#include "platform/d3d9/TextureFormats.h"
-#include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
