@@ -19,9 +19,24 @@ uint32_t CShaderConstantTable::Release()
     return left;
 }
 
+namespace
+{
+ShaderCompilerFunction& TestCompiler()
+{
+    static ShaderCompilerFunction compiler;
+    return compiler;
+}
+} // namespace
+
+void SetShaderCompilerForTests(ShaderCompilerFunction compiler)
+{
+    TestCompiler() = std::move(compiler);
+}
+
 HRESULT CompileShader(const char* source, uint32_t length, const char* entry, const char* profile,
                       CShaderBuffer** code, CShaderBuffer** errors, CShaderConstantTable** constants)
 {
+    if (TestCompiler()) return TestCompiler()(source, length, entry, profile, code, errors, constants);
     if (code) *code = nullptr;
     if (constants) *constants = nullptr;
     if (errors)

@@ -5,6 +5,7 @@
 #include "platform/d3d9/D3D9Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ private:
 // ending in a zero byte) while no compiler is available; the out pointers are set to null otherwise.
 HRESULT CompileShader(const char* source, uint32_t length, const char* entry, const char* profile,
                       CShaderBuffer** code, CShaderBuffer** errors, CShaderConstantTable** constants);
+
+using ShaderCompilerFunction =
+    std::function<HRESULT(const char* source, uint32_t length, const char* entry, const char* profile,
+                          CShaderBuffer** code, CShaderBuffer** errors, CShaderConstantTable** constants)>;
+// Tests only: compiles through the given function instead (an empty one restores the default).
+void SetShaderCompilerForTests(ShaderCompilerFunction compiler);
 
 // The pixel-shader version the device reports in its capabilities.
 uint32_t GetSupportedPixelShaderVersion();
