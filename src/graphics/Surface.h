@@ -118,3 +118,9 @@ private:
 };
 
 } // namespace ko::graphics
+
+namespace ko::graphics
+{
+// Reads a ".pvr" or ".pvrlzo" file and uploads level 0 into the surface as it is stored.
+bool LoadPVR(const char* path, CSurface* surface);
+} // namespace ko::graphics
