@@ -413,7 +413,8 @@ HCURSOR CSdlShellPlatform::LoadCursor(int id)
         return nullptr;
     }
     SDL_Cursor* c = SDL_CreateSystemCursor(kind);
-    if (!c) return nullptr;
+    // Without that shape the default pointer stands in (it is owned by SDL, so not cached).
+    if (!c) return reinterpret_cast<HCURSOR>(SDL_GetDefaultCursor());
     m_Cursors[id] = c;
     return reinterpret_cast<HCURSOR>(c);
 }
