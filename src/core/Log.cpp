@@ -1,0 +1,194 @@
+#include "core/Log.h"
+
+#include "core/Clock.h"
+#include "core/String.h"
+
+#include <cstdarg>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+// Lines kept before the log opens; beyond this a runaway start-up loop cannot eat memory.
+constexpr std::size_t kMaxPending = 4096;
+} // namespace
+
+CLog& CLog::Instance()
+{
+    // Never destroyed: objects destroyed at exit still log.
+    static CLog* log = new CLog;
+    return *log;
+}
+
+CLog::~CLog()
+{
+    Close();
+}
+
+void CLog::Close()
+{
+    if (m_File)
+    {
+        if (m_OwnsFile)
+            std::fclose(m_File);
+        else
+            std::fflush(m_File);
+    }
+    m_File = nullptr;
+    m_OwnsFile = false;
+}
+
+bool CLog::Open(const std::u16string& path)
+{
+    return Open(ko::WideToUtf8(path));
+}
+
+bool CLog::Open(const std::string& utf8Path)
+{
+    Close();
+    m_StartTick = ko::core::GetTickCountMs();
+    m_Path = utf8Path;
+    const int fd = ::open(utf8Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    FILE* f = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+    if (!f && fd >= 0) ::close(fd);
+    bool opened = f != nullptr;
+    if (opened)
+    {
+        m_File = f;
+        m_OwnsFile = true;
+    }
+    else
+    {
+        m_File = stderr;
+        m_OwnsFile = false;
+    }
+    std::vector<Pending> pending;
+    pending.swap(m_Pending);
+    for (const Pending& p : pending) WriteLine(0, p.channel.c_str(), p.level, p.text);
+    Write("log", LogInfo, "log created");
+    if (!opened)
+        Print("log", LogError, "cannot open the log file \"%s\"; logging to standard error",
+              utf8Path.c_str());
+    return opened;
+}
+
+void CLog::WriteLine(uint32_t t, const char* channel, int level, const std::string& text)
+{
+    std::string line = ko::FormatA("[%02i:%02i:%02i:%03i][%s][%i]: ", static_cast<int>(t / 3600000),
+                                   static_cast<int>(t / 60000 % 60), static_cast<int>(t / 1000 % 60),
+                                   static_cast<int>(t % 1000), channel ? channel : "", level);
+    line += text;
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), m_File);
+    if (level >= LogError || !m_OwnsFile) std::fflush(m_File);
+}
+
+void CLog::Write(const char* channel, int level, const std::string& text)
+{
+    if (m_Capture)
+        m_Capture(std::string("[") + (channel ? channel : "") + "][" + std::to_string(level) + "]: " + text);
+    if (!m_File)
+    {
+        if (m_Pending.size() < kMaxPending) m_Pending.push_back({channel ? channel : "", level, text});
+        return;
+    }
+    WriteLine(ko::core::GetTickCountMs() - m_StartTick, channel, level, text);
+}
+
+void CLog::Print(const char* channel, int level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = ko::VFormatNarrow(format, args);
+    va_end(args);
+    Write(channel, level, text);
+}
+
+void CLog::PrintW(const char* channel, int level, const char16_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::u16string text = ko::VFormatWide(format, args);
+    va_end(args);
+    Write(channel, level, ko::WideToUtf8(text));
+}
+
+void CLog::Flush()
+{
+    if (m_File) std::fflush(m_File);
+}
+
+void CLog::SetCaptureForTests(std::function<void(const std::string&)> capture)
+{
+    m_Capture = std::move(capture);
+}
+
+void CLog::ResetForTests()
+{
+    Close();
+    m_Pending.clear();
+    m_Path.clear();
+}
+
+namespace message
+{
+namespace
+{
+bool g_Supressed = true;
+BoxHandler& Handler()
+{
+    static BoxHandler handler;
+    return handler;
+}
+
+int Show(const std::string& caption, const std::string& text)
+{
+    CLog::Instance().Write("message", LogInfo, "caption: " + caption + "\nmessage: " + text);
+    CLog::Instance().Flush();
+    if (g_Supressed || !Handler()) return 0;
+    return Handler()(caption, text);
+}
+} // namespace
+
+void SetBoxHandler(BoxHandler handler)
+{
+    Handler() = std::move(handler);
+}
+
+int ShowA(const char* caption, const char* text)
+{
+    return Show(caption ? caption : "", text ? text : "");
+}
+
+int ShowW(const char16_t* caption, const char16_t* text)
+{
+    return Show(ko::WideToUtf8(caption ? caption : u""), ko::WideToUtf8(text ? text : u""));
+}
+
+int ShowDefaultA(const char* text)
+{
+    return ShowA("Message", text);
+}
+int ShowDefaultW(const char16_t* text)
+{
+    return ShowW(u"Message", text);
+}
+void Supress(bool suppress)
+{
+    g_Supressed = suppress;
+}
+bool IsSupressed()
+{
+    return g_Supressed;
+}
+} // namespace message
+
+int ShowMessageFormatA(const char* caption, const char* format, ...)
+{
+    char buffer[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return message::ShowA(caption, buffer);
+}

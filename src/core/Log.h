@@ -1,0 +1,78 @@
+// The one text log of the process and the message boxes, which are always logged before (or instead
+// of) being shown.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+enum LogLevel
+{
+    LogTrace = 0,
+    LogInfo = 1,
+    LogWarning = 2,
+    LogError = 3
+};
+
+class CLog
+{
+public:
+    static CLog& Instance();
+
+    // Opens (truncating) the log file and writes the lines logged before it was opened. When the file
+    // cannot be opened the log goes to standard error; returns whether the file opened.
+    bool Open(const std::u16string& path);
+    bool Open(const std::string& utf8Path);
+
+    void Print(const char* channel, int level, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    void PrintW(const char* channel, int level, const char16_t* format, ...);
+    // Writes text as it stands, with no formatting.
+    void Write(const char* channel, int level, const std::string& text);
+    void Flush();
+
+    bool IsOpen() const { return m_File != nullptr; }
+    const std::string& Path() const { return m_Path; }
+
+    // Tests only: every line is also handed to the capture as "[channel][level]: text", opened or not.
+    void SetCaptureForTests(std::function<void(const std::string&)> capture);
+    // Tests only: closes the file and forgets pending lines.
+    void ResetForTests();
+    std::size_t PendingCountForTests() const { return m_Pending.size(); }
+
+private:
+    CLog() = default;
+    ~CLog();
+    struct Pending
+    {
+        std::string channel;
+        int level;
+        std::string text;
+    };
+    void WriteLine(uint32_t elapsedMs, const char* channel, int level, const std::string& text);
+    void Close();
+
+    FILE* m_File = nullptr;
+    bool m_OwnsFile = false;
+    uint32_t m_StartTick = 0;
+    std::string m_Path;
+    std::vector<Pending> m_Pending;
+    std::function<void(const std::string&)> m_Capture;
+};
+
+namespace message
+{
+// The platform's way of showing a box; without one, boxes are only logged.
+using BoxHandler = std::function<int(const std::string& captionUtf8, const std::string& textUtf8)>;
+void SetBoxHandler(BoxHandler handler);
+
+int ShowA(const char* caption, const char* text);
+int ShowW(const char16_t* caption, const char16_t* text);
+int ShowDefaultA(const char* text);
+int ShowDefaultW(const char16_t* text);
+void Supress(bool suppress);
+bool IsSupressed();
+} // namespace message
+
+int ShowMessageFormatA(const char* caption, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,0 +1,658 @@
+#include "core/String.h"
+
+#include "core/BlockArena.h"
+#include "core/Log.h"
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace ko
+{
+
+namespace detail
+{
+void ReportStringOverflow(std::size_t requested, std::size_t capacity)
+{
+    CLog::Instance().Print("core", LogWarning, "string of %zu characters cut to the capacity %zu", requested,
+                           capacity - 1);
+}
+
+int16_t HashText(const void* text, std::size_t bytes)
+{
+    const auto* p = static_cast<const unsigned char*>(text);
+    uint16_t h = 0;
+    // An odd narrow length takes the terminator as the high byte of the last word.
+    for (std::size_t i = 0; i < bytes; i += 2)
+    {
+        const uint16_t w = static_cast<uint16_t>(p[i] | ((i + 1 < bytes ? p[i + 1] : 0) << 8));
+        h = static_cast<uint16_t>(((h >> 1) | (h << 15)) + w);
+    }
+    if (h == 0) h = 1;
+    return static_cast<int16_t>(h);
+}
+} // namespace detail
+
+// ---- interned names ----
+
+namespace
+{
+struct InternLess
+{
+    bool operator()(const InternedText* a, const InternedText* b) const
+    {
+        return std::strcmp(a->c_str(), b->c_str()) < 0;
+    }
+};
+using InternSet = std::set<const InternedText*, InternLess>;
+
+InternSet& Interned()
+{
+    // Never freed: handles may be compared during static destruction.
+    static InternSet* set = new InternSet;
+    return *set;
+}
+} // namespace
+
+const InternedText* InternString(const char* text, std::size_t length)
+{
+    if (length > 65000) length = 65000; // keeps every copy within one arena block
+    // Look up through a temporary of the interned shape.
+    std::string key(text, length);
+    alignas(8) unsigned char probeStorage[sizeof(InternedText)];
+    InternedText* probe = reinterpret_cast<InternedText*>(probeStorage);
+    std::vector<unsigned char> big;
+    if (length + 1 > sizeof(probe->m_Text))
+    {
+        big.resize(8 + length + 1);
+        probe = reinterpret_cast<InternedText*>(big.data());
+    }
+    std::memcpy(probe->m_Text, key.c_str(), length + 1);
+    probe->m_Length = static_cast<uint16_t>(length);
+    auto& set = Interned();
+    auto it = set.find(probe);
+    if (it != set.end()) return *it;
+
+    const std::size_t capacity = (length > 1 ? length : 1) + 1;
+    auto* copy = static_cast<InternedText*>(PermanentArenaAlloc(8 + capacity));
+    copy->m_Length = static_cast<uint16_t>(length);
+    copy->m_Capacity = static_cast<uint16_t>(capacity);
+    copy->m_Hash = detail::HashText(key.c_str(), length);
+    copy->m_Pad = 0;
+    std::memcpy(copy->m_Text, key.c_str(), length + 1);
+    set.insert(copy);
+    return copy;
+}
+
+CInternedString::CInternedString() : m_Text(InternString("", 0)) {}
+CInternedString::CInternedString(const char* text) : m_Text(InternString(text, std::strlen(text))) {}
+CInternedString::CInternedString(const std::string& text) : m_Text(InternString(text.c_str(), text.size())) {}
+bool CInternedString::operator<(const CInternedString& o) const
+{
+    return std::strcmp(c_str(), o.c_str()) < 0;
+}
+
+// ---- the settings string pool ----
+
+namespace
+{
+using PoolMap = std::map<std::string, uint32_t>;
+struct Pool
+{
+    std::array<PoolMap, 17> maps;
+    std::size_t total = 0;
+    std::size_t live = 0;
+};
+
+Pool& ThePool()
+{
+    // Never destroyed: settings handles in static objects may release after other statics are gone.
+    static Pool* pool = new Pool;
+    return *pool;
+}
+
+CSettingsRefCountedConstString::Entry* FindOrInsert(const std::string& text)
+{
+    Pool& pool = ThePool();
+    PoolMap& map = pool.maps[text.size() < 16 ? text.size() : 16];
+    auto it = map.find(text);
+    if (it == map.end())
+    {
+        it = map.emplace(text, 0u).first;
+        pool.total += text.size() + 1;
+    }
+    return &*it;
+}
+
+void AddRef(CSettingsRefCountedConstString::Entry* e)
+{
+    if (e->second == 0) ThePool().live += e->first.size() + 1;
+    ++e->second;
+}
+
+void Collect()
+{
+    Pool& pool = ThePool();
+    CLog::Instance().Print("core", LogTrace, "CSettingsRefCountedConstString strings gc start. bytes: %u",
+                           static_cast<unsigned>(pool.total));
+    for (PoolMap& map : pool.maps)
+    {
+        for (auto it = map.begin(); it != map.end();)
+        {
+            if (it->second == 0)
+            {
+                pool.total -= it->first.size() + 1;
+                it = map.erase(it);
+            }
+            else
+                ++it;
+        }
+    }
+    CLog::Instance().Print("core", LogTrace, "CSettingsRefCountedConstString strings gc end. bytes: %u",
+                           static_cast<unsigned>(pool.total));
+}
+
+void ReleaseRef(CSettingsRefCountedConstString::Entry* e)
+{
+    Pool& pool = ThePool();
+    if (--e->second == 0) pool.live -= e->first.size() + 1;
+    if (pool.total <= 4096) return;
+    const std::size_t dead = (pool.total - pool.live) * 100 / pool.total;
+    if (dead <= 10) return;
+    Collect();
+}
+} // namespace
+
+CSettingsRefCountedConstString::CSettingsRefCountedConstString() : m_Entry(FindOrInsert(std::string()))
+{
+    AddRef(m_Entry);
+}
+CSettingsRefCountedConstString::CSettingsRefCountedConstString(const std::string& text)
+    : m_Entry(FindOrInsert(text))
+{
+    AddRef(m_Entry);
+}
+CSettingsRefCountedConstString::CSettingsRefCountedConstString(const char* text)
+    : m_Entry(FindOrInsert(text ? std::string(text) : std::string()))
+{
+    AddRef(m_Entry);
+}
+CSettingsRefCountedConstString::CSettingsRefCountedConstString(const CSettingsRefCountedConstString& other)
+    : m_Entry(other.m_Entry)
+{
+    AddRef(m_Entry);
+}
+CSettingsRefCountedConstString::~CSettingsRefCountedConstString()
+{
+    ReleaseRef(m_Entry);
+}
+
+CSettingsRefCountedConstString&
+CSettingsRefCountedConstString::operator=(const CSettingsRefCountedConstString& other)
+{
+    if (other.m_Entry == m_Entry) return *this;
+    // Take the new reference first so releasing the old one can never collect the new entry.
+    Entry* next = other.m_Entry;
+    AddRef(next);
+    ReleaseRef(m_Entry);
+    m_Entry = next;
+    return *this;
+}
+CSettingsRefCountedConstString& CSettingsRefCountedConstString::operator=(const std::string& text)
+{
+    if (m_Entry->first == text) return *this;
+    ReleaseRef(m_Entry);
+    m_Entry = FindOrInsert(text);
+    AddRef(m_Entry);
+    return *this;
+}
+CSettingsRefCountedConstString& CSettingsRefCountedConstString::operator=(const char* text)
+{
+    return *this = std::string(text ? text : "");
+}
+
+const std::string& CSettingsRefCountedConstString::str() const
+{
+    return m_Entry->first;
+}
+std::size_t CSettingsRefCountedConstString::TotalBytes()
+{
+    return ThePool().total;
+}
+std::size_t CSettingsRefCountedConstString::LiveBytes()
+{
+    return ThePool().live;
+}
+std::size_t CSettingsRefCountedConstString::EntryCount()
+{
+    std::size_t n = 0;
+    for (const PoolMap& m : ThePool().maps) n += m.size();
+    return n;
+}
+
+// ---- conversions ----
+
+std::u16string Utf8ToWide(const char* text)
+{
+    std::u16string out;
+    if (!text) return out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    auto cont = [&](std::size_t i) { return (p[i] & 0xC0) == 0x80; };
+    std::size_t i = 0;
+    while (p[i])
+    {
+        const unsigned c = p[i];
+        uint32_t cp = 0xFFFD;
+        std::size_t len = 1;
+        if (c < 0x80)
+            cp = c;
+        else if (c >= 0xC2 && c <= 0xDF && cont(i + 1))
+        {
+            cp = ((c & 0x1F) << 6) | (p[i + 1] & 0x3F);
+            len = 2;
+        }
+        else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2))
+        {
+            const uint32_t v = ((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+            if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF))
+            {
+                cp = v;
+                len = 3;
+            }
+        }
+        else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3))
+        {
+            const uint32_t v =
+                ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+            if (v >= 0x10000 && v <= 0x10FFFF)
+            {
+                cp = v;
+                len = 4;
+            }
+        }
+        if (cp >= 0x10000)
+        {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        }
+        else
+            out.push_back(static_cast<char16_t>(cp));
+        i += len;
+    }
+    return out;
+}
+
+std::u16string Utf8ToWide(const std::string& text)
+{
+    return Utf8ToWide(text.c_str());
+}
+
+std::string WideToUtf8(const std::u16string& text)
+{
+    std::string out;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n && text[i]; ++i)
+    {
+        uint32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        else if (cp >= 0xD800 && cp <= 0xDFFF)
+            cp = 0xFFFD;
+        if (cp < 0x80)
+            out.push_back(static_cast<char>(cp));
+        else if (cp < 0x800)
+        {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+        else if (cp < 0x10000)
+        {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+        else
+        {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::u16string AnsiToWide(const std::string& text)
+{
+    return Utf8ToWide(text);
+}
+std::string WideToAnsi(const std::u16string& text)
+{
+    return WideToUtf8(text);
+}
+std::string Utf8ToAnsi(const std::string& text)
+{
+    return WideToAnsi(Utf8ToWide(text));
+}
+
+std::string EscapeXmlText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text)
+    {
+        switch (c)
+        {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            if (c < 32)
+            {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "&#x%02X;", c);
+                out += buf;
+            }
+            else
+                out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+std::string WideToXmlText(const std::u16string& text)
+{
+    return EscapeXmlText(WideToUtf8(text));
+}
+std::string AnsiToXmlText(const std::string& text)
+{
+    return WideToXmlText(AnsiToWide(text));
+}
+
+const char* CreateUniqueId()
+{
+    static char buffer[33];
+    static std::random_device device;
+    unsigned char bytes[16];
+    for (int i = 0; i < 16; i += 4)
+    {
+        const uint32_t r = device();
+        std::memcpy(bytes + i, &r, 4);
+    }
+    for (int i = 0; i < 16; ++i) std::snprintf(buffer + 2 * i, 3, "%02x", bytes[i]);
+    return buffer;
+}
+
+// ---- formatting ----
+
+std::size_t FormatW(char16_t* out, std::size_t size, const char16_t* format, ...)
+{
+    if (size == 0 || !out) return 0;
+    va_list args;
+    va_start(args, format);
+    char16_t* pos = out;
+    char16_t* const bound = out + size - 1;
+    bool full = false;
+    auto put = [&](char16_t c)
+    {
+        if (pos >= bound)
+        {
+            full = true;
+            return;
+        }
+        *pos++ = c;
+    };
+    auto putNarrow = [&](const char* s)
+    {
+        for (; *s && !full; ++s) put(static_cast<unsigned char>(*s));
+    };
+    const char16_t* f = format;
+    while (*f && !full)
+    {
+        if (*f != u'%')
+        {
+            put(*f++);
+            continue;
+        }
+        ++f;
+        if (*f == u'%')
+        {
+            put(u'%');
+            ++f;
+            continue;
+        }
+        const char16_t* convStart = f - 1;
+        bool zero = false;
+        int width = 0;
+        if (*f == u'0')
+        {
+            zero = true;
+            ++f;
+        }
+        while (*f >= u'0' && *f <= u'9') width = width * 10 + (*f++ - u'0');
+        if (*f == u'.')
+        {
+            ++f;
+            while (*f >= u'0' && *f <= u'9') ++f;
+        }
+        if (*f == u'l') ++f;
+        if (!*f) break;
+        const char16_t letter = *f;
+        if (letter == u's')
+        {
+            const char16_t* s = va_arg(args, const char16_t*);
+            if (!s) s = u"(null)";
+            const int len = static_cast<int>(detail::TextLength(s));
+            for (int i = len; i < width && !full; ++i) put(u' ');
+            for (; *s && !full; ++s) put(*s);
+            ++f;
+        }
+        else if (letter == u'd' || letter == u'i')
+        {
+            const int v = va_arg(args, int);
+            char digits[16];
+            std::snprintf(digits, sizeof digits, "%u", v < 0 ? 0u - static_cast<unsigned>(v) : unsigned(v));
+            int count = static_cast<int>(std::strlen(digits)) + (v < 0 ? 1 : 0);
+            if (v < 0 && zero) put(u'-');
+            for (int i = count; i < width && !full; ++i) put(zero ? u'0' : u' ');
+            if (v < 0 && !zero) put(u'-');
+            putNarrow(digits);
+            ++f;
+        }
+        else if (letter == u'f')
+        {
+            const double v = va_arg(args, double);
+            std::string spec;
+            for (const char16_t* c = convStart; c <= f; ++c) spec.push_back(static_cast<char>(*c));
+            char buf[31];
+            std::snprintf(buf, sizeof buf, spec.c_str(), v);
+            putNarrow(buf);
+            ++f;
+        }
+        // Any other letter is read again as plain text, the conversion dropped.
+    }
+    *pos = 0;
+    va_end(args);
+    return static_cast<std::size_t>(pos - out);
+}
+
+std::string VFormatNarrow(const char* format, va_list args)
+{
+    char small[512];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n < 0) return std::string();
+    if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, n);
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(&out[0], out.size(), format, args);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+std::string FormatA(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string out = VFormatNarrow(format, args);
+    va_end(args);
+    return out;
+}
+
+std::u16string VFormatWide(const char16_t* format, va_list args)
+{
+    std::u16string out;
+    va_list ap;
+    va_copy(ap, args);
+    const char16_t* f = format;
+    while (*f)
+    {
+        if (*f != u'%')
+        {
+            out.push_back(*f++);
+            continue;
+        }
+        const char16_t* start = f++;
+        std::string spec = "%";
+        std::string flags;
+        while (*f == u'-' || *f == u'+' || *f == u' ' || *f == u'#' || *f == u'0')
+            flags.push_back(char(*f++));
+        int width = -1, precision = -1;
+        if (*f == u'*')
+        {
+            width = va_arg(ap, int);
+            ++f;
+        }
+        else if (*f >= u'0' && *f <= u'9')
+        {
+            width = 0;
+            while (*f >= u'0' && *f <= u'9') width = width * 10 + (*f++ - u'0');
+        }
+        if (*f == u'.')
+        {
+            ++f;
+            precision = 0;
+            if (*f == u'*')
+            {
+                precision = va_arg(ap, int);
+                ++f;
+            }
+            else
+                while (*f >= u'0' && *f <= u'9') precision = precision * 10 + (*f++ - u'0');
+        }
+        std::string length;
+        while (*f == u'h' || *f == u'l' || *f == u'L' || *f == u'z' || *f == u'j' || *f == u't')
+            length.push_back(char(*f++));
+        const char16_t conv = *f;
+        if (!conv)
+        {
+            out.append(start, f);
+            break;
+        }
+        ++f;
+        spec += flags;
+        if (width >= 0) spec += std::to_string(width);
+        if (precision >= 0) spec += "." + std::to_string(precision);
+        const bool left = flags.find('-') != std::string::npos;
+        auto padded = [&](std::u16string text)
+        {
+            if (precision >= 0 && (conv == u's' || conv == u'S') && text.size() > std::size_t(precision))
+                text.resize(precision);
+            if (width > 0 && text.size() < std::size_t(width))
+            {
+                const std::u16string pad(std::size_t(width) - text.size(), u' ');
+                text = left ? text + pad : pad + text;
+            }
+            out += text;
+        };
+        auto number = [&](auto value, const std::string& lengthMod)
+        {
+            char buf[128];
+            std::snprintf(buf, sizeof buf, (spec + lengthMod + char(conv)).c_str(), value);
+            out += Utf8ToWide(buf);
+        };
+        switch (conv)
+        {
+        case u'%':
+            out.push_back(u'%');
+            break;
+        case u's':
+        case u'S':
+            if (length == "h")
+            {
+                const char* s = va_arg(ap, const char*);
+                padded(Utf8ToWide(s ? s : "(null)"));
+            }
+            else
+            {
+                const char16_t* s = va_arg(ap, const char16_t*);
+                padded(s ? std::u16string(s) : std::u16string(u"(null)"));
+            }
+            break;
+        case u'c':
+        case u'C':
+            padded(std::u16string(1, static_cast<char16_t>(va_arg(ap, int))));
+            break;
+        case u'd':
+        case u'i':
+        case u'u':
+        case u'x':
+        case u'X':
+        case u'o':
+            if (length == "ll")
+                number(va_arg(ap, long long), "ll");
+            else if (length == "l")
+                number(va_arg(ap, long), "l");
+            else if (length == "z")
+                number(va_arg(ap, std::size_t), "z");
+            else if (length == "j")
+                number(va_arg(ap, intmax_t), "j");
+            else
+                number(va_arg(ap, int), "");
+            break;
+        case u'f':
+        case u'F':
+        case u'e':
+        case u'E':
+        case u'g':
+        case u'G':
+        case u'a':
+        case u'A':
+            number(va_arg(ap, double), "");
+            break;
+        case u'p':
+            number(va_arg(ap, void*), "");
+            break;
+        case u'n':
+            (void)va_arg(ap, void*);
+            break; // never written through
+        default:
+            out.append(start, f);
+            break;
+        }
+    }
+    va_end(ap);
+    return out;
+}
+
+} // namespace ko

@@ -1,0 +1,300 @@
+// Fixed-capacity strings that carry short identifiers in memory and, byte for byte, inside the binary
+// caches and the game pack; interned names; the pooled settings strings; text conversions.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace ko
+{
+
+namespace detail
+{
+// Logs an assignment that did not fit; the text is cut to the capacity.
+void ReportStringOverflow(std::size_t requested, std::size_t capacity);
+// The rotate-and-add hash over little-endian 16-bit words; never 0.
+int16_t HashText(const void* text, std::size_t bytes);
+
+template <typename T> std::size_t TextLength(const T* text)
+{
+    std::size_t n = 0;
+    while (text[n]) ++n;
+    return n;
+}
+} // namespace detail
+
+template <typename T, unsigned N> class String
+{
+    static_assert(sizeof(T) == 1 || sizeof(T) == 2, "narrow or UTF-16 characters");
+    static_assert(N >= 2 && N < 32768, "capacity");
+
+public:
+    using value_type = T;
+    static constexpr unsigned Capacity = N;
+
+    String() { clear(); }
+    String(const T* text) : String() { assign(text); }
+    String(const T* text, std::size_t count) : String() { assign(text, count); }
+    String(const std::basic_string<T>& text) : String() { assign(text.c_str(), text.size()); }
+    String(const String& other) { std::memcpy(this, &other, sizeof(String)); }
+    template <unsigned M> explicit String(const String<T, M>& other) : String()
+    {
+        assign(other.c_str(), other.length());
+    }
+    String& operator=(const String& other)
+    {
+        if (this != &other) std::memcpy(this, &other, sizeof(String));
+        m_Capacity = N;
+        return *this;
+    }
+    String& operator=(const T* text)
+    {
+        assign(text);
+        return *this;
+    }
+
+    void clear()
+    {
+        m_Length = 0;
+        m_Capacity = N;
+        m_Hash = 0;
+        m_Pad = 0;
+        m_Text[0] = 0;
+    }
+    void assign(const T* text) { assign(text, text ? detail::TextLength(text) : 0); }
+    void assign(const T* text, std::size_t start, std::size_t count) { assign(text + start, count); }
+    void assign(const T* text, std::size_t count)
+    {
+        count = Fit(0, count);
+        if (count) std::memmove(m_Text, text, count * sizeof(T));
+        m_Length = static_cast<uint16_t>(count);
+        m_Text[count] = 0;
+        m_Hash = 0;
+    }
+    void append(const T* text) { AppendChars(text, text ? detail::TextLength(text) : 0); }
+    template <unsigned M> void append(const String<T, M>& other)
+    {
+        AppendChars(other.c_str(), other.length());
+    }
+
+    void resize(std::size_t n, T fill = 0)
+    {
+        if (n == m_Length) return;
+        n = Fit(0, n);
+        for (std::size_t i = m_Length; i < n; ++i) m_Text[i] = fill;
+        m_Length = static_cast<uint16_t>(n);
+        m_Text[n] = 0;
+        m_Hash = 0;
+    }
+    void erase(std::size_t from, std::size_t to)
+    {
+        if (to > m_Length) to = m_Length;
+        if (from >= to) return;
+        std::memmove(m_Text + from, m_Text + to, (m_Length - to + 1) * sizeof(T));
+        m_Length = static_cast<uint16_t>(m_Length - (to - from));
+        m_Hash = 0;
+    }
+
+    // -1, 0 or 1 from the first differing code unit, compared unsigned; the terminator is the smallest.
+    int compare(const T* text) const
+    {
+        using U = std::make_unsigned_t<T>;
+        for (std::size_t i = 0;; ++i)
+        {
+            const U a = static_cast<U>(m_Text[i]), b = static_cast<U>(text[i]);
+            if (a != b) return a < b ? -1 : 1;
+            if (a == 0) return 0;
+        }
+    }
+    template <unsigned M> int compare(const String<T, M>& other) const { return compare(other.c_str()); }
+
+    // Computes, stores and returns the hash.
+    int16_t hash()
+    {
+        m_Hash = ComputeHash();
+        return m_Hash;
+    }
+    // The hash without storing it: strings used in place in a read-only mapping are never written.
+    int16_t ComputeHash() const { return m_Hash ? m_Hash : detail::HashText(m_Text, m_Length * sizeof(T)); }
+    int16_t StoredHash() const { return m_Hash; }
+
+    template <unsigned M> bool operator==(const String<T, M>& other) const
+    {
+        if (m_Length != other.length()) return false;
+        if (ComputeHash() != other.ComputeHash()) return false;
+        return compare(other.c_str()) == 0;
+    }
+    template <unsigned M> bool operator!=(const String<T, M>& other) const { return !(*this == other); }
+    bool operator==(const T* text) const { return compare(text) == 0; }
+    bool operator!=(const T* text) const { return compare(text) != 0; }
+    template <unsigned M> bool operator<(const String<T, M>& other) const
+    {
+        return compare(other.c_str()) < 0;
+    }
+
+    // Position of the first occurrence of text at or after start; -1 when absent.
+    int find(const T* text, std::size_t start = 0) const
+    {
+        const std::size_t n = detail::TextLength(text);
+        if (start > m_Length || n > m_Length) return -1;
+        for (std::size_t i = start; i + n <= m_Length; ++i)
+            if (std::memcmp(m_Text + i, text, n * sizeof(T)) == 0) return static_cast<int>(i);
+        return -1;
+    }
+
+    bool empty() const { return m_Length == 0; }
+    const T* c_str() const { return m_Text; }
+    std::size_t length() const { return m_Length; }
+    std::size_t capacity() const { return m_Capacity; }
+    std::basic_string<T> str() const { return std::basic_string<T>(m_Text, m_Length); }
+
+private:
+    // How many characters of a request fit after `at`, logging a cut.
+    static std::size_t Fit(std::size_t at, std::size_t count)
+    {
+        if (at + count > N - 1)
+        {
+            detail::ReportStringOverflow(at + count, N);
+            return at < N - 1 ? N - 1 - at : 0;
+        }
+        return count;
+    }
+    void AppendChars(const T* text, std::size_t count)
+    {
+        count = Fit(m_Length, count);
+        if (count) std::memmove(m_Text + m_Length, text, count * sizeof(T));
+        m_Length = static_cast<uint16_t>(m_Length + count);
+        m_Text[m_Length] = 0;
+        m_Hash = 0;
+    }
+
+    uint16_t m_Length;
+    uint16_t m_Capacity;
+    int16_t m_Hash;
+    uint16_t m_Pad;
+    T m_Text[N];
+};
+
+using StringA24 = String<char, 24>;
+using StringA32 = String<char, 32>;
+using StringA40 = String<char, 40>;
+using StringA56 = String<char, 56>;
+using StringA88 = String<char, 88>;
+using StringA112 = String<char, 112>;
+using StringA120 = String<char, 120>;
+using StringW28 = String<char16_t, 28>;
+using StringW60 = String<char16_t, 60>;
+using StringW124 = String<char16_t, 124>;
+
+// An interned, immutable narrow text with the String header; the block holds exactly 8 + capacity bytes.
+struct InternedText
+{
+    uint16_t m_Length;
+    uint16_t m_Capacity;
+    int16_t m_Hash;
+    uint16_t m_Pad;
+    char m_Text[2];
+
+    const char* c_str() const { return m_Text; }
+    std::size_t length() const { return m_Length; }
+};
+
+// The interned copy of a text: the existing one when an equal text was interned before.
+const InternedText* InternString(const char* text, std::size_t length);
+template <unsigned N> const InternedText* InternString(const String<char, N>& s)
+{
+    return InternString(s.c_str(), s.length());
+}
+
+// A handle to an interned name; handles compare by their texts.
+class CInternedString
+{
+public:
+    CInternedString();
+    template <unsigned N> CInternedString(const String<char, N>& s) : m_Text(InternString(s)) {}
+    explicit CInternedString(const char* text);
+    explicit CInternedString(const std::string& text);
+
+    const char* c_str() const { return m_Text->c_str(); }
+    std::size_t length() const { return m_Text->length(); }
+    bool empty() const { return m_Text->m_Length == 0; }
+    const InternedText* get() const { return m_Text; }
+
+    // Interned texts are unique, so equal texts share one pointer.
+    bool operator==(const CInternedString& o) const { return m_Text == o.m_Text; }
+    bool operator!=(const CInternedString& o) const { return m_Text != o.m_Text; }
+    bool operator==(const char* text) const { return std::strcmp(c_str(), text) == 0; }
+    bool operator<(const CInternedString& o) const;
+
+private:
+    const InternedText* m_Text;
+};
+
+// A handle to one entry of the process-wide pool of settings value texts.
+class CSettingsRefCountedConstString
+{
+public:
+    CSettingsRefCountedConstString();
+    CSettingsRefCountedConstString(const std::string& text);
+    CSettingsRefCountedConstString(const char* text);
+    CSettingsRefCountedConstString(const CSettingsRefCountedConstString& other);
+    ~CSettingsRefCountedConstString();
+    CSettingsRefCountedConstString& operator=(const CSettingsRefCountedConstString& other);
+    CSettingsRefCountedConstString& operator=(const std::string& text);
+    CSettingsRefCountedConstString& operator=(const char* text);
+
+    const std::string& str() const;
+    const char* c_str() const { return str().c_str(); }
+
+    bool operator==(const CSettingsRefCountedConstString& o) const { return m_Entry == o.m_Entry; }
+    bool operator==(const std::string& s) const { return str() == s; }
+    bool operator<(const CSettingsRefCountedConstString& o) const { return str() < o.str(); }
+    bool operator<(const std::string& s) const { return str() < s; }
+
+    // Pool counters: bytes of every entry and of the referenced ones (length + 1 each).
+    static std::size_t TotalBytes();
+    static std::size_t LiveBytes();
+    static std::size_t EntryCount();
+
+    using Entry = std::pair<const std::string, uint32_t>;
+
+private:
+    Entry* m_Entry;
+};
+
+// Text conversions. The "ANSI" code page is UTF-8; wide text is UTF-16. Invalid input becomes U+FFFD.
+// Each converts up to the first NUL, as the zero-terminated system calls they replace did.
+std::u16string Utf8ToWide(const std::string& text);
+std::string WideToUtf8(const std::u16string& text);
+std::u16string AnsiToWide(const std::string& text);
+std::string WideToAnsi(const std::u16string& text);
+inline std::string ToAnsi(const std::u16string& text)
+{
+    return WideToAnsi(text);
+}
+std::string Utf8ToAnsi(const std::string& text);
+std::u16string Utf8ToWide(const char* text);
+
+std::string EscapeXmlText(const std::string& text);
+std::string WideToXmlText(const std::u16string& text);
+std::string AnsiToXmlText(const std::string& text);
+
+// The text of a new random unique id: 32 lower-case hexadecimal digits (fixed width, so ids never
+// collide by dropped zeros). Points to a shared buffer that the next call overwrites.
+const char* CreateUniqueId();
+
+// Bounded wide formatting (%s takes UTF-16 text, %d/%i int, %f double); writes at most size - 1
+// characters and a terminator, returns the number written.
+std::size_t FormatW(char16_t* out, std::size_t size, const char16_t* format, ...);
+
+// printf-style formatting of a UTF-16 format: %s/%ls take UTF-16 text, %hs narrow text, %c a UTF-16
+// unit; everything else as printf. Shared by the log and the scripts' string formatting.
+std::u16string VFormatWide(const char16_t* format, va_list args);
+std::string VFormatNarrow(const char* format, va_list args);
+std::string FormatA(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace ko

@@ -1,0 +1,126 @@
+#include "core/Log.h"
+#include "support/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+class LogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CLog::Instance().ResetForTests();
+        m_Dir = fs::temp_directory_path() / ("ko_log_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_Dir);
+        m_Path = (m_Dir / "log.kolog").string();
+    }
+    void TearDown() override
+    {
+        CLog::Instance().ResetForTests();
+        message::Supress(true);
+        message::SetBoxHandler(nullptr);
+        fs::remove_all(m_Dir);
+    }
+    std::string Contents() const
+    {
+        std::ifstream in(m_Path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    fs::path m_Dir;
+    std::string m_Path;
+};
+} // namespace
+
+TEST_F(LogTest, LineFormatWithHoursPastADay)
+{
+    ko::test::ManualClock clock(1000);
+    ASSERT_TRUE(CLog::Instance().Open(m_Path));
+    clock.Advance(3723004); // 1 h 2 min 3.004 s
+    CLog::Instance().Print("app", LogInfo, "value %d", 7);
+    clock.Set(1000 + 25.0 * 3600000 + 5);
+    CLog::Instance().Print("renderer", LogError, "late");
+    CLog::Instance().PrintW("lua", LogWarning, u"wide %s %d", u"t\u00e9xt", 3);
+    CLog::Instance().Flush();
+    EXPECT_EQ(Contents(), "[00:00:00:000][log][1]: log created\n"
+                          "[01:02:03:004][app][1]: value 7\n"
+                          "[25:00:00:005][renderer][3]: late\n"
+                          "[25:00:00:005][lua][2]: wide t\xc3\xa9xt 3\n");
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(m_Path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(LogTest, OnlyErrorLinesAreFlushedAtOnce)
+{
+    ko::test::ManualClock clock;
+    ASSERT_TRUE(CLog::Instance().Open(m_Path));
+    CLog::Instance().Flush();
+    const std::size_t afterOpen = Contents().size();
+    CLog::Instance().Print("app", LogWarning, "warning stays buffered");
+    EXPECT_EQ(Contents().size(), afterOpen);
+    CLog::Instance().Print("app", LogError, "error is on disk");
+    const std::string text = Contents();
+    EXPECT_NE(text.find("warning stays buffered"), std::string::npos);
+    EXPECT_NE(text.find("[app][3]: error is on disk\n"), std::string::npos);
+}
+
+TEST_F(LogTest, LinesBeforeOpenAreKept)
+{
+    ko::test::ManualClock clock(500);
+    CLog::Instance().Print("app", LogError, "game.pack is invalid");
+    EXPECT_EQ(CLog::Instance().PendingCountForTests(), 1u);
+    ASSERT_TRUE(CLog::Instance().Open(m_Path));
+    CLog::Instance().Flush();
+    EXPECT_EQ(Contents(), "[00:00:00:000][app][3]: game.pack is invalid\n"
+                          "[00:00:00:000][log][1]: log created\n");
+}
+
+TEST_F(LogTest, UnopenableFileFallsBackToStandardError)
+{
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(CLog::Instance().Open((m_Dir / "missing" / "log.kolog").string()));
+    CLog::Instance().Print("app", LogInfo, "still visible");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[log][1]: log created"), std::string::npos);
+    EXPECT_NE(err.find("cannot open the log file"), std::string::npos);
+    EXPECT_NE(err.find("[app][1]: still visible"), std::string::npos);
+}
+
+TEST_F(LogTest, MessageBoxesAreLoggedAndSuppressed)
+{
+    ko::test::ManualClock clock;
+    ASSERT_TRUE(CLog::Instance().Open(m_Path));
+    int shown = 0;
+    message::SetBoxHandler(
+        [&](const std::string& caption, const std::string& text)
+        {
+            ++shown;
+            EXPECT_EQ(caption, "Message");
+            EXPECT_EQ(text, "50% done");
+            return 1;
+        });
+    ASSERT_TRUE(message::IsSupressed()); // suppressed from the start
+    message::ShowDefaultA("50% done");
+    EXPECT_EQ(shown, 0);
+    EXPECT_NE(Contents().find("[message][1]: caption: Message\nmessage: 50% done\n"), std::string::npos);
+    message::Supress(false);
+    EXPECT_EQ(message::ShowDefaultW(u"50% done"), 1);
+    EXPECT_EQ(shown, 1);
+    message::Supress(true);
+    ShowMessageFormatA("Caption", "%s %d", "x", 1);
+    EXPECT_NE(Contents().find("caption: Caption\nmessage: x 1\n"), std::string::npos);
+}

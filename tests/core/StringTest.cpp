@@ -1,0 +1,283 @@
+#include "core/String.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <set>
+
+using namespace ko;
+
+TEST(FixedString, LayoutIsTheStoredOne)
+{
+    static_assert(sizeof(StringA88) == 8 + 88);
+    static_assert(sizeof(StringA112) == 8 + 112);
+    static_assert(sizeof(StringW124) == 8 + 124 * 2);
+    StringA24 s("abc");
+    const auto* raw = reinterpret_cast<const unsigned char*>(&s);
+    EXPECT_EQ(raw[0] | (raw[1] << 8), 3);  // length
+    EXPECT_EQ(raw[2] | (raw[3] << 8), 24); // capacity
+    EXPECT_EQ(raw[4] | (raw[5] << 8), 0);  // hash not yet computed
+    EXPECT_EQ(0, std::memcmp(raw + 8, "abc", 4));
+    s.hash();
+    EXPECT_EQ(static_cast<uint16_t>(raw[4] | (raw[5] << 8)), 0xB193);
+}
+
+TEST(FixedString, HashValues)
+{
+    EXPECT_EQ(static_cast<uint16_t>(StringA24("abc").hash()), 0xB193);
+    EXPECT_EQ(static_cast<uint16_t>(StringW28(u"abc").hash()), 0x40AC);
+    EXPECT_EQ(StringA24("").hash(), 1);
+    // A text whose words sum to 0 mod 65536 after rotation: one word 0x0000 is impossible in a text,
+    // but the bytes "\x01" then rotation can wrap; search a small space for a computed zero.
+    bool foundZero = false;
+    for (unsigned a = 1; a < 256 && !foundZero; ++a)
+        for (unsigned b = 1; b < 256 && !foundZero; ++b)
+            for (unsigned c = 1; c < 256 && !foundZero; ++c)
+            {
+                // h = rot(rot(w0)) ... reproduce the algorithm to find an input that wraps to 0.
+                const uint16_t w0 = static_cast<uint16_t>(a | (b << 8));
+                uint16_t h = w0;
+                h = static_cast<uint16_t>(((h >> 1) | (h << 15)) + c);
+                if (h == 0)
+                {
+                    const char text[4] = {char(a), char(b), char(c), 0};
+                    EXPECT_EQ(StringA24(text).hash(), 1);
+                    foundZero = true;
+                }
+            }
+    EXPECT_TRUE(foundZero);
+}
+
+TEST(FixedString, EqualityAndOrder)
+{
+    EXPECT_TRUE(StringA24("abc") == StringA88("abc")); // capacities do not matter
+    EXPECT_FALSE(StringA24("abc") == StringA24("abd"));
+    EXPECT_FALSE(StringA24("ab") == StringA24("abc"));
+    EXPECT_TRUE(StringA24("abc") == "abc");
+    EXPECT_TRUE(StringA24("abc") != "ab");
+    // Same length and hash, different characters: rot(0x0304) + 0x0101 == rot(0x0204) + 0x0181.
+    const char x[] = {'\x04', '\x03', '\x01', '\x01', 0};
+    const char y[] = {'\x04', '\x02', '\x81', '\x01', 0};
+    StringA24 sx(x), sy(y);
+    ASSERT_EQ(sx.hash(), sy.hash());
+    EXPECT_FALSE(sx == sy);
+
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        int expected;
+    } cases[] = {{"ab", "abc", -1}, {"b", "abc", 1}, {"abc", "abc", 0}, {"", "a", -1}, {"\xff", "a", 1}};
+    for (const Case& c : cases) EXPECT_EQ(StringA24(c.a).compare(c.b), c.expected) << c.a << " vs " << c.b;
+}
+
+TEST(FixedString, EditingOperations)
+{
+    StringA24 s("abcabc");
+    EXPECT_EQ(s.find("c", 3), 5);
+    EXPECT_EQ(s.find("x", 0), -1);
+    EXPECT_EQ(s.find("c", 7), -1);
+
+    s.hash();
+    s.resize(8, 'z');
+    EXPECT_STREQ(s.c_str(), "abcabczz");
+    EXPECT_EQ(s.StoredHash(), 0);
+    s.resize(10);
+    EXPECT_EQ(s.length(), 10u);
+    EXPECT_EQ(s.c_str()[8], 0);
+    s.resize(3);
+    EXPECT_STREQ(s.c_str(), "abc");
+
+    s.erase(1, 2);
+    EXPECT_STREQ(s.c_str(), "ac");
+    s.erase(1, 1);
+    EXPECT_STREQ(s.c_str(), "ac");
+    s.append("de");
+    s.append(StringA88("f"));
+    EXPECT_STREQ(s.c_str(), "acdef");
+    s.assign("xyz123", 2, 3);
+    EXPECT_STREQ(s.c_str(), "z12");
+    s.clear();
+    EXPECT_TRUE(s.empty());
+}
+
+TEST(FixedString, OverflowIsCutAndLogged)
+{
+    test::LogCapture log;
+    const std::string longText(100, 'q');
+    StringA24 s(longText.c_str());
+    EXPECT_EQ(s.length(), 23u);
+    EXPECT_EQ(s.c_str()[23], 0);
+    EXPECT_EQ(s.capacity(), 24u);
+    s.append("more");
+    EXPECT_EQ(s.length(), 23u);
+    StringA24 t("abc");
+    t.resize(500, 'x');
+    EXPECT_EQ(t.length(), 23u);
+    EXPECT_GE(log.Count("cut to the capacity 23"), 3u);
+}
+
+TEST(InternedString, OneCopyPerText)
+{
+    const InternedText* a = InternString(StringA88("interned_name"));
+    const InternedText* b = InternString(StringA24("interned_name"));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->m_Capacity, a->m_Length + 1);
+    const InternedText* empty = InternString(StringA24(""));
+    EXPECT_EQ(empty->m_Capacity, 2);
+    EXPECT_EQ(CInternedString(), CInternedString(""));
+    EXPECT_EQ(CInternedString("x"), CInternedString(std::string("x")));
+    EXPECT_NE(CInternedString("x"), CInternedString("y"));
+    EXPECT_TRUE(CInternedString("a") < CInternedString("b"));
+}
+
+TEST(SettingsStringPool, SharedEntriesAndCollection)
+{
+    test::LogCapture log;
+    {
+        CSettingsRefCountedConstString a("pool-value"), b(std::string("pool-value"));
+        EXPECT_EQ(a, b);
+        CSettingsRefCountedConstString c = a;
+        c = "other-value";
+        EXPECT_EQ(c.str(), "other-value");
+        c = c;
+        EXPECT_EQ(c.str(), "other-value");
+        EXPECT_TRUE(c < a);
+    }
+    // Below 4096 pooled bytes nothing is collected.
+    const std::size_t before = CSettingsRefCountedConstString::TotalBytes();
+    ASSERT_LT(before, 4096u);
+    EXPECT_EQ(log.Count("strings gc start"), 0u);
+
+    // Grow the pool past 4096 bytes with dead entries, then release one more: a collection runs.
+    {
+        std::vector<CSettingsRefCountedConstString> held;
+        for (int i = 0; i < 200; ++i)
+            held.emplace_back(std::string(30, char('A' + i % 26)) + std::to_string(i));
+    }
+    EXPECT_GE(log.Count("CSettingsRefCountedConstString strings gc start. bytes: "), 1u);
+    EXPECT_GE(log.Count("CSettingsRefCountedConstString strings gc end. bytes: "), 1u);
+    EXPECT_LE(CSettingsRefCountedConstString::TotalBytes(), 4096u + 64u);
+}
+
+TEST(TextConversion, RoundTripsAndInvalidInput)
+{
+    const std::string utf8 = "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80";
+    const std::u16string wide = Utf8ToWide(utf8);
+    EXPECT_EQ(wide, u"caf\u00e9 \u20ac \U0001F600");
+    EXPECT_EQ(WideToUtf8(wide), utf8);
+    EXPECT_EQ(AnsiToWide(utf8), wide);
+    EXPECT_EQ(Utf8ToAnsi(utf8), utf8);
+
+    struct Case
+    {
+        std::string in;
+        std::u16string out;
+    } cases[] = {
+        {"a\xff"
+         "b",
+         u"a\uFFFDb"},
+        {"\xc3", u"\uFFFD"},                     // truncated sequence at the end
+        {"\xe2\x82", u"\uFFFD\uFFFD"},           // truncated three-byte sequence
+        {"\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
+        {"\xc0\xaf", u"\uFFFD\uFFFD"},           // overlong
+    };
+    for (const Case& c : cases) EXPECT_EQ(Utf8ToWide(c.in), c.out);
+    EXPECT_EQ(WideToUtf8(std::u16string(1, char16_t(0xD800))), "\xef\xbf\xbd");
+}
+
+TEST(TextConversion, XmlEscape)
+{
+    struct Case
+    {
+        std::string in, out;
+    } cases[] = {{"", ""},
+                 {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
+                 {"\t", "&#x09;"},
+                 {"\n", "&#x0A;"},
+                 {"\xc3\xa9", "\xc3\xa9"}};
+    for (const Case& c : cases) EXPECT_EQ(EscapeXmlText(c.in), c.out);
+    EXPECT_EQ(WideToXmlText(u"<\u00e9>"), "&lt;\xc3\xa9&gt;");
+}
+
+TEST(UniqueId, FixedWidthLowerHex)
+{
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i)
+    {
+        const std::string id = CreateUniqueId();
+        ASSERT_EQ(id.size(), 32u);
+        EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(FormatW, BoundedConversions)
+{
+    char16_t out[64];
+    struct Case
+    {
+        std::size_t size;
+        const char16_t* format;
+        int value;
+        std::u16string expected;
+    } cases[] = {
+        {1, u"abc", 0, u""},        {64, u"%05d", 42, u"00042"}, {64, u"%%", 0, u"%"},
+        {64, u"50%", 0, u"50"},     {64, u"%5x!", 0, u"x!"},     {4, u"abcdef", 0, u"abc"},
+        {64, u"%3d|%", 7, u"  7|"}, {64, u"%d%-", 7, u"7-"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::size_t n = FormatW(out, c.size, c.format, c.value);
+        EXPECT_EQ(std::u16string(out), c.expected);
+        EXPECT_EQ(n, c.expected.size());
+    }
+    FormatW(out, 64, u"%5s", u"ab");
+    EXPECT_EQ(std::u16string(out), u"   ab");
+    FormatW(out, 64, u"%.2f", 1.5);
+    EXPECT_EQ(std::u16string(out), u"1.50");
+    EXPECT_EQ(FormatW(out, 0, u"abc"), 0u);
+}
+
+namespace
+{
+std::u16string Wide(const char16_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::u16string s = VFormatWide(format, args);
+    va_end(args);
+    return s;
+}
+} // namespace
+
+TEST(FormatWide, PrintfForms)
+{
+    EXPECT_EQ(Wide(u"%s=%d", u"n\u00e9", -5), u"n\u00e9=-5");
+    EXPECT_EQ(Wide(u"%ls|%hs|%c", u"w", "n", 'x'), u"w|n|x");
+    EXPECT_EQ(Wide(u"%-4s|%4s", u"a", u"b"), u"a   |   b");
+    EXPECT_EQ(Wide(u"%08.3f %x %lld %zu", 3.14159, 255, 1LL << 40, std::size_t(7)),
+              u"0003.142 ff 1099511627776 7");
+    EXPECT_EQ(Wide(u"100%%"), u"100%");
+}
+
+#include "core/ConversionRing.h"
+
+TEST(ConversionRing, EightBuffersInRotationAndCut)
+{
+    const char16_t* first = core::AnsiToWideRing("first");
+    for (int i = 0; i < 7; ++i) core::AnsiToWideRing("other");
+    EXPECT_EQ(std::u16string(first), u"first"); // still valid after seven further calls
+    core::AnsiToWideRing("eighth");
+    EXPECT_EQ(std::u16string(first), u"eighth"); // the ring came round
+    const std::string longText(600, 'a');
+    EXPECT_EQ(std::u16string(core::AnsiToWideRing(longText.c_str())).size(), 511u);
+    EXPECT_EQ(core::WideToAnsiRing(nullptr), nullptr);
+    // A cut never splits a multi-byte character.
+    std::u16string wide(600, u'\u00e9');
+    const std::string narrow = core::WideToAnsiRing(wide.c_str());
+    EXPECT_EQ(narrow.size() % 2, 0u);
+    EXPECT_EQ(Utf8ToWide(narrow).find(u'\uFFFD'), std::u16string::npos);
+}
