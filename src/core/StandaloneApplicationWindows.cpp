@@ -1,6 +1,9 @@
 #include "core/StandaloneApplicationWindows.h"
 
+#include "core/Log.h"
 #include "core/ShellClient.h"
+#include "core/String.h"
+#include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32Constants.h"
 
 namespace ko
@@ -38,6 +41,10 @@ CStandaloneApplicationWindows::CStandaloneApplicationWindows(bool resizable,
 {
     g_Shell = this;
     SetCurrentShellPlatform(m_Platform.get());
+    // Message boxes are shown by the window system from now on.
+    message::SetBoxHandler(
+        [](const std::string& caption, const std::string& text)
+        { return MessageBoxW(nullptr, ko::Utf8ToWide(text), ko::Utf8ToWide(caption), MB_OK); });
 
     // The whole program runs on the lowest-numbered processor it may use.
     std::uint64_t processMask = 0, systemMask = 0;
@@ -60,7 +67,11 @@ CStandaloneApplicationWindows::CStandaloneApplicationWindows(bool resizable,
 
 CStandaloneApplicationWindows::~CStandaloneApplicationWindows()
 {
-    if (g_Shell == this) g_Shell = nullptr;
+    if (g_Shell == this)
+    {
+        g_Shell = nullptr;
+        message::SetBoxHandler(nullptr);
+    }
     if (GetCurrentShellPlatform() == m_Platform.get()) SetCurrentShellPlatform(nullptr);
 }
 

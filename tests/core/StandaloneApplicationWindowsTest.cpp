@@ -1,5 +1,6 @@
 // The shell over the headless window system: window procedure and message records, loops, screen
 // modes, single instance, cursor, clipboard.
+#include "core/Log.h"
 #include "core/ShellClient.h"
 #include "core/StandaloneApplicationWindows.h"
 #include "platform/win32/Win32Api.h"
@@ -620,6 +621,17 @@ TEST_F(ShellTest, Win32CallsReachTheRunningShellsPlatform)
     EXPECT_EQ(s.platform->GetJournal(),
               (std::vector<std::string>{"ClipCursor(1,2,3,4)", "ClipCursor(none)", "SetCapture",
                                         "ReleaseCapture", "MessageBox(caption,text)"}));
+
+    // Message boxes of the log go to the window system while they are not suppressed.
+    s.platform->ClearJournal();
+    const bool wasSupressed = message::IsSupressed();
+    message::Supress(false);
+    message::ShowA("Caption", "Text");
+    message::Supress(true);
+    message::ShowA("Hidden", "Text");
+    message::Supress(wasSupressed);
+    EXPECT_EQ(s.platform->GetJournal(), std::vector<std::string>{"MessageBox(Caption,Text)"});
+
     s.shell.reset();
     EXPECT_EQ(GetDeviceCaps(LOGPIXELSX), 96);
     EXPECT_EQ(MessageBoxW(nullptr, u"text", u"caption", MB_OK), 0);
