@@ -242,7 +242,8 @@ LRESULT CStandaloneApplicationWindows::WindowProc(HWND window, UINT message, WPA
     } guard{m_Depth};
 
     CShellClient* client = GetShellClient();
-    if (window != nullptr && window == m_Window)
+    // Without a window, a message for no window (the system's quit) is the application's too.
+    if (window == m_Window)
     {
         if (message == WM_PAINT)
         {

@@ -636,3 +636,20 @@ TEST_F(ShellTest, Win32CallsReachTheRunningShellsPlatform)
     EXPECT_EQ(GetDeviceCaps(LOGPIXELSX), 96);
     EXPECT_EQ(MessageBoxW(nullptr, u"text", u"caption", MB_OK), 0);
 }
+
+// SIGTERM before the first screen mode: the quit has no window to go to, and must still end the run.
+TEST_F(ShellTest, QuitBeforeAnyWindowReachesTheApplication)
+{
+    Shell s(folder.Path());
+    client.shell = s.shell.get();
+    ASSERT_TRUE(s.shell->Init());
+    s.platform->PostMessage(nullptr, WM_CLOSE, 0, 0);
+    client.onMessage = [&](CurrentMessage& m)
+    {
+        if (m.message == WM_CLOSE) s.shell->Quit();
+        s.shell->DefaultProcessing();
+    };
+    s.shell->Run();
+    EXPECT_EQ(client.seen, std::vector<UINT>{WM_CLOSE});
+    EXPECT_EQ(client.ticks, 0);
+}

@@ -12,6 +12,9 @@ using namespace ko::platform;
 TEST(SdlShellPlatform, OpensAWindowAndDeliversItsMessages)
 {
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // No desktop services are needed here; a session bus (auto-started under Xvfb) would leave
+    // libdbus allocations behind at exit, which the leak checker reports.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
     CSdlShellPlatform platform;
     std::vector<UINT> seen;
     if (!platform.RegisterClass(u"KOMainWindow", CS_DBLCLKS,

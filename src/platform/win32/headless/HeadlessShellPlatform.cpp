@@ -333,7 +333,8 @@ bool CHeadlessShellPlatform::PeekMessage(MSG& msg)
 
 LRESULT CHeadlessShellPlatform::DispatchMessage(const MSG& msg)
 {
-    if (!msg.hwnd || !m_Proc || !Find(msg.hwnd)) return 0;
+    // Messages without a window (a quit before any window exists) go to the class procedure too.
+    if (!m_Proc || (msg.hwnd != nullptr && !Find(msg.hwnd))) return 0;
     return m_Proc(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 

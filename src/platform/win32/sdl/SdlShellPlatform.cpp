@@ -362,7 +362,8 @@ bool CSdlShellPlatform::PeekMessage(MSG& msg)
 
 LRESULT CSdlShellPlatform::DispatchMessage(const MSG& msg)
 {
-    if (!Find(msg.hwnd) || !m_Proc) return 0;
+    // Messages without a window (a quit before any window exists) go to the class procedure too.
+    if ((msg.hwnd != nullptr && !Find(msg.hwnd)) || !m_Proc) return 0;
     return m_Proc(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
