@@ -653,3 +653,12 @@ TEST_F(ShellTest, QuitBeforeAnyWindowReachesTheApplication)
     EXPECT_EQ(client.seen, std::vector<UINT>{WM_CLOSE});
     EXPECT_EQ(client.ticks, 0);
 }
+
+TEST_F(ShellTest, HeadlessShellsWithoutARuntimeFolderNeverMeet)
+{
+    Shell a("");
+    Shell b("");
+    client.shell = a.shell.get();
+    EXPECT_TRUE(a.shell->CheckSingleInstance());
+    EXPECT_TRUE(b.shell->CheckSingleInstance());
+}

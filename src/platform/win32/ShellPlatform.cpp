@@ -20,7 +20,7 @@ ShellPlatformFactory& TestFactory()
 }
 } // namespace
 
-CShellPlatform::CShellPlatform() : m_RuntimeFolder(GetUserRuntimeFolder()) {}
+CShellPlatform::CShellPlatform() = default;
 
 CShellPlatform::~CShellPlatform()
 {
@@ -78,7 +78,7 @@ HANDLE CShellPlatform::CreateMutex(const std::u16string& name, bool initialOwner
     const CInstanceLock::Result result = lock->Acquire();
     if (result == CInstanceLock::Result::Unavailable)
     {
-        m_LastError = E_FAIL;
+        m_LastError = ERROR_ACCESS_DENIED;
         return nullptr;
     }
     m_LastError = result == CInstanceLock::Result::AlreadyHeld ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;

@@ -107,7 +107,7 @@ public:
     DWORD GetLastError() const { return m_LastError; }
     void SetLastError(DWORD error) { m_LastError = error; }
 
-    // Where instance locks live; the per-user runtime folder unless set.
+    // Where instance locks live. Without a folder no lock can be taken and every instance runs.
     void SetRuntimeFolder(const std::string& folder) { m_RuntimeFolder = folder; }
     const std::string& GetRuntimeFolder() const { return m_RuntimeFolder; }
 

@@ -209,6 +209,7 @@ constexpr int IDOK = 1;
 
 // Error and result codes.
 constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr HRESULT S_OK = 0;

@@ -1,5 +1,6 @@
 // Window system without a display, for tests: messages and key state are injected, the desktop mode,
 // work area, DPI and frame sizes are set by the test, and every call is written to a journal.
+// Instance locks are off until a test gives a runtime folder, so parallel test runs never meet.
 #pragma once
 
 #include "platform/win32/ShellPlatform.h"

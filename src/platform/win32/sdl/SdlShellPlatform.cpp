@@ -1,5 +1,6 @@
 #include "platform/win32/sdl/SdlShellPlatform.h"
 
+#include "platform/win32/InstanceLock.h"
 #include "platform/win32/Utf16.h"
 #include "platform/win32/sdl/SdlKeyMap.h"
 
@@ -46,7 +47,10 @@ bool SetAffinity(pid_t who, std::uint64_t mask)
 }
 } // namespace
 
-CSdlShellPlatform::CSdlShellPlatform() = default;
+CSdlShellPlatform::CSdlShellPlatform()
+{
+    SetRuntimeFolder(GetUserRuntimeFolder());
+}
 
 CSdlShellPlatform::~CSdlShellPlatform()
 {
