@@ -374,7 +374,7 @@ LRESULT CSdlShellPlatform::DispatchMessage(const MSG& msg)
 LRESULT CSdlShellPlatform::DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     // Alt+F4 closes the window, where the window manager leaves it to the program.
-    if (message == WM_SYSKEYDOWN && wParam == static_cast<WPARAM>(VK_F1 + 3) && (lParam & (1 << 29)))
+    if (message == WM_SYSKEYDOWN && wParam == static_cast<WPARAM>(VK_F4) && (lParam & (1 << 29)))
         QueueMessage(window, WM_CLOSE, 0, 0);
     return 0;
 }
