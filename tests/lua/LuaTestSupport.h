@@ -21,6 +21,7 @@ public:
             [this](const std::string& line)
             {
                 static const std::string prefix = "[lua][3]: ";
+                m_Lines.push_back(line);
                 if (line.compare(0, prefix.size(), prefix) == 0)
                     m_Reports.push_back(line.substr(prefix.size()));
             });
@@ -28,10 +29,17 @@ public:
     ~ReportCapture() { CLog::Instance().SetCaptureForTests(nullptr); }
     const std::vector<std::string>& Reports() const { return m_Reports; }
     std::string Last() const { return m_Reports.empty() ? std::string() : m_Reports.back(); }
-    void Clear() { m_Reports.clear(); }
+    // Every captured log line, other channels included.
+    const std::vector<std::string>& Lines() const { return m_Lines; }
+    void Clear()
+    {
+        m_Reports.clear();
+        m_Lines.clear();
+    }
 
 private:
     std::vector<std::string> m_Reports;
+    std::vector<std::string> m_Lines;
 };
 
 // tostring() of a Lua expression, or "<error>" when running it failed.
