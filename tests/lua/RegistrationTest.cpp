@@ -1,0 +1,200 @@
+#include "LuaTestSupport.h"
+
+#include "lua/Declare.h"
+
+#include <gtest/gtest.h>
+
+using namespace mluabind;
+using ko::lua::CLua;
+using ko::lua::test::Eval;
+using ko::lua::test::ReportCapture;
+
+namespace
+{
+
+struct Top
+{
+    virtual ~Top() = default;
+    const char* Name() const { return "method"; }
+};
+struct Left : Top
+{
+};
+struct Right : Top
+{
+};
+struct Bottom : Left, Right
+{
+    int Name = 5; // a property that shares the base method's name
+};
+struct NoCtor
+{
+};
+struct Anonymous
+{
+    int Get() const { return 17; }
+};
+Anonymous g_Anonymous;
+Anonymous* GetAnonymous()
+{
+    return &g_Anonymous;
+}
+
+const char* Version()
+{
+    return "v1";
+}
+const char* Hello()
+{
+    return "hello";
+}
+int Overload(int v)
+{
+    return v;
+}
+int Overload(int a, int b)
+{
+    return a * b;
+}
+
+// Takes ownership of the object it is built from.
+struct Owner
+{
+    explicit Owner(Top* t) : owned(t) {}
+    Top* owned;
+};
+std::vector<Top*> g_Owned;
+const char* UseOwner(const Top&, const Owner& o)
+{
+    g_Owned.push_back(o.owned);
+    return "used";
+}
+
+class RegistrationTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        lua.reset();
+        for (Top* t : g_Owned) delete t;
+        g_Owned.clear();
+    }
+    ReportCapture reports;
+    std::unique_ptr<CLua> lua = std::make_unique<CLua>("", false);
+};
+
+TEST_F(RegistrationTest, NamespacesPlaceItemsAtTheirPaths)
+{
+    lua->BeginRegistration();
+    lua->RegisterNamespace(DeclareNamespace("ko").AddNamespace(
+        DeclareNamespace("").AddFunction(Function("Version", &Version)).AddConstant(Constant("Answer", 42))));
+    lua->RegisterNamespace(DeclareNamespace("").AddFunction(Function("Hello", &Hello)));
+    lua->RegisterNamespace(DeclareNamespace("ko").AddNamespace(
+        DeclareNamespace("lua")
+            .AddClass(Class<Top>("CTop").Constructor<>())
+            .AddClass(Class<NoCtor>("NoCtor"))
+            .AddNamespace(DeclareNamespace("CTop").AddFunction(Function("Get", &Hello)))));
+    lua->EndRegistration();
+    EXPECT_EQ(Eval(*lua, "ko.Version() .. ko.Answer .. Hello()"), "v142hello");
+    EXPECT_EQ(Eval(*lua, "ko.lua.CTop.Get()"), "hello"); // a function inside the class table
+    EXPECT_EQ(Eval(*lua, "ko.lua.CTop.__MLUABIND_LUANAMESPACEDESCRIPTIONTAG"), "ko.lua.CTop");
+    EXPECT_EQ(Eval(*lua, "__get_type(ko.lua.CTop())"), "ko.lua.CTop");
+    EXPECT_EQ(Eval(*lua, "getmetatable(ko.lua.NoCtor).__call"), "nil");
+    EXPECT_TRUE(reports.Reports().empty()) << reports.Last();
+    EXPECT_FALSE(lua->Run(std::string("ko.lua.NoCtor()")));
+    EXPECT_NE(reports.Last().find("attempt to call"), std::string::npos);
+}
+
+TEST_F(RegistrationTest, OverloadsFromSeparateRegistrationsAreMatchedTogether)
+{
+    lua->BeginRegistration();
+    lua->RegisterFunction(Function("Overload", static_cast<int (*)(int)>(&Overload)));
+    lua->EndRegistration();
+    lua->BeginRegistration();
+    lua->RegisterNamespace(
+        DeclareNamespace("").AddFunction(Function("Overload", static_cast<int (*)(int, int)>(&Overload))));
+    lua->EndRegistration();
+    EXPECT_EQ(Eval(*lua, "Overload(3) .. Overload(3, 4)"), "312");
+}
+
+TEST_F(RegistrationTest, UnnamedClassTakesItsNativeName)
+{
+    lua->BeginRegistration();
+    lua->RegisterNamespace(DeclareNamespace("")
+                               .AddClass(Class<Anonymous>("").Method("Get", &Anonymous::Get))
+                               .AddFunction(Function("GetAnonymous", &GetAnonymous)));
+    lua->EndRegistration();
+    const std::string name = "(anonymous namespace)::Anonymous";
+    EXPECT_EQ(Eval(*lua, "__get_type(GetAnonymous())"), name);
+    EXPECT_EQ(Eval(*lua, "GetAnonymous().Get()"), "17");
+    EXPECT_EQ(Eval(*lua, "_G['" + name + "'].__MLUABIND_LUANAMESPACEDESCRIPTIONTAG"), name);
+}
+
+TEST_F(RegistrationTest, MethodsOfTheHierarchyComeBeforeProperties)
+{
+    lua->BeginRegistration();
+    lua->RegisterNamespace(
+        DeclareNamespace("")
+            .AddClass(Class<Top>("Top").Method("Name", &Top::Name))
+            .AddClass(Class<Left>("Left").Base<Top>())
+            .AddClass(Class<Right>("Right").Base<Top>())
+            .AddClass(Class<Bottom>("Bottom").Base<Left>().Base<Right>().Constructor<>().Property(
+                "Name", &Bottom::Name)));
+    lua->EndRegistration();
+    EXPECT_EQ(Eval(*lua, "Bottom().Name()"), "method");
+    // A diamond reaches Top through either side; the object still converts to each side.
+    EXPECT_EQ(Eval(*lua, "__get_type(__cast(Bottom(), 'Left'))"), "Left");
+    EXPECT_EQ(Eval(*lua, "__get_type(__cast(__cast(Bottom(), 'Right'), 'Bottom'))"), "Bottom");
+    EXPECT_TRUE(reports.Reports().empty()) << reports.Last();
+}
+
+TEST_F(RegistrationTest, AdoptionInsideAnImplicitConstructionTakesTheConvertedArgument)
+{
+    lua->BeginRegistration();
+    lua->RegisterNamespace(DeclareNamespace("")
+                               .AddClass(Class<Top>("Top").Constructor<>())
+                               .AddClass(Class<Owner>("Owner").Constructor<Top*>(MakeAdoptPolicy(1)))
+                               .AddFunction(Function("UseOwner", &UseOwner)));
+    lua->EndRegistration();
+    ASSERT_TRUE(lua->Run(std::string("first = Top(); second = Top(); r = UseOwner(first, second)")));
+    EXPECT_EQ(Eval(*lua, "r"), "used");
+    EXPECT_EQ(Eval(*lua, "__get_typeex(first)"), "Top owned"); // the outer first argument keeps its owner
+    EXPECT_EQ(Eval(*lua, "__get_typeex(second)"), "Top");      // the converted one went to native code
+}
+
+TEST(PlainHostTest, ReportsRaiseLuaErrors)
+{
+    CHost host;
+    lua_State* L = host.GetState();
+    host.BeginRegistration();
+    host.RegisterFunction(Function("Hello", &Hello));
+    host.EndRegistration();
+    ASSERT_EQ(luaL_loadstring(L, "return Hello(1)"), 0);
+    ASSERT_NE(lua_pcall(L, 0, 1, 0), 0);
+    EXPECT_EQ(
+        std::string(lua_tostring(L, -1)),
+        "Can't match function to call Hello, candidates are:\nHello()\nParameters are:\n* number\nCaused by: "
+        "no one can be used.\n");
+    lua_pop(L, 1);
+    ASSERT_EQ(luaL_loadstring(L, "return Hello()"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    EXPECT_STREQ(lua_tostring(L, -1), "hello");
+}
+
+TEST(PlainHostTest, ExceptionsBecomeLuaErrors)
+{
+    struct Thrower
+    {
+        static int Throw(int) { throw std::runtime_error("native failure"); }
+    };
+    CLua lua("", false);
+    ReportCapture reports;
+    lua.BeginRegistration();
+    lua.RegisterFunction(Function("Throw", &Thrower::Throw));
+    lua.EndRegistration();
+    EXPECT_EQ(Eval(lua, "select(2, pcall(Throw, 1))"), "native failure");
+    EXPECT_FALSE(lua.Run(std::string("Throw(1)")));
+    EXPECT_EQ(reports.Last(), "native failure");
+}
+
+} // namespace
