@@ -247,7 +247,9 @@ template <typename P> struct Arg
     }
 };
 
-template <typename... A> int MatchArgs(CHost* host, lua_State* L, int first, int offered, bool allowImplicit)
+template <typename... A>
+int MatchArgs([[maybe_unused]] CHost* host, lua_State* L, int first, int offered,
+              [[maybe_unused]] bool allowImplicit)
 {
     constexpr int n = static_cast<int>(sizeof...(A));
     const int available = lua_gettop(L) - first + 1;
@@ -260,7 +262,7 @@ template <typename... A> int MatchArgs(CHost* host, lua_State* L, int first, int
     return ok ? cost : NoMatch;
 }
 
-template <typename... A> void BuildSignature(CHost* host, std::string& out)
+template <typename... A> void BuildSignature([[maybe_unused]] CHost* host, [[maybe_unused]] std::string& out)
 {
     bool first = true;
     ((out += first ? "" : ", ", first = false, Arg<A>::Name(host, out)), ...);

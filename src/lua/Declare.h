@@ -74,7 +74,8 @@ template <typename... A> struct SigOf<std::tuple<A...>>
 
 // Calls f with arguments taken from the stack at first, first + 1, ... and pushes its result.
 template <typename R, typename... A, typename F, std::size_t... I>
-int InvokeWith(CHost* host, lua_State* L, int first, F&& f, std::index_sequence<I...>)
+int InvokeWith([[maybe_unused]] CHost* host, [[maybe_unused]] lua_State* L, [[maybe_unused]] int first, F&& f,
+               std::index_sequence<I...>)
 {
     if constexpr (std::is_void_v<R>)
     {
@@ -308,7 +309,8 @@ private:
 };
 
 template <typename T, typename... A, std::size_t... I>
-T* CreateWith(CHost* host, lua_State* L, int first, std::index_sequence<I...>)
+T* CreateWith([[maybe_unused]] CHost* host, [[maybe_unused]] lua_State* L, [[maybe_unused]] int first,
+              std::index_sequence<I...>)
 {
     return new T(Arg<A>::Get(host, L, first + static_cast<int>(I))...);
 }

@@ -101,6 +101,7 @@ void* LuaHeap::Hand(Header* h, std::size_t n)
     char* p = reinterpret_cast<char*>(h) + kHeader;
     KO_UNPOISON(p, n);
     m_InUse += Payload(h) + kHeader;
+    ++m_Allocations;
     NoteUse();
     return p;
 }

@@ -41,6 +41,8 @@ public:
     std::size_t PayloadSize(const void* p) const;
     std::size_t BytesInUse() const { return m_InUse; }
     std::size_t HighWaterMark() const { return m_HighWater; }
+    // Blocks handed out since the region was made.
+    std::size_t AllocationCount() const { return m_Allocations; }
     std::size_t FreeBlockCount() const;
     std::size_t LargestFreePayload() const;
 
@@ -82,6 +84,7 @@ private:
     std::size_t m_InUse = 0;
     std::size_t m_HighWater = 0;
     std::size_t m_LoggedMiB = 0;
+    std::size_t m_Allocations = 0;
 };
 
 } // namespace ko::lua
