@@ -315,15 +315,17 @@ template <typename R> struct Ret
             lua_pushnumber(L, static_cast<lua_Number>(static_cast<std::underlying_type_t<D>>(value)));
         else if constexpr (IsPtr && std::is_same_v<C, char>)
         {
-            if (value)
-                lua_pushstring(L, value);
+            const char* text = value;
+            if (text)
+                lua_pushstring(L, text);
             else
                 lua_pushnil(L);
         }
         else if constexpr (IsPtr && std::is_same_v<C, char16_t>)
         {
-            if (value)
-                lua_pushstring(L, WideToAnsiRing(value));
+            const char16_t* text = value;
+            if (text)
+                lua_pushstring(L, WideToAnsiRing(text));
             else
                 lua_pushnil(L);
         }

@@ -23,6 +23,7 @@ public:
     Base() { ++Life::alive; }
     explicit Base(int v) : value(v) { ++Life::alive; }
     Base(const Base& o) : value(o.value) { ++Life::alive; }
+    Base& operator=(const Base&) = default;
     virtual ~Base()
     {
         --Life::alive;

@@ -162,6 +162,95 @@ TEST_F(RegistrationTest, AdoptionInsideAnImplicitConstructionTakesTheConvertedAr
     EXPECT_EQ(Eval(*lua, "__get_typeex(second)"), "Top");      // the converted one went to native code
 }
 
+struct Tracked
+{
+    static int alive;
+    explicit Tracked(const char* t) : text(t) { ++alive; }
+    Tracked(const Tracked& o) : text(o.text) { ++alive; }
+    ~Tracked() { --alive; }
+    std::string text;
+};
+int Tracked::alive = 0;
+int AliveDuringCall(const Tracked& t)
+{
+    return Tracked::alive * 100 + int(t.text.size());
+}
+lua_State* g_RaiseOn = nullptr;
+int RaiseInside(const Tracked&)
+{
+    return luaL_error(g_RaiseOn, "raised inside");
+}
+
+TEST_F(RegistrationTest, ImplicitTemporariesLiveForTheCallOnly)
+{
+    lua->BeginRegistration();
+    lua->RegisterNamespace(DeclareNamespace("")
+                               .AddClass(Class<Tracked>("Tracked").Constructor<const char*>())
+                               .AddFunction(Function("AliveDuringCall", &AliveDuringCall))
+                               .AddFunction(Function("RaiseInside", &RaiseInside)));
+    lua->EndRegistration();
+    g_RaiseOn = lua->GetState();
+    EXPECT_EQ(Eval(*lua, "AliveDuringCall('abc')"), "103");
+    EXPECT_EQ(Tracked::alive, 0);
+    // A Lua error raised inside the call still destroys the temporary.
+    EXPECT_FALSE(lua->Run(std::string("RaiseInside('abc')")));
+    EXPECT_NE(reports.Last().find("raised inside"), std::string::npos);
+    EXPECT_EQ(Tracked::alive, 0);
+}
+
+TEST_F(RegistrationTest, RunFromLuaNeedsAStringObject)
+{
+    lua->BeginRegistration();
+    lua->RegisterNamespace(
+        DeclareNamespace("")
+            .AddNamespace(DeclareNamespace("std")
+                              .AddClass(Class<std::string>("string").Constructor<const char*>())
+                              .AddClass(Class<std::u16string>("wstring").Constructor<const char16_t*>()))
+            .AddNamespace(DeclareNamespace("ko").AddNamespace(DeclareNamespace("lua").AddClass(
+                Class<CLua>("CLua")
+                    .Method("Run", static_cast<bool (CLua::*)(const std::string&)>(&CLua::Run))
+                    .Method("Run", static_cast<bool (CLua::*)(const std::u16string&)>(&CLua::Run)))))
+            .AddConstant(Constant("state", lua.get())));
+    lua->EndRegistration();
+    EXPECT_EQ(Eval(*lua, "state.Run('x = 1')"), "nil");
+    EXPECT_EQ(reports.Last(), "Can't match method to call 'ko.lua.CLua.Run', candidates are:\nRun(const "
+                              "std.string&)\nRun(const std.wstring&)\nParameters are:\n* string\nCaused by: "
+                              "ambiguity.\n");
+    EXPECT_EQ(Eval(*lua, "state.Run(std.string('x = 2'))"), "true");
+    EXPECT_EQ(Eval(*lua, "x"), "2");
+    EXPECT_EQ(Eval(*lua, "state.Run(std.wstring('x = 3'))"), "true");
+    EXPECT_EQ(Eval(*lua, "x"), "3");
+}
+
+std::vector<std::string> g_Steps;
+
+TEST(BindKOTest, RunsTheRegistrationsInTheirFixedOrder)
+{
+    using ko::lua::BindStep;
+    const BindStep order[] = {BindStep::Application, BindStep::Diag,     BindStep::Replay,
+                              BindStep::Sound,       BindStep::Gui,      BindStep::Lua,
+                              BindStep::Misc,        BindStep::Graphics, BindStep::Core};
+    ko::lua::SetBindStep(BindStep::Application, [](CLua&) { g_Steps.push_back("app"); });
+    ko::lua::SetBindStep(BindStep::Diag, [](CLua&) { g_Steps.push_back("diag"); });
+    ko::lua::SetBindStep(BindStep::Gui, [](CLua&) { g_Steps.push_back("gui"); });
+    ko::lua::SetBindStep(BindStep::Misc, [](CLua&) { g_Steps.push_back("misc"); });
+    ko::lua::SetBindStep(BindStep::Core,
+                         [](CLua& l)
+                         {
+                             g_Steps.push_back("core");
+                             l.BeginRegistration();
+                             l.RegisterNamespace(DeclareNamespace("ko").AddNamespace(
+                                 DeclareNamespace("core").AddConstant(Constant("DebugHeavy", 3))));
+                             l.EndRegistration();
+                         });
+    CLua lua("", false);
+    ko::lua::BindKO(lua);
+    EXPECT_EQ(g_Steps, (std::vector<std::string>{"core", "misc", "gui", "diag", "app"}));
+    EXPECT_EQ(Eval(lua, "ko.core.DebugHeavy"), "3");
+    for (BindStep step : order) ko::lua::SetBindStep(step, nullptr);
+    g_Steps.clear();
+}
+
 TEST(PlainHostTest, ReportsRaiseLuaErrors)
 {
     CHost host;
