@@ -335,6 +335,23 @@ template <typename B, typename T> void* DownCastOf(void* object)
         return nullptr;
 }
 
+// An up-cast link through a typed function.
+template <typename T, typename B> class TypedUpCast : public ClassUpCastConvertAdapter
+{
+public:
+    explicit TypedUpCast(B* (*cast)(T*))
+        : ClassUpCastConvertAdapter(KeyOf<B>(), typeid(B).name(), nullptr), m_Cast(cast)
+    {
+    }
+    void* UpCast(void* object) const override
+    {
+        return object && m_Cast ? m_Cast(static_cast<T*>(object)) : nullptr;
+    }
+
+private:
+    B* (*m_Cast)(T*);
+};
+
 // The declaration of one native class T.
 template <typename T> class CCl : public GenericClass
 {
@@ -394,8 +411,7 @@ public:
     // A link to another class that is not inheritance (a smart pointer to its pointee).
     template <typename B> CCl& UpCast(B* (*cast)(T*))
     {
-        AddBase(Make<ClassUpCastConvertAdapter>(KeyOf<B>(), typeid(B).name(),
-                                                reinterpret_cast<void* (*)(void*)>(cast)));
+        AddBase(Make<TypedUpCast<T, B>>(cast));
         return *this;
     }
 

@@ -59,6 +59,18 @@ std::string Candidates(CHost* host, GenericMethod* const* list, int n)
     return out;
 }
 
+// A view into a Lua-owned object (a member, or a reference a method returned) keeps that object alive.
+void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex)
+{
+    if (!parent->owned) return;
+    ObjectHolder* result = ToHolder(L, -1);
+    if (!result || result->owned || result == parent) return;
+    lua_createtable(L, 1, 0);
+    lua_pushvalue(L, parentIndex);
+    lua_rawseti(L, -2, 1);
+    lua_setfenv(L, -2);
+}
+
 const char* Cause(int best)
 {
     return best >= NoMatch ? "no one can be used" : "ambiguity";
@@ -743,6 +755,7 @@ int GenericClass::MetaOperatorIndex(lua_State* L)
         return 1;
     }
     const int n = h->cls->IndexProperty(host, L, key, CallSelf{h, h->object, h->isConst != 0});
+    if (n == 1) KeepParentAlive(L, h, 1);
     if (n >= 0) return n;
     host->ReportErrorOn(L, "MetaOperatorIndex: error - unknown symbol %s.\n", key);
     return 0;
@@ -800,7 +813,9 @@ int GenericClass::LuaMethodCallProxieFunction(lua_State* L)
     }
     // A method of a base class acts on the caller's own object, up-cast now.
     const CallSelf self{h, h->cls->UpCastTo(host, cls->m_Key, h->object), h->isConst != 0};
-    return DispatchMethod(host, L, cls, range.first, range.second, self, name);
+    const int n = DispatchMethod(host, L, cls, range.first, range.second, self, name);
+    if (n == 1) KeepParentAlive(L, h, lua_upvalueindex(1));
+    return n;
 }
 
 int GenericClass::LuaOperatorCallProxieFunction(lua_State* L)

@@ -65,7 +65,8 @@ void CHost::ReleaseDeclarations()
     if (m_Released) return;
     m_Released = true;
     UnwindCleanup(0);
-    for (auto& entry : m_ClassesByType) i::DestroyDeclaration(entry.second);
+    for (i::GenericClass* cls : m_AllClasses) i::DestroyDeclaration(cls);
+    m_AllClasses.clear();
     for (auto& entry : m_Functions)
         for (i::GenericFunction* f : entry.second) i::DestroyDeclaration(f);
     m_ClassesByType.clear();
@@ -211,6 +212,8 @@ void CHost::RegisterNamespace(NamespaceDeclaration& ns)
                 {
                     cls->Initialize(this);
                     m_ClassesByType[cls->Key()] = cls;
+                    if (std::find(m_AllClasses.begin(), m_AllClasses.end(), cls) == m_AllClasses.end())
+                        m_AllClasses.push_back(cls);
                     m_ClassesByName[cls->FullName] = cls;
                     lua_getfield(L, table, cls->ShortName.c_str());
                     if (lua_isnil(L, -1))

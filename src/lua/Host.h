@@ -80,6 +80,8 @@ private:
     void RegisterBuiltins();
 
     std::map<i::TypeKey, i::GenericClass*> m_ClassesByType;
+    // Every class ever registered, replaced ones too, so each is destroyed once.
+    std::vector<i::GenericClass*> m_AllClasses;
     std::map<std::string, i::GenericClass*, std::less<>> m_ClassesByName;
     std::map<std::string, std::vector<i::GenericFunction*>, std::less<>> m_Functions;
     std::vector<std::pair<void*, void (*)(void*)>> m_Cleanup;

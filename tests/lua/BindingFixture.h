@@ -92,6 +92,7 @@ struct Holder
     Base inner{5};
     const int fixed = 9;
     Label label{"lab"};
+    Base& Inner() { return inner; }
 };
 
 extern Base g_Native;

@@ -232,6 +232,18 @@ TEST_F(BindingTest, MethodValueKeepsItsObjectAlive)
     EXPECT_EQ(Life::alive, 0);
 }
 
+TEST_F(BindingTest, ViewsIntoALuaOwnedObjectKeepItAlive)
+{
+    ASSERT_TRUE(lua->Run(std::string("member = Holder().inner; returned = Holder().Inner()")));
+    Collect();
+    EXPECT_EQ(Eval(*lua, "member.GetValue() + returned.GetValue()"), "10");
+    EXPECT_EQ(Eval(*lua, "__get_typeex(member)"), "Base"); // still a view, not an owner
+    const int before = Life::alive;
+    ASSERT_TRUE(lua->Run(std::string("member = nil; returned = nil")));
+    Collect();
+    EXPECT_EQ(Life::alive, before - 2); // the two holders went with their views
+}
+
 TEST_F(BindingTest, BaseMethodValuesActOnTheirOwnObjects)
 {
     // Two method values found through the same base link, then called in the other order.
