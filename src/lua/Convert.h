@@ -29,7 +29,7 @@ int SingleWideChar(const char* text, std::size_t length);
 std::string Demangle(const char* name);
 std::string TypeNameOf(const std::type_info& type);
 const char* ClassNameOr(CHost* host, TypeKey key, const char* fallback);
-GenericClass* FindClassForParam(CHost* host, TypeKey key, const std::type_info& type);
+GenericClass* FindClassForParam(CHost* host, lua_State* L, TypeKey key, const std::type_info& type);
 [[noreturn]] void AbortExtraction(CHost* host, lua_State* L, const char* message, const char* arg = nullptr);
 
 template <typename T> constexpr const char* NumberName()
@@ -128,7 +128,7 @@ template <typename P> struct Arg
         else if (IsPtr && lua_isnil(L, index))
             return 1;
         if (!allowImplicit) return NoMatch;
-        GenericClass* target = FindClassForParam(host, KeyOf<C>(), typeid(C));
+        GenericClass* target = FindClassForParam(host, L, KeyOf<C>(), typeid(C));
         if (!target) return NoMatch;
         return target->CanConstructFrom(host, L, index) ? 3 : NoMatch;
     }

@@ -35,9 +35,9 @@ inline int MulCost(int a, int b)
 using TypeKey = const void*;
 template <typename T> struct TypeTag
 {
-    static const char tag;
+    static char tag; // writable, so no linker ever folds two of them into one address
 };
-template <typename T> const char TypeTag<T>::tag = 0;
+template <typename T> char TypeTag<T>::tag = 0;
 template <typename T> TypeKey KeyOf()
 {
     return &TypeTag<std::remove_cv_t<T>>::tag;

@@ -346,12 +346,12 @@ const char* ClassNameOr(CHost* host, TypeKey key, const char* fallback)
     return cls ? cls->FullName.c_str() : fallback;
 }
 
-GenericClass* FindClassForParam(CHost* host, TypeKey key, const std::type_info& type)
+GenericClass* FindClassForParam(CHost* host, lua_State* L, TypeKey key, const std::type_info& type)
 {
     GenericClass* cls = host->FindClassByType(key);
     if (!cls)
-        host->ReportError(
-            "ParameterMatcherForClasses::MatchParam: panic - can't find generic class for '%s'.",
+        host->ReportErrorOn(
+            L, "ParameterMatcherForClasses::MatchParam: panic - can't find generic class for '%s'.",
             TypeNameOf(type).c_str());
     return cls;
 }
@@ -604,9 +604,11 @@ void* GenericClass::ConstructObjectFrom(CHost* host, lua_State* L, int index) co
         if (c->policy) c->policy->AfterCall(host, L, nullptr, false, 0);
         return object;
     }
-    host->ReportError("GenericClass::ConstructObjectFrom: panic - can't find constructor to impicity create "
-                      "object '%s'",
-                      FullName.c_str());
+    host->ReportErrorOn(
+        L,
+        "GenericClass::ConstructObjectFrom: panic - can't find constructor to impicity create "
+        "object '%s'",
+        FullName.c_str());
     return nullptr;
 }
 

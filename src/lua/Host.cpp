@@ -14,7 +14,8 @@ namespace mluabind
 namespace
 {
 std::size_t g_HeapSize = 5242880;
-CHost* g_RegisteringHost = nullptr;
+// Brackets nest (a registration may run another one for the same host inside its own).
+std::vector<CHost*> g_Registering;
 CHost* g_HostStack[CHost::MaxNesting];
 int g_HostDepth = 0;
 
@@ -84,26 +85,33 @@ CHost* CHost::FromState(lua_State* L)
 
 void CHost::BeginRegistration()
 {
-    g_RegisteringHost = this;
-    if (!PushCurrentHost(this)) ReportError("CHost::BeginRegistration: calls nested too deeply.");
+    g_Registering.push_back(this);
+    // A full current-host stack is left as it is; dispatch finds its host through the state anyway.
+    m_RegistrationPushes.push_back(PushCurrentHost(this));
 }
 
 void CHost::EndRegistration()
 {
-    PopCurrentHost();
-    g_RegisteringHost = nullptr;
+    if (g_Registering.empty() || g_Registering.back() != this) return;
+    g_Registering.pop_back();
+    if (!m_RegistrationPushes.empty())
+    {
+        if (m_RegistrationPushes.back()) PopCurrentHost();
+        m_RegistrationPushes.pop_back();
+    }
 }
 
 CHost* CHost::RegisteringHost()
 {
-    return g_RegisteringHost;
+    return g_Registering.empty() ? nullptr : g_Registering.back();
 }
 
 void* CHost::AllocateDeclaration(std::size_t n)
 {
     // Declarations outside a bracket have no arena to live in: a programming error, caught early.
-    if (!g_RegisteringHost) throw std::logic_error("declaration made outside a registration bracket");
-    void* p = g_RegisteringHost->m_Arena.Allocate(n);
+    CHost* host = RegisteringHost();
+    if (!host) throw std::logic_error("declaration made outside a registration bracket");
+    void* p = host->m_Arena.Allocate(n);
     if (!p) throw std::bad_alloc();
     return p;
 }

@@ -86,6 +86,7 @@ private:
     std::map<std::string, std::vector<i::GenericFunction*>, std::less<>> m_Functions;
     std::vector<std::pair<void*, void (*)(void*)>> m_Cleanup;
     ko::BlockArena m_Arena{32768};
+    std::vector<bool> m_RegistrationPushes;
     bool m_Released = false;
 };
 

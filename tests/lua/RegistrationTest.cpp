@@ -117,6 +117,21 @@ TEST_F(RegistrationTest, OverloadsFromSeparateRegistrationsAreMatchedTogether)
     EXPECT_EQ(Eval(*lua, "Overload(3) .. Overload(3, 4)"), "312");
 }
 
+TEST_F(RegistrationTest, BracketsNest)
+{
+    lua->BeginRegistration();
+    lua->BeginRegistration(); // an inner registration run from inside another, as the std table is
+    lua->RegisterFunction(Function("Hello", &Hello));
+    lua->EndRegistration();
+    EXPECT_EQ(CHost::RegisteringHost(), lua.get());
+    lua->RegisterFunction(Function("Version", &Version));
+    lua->EndRegistration();
+    EXPECT_EQ(CHost::RegisteringHost(), nullptr);
+    EXPECT_EQ(CHost::CurrentHostDepth(), 0);
+    EXPECT_EQ(Eval(*lua, "Hello() .. Version()"), "hellov1");
+    EXPECT_THROW(Function("Outside", &Hello), std::logic_error);
+}
+
 TEST_F(RegistrationTest, UnnamedClassTakesItsNativeName)
 {
     lua->BeginRegistration();
