@@ -387,9 +387,14 @@ template <typename R, typename... A> R CHost::CallLuaFunction(const char* name, 
     static_assert(sizeof...(A) <= 10, "at most 10 arguments");
     lua_State* L = m_State;
     const int top = lua_gettop(L);
-    if (!PushGlobalByPath(L, name))
+    const int found = PushGlobalProtected(name);
+    if (found <= 0)
     {
-        ReportError("CallLuaFunction: error - can't find function %s.", name);
+        if (found == 0)
+            ReportError("CallLuaFunction: error - can't find function %s.", name);
+        else if (lua_isstring(L, -1))
+            ReportError("%s", lua_tostring(L, -1));
+        lua_settop(L, top);
         return R();
     }
     (i::PushArgument(this, L, args), ...);

@@ -49,6 +49,13 @@ CHost::CHost()
     m_State = lua_newstate(&ko::lua::LuaHeap::LuaAlloc, this);
     lua_atpanic(m_State, &Panic);
     RegisterBuiltins();
+    lua_pushcfunction(m_State,
+                      [](lua_State* L) -> int
+                      {
+                          if (!PushGlobalByPath(L, lua_tostring(L, 1))) lua_pushnil(L);
+                          return 1;
+                      });
+    m_LookupRef = luaL_ref(m_State, LUA_REGISTRYINDEX);
 }
 
 CHost::~CHost()
@@ -300,10 +307,20 @@ bool PushGlobalByPath(lua_State* L, const char* name)
     return true;
 }
 
+int CHost::PushGlobalProtected(const char* name)
+{
+    lua_rawgeti(m_State, LUA_REGISTRYINDEX, m_LookupRef);
+    lua_pushstring(m_State, name);
+    if (lua_pcall(m_State, 1, 1, 0) != 0) return -1;
+    if (!lua_isnil(m_State, -1)) return 1;
+    lua_pop(m_State, 1);
+    return 0;
+}
+
 bool CHost::IsExist(const char* name)
 {
     const int top = lua_gettop(m_State);
-    const bool found = PushGlobalByPath(m_State, name);
+    const bool found = PushGlobalProtected(name) == 1;
     lua_settop(m_State, top);
     return found;
 }

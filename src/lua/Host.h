@@ -78,6 +78,10 @@ private:
     void PlaceConstant(lua_State* L, int table, const std::string& path, i::GenericConstant* c);
     template <typename Leaf> void PlaceAt(lua_State* L, int table, const char* path, Leaf&& leaf);
     void RegisterBuiltins();
+    // PushGlobalByPath run in a protected call, so a script's __index that raises cannot end the
+    // process: 1 = value pushed, 0 = nothing pushed, -1 = the error value pushed.
+    int PushGlobalProtected(const char* name);
+    int m_LookupRef = LUA_NOREF;
 
     std::map<i::TypeKey, i::GenericClass*> m_ClassesByType;
     // Every class ever registered, replaced ones too, so each is destroyed once.

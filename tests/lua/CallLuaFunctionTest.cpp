@@ -138,6 +138,17 @@ TEST_F(CallLuaFunctionTest, NestingDeeperThanTheHostStackIsRefused)
     EXPECT_EQ(Top(), 0);
 }
 
+TEST_F(CallLuaFunctionTest, ARaisingLookupIsReportedNotFatal)
+{
+    ASSERT_TRUE(lua->Run(std::string(
+        "strict = setmetatable({}, { __index = function(t, k) error('no field ' .. k, 0) end })")));
+    EXPECT_FALSE(lua->IsExist("strict.missing"));
+    EXPECT_TRUE(reports.Reports().empty());
+    EXPECT_FALSE(lua->CallLuaFunction<bool>("strict.missing"));
+    EXPECT_EQ(reports.Last(), "no field missing");
+    EXPECT_EQ(Top(), 0);
+}
+
 TEST_F(CallLuaFunctionTest, IsExistFollowsDottedNames)
 {
     EXPECT_TRUE(lua->IsExist("game.hooks.Flag"));
