@@ -135,6 +135,8 @@ TEST_F(BindingTest, ConstAndMutableMethods)
     EXPECT_EQ(Eval(*lua, "ConstNativeObject().GetValue()"), "42");
     EXPECT_EQ(Eval(*lua, "__get_typeex(ConstNativeObject())"), "Base const");
     EXPECT_EQ(Eval(*lua, "__get_typeex(Base())"), "Base owned");
+    // Each push makes a new holder: two values for one object are different Lua values.
+    EXPECT_EQ(Eval(*lua, "NativeObject() == NativeObject()"), "false");
 }
 
 TEST_F(BindingTest, PropertiesAndConstants)

@@ -117,6 +117,32 @@ TEST_F(RegistrationTest, OverloadsFromSeparateRegistrationsAreMatchedTogether)
     EXPECT_EQ(Eval(*lua, "Overload(3) .. Overload(3, 4)"), "312");
 }
 
+template <int N> int Many(int)
+{
+    return N;
+}
+template <std::size_t... I> void DeclareMany(NamespaceDeclaration& ns, std::index_sequence<I...>)
+{
+    (ns.AddFunction(Function("Many", &Many<int(I)>)), ...);
+}
+
+TEST_F(RegistrationTest, ReportsListAtMostNineteenFunctionCandidates)
+{
+    lua->BeginRegistration();
+    NamespaceDeclaration& ns = DeclareNamespace("");
+    DeclareMany(ns, std::make_index_sequence<25>{});
+    lua->RegisterNamespace(ns);
+    lua->EndRegistration();
+    EXPECT_EQ(Eval(*lua, "Many(1)"), "nil");
+    const std::string report = reports.Last();
+    std::size_t lines = 0;
+    for (std::size_t at = report.find("Many(int)\n"); at != std::string::npos;
+         at = report.find("Many(int)\n", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 19u);
+    EXPECT_NE(report.find("Caused by: ambiguity."), std::string::npos);
+}
+
 TEST_F(RegistrationTest, BracketsNest)
 {
     lua->BeginRegistration();
