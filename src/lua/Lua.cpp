@@ -4,7 +4,7 @@
 #include "lua/LuaReport.h"
 #include "lua/ScriptSource.h"
 
-#include "core/Clock.h"
+#include "core/TimeManager.h"
 
 #include <lfs.h>
 
@@ -29,12 +29,6 @@ std::map<std::string, CLua*>& Registry()
 int32_t g_LastStep = 0;
 const int32_t GcInterval = 1000;
 const int GcStepSize = 5;
-
-int32_t ClockAppTime()
-{
-    return static_cast<int32_t>(static_cast<int64_t>(ko::core::NowMs()));
-}
-int32_t (*g_AppTime)() = &ClockAppTime;
 
 LuaRegistration g_Steps[static_cast<int>(BindStep::Count)] = {};
 
@@ -183,7 +177,7 @@ void CLua::ReportTopError()
 
 void CLua::CollectGarbageStep()
 {
-    CollectGarbageStep(g_AppTime());
+    CollectGarbageStep(ko::core::CTimeManager::GetNowCopy());
 }
 
 void CLua::CollectGarbageStep(int32_t nowMs)
@@ -194,10 +188,6 @@ void CLua::CollectGarbageStep(int32_t nowMs)
     for (auto& entry : Registry()) lua_gc(entry.second->GetState(), LUA_GCSTEP, GcStepSize);
 }
 
-void CLua::SetApplicationTimeSource(int32_t (*source)())
-{
-    g_AppTime = source ? source : &ClockAppTime;
-}
 void CLua::ResetGarbageStepForTests()
 {
     g_LastStep = 0;

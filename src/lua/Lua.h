@@ -40,9 +40,8 @@ public:
 
     // One incremental collector step for every named state, at most once a second of application time.
     static void CollectGarbageStep();
+    // The same against a given application time in ms.
     static void CollectGarbageStep(int32_t nowMs);
-    // The application time in ms the step compares against (set by the time manager).
-    static void SetApplicationTimeSource(int32_t (*source)());
     // Tests only.
     static void ResetGarbageStepForTests();
 
