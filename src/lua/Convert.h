@@ -429,10 +429,19 @@ template <typename R, typename... A> R CHost::CallLuaFunction(const char* name, 
             ReportError("CallLuaFunction: return value can't be converted to desired type.");
             return R();
         }
-        CallGuard guard(this);
-        R result = i::Arg<R>::Get(this, L, index);
-        lua_settop(L, top);
-        return result;
+        try
+        {
+            CallGuard guard(this);
+            R result = i::Arg<R>::Get(this, L, index);
+            lua_settop(L, top);
+            return result;
+        }
+        catch (const i::CallAborted&)
+        {
+            // Already reported; native code never depends on a Lua call succeeding.
+            lua_settop(L, top);
+            return R();
+        }
     }
 }
 
