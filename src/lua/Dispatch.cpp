@@ -670,8 +670,9 @@ void GenericClass::ExportConstants(CHost* host, lua_State* L, int table)
 {
     for (auto& c : m_Constants)
     {
+        lua_pushstring(L, c.first.c_str());
         c.second->Push(host, L);
-        lua_setfield(L, table, c.first.c_str());
+        lua_rawset(L, table);
     }
     for (auto& link : m_Bases)
         if (link.second->ExportsConstants())

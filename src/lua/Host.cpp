@@ -237,8 +237,9 @@ void CHost::RegisterNamespace(NamespaceDeclaration& ns)
                         lua_newtable(L);
                     }
                     const int t = lua_gettop(L);
+                    lua_pushstring(L, "__MLUABIND_LUANAMESPACEDESCRIPTIONTAG");
                     lua_pushstring(L, cls->FullName.c_str());
-                    lua_setfield(L, t, "__MLUABIND_LUANAMESPACEDESCRIPTIONTAG");
+                    lua_rawset(L, t);
                     if (!lua_getmetatable(L, t)) lua_newtable(L);
                     if (cls->HasConstructors())
                     {
@@ -256,8 +257,9 @@ void CHost::RegisterNamespace(NamespaceDeclaration& ns)
         PlaceAt(L, LUA_GLOBALSINDEX, c->FullName.c_str(),
                 [&](int table, const char*)
                 {
+                    lua_pushstring(L, c->ShortName.c_str());
                     c->Push(this, L);
-                    lua_setfield(L, table, c->ShortName.c_str());
+                    lua_rawset(L, table);
                 });
         i::DestroyDeclaration(c);
     }
