@@ -89,10 +89,6 @@ template <typename T> T NumberTo(lua_Number v)
     }
 }
 
-template <typename T> struct IsWideText : std::false_type
-{
-};
-
 // Argument conversion for a declared parameter type P.
 template <typename P> struct Arg
 {
