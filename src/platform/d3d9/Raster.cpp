@@ -599,14 +599,7 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
         if (!linear) t = ((t + 128) >> 8) << 8;
         const uint32_t* r0 = tex->pixels + ClampIndex(t >> 8, tex->height) * tex->pitch;
         const uint32_t* r1 = tex->pixels + ClampIndex((t >> 8) + 1, tex->height) * tex->pitch;
-        uint32_t fy = uint32_t(t & 255);
-        for (int i = 0; i < width; ++i)
-        {
-            uint32_t fx = cfx[i];
-            uint32_t c = (fx | fy) == 0 ? r0[cx0[i]]
-                                        : Bilinear(r0[cx0[i]], r0[cx1[i]], r1[cx0[i]], r1[cx1[i]], fx, fy);
-            row[i] = c;
-        }
+        BilinearRow(row, r0, r1, cx0, cx1, cfx, uint32_t(t & 255), width);
         if (!white) ModulateRow(row, row, width, color);
         BlendRow(target.pixels + py * target.pitch + xBegin, row, width, kind, state, target.hasAlpha);
     }
@@ -686,6 +679,39 @@ void ModulateRow(uint32_t* out, const uint32_t* src, int count, uint32_t color)
     }
 #endif
     for (; i < count; ++i) out[i] = Modulate(src[i], color);
+}
+
+void BilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, const int32_t* x0,
+                 const int32_t* x1, const uint8_t* fx, uint32_t fy, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // Two pixels a step in 16-bit lanes: the horizontal sums c0 (256 - fx) + c1 fx are exact in 16 bits,
+    // the vertical step multiplies to 32 bits, then adds half and keeps the upper 16 bits.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wy0 = _mm_set1_epi16(short(256 - fy)), wy1 = _mm_set1_epi16(short(fy));
+    const __m128i half = _mm_set1_epi32(32768), w256 = _mm_set1_epi16(256);
+    for (; i + 2 <= count; i += 2)
+    {
+        __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16(short(fx[i])), _mm_set1_epi16(short(fx[i + 1])));
+        __m128i iwx = _mm_sub_epi16(w256, wx);
+        __m128i a = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(top[x0[i + 1]]), int(top[x0[i]])), zero);
+        __m128i b = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(top[x1[i + 1]]), int(top[x1[i]])), zero);
+        __m128i c = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(bottom[x0[i + 1]]), int(bottom[x0[i]])), zero);
+        __m128i d = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(bottom[x1[i + 1]]), int(bottom[x1[i]])), zero);
+        __m128i r0 = _mm_add_epi16(_mm_mullo_epi16(a, iwx), _mm_mullo_epi16(b, wx));
+        __m128i r1 = _mm_add_epi16(_mm_mullo_epi16(c, iwx), _mm_mullo_epi16(d, wx));
+        __m128i lo0 = _mm_mullo_epi16(r0, wy0), hi0 = _mm_mulhi_epu16(r0, wy0);
+        __m128i lo1 = _mm_mullo_epi16(r1, wy1), hi1 = _mm_mulhi_epu16(r1, wy1);
+        __m128i sumA =
+            _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo0, hi0), _mm_unpacklo_epi16(lo1, hi1)), half);
+        __m128i sumB =
+            _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo0, hi0), _mm_unpackhi_epi16(lo1, hi1)), half);
+        __m128i packed = _mm_packs_epi32(_mm_srli_epi32(sumA, 16), _mm_srli_epi32(sumB, 16));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(packed, zero));
+    }
+#endif
+    for (; i < count; ++i) out[i] = Bilinear(top[x0[i]], top[x1[i]], bottom[x0[i]], bottom[x1[i]], fx[i], fy);
 }
 
 void DrawTriangleList(const Target& target, const PipelineState& state, const TLVertex* vertices,

@@ -88,5 +88,9 @@ BlendKind ClassifyBlend(const PipelineState& state);
 void BlendRow(uint32_t* dst, const uint32_t* src, int count, BlendKind kind, const PipelineState& state,
               bool targetHasAlpha);
 void ModulateRow(uint32_t* out, const uint32_t* src, int count, uint32_t color);
+// Bilinear samples of one output row: pixel i blends texels x0[i] and x1[i] of rows top and bottom
+// with weights fx[i] and fy, exactly as Bilinear().
+void BilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, const int32_t* x0,
+                 const int32_t* x1, const uint8_t* fx, uint32_t fy, int count);
 
 } // namespace ko::platform::raster
