@@ -552,13 +552,8 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     bool oneToOne = (s0 & 255) == 0 && (t0 & 255) == 0 && sLast - s0 == int64_t(width - 1) * 256 &&
                     tLast - t0 == (yEnd - 1 - yBegin) * 256 && (s0 >> 8) >= 0 && (sLast >> 8) < tex->width &&
                     (t0 >> 8) >= 0 && (tLast >> 8) < tex->height;
-    if (oneToOne)
-    {
-        for (int64_t px = xBegin + 1; px < xEnd - 1 && oneToOne; ++px)
-            oneToOne = sAt(px) == s0 + (px - xBegin) * 256;
-        for (int64_t py = yBegin + 1; py < yEnd - 1 && oneToOne; ++py)
-            oneToOne = tAt(py) == t0 + (py - yBegin) * 256;
-    }
+    // The coordinates are linear in the pixel position, so when both ends land exactly on the texel grid
+    // every pixel between lands there too: its rounding error lies between the two end ones.
     if (oneToOne)
     {
         const uint32_t* texRow = tex->pixels + (t0 >> 8) * tex->pitch + (s0 >> 8);
@@ -745,10 +740,9 @@ void DrawLineList(const Target& target, const PipelineState& state, const TLVert
         if (!Finite(a) || !Finite(b)) continue;
         // Snapped end points; the line lights one pixel per step of its major axis, at the centres
         // from the start (included) to the end (excluded), on the nearest row or column.
-        double ax = double(SnapCoordinate(a.x)) / kSubPixelScale,
-               ay = double(SnapCoordinate(a.y)) / kSubPixelScale;
-        double bx = double(SnapCoordinate(b.x)) / kSubPixelScale,
-               by = double(SnapCoordinate(b.y)) / kSubPixelScale;
+        // Snapped in double: far-away end points must not go through an integer conversion.
+        auto snap = [](float v) { return std::floor(double(v) * kSubPixelScale + 0.5) / kSubPixelScale; };
+        double ax = snap(a.x), ay = snap(a.y), bx = snap(b.x), by = snap(b.y);
         double dx = bx - ax, dy = by - ay;
         bool xMajor = std::fabs(dx) >= std::fabs(dy);
         double major0 = xMajor ? ax : ay, dMajor = xMajor ? dx : dy;
@@ -765,8 +759,8 @@ void DrawLineList(const Target& target, const PipelineState& state, const TLVert
             double t = (c - major0) / dMajor;
             double minor = xMajor ? ay + dy * t : ax + dx * t;
             double m = std::floor(minor + 0.5);
+            if (!(m >= 0 && m < (xMajor ? target.height : target.width))) continue;
             int px = int(xMajor ? c : m), py = int(xMajor ? m : c);
-            if (px < 0 || py < 0 || px >= target.width || py >= target.height) continue;
             uint32_t diffuse = a.diffuse;
             if (a.diffuse != b.diffuse)
             {
