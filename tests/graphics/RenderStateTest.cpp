@@ -8,6 +8,9 @@
 using namespace ko::graphics;
 using namespace ko::graphics::testing;
 using namespace ko::platform;
+using ko::misc::FloatVector;
+using ko::misc::MatrixScale;
+using ko::misc::MatrixTranslation;
 
 namespace
 {
@@ -15,10 +18,10 @@ namespace
 Poly4 RectPoly(float x, float y, float w, float h)
 {
     Poly4 p;
-    p.points[0] = Vector(x, y);
-    p.points[1] = Vector(x + w, y);
-    p.points[2] = Vector(x + w, y + h);
-    p.points[3] = Vector(x, y + h);
+    p.points[0] = FloatVector(x, y);
+    p.points[1] = FloatVector(x + w, y);
+    p.points[2] = FloatVector(x + w, y + h);
+    p.points[3] = FloatVector(x, y + h);
     return p;
 }
 
@@ -29,7 +32,7 @@ Poly4 RotatedSquare(float cx, float cy, float r, float angle)
     for (int i = 0; i < 4; ++i)
     {
         float a = angle + float(i) * 1.5707964f;
-        p.points[i] = Vector(cx + r * std::cos(a), cy + r * std::sin(a));
+        p.points[i] = FloatVector(cx + r * std::cos(a), cy + r * std::sin(a));
     }
     return p;
 }
@@ -114,7 +117,7 @@ TEST(RenderState, StacksBeyondTheirDepthStayBalancedAndInBounds)
 TEST(RenderState, MatrixActsFirstThenTheAspectThenTheHalfPixel)
 {
     CRenderState state;
-    state.SetAspect(Vector(2, 3), Vector(10, 20));
+    state.SetAspect(FloatVector(2, 3), FloatVector(10, 20));
     state.ApplyMatrix(MatrixTranslation(5, 0));
     state.ApplyMatrix(MatrixScale(2, 2)); // acts before the translation
     std::vector<Vertex> v = {MakeVertex(1, 1)};
@@ -219,7 +222,7 @@ TEST_F(GraphicsDeviceTest, TwelvePointClipsAndLargeResultsNeverOverflow)
     // The reduced polygon lies inside every square set so far.
     for (int i = 0; i < state.GetClipPolygon()->Count(); ++i)
     {
-        const Vector& p = state.GetClipPolygon()->points[i];
+        const FloatVector& p = state.GetClipPolygon()->points[i];
         EXPECT_LE(std::fabs(p.x - 200), 150.01f);
         EXPECT_LE(std::fabs(p.y - 200), 150.01f);
     }
