@@ -3,8 +3,9 @@
 //
 // Rules: pixel (px, py) has its centre at integer (px, py); positions snap to 1/256 pixel; a pixel is
 // covered when its centre lies inside the triangle, or on a top or left edge (top-left fill rule).
-// Texture coordinate u maps to texel space as s = u * width - 0.5, rounded to 1/256 texel; bilinear
-// filtering clamps to the edge texels. Rounding of products and blends is defined in PixelMath.h.
+// Texture coordinate u maps to texel space as s = u * width - 0.5, rounded to 1/256 texel (inside a
+// triangle's span of up to 256 pixels, s steps from the span's first pixel in 1/65536 texel first);
+// bilinear filtering clamps to the edge texels. Rounding of products and blends is in PixelMath.h.
 #pragma once
 
 #include "platform/d3d9/D3D9Types.h"
