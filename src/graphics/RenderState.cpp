@@ -218,7 +218,9 @@ void CRenderState::SetClipPoly(const Poly4& poly)
         }
     }
     misc::FloatVector result[kWorkPoints];
-    int n = IntersectConvexPolygons(clip.points, clip.Count(), top.points, top.Count(), result, kWorkPoints);
+    // The top clips the new polygon, so a clip nested inside the current one keeps its own corners in
+    // their order (and a rectangle stays on the rectangle fast path).
+    int n = IntersectConvexPolygons(top.points, top.Count(), clip.points, clip.Count(), result, kWorkPoints);
     if (n > ClipPolygon::kMaxPoints)
     {
         LogOnce(g_LoggedClipPoints,

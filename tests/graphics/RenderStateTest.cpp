@@ -91,8 +91,10 @@ TEST(RenderState, ResetAndTheStacksTogether)
     state.SetClipPoly(RectPoly(0, 0, 100, 100));
     state.PushState();
     state.SetClipPoly(RectPoly(10, 10, 20, 20));
+    // Nested inside the first, the new rectangle keeps its corners in order.
     ASSERT_EQ(state.GetClipPolygon()->Count(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_LE(state.GetClipPolygon()->points[i].x, 30.0f);
+    EXPECT_FLOAT_EQ(state.GetClipPolygon()->points[0].x, 10.0f);
+    EXPECT_FLOAT_EQ(state.GetClipPolygon()->points[2].y, 30.0f);
     state.PopState();
     EXPECT_FLOAT_EQ(state.GetClipPolygon()->points[1].x, 100.0f);
 
@@ -181,6 +183,14 @@ TEST(RenderState, SecondClipsReplaceIntersectOrEmpty)
     state.SetClipPoly(RectPoly(100.4f, 99.7f, 200, 200)); // same within half a pixel: replaced
     EXPECT_EQ(state.GetClipPolygon()->Count(), 4);
     EXPECT_FLOAT_EQ(state.GetClipPolygon()->points[0].x, 100.4f);
+
+    // A rectangle nested in the first stays a rectangle in order: inside quads pass untouched.
+    state.PushState();
+    state.SetClipPoly(RectPoly(120, 130, 50, 40));
+    std::vector<Vertex> nested = RectVertices(125, 135, 10, 10), original = nested;
+    ASSERT_EQ(Clip(state, nested), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(std::memcmp(&nested[i], &original[i], sizeof(Vertex)), 0);
+    state.PopState();
 
     state.PushState();
     state.SetClipPoly(RectPoly(500, 500, 10, 10)); // disjoint: nothing shows
