@@ -8,6 +8,8 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ko
@@ -103,6 +105,8 @@ using PoolMap = std::map<std::string, uint32_t>;
 struct Pool
 {
     std::array<PoolMap, 17> maps;
+    // Hash index over the maps' keys (node keys never move), so a look-up costs one hash, not a tree walk.
+    std::unordered_map<std::string_view, CSettingsRefCountedConstString::Entry*> index;
     std::size_t total = 0;
     std::size_t live = 0;
 };
@@ -114,17 +118,16 @@ Pool& ThePool()
     return *pool;
 }
 
-CSettingsRefCountedConstString::Entry* FindOrInsert(const std::string& text)
+CSettingsRefCountedConstString::Entry* FindOrInsert(std::string_view text)
 {
     Pool& pool = ThePool();
+    auto found = pool.index.find(text);
+    if (found != pool.index.end()) return found->second;
     PoolMap& map = pool.maps[text.size() < 16 ? text.size() : 16];
-    auto it = map.find(text);
-    if (it == map.end())
-    {
-        it = map.emplace(text, 0u).first;
-        pool.total += text.size() + 1;
-    }
-    return &*it;
+    auto* entry = &*map.emplace(std::string(text), 0u).first;
+    pool.index.emplace(std::string_view(entry->first), entry);
+    pool.total += text.size() + 1;
+    return entry;
 }
 
 void AddRef(CSettingsRefCountedConstString::Entry* e)
@@ -145,6 +148,7 @@ void Collect()
             if (it->second == 0)
             {
                 pool.total -= it->first.size() + 1;
+                pool.index.erase(std::string_view(it->first));
                 it = map.erase(it);
             }
             else
@@ -166,7 +170,7 @@ void ReleaseRef(CSettingsRefCountedConstString::Entry* e)
 }
 } // namespace
 
-CSettingsRefCountedConstString::CSettingsRefCountedConstString() : m_Entry(FindOrInsert(std::string()))
+CSettingsRefCountedConstString::CSettingsRefCountedConstString() : m_Entry(FindOrInsert(std::string_view()))
 {
     AddRef(m_Entry);
 }
@@ -176,7 +180,7 @@ CSettingsRefCountedConstString::CSettingsRefCountedConstString(const std::string
     AddRef(m_Entry);
 }
 CSettingsRefCountedConstString::CSettingsRefCountedConstString(const char* text)
-    : m_Entry(FindOrInsert(text ? std::string(text) : std::string()))
+    : m_Entry(FindOrInsert(text ? std::string_view(text) : std::string_view()))
 {
     AddRef(m_Entry);
 }
@@ -185,6 +189,14 @@ CSettingsRefCountedConstString::CSettingsRefCountedConstString(const CSettingsRe
 {
     AddRef(m_Entry);
 }
+CSettingsRefCountedConstString::CSettingsRefCountedConstString(
+    CSettingsRefCountedConstString&& other) noexcept
+    : m_Entry(other.m_Entry)
+{
+    other.m_Entry = FindOrInsert(std::string_view());
+    AddRef(other.m_Entry);
+}
+
 CSettingsRefCountedConstString::~CSettingsRefCountedConstString()
 {
     ReleaseRef(m_Entry);
@@ -203,15 +215,17 @@ CSettingsRefCountedConstString::operator=(const CSettingsRefCountedConstString& 
 }
 CSettingsRefCountedConstString& CSettingsRefCountedConstString::operator=(const std::string& text)
 {
-    if (m_Entry->first == text) return *this;
-    ReleaseRef(m_Entry);
-    m_Entry = FindOrInsert(text);
-    AddRef(m_Entry);
-    return *this;
+    return *this = text.c_str();
 }
 CSettingsRefCountedConstString& CSettingsRefCountedConstString::operator=(const char* text)
 {
-    return *this = std::string(text ? text : "");
+    const std::string_view view = text ? std::string_view(text) : std::string_view();
+    if (m_Entry->first == view) return *this;
+    Entry* next = FindOrInsert(view);
+    AddRef(next);
+    ReleaseRef(m_Entry);
+    m_Entry = next;
+    return *this;
 }
 
 const std::string& CSettingsRefCountedConstString::str() const

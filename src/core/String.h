@@ -242,6 +242,8 @@ public:
     CSettingsRefCountedConstString(const std::string& text);
     CSettingsRefCountedConstString(const char* text);
     CSettingsRefCountedConstString(const CSettingsRefCountedConstString& other);
+    // Leaves the source holding the empty text.
+    CSettingsRefCountedConstString(CSettingsRefCountedConstString&& other) noexcept;
     ~CSettingsRefCountedConstString();
     CSettingsRefCountedConstString& operator=(const CSettingsRefCountedConstString& other);
     CSettingsRefCountedConstString& operator=(const std::string& text);

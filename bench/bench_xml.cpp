@@ -1,0 +1,135 @@
+// Parsing speed of the XML reader, alone and building the settings tree, on a large generated document
+// shaped like the engine's property files.
+#include "core/Settings.h"
+#include "core/String.h"
+#include "core/XmlParser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+
+const std::string& Document()
+{
+    static const std::string doc = []
+    {
+        std::string d = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources version=\"3\">\n";
+        char line[512];
+        for (int g = 0; d.size() < 24u * 1024 * 1024; ++g)
+        {
+            std::snprintf(line, sizeof(line),
+                          "  <group id=\"group_%d\" path=\"images/group_%d\" on_demand=\"true\">\n", g, g);
+            d += line;
+            for (int i = 0; i < 40; ++i)
+            {
+                std::snprintf(
+                    line, sizeof(line),
+                    "    <image id=\"img_%d_%d\" file=\"images/group_%d/picture_%d.png\" pos=\"%d %d\" "
+                    "color=\"#255 %d %d 32\" scale=\"1.500\" frames=\"%d\" text=\"Caf\xC3\xA9 &amp; "
+                    "bar\"/>\n",
+                    g, i, g, i, i * 13, g % 768, i % 256, g % 256, i % 8);
+                d += line;
+            }
+            d += "    <named_object name=\"insets\"><insets left=\"4\" top=\"4\" right=\"4\" "
+                 "bottom=\"4\"/></named_object>\n"
+                 "    <!-- a comment between declarations -->\n"
+                 "    <label font=\"main\">Some element text</label>\n"
+                 "  </group>\n";
+        }
+        d += "</resources>\n";
+        return d;
+    }();
+    return doc;
+}
+
+void Count(void* ctx, ko::misc::XmlRecord*, int)
+{
+    ++*static_cast<size_t*>(ctx);
+}
+void CountAttr(void* ctx, ko::misc::XmlRecord*, int, ko::misc::XmlSlice, ko::misc::XmlSlice value, int)
+{
+    *static_cast<size_t*>(ctx) += value.size;
+}
+
+void BM_ParseXml(benchmark::State& state)
+{
+    const std::string& doc = Document();
+    for (auto _ : state)
+    {
+        size_t n = 0;
+        const int ok =
+            ko::misc::ParseXml(doc.data(), doc.size(), &n, Count, CountAttr, nullptr, Count, nullptr);
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_ParseXml)->Unit(benchmark::kMillisecond);
+
+void BM_ParseIntoSettings(benchmark::State& state)
+{
+    const std::string& doc = Document();
+    for (auto _ : state)
+    {
+        auto root = std::make_unique<ko::core::CSettings>();
+        const bool ok = ko::core::ParseSettingsXml(*root, doc.data(), doc.size());
+        benchmark::DoNotOptimize(ok);
+        state.PauseTiming();
+        root.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_ParseIntoSettings)->Unit(benchmark::kMillisecond);
+
+// The same with every value text already in the settings string pool (a second load of known data).
+void BM_ParseIntoSettingsTextsPooled(benchmark::State& state)
+{
+    const std::string& doc = Document();
+    ko::core::CSettings keep;
+    ko::core::ParseSettingsXml(keep, doc.data(), doc.size());
+    for (auto _ : state)
+    {
+        auto root = std::make_unique<ko::core::CSettings>();
+        const bool ok = ko::core::ParseSettingsXml(*root, doc.data(), doc.size());
+        benchmark::DoNotOptimize(ok);
+        state.PauseTiming();
+        root.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_ParseIntoSettingsTextsPooled)->Unit(benchmark::kMillisecond);
+
+void BM_LoadXmlDirect(benchmark::State& state)
+{
+    const std::string& doc = Document();
+    const std::string path = "/tmp/ko_bench_xml_" + std::to_string(getpid()) + ".xml";
+    if (std::FILE* f = std::fopen(path.c_str(), "wb"))
+    {
+        std::fwrite(doc.data(), 1, doc.size(), f);
+        std::fclose(f);
+    }
+    const std::u16string wide = ko::Utf8ToWide(path);
+    for (auto _ : state)
+    {
+        auto root = std::make_unique<ko::core::CSettings>();
+        const bool ok = root->LoadXmlDirect(wide);
+        benchmark::DoNotOptimize(ok);
+        state.PauseTiming();
+        root.reset();
+        state.ResumeTiming();
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_LoadXmlDirect)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

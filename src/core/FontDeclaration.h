@@ -1,0 +1,27 @@
+// One declared font: its id, the texture it draws from, its property file and its colour.
+#pragma once
+
+#include <string>
+
+#include "core/Color.h"
+#include "core/Declaration.h"
+
+namespace ko
+{
+namespace core
+{
+
+class FontDeclaration : public Declaration
+{
+public:
+    // "id", "image", "file" and "color" (a decimal packed 0xAARRGGBB); names in any case, others ignored.
+    void SetAttribute(misc::XmlSlice name, misc::XmlSlice value) override;
+    void OnAttributesDone() override {}
+
+    CInternedString image;
+    std::string file;
+    graphics::Color color;
+};
+
+} // namespace core
+} // namespace ko

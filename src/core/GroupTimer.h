@@ -1,0 +1,65 @@
+// A node of the timer tree: an optional id, its own time, pause count and speed factor, and the
+// timers and child groups it advances with its delta every frame.
+#pragma once
+
+#include "core/String.h"
+
+#include <cstdint>
+#include <set>
+
+namespace ko::core
+{
+
+class CTimer;
+class CTimeManager;
+
+class CGroupTimer
+{
+public:
+    const StringA24& GetId() const { return m_Id; }
+    int32_t GetTime() const { return m_Time; }
+    void SetTime(int32_t time) { m_Time = time; }
+    int16_t GetFrameDelta() const { return m_Delta; }
+    void Pause(bool pause);
+    bool IsPaused() const { return m_PauseCounter != 0; }
+    float GetK() const { return static_cast<float>(m_K); }
+    void SetK(float k);
+
+    // The first direct child with that id; null for an empty id or no match.
+    CGroupTimer* GetChildGroupTimer(const StringA24& id) const;
+    CTimer* AttachTimer();
+    CGroupTimer* AttachGroupTimer(const StringA24& id);
+    void Destroy();
+    // A copy of this subtree (unnamed) under parent, or under this group's own parent when null.
+    CGroupTimer* Clone(CGroupTimer* parent = nullptr) const;
+    // Moves the group under another parent (the root when null); a move under itself or one of its
+    // own descendants would cut the subtree off from the root and is refused.
+    void SetParent(CGroupTimer* parent);
+    CGroupTimer* GetParent() const { return m_Parent; }
+
+    const std::set<CGroupTimer*>& GetChildGroups() const { return m_Children; }
+    const std::set<CTimer*>& GetTimers() const { return m_Timers; }
+
+private:
+    friend class CTimeManager;
+    friend class CTimer;
+
+    CGroupTimer(const StringA24& id, CGroupTimer* parent) : m_Id(id), m_Parent(parent) {}
+    CGroupTimer(const CGroupTimer&) = delete;
+    CGroupTimer& operator=(const CGroupTimer&) = delete;
+
+    void Update(int32_t input);
+    bool IsInSubtreeOf(const CGroupTimer* group) const;
+    CGroupTimer* CloneInto(CGroupTimer* parent, std::set<const CGroupTimer*>& made) const;
+
+    StringA24 m_Id;
+    std::set<CGroupTimer*> m_Children;
+    std::set<CTimer*> m_Timers;
+    int32_t m_Time = 0;
+    int16_t m_Delta = 0;
+    uint8_t m_PauseCounter = 0;
+    int8_t m_K = 1;
+    CGroupTimer* m_Parent;
+};
+
+} // namespace ko::core

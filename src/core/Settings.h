@@ -1,0 +1,30 @@
+// The root of a settings tree, with the loading of XML files into it: through the game pack (language
+// overrides apply) or straight from the disk.
+#pragma once
+
+#include "core/SettingsGroup.h"
+
+#include <cstddef>
+#include <string>
+
+namespace ko::core
+{
+
+class CSettings : public CSettingsGroup
+{
+public:
+    CSettings() = default;
+
+    // Appends the file's top-level elements to this group. False when the file is missing or unreadable
+    // as XML; what was read before a failure stays.
+    bool LoadXml(const std::string& path);
+    bool LoadXmlDirect(const std::u16string& path);
+};
+
+// Parses a settings document held in memory into target (its top-level elements become children).
+// An element "named_object" (any case) makes no group: the elements directly inside it become children of
+// its parent, indexed under its attribute "name". One at the top level or directly inside another has no
+// parent group to name children in: it is logged and skipped with everything inside it.
+bool ParseSettingsXml(CSettingsGroup& target, const char* data, size_t size);
+
+} // namespace ko::core

@@ -1,0 +1,431 @@
+#include "core/SettingsGroup.h"
+
+#include "core/Log.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace ko::core
+{
+namespace
+{
+
+const std::string& EmptyText()
+{
+    static const std::string empty;
+    return empty;
+}
+
+inline std::string_view View(const CInternedString& s)
+{
+    return std::string_view(s.c_str(), s.length());
+}
+template <unsigned N> inline std::string_view View(const String<char, N>& s)
+{
+    return std::string_view(s.c_str(), s.length());
+}
+
+// The text minus one leading '+', which stream extraction accepts and from_chars does not.
+std::string_view WithoutPlus(const std::string& text)
+{
+    std::string_view v(text);
+    if (v.size() > 1 && v[0] == '+' && v[1] != '-') v.remove_prefix(1);
+    return v;
+}
+
+template <typename T> bool ParseWhole(const std::string& text, T& out)
+{
+    const std::string_view v = WithoutPlus(text);
+    T value{};
+    const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), value);
+    if (error != std::errc() || end != v.data() + v.size()) return false;
+    out = value;
+    return true;
+}
+
+template <> bool ParseWhole<float>(const std::string& text, float& out)
+{
+    const std::string_view v = WithoutPlus(text);
+    float value = 0;
+    const auto [end, error] =
+        std::from_chars(v.data(), v.data() + v.size(), value, std::chars_format::general);
+    if (error != std::errc() || end != v.data() + v.size()) return false;
+    out = value;
+    return true;
+}
+
+void LogNotANumber(const CSettingsGroup& group, const StringA88& name, const std::string& text)
+{
+    CLog::Instance().Print("core", LogWarning, "settings value %s=\"%s\" of %s is not a number", name.c_str(),
+                           text.c_str(), group.GetId().c_str());
+}
+
+// Empty text gives 0; a text that does not parse is logged and leaves value as it was.
+template <typename T>
+bool ConvertNumber(const CSettingsGroup& group, const StringA88& name, const std::string& text, T& value)
+{
+    if (text.empty())
+    {
+        value = 0;
+        return true;
+    }
+    if (ParseWhole(text, value)) return true;
+    LogNotANumber(group, name, text);
+    return false;
+}
+
+} // namespace
+
+CSettingsGroup::CSettingsGroup(const CSettingsGroup& other)
+    : m_Id(other.m_Id), m_Children(other.m_Children), m_Named(other.m_Named), m_Values(other.m_Values)
+{
+}
+
+CSettingsGroup& CSettingsGroup::operator=(const CSettingsGroup& other)
+{
+    if (this != &other)
+    {
+        m_Id = other.m_Id;
+        m_Children = other.m_Children;
+        m_Named = other.m_Named;
+        m_Values = other.m_Values;
+    }
+    return *this;
+}
+
+CSettingsGroup::~CSettingsGroup()
+{
+    for (const SettingsGroupPtrT& child : m_Children)
+        if (child->m_Parent == this) child->m_Parent = nullptr;
+}
+
+const CSettingsGroup& CSettingsGroup::Empty()
+{
+    static const CSettingsGroup* empty = new CSettingsGroup();
+    return *empty;
+}
+
+// ---- lookups ----
+
+const CSettingsGroup* CSettingsGroup::GetChildRef(const StringA88& id, bool recursive) const
+{
+    const std::string_view want = View(id);
+    for (const SettingsGroupPtrT& child : m_Children)
+    {
+        if (View(child->m_Id) == want) return child.get();
+        if (recursive)
+            if (const CSettingsGroup* found = child->GetChildRef(id, true)) return found;
+    }
+    return nullptr;
+}
+
+const CSettingsGroup& CSettingsGroup::GetChild(const StringA88& id, bool recursive) const
+{
+    const CSettingsGroup* found = GetChildRef(id, recursive);
+    return found ? *found : Empty();
+}
+
+const CSettingsGroup* CSettingsGroup::GetNamedChildRef(const StringA88& name, bool recursive) const
+{
+    const std::string_view want = View(name);
+    for (const Named& entry : m_Named)
+    {
+        if (View(entry.first) == want) return entry.second.get();
+        if (recursive)
+            if (const CSettingsGroup* found = entry.second->GetNamedChildRef(name, true)) return found;
+    }
+    return nullptr;
+}
+
+const CSettingsGroup& CSettingsGroup::GetNamedChild(const StringA88& name, bool recursive) const
+{
+    const CSettingsGroup* found = GetNamedChildRef(name, recursive);
+    return found ? *found : Empty();
+}
+
+const CSettingsGroup* CSettingsGroup::GetChildByAttributeRef(const StringA88& id, const StringA88& attribute,
+                                                             const std::string& value, bool recursive) const
+{
+    const std::string_view want = View(id);
+    for (const SettingsGroupPtrT& child : m_Children)
+    {
+        if (View(child->m_Id) == want)
+            if (const Value* v = child->FindValue(attribute); v && v->second.str() == value)
+                return child.get();
+        if (recursive)
+            if (const CSettingsGroup* found = child->GetChildByAttributeRef(id, attribute, value, true))
+                return found;
+    }
+    return nullptr;
+}
+
+const CSettingsGroup& CSettingsGroup::GetChildByAttribute(const StringA88& id, const StringA88& attribute,
+                                                          const std::string& value, bool recursive) const
+{
+    const CSettingsGroup* found = GetChildByAttributeRef(id, attribute, value, recursive);
+    return found ? *found : Empty();
+}
+
+const CSettingsGroup* CSettingsGroup::GetFirstChildRef() const
+{
+    return m_Children.empty() ? nullptr : m_Children.front().get();
+}
+
+const CSettingsGroup& CSettingsGroup::GetFirstChild() const
+{
+    const CSettingsGroup* first = GetFirstChildRef();
+    return first ? *first : Empty();
+}
+
+const CSettingsGroup* CSettingsGroup::GetNextSiblingRef() const
+{
+    if (!m_Parent || m_Id.empty()) return nullptr;
+    const std::vector<SettingsGroupPtrT>& list = m_Parent->m_Children;
+    size_t at = m_IndexHint;
+    if (at >= list.size() || list[at].get() != this)
+    {
+        auto it = std::find_if(list.begin(), list.end(),
+                               [this](const SettingsGroupPtrT& p) { return p.get() == this; });
+        if (it == list.end()) return nullptr;
+        at = static_cast<size_t>(it - list.begin());
+        m_IndexHint = at;
+    }
+    if (at + 1 >= list.size()) return nullptr;
+    const CSettingsGroup* next = list[at + 1].get();
+    next->m_IndexHint = at + 1;
+    return next;
+}
+
+const CSettingsGroup& CSettingsGroup::GetNextSibling() const
+{
+    const CSettingsGroup* next = GetNextSiblingRef();
+    return next ? *next : Empty();
+}
+
+unsigned CSettingsGroup::EnumChildren(const StringA88& id) const
+{
+    if (id.empty()) return static_cast<unsigned>(m_Children.size());
+    const std::string_view want = View(id);
+    unsigned n = 0;
+    for (const SettingsGroupPtrT& child : m_Children)
+        if (View(child->m_Id) == want) ++n;
+    return n;
+}
+
+// ---- values ----
+
+const CSettingsGroup::Value* CSettingsGroup::FindValue(const StringA88& name) const
+{
+    const std::string_view want = View(name);
+    auto it = std::lower_bound(m_Values.begin(), m_Values.end(), want,
+                               [](const Value& v, std::string_view n) { return View(v.first) < n; });
+    if (it == m_Values.end() || View(it->first) != want) return nullptr;
+    return &*it;
+}
+
+bool CSettingsGroup::IsValue(const StringA88& name) const
+{
+    return FindValue(name) != nullptr;
+}
+
+const std::string& CSettingsGroup::GetValue(const StringA88& name) const
+{
+    const Value* v = FindValue(name);
+    return v ? v->second.str() : EmptyText();
+}
+
+StringA88 CSettingsGroup::GetAttribute(unsigned index) const
+{
+    if (index >= m_Values.size()) return StringA88();
+    const CInternedString& name = m_Values[index].first;
+    return StringA88(name.c_str(), name.length());
+}
+
+bool CSettingsGroup::GetBool(const StringA88& name) const
+{
+    return GetValue(name) == "true";
+}
+
+int CSettingsGroup::GetInt(const StringA88& name) const
+{
+    int value = 0;
+    if (const Value* v = FindValue(name)) ConvertNumber(*this, name, v->second.str(), value);
+    return value;
+}
+
+float CSettingsGroup::GetFloat(const StringA88& name) const
+{
+    float value = 0;
+    if (const Value* v = FindValue(name)) ConvertNumber(*this, name, v->second.str(), value);
+    return value;
+}
+
+std::u16string CSettingsGroup::GetWString(const StringA88& name) const
+{
+    return AnsiToWide(GetValue(name));
+}
+
+ko::misc::Vector<float> CSettingsGroup::GetPoint(const StringA88& name) const
+{
+    ko::misc::Vector<float> point;
+    ReadPoint(name, point);
+    return point;
+}
+
+ko::graphics::Color CSettingsGroup::GetColor(const StringA88& name) const
+{
+    const Value* v = FindValue(name);
+    return v ? ParseColor(v->second.str()) : ko::graphics::Color(0, 0, 0, 0);
+}
+
+void CSettingsGroup::ReadBool(const StringA88& name, bool& value) const
+{
+    if (const Value* v = FindValue(name)) value = v->second.str() == "true";
+}
+
+void CSettingsGroup::ReadInt(const StringA88& name, int& value) const
+{
+    if (const Value* v = FindValue(name)) ConvertNumber(*this, name, v->second.str(), value);
+}
+
+void CSettingsGroup::ReadUInt(const StringA88& name, unsigned& value) const
+{
+    if (const Value* v = FindValue(name)) ConvertNumber(*this, name, v->second.str(), value);
+}
+
+void CSettingsGroup::ReadFloat(const StringA88& name, float& value) const
+{
+    if (const Value* v = FindValue(name)) ConvertNumber(*this, name, v->second.str(), value);
+}
+
+void CSettingsGroup::ReadOptionalValue(const StringA88& name, std::string& value) const
+{
+    if (const Value* v = FindValue(name)) value = v->second.str();
+}
+
+void CSettingsGroup::ReadWString(const StringA88& name, std::u16string& value) const
+{
+    if (const Value* v = FindValue(name)) value = AnsiToWide(v->second.str());
+}
+
+void CSettingsGroup::ReadPoint(const StringA88& name, ko::misc::Vector<float>& value) const
+{
+    const Value* v = FindValue(name);
+    if (!v) return;
+    float x = 0, y = 0;
+    std::sscanf(v->second.c_str(), "%f %f", &x, &y);
+    value = ko::misc::Vector<float>(x, y);
+}
+
+void CSettingsGroup::ReadFixedString(const StringA88& name, StringA88& value) const
+{
+    const Value* v = FindValue(name);
+    if (v)
+        value.assign(v->second.c_str(), v->second.str().size());
+    else
+        value.clear();
+}
+
+// ---- changes ----
+
+bool CSettingsGroup::IsSelfOrAncestor(const CSettingsGroup* group) const
+{
+    for (const CSettingsGroup* g = this; g; g = g->m_Parent)
+        if (g == group) return true;
+    return false;
+}
+
+void CSettingsGroup::AddChild(const SettingsGroupPtrT& child, const StringA88& name)
+{
+    if (!child || IsSelfOrAncestor(child.get())) return;
+    child->m_Parent = this;
+    child->m_IndexHint = m_Children.size();
+    m_Children.push_back(child);
+    if (!name.empty()) m_Named.emplace_back(CInternedString(name), child);
+}
+
+void CSettingsGroup::RemoveChild(const CSettingsGroup& child)
+{
+    auto it = std::find_if(m_Children.begin(), m_Children.end(),
+                           [&child](const SettingsGroupPtrT& p) { return p.get() == &child; });
+    if (it == m_Children.end()) return;
+    auto named = std::find_if(m_Named.begin(), m_Named.end(),
+                              [&child](const Named& n) { return n.second.get() == &child; });
+    if (named != m_Named.end()) m_Named.erase(named);
+    const SettingsGroupPtrT keep = *it; // the child may die with this pointer; finish with the list first
+    m_Children.erase(it);
+    keep->m_Parent = nullptr;
+}
+
+void CSettingsGroup::AddValue(const CInternedString& name, const CSettingsRefCountedConstString& value)
+{
+    // After the last equal name: the sorted order stays and the first value of a name keeps winning.
+    auto it = std::upper_bound(m_Values.begin(), m_Values.end(), View(name),
+                               [](std::string_view n, const Value& v) { return n < View(v.first); });
+    if (m_Values.capacity() == 0)
+    {
+        // Elements carry a few attributes: one allocation instead of a chain of regrowths, each of which
+        // copies (and re-counts) every pooled text.
+        m_Values.reserve(8);
+        it = m_Values.begin();
+    }
+    m_Values.emplace(it, name, value);
+}
+
+void CSettingsGroup::AddValue(const StringA88& name, const std::string& value)
+{
+    AddValue(CInternedString(name), CSettingsRefCountedConstString(value));
+}
+
+void CSettingsGroup::AddValue(const char* name, const char* value)
+{
+    AddValue(StringA88(name ? name : ""), std::string(value ? value : ""));
+}
+
+void CSettingsGroup::CopyTo(CSettingsGroup& target) const
+{
+    target.m_Id = m_Id;
+    // A snapshot, so copying into this group or one of its descendants ends.
+    const std::vector<SettingsGroupPtrT> children = m_Children;
+    const std::vector<Named> named = m_Named;
+    for (const SettingsGroupPtrT& child : children)
+    {
+        StringA88 name;
+        for (const Named& entry : named)
+            if (entry.second == child)
+            {
+                name.assign(entry.first.c_str(), entry.first.length());
+                break;
+            }
+        auto copy = std::make_shared<CSettingsGroup>();
+        child->CopyTo(*copy);
+        target.AddChild(copy, name);
+    }
+    target.m_Values = m_Values;
+}
+
+// ---- colour text ----
+
+ko::graphics::Color ParseColor(const std::string& text)
+{
+    if (text.empty()) return ko::graphics::Color(0, 0, 0, 0);
+    if (text[0] == '#')
+    {
+        short a = 255, r = 255, g = 255, b = 255;
+        std::sscanf(text.c_str(), "#%hi %hi %hi %hi", &a, &r, &g, &b);
+        return ko::graphics::Color(r, g, b, a);
+    }
+    int32_t packed = 0;
+    if (!ParseWhole(text, packed))
+        CLog::Instance().Print("core", LogWarning, "colour \"%s\" is not a number", text.c_str());
+    const uint32_t u = static_cast<uint32_t>(packed);
+    return ko::graphics::Color(static_cast<int16_t>((u >> 16) & 0xFF), static_cast<int16_t>((u >> 8) & 0xFF),
+                               static_cast<int16_t>(u & 0xFF), static_cast<int16_t>(u >> 24));
+}
+
+} // namespace ko::core

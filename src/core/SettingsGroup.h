@@ -1,0 +1,107 @@
+// One node of the settings tree: an XML element read from "game.xml" or a property file, with its
+// attributes as values and its nested elements as children, some of them also indexed by a name.
+#pragma once
+
+#include "core/Color.h"
+#include "core/String.h"
+#include "core/Vector.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ko::core
+{
+
+class CSettingsGroup;
+using SettingsGroupPtrT = std::shared_ptr<CSettingsGroup>;
+
+class CSettingsGroup
+{
+public:
+    CSettingsGroup() = default;
+    explicit CSettingsGroup(const StringA88& id) : m_Id(id) {}
+    explicit CSettingsGroup(const CInternedString& id) : m_Id(id) {}
+    // A copy shares the children of the original and belongs to no parent.
+    CSettingsGroup(const CSettingsGroup& other);
+    CSettingsGroup& operator=(const CSettingsGroup& other);
+    virtual ~CSettingsGroup();
+
+    // The process-wide group returned by the plain lookups when nothing is found. Never change it.
+    static const CSettingsGroup& Empty();
+
+    StringA88 GetId() const { return StringA88(m_Id.c_str(), m_Id.length()); }
+    CSettingsGroup* GetParent() const { return m_Parent; }
+
+    // Lookups: the Ref forms return null when nothing is found, the plain forms the empty group.
+    const CSettingsGroup* GetChildRef(const StringA88& id, bool recursive = false) const;
+    const CSettingsGroup& GetChild(const StringA88& id, bool recursive = false) const;
+    const CSettingsGroup* GetNamedChildRef(const StringA88& name, bool recursive = false) const;
+    const CSettingsGroup& GetNamedChild(const StringA88& name, bool recursive = false) const;
+    const CSettingsGroup* GetChildByAttributeRef(const StringA88& id, const StringA88& attribute,
+                                                 const std::string& value, bool recursive = false) const;
+    const CSettingsGroup& GetChildByAttribute(const StringA88& id, const StringA88& attribute,
+                                              const std::string& value, bool recursive = false) const;
+    const CSettingsGroup* GetFirstChildRef() const;
+    const CSettingsGroup& GetFirstChild() const;
+    const CSettingsGroup* GetNextSiblingRef() const;
+    const CSettingsGroup& GetNextSibling() const;
+    unsigned EnumChildren(const StringA88& id) const;
+    const std::vector<SettingsGroupPtrT>& GetChildren() const { return m_Children; }
+
+    bool IsValue(const StringA88& name) const;
+    const std::string& GetValue(const StringA88& name) const;
+    unsigned EnumAttributes() const { return static_cast<unsigned>(m_Values.size()); }
+    StringA88 GetAttribute(unsigned index) const;
+
+    // Typed reading. A Get converts the text or gives its default when the attribute is absent; a Read
+    // assigns only when the attribute exists. A number that does not parse is logged and gives the
+    // default (Get) or leaves the output unchanged (Read).
+    bool GetBool(const StringA88& name) const;
+    int GetInt(const StringA88& name) const;
+    float GetFloat(const StringA88& name) const;
+    const std::string& GetString(const StringA88& name) const { return GetValue(name); }
+    std::u16string GetWString(const StringA88& name) const;
+    ko::misc::Vector<float> GetPoint(const StringA88& name) const;
+    ko::graphics::Color GetColor(const StringA88& name) const;
+    void ReadBool(const StringA88& name, bool& value) const;
+    void ReadInt(const StringA88& name, int& value) const;
+    void ReadUInt(const StringA88& name, unsigned& value) const;
+    void ReadFloat(const StringA88& name, float& value) const;
+    void ReadOptionalValue(const StringA88& name, std::string& value) const;
+    void ReadWString(const StringA88& name, std::u16string& value) const;
+    void ReadPoint(const StringA88& name, ko::misc::Vector<float>& value) const;
+    void ReadFixedString(const StringA88& name, StringA88& value) const;
+
+    // Appends child (and indexes it under name when name is not empty). A child that is this group or
+    // one of its ancestors would make a cycle and is refused.
+    void AddChild(const SettingsGroupPtrT& child, const StringA88& name = StringA88());
+    void RemoveChild(const CSettingsGroup& child);
+    // Adds a value; an existing value of the same name stays and is the one lookups find.
+    void AddValue(const StringA88& name, const std::string& value);
+    void AddValue(const char* name, const char* value);
+    void AddValue(const CInternedString& name, const CSettingsRefCountedConstString& value);
+    // Deep copy into target: id, then copies of the children appended (named ones stay named), then values.
+    void CopyTo(CSettingsGroup& target) const;
+
+private:
+    using Value = std::pair<CInternedString, CSettingsRefCountedConstString>;
+    using Named = std::pair<CInternedString, SettingsGroupPtrT>;
+
+    const Value* FindValue(const StringA88& name) const;
+    bool IsSelfOrAncestor(const CSettingsGroup* group) const;
+
+    CInternedString m_Id;
+    CSettingsGroup* m_Parent = nullptr;
+    std::vector<SettingsGroupPtrT> m_Children;
+    std::vector<Named> m_Named;
+    std::vector<Value> m_Values;
+    mutable size_t m_IndexHint = 0; // likely position in the parent's list, for sibling walks
+};
+
+// ParseColor: "" gives all channels 0; "#a r g b" reads up to four 16-bit numbers (alpha first; missing
+// ones stay 255); anything else is the signed decimal packed 0xAARRGGBB value.
+ko::graphics::Color ParseColor(const std::string& text);
+
+} // namespace ko::core

@@ -1,0 +1,35 @@
+// The owning handle of one timer: the timer dies with the handle, and a copied handle owns a clone.
+#pragma once
+
+#include "core/Timer.h"
+
+namespace ko::core
+{
+
+class CTimerWrapper
+{
+public:
+    CTimerWrapper() = default;
+    explicit CTimerWrapper(CTimer* timer) : m_Timer(timer) {}
+    CTimerWrapper(const CTimerWrapper& other);
+    CTimerWrapper(CTimerWrapper&& other) noexcept : m_Timer(other.m_Timer) { other.m_Timer = nullptr; }
+    CTimerWrapper& operator=(const CTimerWrapper& other);
+    CTimerWrapper& operator=(CTimerWrapper&& other) noexcept;
+    ~CTimerWrapper() { Reset(nullptr); }
+
+    CTimer* Get() { return m_Timer; }
+    const CTimer* Get() const { return m_Timer; }
+    CTimer* operator->() const { return m_Timer; }
+    explicit operator bool() const { return m_Timer != nullptr; }
+
+    // Destroys the held timer (if any) and holds timer.
+    void Reset(CTimer* timer = nullptr);
+
+private:
+    CTimer* m_Timer = nullptr;
+};
+
+// Destroys the timer target holds and gives it a clone of source's timer in that timer's own group.
+void CopyTimerHandle(CTimerWrapper& target, const CTimerWrapper& source);
+
+} // namespace ko::core

@@ -1,0 +1,229 @@
+#include "core/XmlParser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace ko::misc
+{
+namespace
+{
+
+struct NameChars
+{
+    bool table[256] = {};
+    NameChars()
+    {
+        for (int c = '0'; c <= '9'; ++c) table[c] = true;
+        for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
+        for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
+        table[static_cast<unsigned char>('_')] = true;
+    }
+};
+
+const NameChars kNameChars;
+
+inline bool IsNameChar(char c)
+{
+    return kNameChars.table[static_cast<unsigned char>(c)];
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+inline bool StartsWith(const char* s, size_t remaining, const char* literal, size_t n)
+{
+    return remaining >= n && std::memcmp(s, literal, n) == 0;
+}
+
+// Decodes the entities of one slice into the work buffer. A reference that runs past the slice or has no
+// hexadecimal digit where its value belongs makes the whole parse fail rather than guess.
+bool DecodeEntities(XmlSlice& slice, std::string& work)
+{
+    const char* s = slice.data;
+    const size_t n = slice.size;
+    work.clear();
+    if (work.capacity() < std::max<size_t>(n, 128)) work.reserve(std::max<size_t>(n, 128));
+    size_t i = 0;
+    while (i < n)
+    {
+        const char* amp = static_cast<const char*>(std::memchr(s + i, '&', n - i));
+        if (!amp)
+        {
+            work.append(s + i, n - i);
+            break;
+        }
+        const size_t at = static_cast<size_t>(amp - s);
+        work.append(s + i, at - i);
+        const size_t rem = n - at;
+        if (StartsWith(amp, rem, "&lt;", 4))
+            work += '<', i = at + 4;
+        else if (StartsWith(amp, rem, "&gt;", 4))
+            work += '>', i = at + 4;
+        else if (StartsWith(amp, rem, "&amp;", 5))
+            work += '&', i = at + 5;
+        else if (StartsWith(amp, rem, "&quot;", 6))
+            work += '"', i = at + 6;
+        else if (StartsWith(amp, rem, "&apos;", 6))
+            work += '\'', i = at + 6;
+        else
+        {
+            // Character reference read by position: "&#xH;" or "&#xHH;".
+            if (rem < 5) return false;
+            const int first = HexDigit(amp[3]);
+            if (first < 0) return false;
+            if (amp[4] == ';')
+            {
+                work += static_cast<char>(first);
+                i = at + 5;
+            }
+            else
+            {
+                const int second = HexDigit(amp[4]);
+                if (second < 0 || rem < 6) return false;
+                work += static_cast<char>(first * 16 + second);
+                i = at + 6;
+            }
+        }
+    }
+    slice.data = work.c_str();
+    slice.size = work.size();
+    return true;
+}
+
+inline size_t Utf8Step(unsigned char lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 1;
+}
+
+} // namespace
+
+int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallback onElementStart,
+             XmlAttributeCallback onAttribute, XmlElementCallback onAttributesDone,
+             XmlElementCallback onElementEnd, XmlTextCallback onText)
+{
+    if (!buffer) return 0;
+    const char* const end = buffer + length;
+    const char* declEnd = static_cast<const char*>(std::memchr(buffer, '>', length));
+    if (!declEnd) return 0;
+    const std::string_view declaration(buffer, static_cast<size_t>(declEnd - buffer) + 1);
+    if (declaration.find("xml") == std::string_view::npos) return 0;
+    const int utf8 = (declaration.find("utf-8") != std::string_view::npos ||
+                      declaration.find("UTF-8") != std::string_view::npos)
+                         ? 1
+                         : 0;
+
+    XmlRecord records[kXmlMaxLevels];
+    std::string work;
+    int level = 0;
+    const char* p = declEnd + 1;
+
+    while (p < end)
+    {
+        p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+        if (!p) break;
+        const char* q = p + 1;
+
+        if (q < end && *q == '/')
+        {
+            const char* close = static_cast<const char*>(std::memchr(q, '>', static_cast<size_t>(end - q)));
+            if (!close || level == 0) return 0;
+            --level;
+            XmlRecord& rec = records[level];
+            if (q[1] != '>' && !rec.text.IsNull()) rec.text.size = static_cast<size_t>(p - rec.text.data);
+            if (onText && !rec.text.IsNull())
+            {
+                if (std::memchr(rec.text.data, '&', rec.text.size) && !DecodeEntities(rec.text, work))
+                    return 0;
+                onText(context, records, level, utf8);
+            }
+            if (onElementEnd) onElementEnd(context, records, level);
+            p = close + 1;
+            continue;
+        }
+
+        if (level > 0) records[level - 1].text = XmlSlice();
+
+        if (StartsWith(q, static_cast<size_t>(end - q), "!--", 3))
+        {
+            const std::string_view rest(q + 3, static_cast<size_t>(end - q - 3));
+            const size_t close = rest.find("-->");
+            if (close == std::string_view::npos) return 0;
+            p = rest.data() + close + 3;
+            continue;
+        }
+
+        // Start tag.
+        while (q < end && *q == ' ') ++q;
+        while (q < end && !IsNameChar(*q)) ++q;
+        const char* name = q;
+        while (q < end && IsNameChar(*q)) ++q;
+        if (q == end || level >= kXmlMaxLevels) return 0;
+        XmlRecord& rec = records[level];
+        rec.name = XmlSlice{name, static_cast<size_t>(q - name)};
+        rec.user = nullptr;
+        rec.userSlice = XmlSlice();
+        if (onElementStart) onElementStart(context, records, level);
+
+        for (;;)
+        {
+            while (q < end && !IsNameChar(*q) && *q != '/' && *q != '>') ++q;
+            if (q == end) return 0;
+            if (*q == '/' || *q == '>') break;
+            const char* attrName = q;
+            while (q < end && IsNameChar(*q)) ++q;
+            const XmlSlice nameSlice{attrName, static_cast<size_t>(q - attrName)};
+            while (q < end && *q != '"' && *q != '\'') ++q;
+            if (q == end) return 0;
+            const char quote = *q++;
+            const char* value = q;
+            if (utf8)
+            {
+                while (q < end && *q != quote)
+                {
+                    const size_t step = Utf8Step(static_cast<unsigned char>(*q));
+                    if (step > static_cast<size_t>(end - q)) return 0;
+                    q += step;
+                }
+            }
+            else
+            {
+                q = static_cast<const char*>(std::memchr(q, quote, static_cast<size_t>(end - q)));
+                if (!q) return 0;
+            }
+            if (q == end) return 0;
+            XmlSlice valueSlice{value, static_cast<size_t>(q - value)};
+            ++q;
+            if (std::memchr(valueSlice.data, '&', valueSlice.size) && !DecodeEntities(valueSlice, work))
+                return 0;
+            if (onAttribute) onAttribute(context, records, level, nameSlice, valueSlice, utf8);
+        }
+
+        if (onAttributesDone) onAttributesDone(context, records, level);
+
+        if (*q == '/')
+        {
+            if (q + 1 == end) return 0;
+            if (q[1] != '>') break;
+            if (onElementEnd) onElementEnd(context, records, level);
+            p = q + 2;
+            continue;
+        }
+        // '>'
+        rec.text = XmlSlice{q + 1, 0};
+        ++level;
+        if (level < kXmlMaxLevels) records[level].text = XmlSlice();
+        p = q + 1;
+    }
+    return 1;
+}
+
+} // namespace ko::misc

@@ -1,0 +1,44 @@
+// The one small callback-driven XML reader every data file of the engine goes through. It hands names,
+// attribute values and element text to the caller as slices of the input buffer and never validates.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace ko::misc
+{
+
+// A piece of the input (or of the parser's decode buffer). A null data pointer means "no text".
+struct XmlSlice
+{
+    const char* data = nullptr;
+    size_t size = 0;
+
+    bool IsNull() const { return data == nullptr; }
+    std::string_view View() const { return data ? std::string_view(data, size) : std::string_view(); }
+};
+
+// One open nesting level. The user fields belong to the callbacks and start cleared for each element.
+struct XmlRecord
+{
+    XmlSlice name;
+    void* user = nullptr;
+    XmlSlice userSlice;
+    XmlSlice text; // null once the element has a child or a comment
+};
+
+constexpr int kXmlMaxLevels = 64;
+
+using XmlElementCallback = void (*)(void* context, XmlRecord* records, int level);
+using XmlAttributeCallback = void (*)(void* context, XmlRecord* records, int level, XmlSlice name,
+                                      XmlSlice value, int utf8);
+using XmlTextCallback = void (*)(void* context, XmlRecord* records, int level, int utf8);
+
+// Walks the document and returns 1, or 0 when the declaration is missing or the document cannot be read
+// without leaving its buffer or its 64 levels (truncated markup, an entity cut short, deeper nesting, an end
+// tag with nothing open). Callbacks already made before a failure stand. Any callback may be null.
+int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallback onElementStart,
+             XmlAttributeCallback onAttribute, XmlElementCallback onAttributesDone,
+             XmlElementCallback onElementEnd, XmlTextCallback onText);
+
+} // namespace ko::misc

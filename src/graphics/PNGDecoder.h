@@ -1,0 +1,23 @@
+// Reads PNG images through libpng: every colour type and bit depth, palettes with transparency and
+// interlaced images come out as 32-bit A8R8G8B8 pixels.
+#pragma once
+
+#include "graphics/ImageDecoder.h"
+
+namespace ko
+{
+namespace misc
+{
+namespace imagelib
+{
+
+class CPNGDecoder : public CImageDecoder
+{
+public:
+    bool GetImageSize(const void* bytes, uint32_t count, uint32_t& width, uint32_t& height) override;
+    bool Decode(const void* bytes, uint32_t count, ImageBuffer& out) override;
+};
+
+} // namespace imagelib
+} // namespace misc
+} // namespace ko

@@ -1,0 +1,392 @@
+#include "core/FileMapping.h"
+#include "core/GamePack.h"
+#include "core/Settings.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ko::core;
+using ko::StringA88;
+using ko::graphics::Color;
+using ko::misc::Vector;
+
+namespace
+{
+
+// Loads a document from a heap block of exactly its size, as a file would arrive.
+bool Load(CSettingsGroup& target, const std::string& doc)
+{
+    std::unique_ptr<char[]> block(new char[doc.size() + 1]);
+    std::copy(doc.begin(), doc.end(), block.get());
+    return ParseSettingsXml(target, block.get(), doc.size());
+}
+
+std::vector<std::string> ChildIds(const CSettingsGroup& group)
+{
+    std::vector<std::string> ids;
+    for (const auto& child : group.GetChildren()) ids.push_back(child->GetId().c_str());
+    return ids;
+}
+
+TEST(Settings, TopLevelElementsOfEveryFileAppendToTheRoot)
+{
+    CSettings root;
+    ASSERT_TRUE(Load(root, "<?xml version=\"1.0\"?><game title=\"first\" width='800'><window/></game>"));
+    ASSERT_TRUE(Load(root, "<?xml version=\"1.0\"?><game title=\"second\"/><other/>"));
+    EXPECT_EQ(ChildIds(root), (std::vector<std::string>{"game", "game", "other"}));
+    EXPECT_EQ(root.GetChild("game").GetValue("title"), "first");
+    EXPECT_EQ(root.GetChild("game").GetInt("width"), 800);
+    EXPECT_EQ(root.EnumChildren("game"), 2u);
+    EXPECT_EQ(root.EnumChildren(""), 3u);
+    EXPECT_EQ(root.GetChild("window").GetId(), StringA88());
+    EXPECT_EQ(root.GetChild("window", true).GetId(), StringA88("window"));
+    EXPECT_EQ(root.GetChild("game").GetFirstChild().GetParent(), root.GetChildRef("game"));
+}
+
+TEST(Settings, NamedObjectsNameTheirInnerElements)
+{
+    CSettings root;
+    ASSERT_TRUE(Load(root, "<?xml?><w>"
+                           "<plain/>"
+                           "<NAMED_OBJECT other='1' NAME=\"x\"><c k=\"v\"><d/></c></NAMED_OBJECT>"
+                           "<named_object name=\"insets\"><insets l=\"2\"/></named_object>"
+                           "<named_object><anonymous/></named_object>"
+                           "<named_object name=\"a&amp;b\"><e v=\"x&lt;y\"/></named_object>"
+                           "</w>"));
+    const CSettingsGroup& w = root.GetChild("w");
+    EXPECT_EQ(ChildIds(w), (std::vector<std::string>{"plain", "c", "insets", "anonymous", "e"}));
+    // The name survives the decoding of the values that follow it.
+    EXPECT_EQ(w.GetNamedChild("a&b").GetValue("v"), "x<y");
+    EXPECT_EQ(w.GetNamedChild("x").GetValue("k"), "v");
+    EXPECT_EQ(w.GetNamedChildRef("x"), w.GetChildRef("c"));
+    EXPECT_EQ(w.GetNamedChild("insets").GetInt("l"), 2);
+    EXPECT_EQ(w.GetNamedChildRef(""), nullptr);
+    EXPECT_EQ(w.GetNamedChildRef("anonymous"), nullptr);
+    EXPECT_EQ(root.GetChildRef("named_object", true), nullptr);
+    EXPECT_EQ(root.GetChildRef("NAMED_OBJECT", true), nullptr);
+    EXPECT_NE(w.GetChild("c").GetChildRef("d"), nullptr);
+    EXPECT_EQ(root.GetNamedChildRef("x"), nullptr);
+}
+
+TEST(Settings, RecursiveNamedLookupSearchesTheNamedChildrenDepthFirst)
+{
+    CSettings root;
+    ASSERT_TRUE(Load(root, "<?xml?><w>"
+                           "<named_object name=\"a\"><a_el>"
+                           "  <named_object name=\"deep\"><deep_el/></named_object>"
+                           "</a_el></named_object>"
+                           "<named_object name=\"deep\"><later/></named_object>"
+                           "</w>"));
+    const CSettingsGroup& w = root.GetChild("w");
+    EXPECT_EQ(w.GetNamedChild("deep").GetId(), StringA88("later"));
+    EXPECT_EQ(w.GetNamedChild("deep", true).GetId(), StringA88("deep_el"));
+}
+
+TEST(Settings, NamedObjectsWithoutAParentGroupAreSkipped)
+{
+    ko::test::LogCapture log;
+    CSettings root;
+    EXPECT_TRUE(Load(root,
+                     "<?xml?><named_object name=\"top\"><lost a=\"1\"><deeper/></lost></named_object>"
+                     "<w><named_object name=\"outer\"><named_object name=\"inner\"><gone/></named_object>"
+                     "<kept/></named_object></w>"
+                     "<after/>"));
+    EXPECT_EQ(ChildIds(root), (std::vector<std::string>{"w", "after"}));
+    EXPECT_EQ(root.GetChildRef("lost", true), nullptr);
+    EXPECT_EQ(root.GetChildRef("gone", true), nullptr);
+    EXPECT_EQ(ChildIds(root.GetChild("w")), (std::vector<std::string>{"kept"}));
+    EXPECT_EQ(root.GetChild("w").GetNamedChild("outer").GetId(), StringA88("kept"));
+    EXPECT_EQ(log.Count("named_object"), 2u);
+}
+
+TEST(Settings, AbsentGroupsAndValuesGiveTheEmptyGroupAndDefaults)
+{
+    CSettings root;
+    ASSERT_TRUE(Load(root, "<?xml?><a v=\"1\"/>"));
+    const CSettingsGroup& missing = root.GetChild("nope");
+    EXPECT_EQ(&missing, &CSettingsGroup::Empty());
+    EXPECT_EQ(root.GetChildRef("nope"), nullptr);
+    EXPECT_EQ(missing.GetValue("v"), "");
+    EXPECT_EQ(&missing.GetNextSibling(), &CSettingsGroup::Empty());
+    EXPECT_EQ(&missing.GetFirstChild(), &CSettingsGroup::Empty());
+    EXPECT_EQ(missing.GetChild("x").GetChild("y").GetInt("z"), 0);
+    EXPECT_FALSE(root.GetChild("a").IsValue("w"));
+    EXPECT_TRUE(root.GetChild("a").IsValue("v"));
+
+    int i = 7;
+    float f = 7;
+    unsigned u = 7;
+    bool b = true;
+    std::string s = "keep";
+    std::u16string ws = u"keep";
+    Vector<float> p(7, 7);
+    StringA88 fixed("old");
+    const CSettingsGroup& a = root.GetChild("a");
+    a.ReadInt("w", i);
+    a.ReadFloat("w", f);
+    a.ReadUInt("w", u);
+    a.ReadBool("w", b);
+    a.ReadOptionalValue("w", s);
+    a.ReadWString("w", ws);
+    a.ReadPoint("w", p);
+    a.ReadFixedString("w", fixed);
+    EXPECT_EQ(i, 7);
+    EXPECT_EQ(f, 7.0f);
+    EXPECT_EQ(u, 7u);
+    EXPECT_TRUE(b);
+    EXPECT_EQ(s, "keep");
+    EXPECT_EQ(ws, u"keep");
+    EXPECT_EQ(p, Vector<float>(7, 7));
+    EXPECT_TRUE(fixed.empty()); // the fixed string is cleared when absent
+    EXPECT_EQ(a.GetColor("w"), Color(0, 0, 0, 0));
+    EXPECT_EQ(a.GetPoint("w"), Vector<float>(0, 0));
+}
+
+TEST(Settings, TypedReadsOfATableOfTexts)
+{
+    struct Case
+    {
+        const char* text;
+        bool asBool;
+        int asInt;
+        bool intParses;
+        float asFloat;
+        bool floatParses;
+    };
+    const Case cases[] = {
+        {"true", true, 0, false, 0, false},   {"True", false, 0, false, 0, false},
+        {"1", false, 1, true, 1, true},       {"", false, 0, true, 0, true},
+        {"12", false, 12, true, 12, true},    {"-7", false, -7, true, -7, true},
+        {"+5", false, 5, true, 5, true},      {"12x", false, 0, false, 0, false},
+        {"3.5", false, 0, false, 3.5f, true}, {"-0.25", false, 0, false, -0.25f, true},
+        {"1e3", false, 0, false, 1000, true}, {" 4", false, 0, false, 0, false},
+        {"4 ", false, 0, false, 0, false},    {"99999999999", false, 0, false, 99999999999.0f, true},
+        {"1e99", false, 0, false, 0, false},  {"0x10", false, 0, false, 0, false},
+        {"abc", false, 0, false, 0, false},   {"-", false, 0, false, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        CSettingsGroup g;
+        g.AddValue("v", c.text);
+        ko::test::LogCapture log;
+        EXPECT_EQ(g.GetBool("v"), c.asBool);
+        EXPECT_EQ(g.GetInt("v"), c.asInt);
+        EXPECT_EQ(g.GetFloat("v"), c.asFloat);
+        EXPECT_EQ(g.GetString("v"), c.text);
+        const size_t expectedLogs = (c.intParses ? 0 : 1) + (c.floatParses ? 0 : 1);
+        EXPECT_EQ(log.Count("is not a number"), expectedLogs);
+
+        int i = 42;
+        float f = 42;
+        bool b = false;
+        g.ReadInt("v", i);
+        g.ReadFloat("v", f);
+        g.ReadBool("v", b);
+        EXPECT_EQ(i, c.intParses ? c.asInt : 42);
+        EXPECT_EQ(f, c.floatParses ? c.asFloat : 42.0f);
+        EXPECT_EQ(b, c.asBool);
+    }
+}
+
+TEST(Settings, PointsColoursStringsAndUnsigned)
+{
+    CSettingsGroup g;
+    g.AddValue("p1", "3.5");
+    g.AddValue("p2", "1 -2.25");
+    g.AddValue("text", "\xC3\xA9t\xC3\xA9");
+    g.AddValue("u", "4000000000");
+    g.AddValue("neg", "-1");
+    EXPECT_EQ(g.GetPoint("p1"), Vector<float>(3.5f, 0));
+    EXPECT_EQ(g.GetPoint("p2"), Vector<float>(1, -2.25f));
+    EXPECT_EQ(g.GetWString("text"), u"\u00e9t\u00e9");
+    unsigned u = 0;
+    g.ReadUInt("u", u);
+    EXPECT_EQ(u, 4000000000u);
+    unsigned keep = 3;
+    g.ReadUInt("neg", keep);
+    EXPECT_EQ(keep, 3u);
+    StringA88 fixed;
+    g.ReadFixedString("text", fixed);
+    EXPECT_EQ(fixed, StringA88("\xC3\xA9t\xC3\xA9"));
+
+    struct ColorCase
+    {
+        const char* text;
+        Color color; // red, green, blue, alpha
+    };
+    const ColorCase colors[] = {
+        {"#128", Color(255, 255, 255, 128)},  {"#255 10 20 30", Color(10, 20, 30, 255)},
+        {"#0x80 1 2", Color(1, 2, 255, 128)}, {"#", Color(255, 255, 255, 255)},
+        {"-1", Color(255, 255, 255, 255)},    {"", Color(0, 0, 0, 0)},
+        {"16711680", Color(255, 0, 0, 0)},    {"-16776961", Color(0, 0, 255, 255)},
+        {"bad", Color(0, 0, 0, 0)},
+    };
+    for (const ColorCase& c : colors)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseColor(c.text), c.color);
+        CSettingsGroup cg;
+        cg.AddValue("c", c.text);
+        EXPECT_EQ(cg.GetColor("c"), c.color);
+    }
+}
+
+TEST(Settings, ValuesAreKeptInNameOrderAndTheFirstOfEqualNamesWins)
+{
+    CSettings root;
+    ASSERT_TRUE(Load(root, "<?xml?><a zeta=\"1\" Alpha=\"2\" beta=\"3\" beta=\"4\" e=\"&lt;&amp;&quot;\"/>"));
+    const CSettingsGroup& a = root.GetChild("a");
+    ASSERT_EQ(a.EnumAttributes(), 5u);
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < a.EnumAttributes(); ++i) names.push_back(a.GetAttribute(i).c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "beta", "e", "zeta"}));
+    EXPECT_TRUE(a.GetAttribute(5).empty());
+    EXPECT_EQ(a.GetValue("beta"), "3");
+    EXPECT_EQ(a.GetValue("e"), "<&\"");
+    EXPECT_EQ(a.GetValue("alpha"), "");
+}
+
+TEST(Settings, ChildByAttributeAndSiblingWalks)
+{
+    CSettings root;
+    ASSERT_TRUE(Load(root, "<?xml?><list>"
+                           "<item id=\"1\"><item id=\"3\" where=\"deep\"/></item>"
+                           "<item id=\"2\"/><other id=\"3\"/><item id=\"3\" where=\"top\"/>"
+                           "</list>"));
+    const CSettingsGroup& list = root.GetChild("list");
+    EXPECT_EQ(list.GetChildByAttribute("item", "id", "3").GetValue("where"), "top");
+    EXPECT_EQ(list.GetChildByAttribute("item", "id", "3", true).GetValue("where"), "deep");
+    EXPECT_EQ(list.GetChildByAttributeRef("item", "id", "4", true), nullptr);
+    EXPECT_EQ(&list.GetChildByAttribute("item", "nope", "1"), &CSettingsGroup::Empty());
+
+    std::vector<std::string> walked;
+    for (const CSettingsGroup* g = list.GetFirstChildRef(); g; g = g->GetNextSiblingRef())
+        walked.push_back(std::string(g->GetId().c_str()) + g->GetValue("id"));
+    EXPECT_EQ(walked, (std::vector<std::string>{"item1", "item2", "other3", "item3"}));
+    EXPECT_EQ(root.GetNextSiblingRef(), nullptr); // no parent
+}
+
+TEST(Settings, AddRemoveAndCycles)
+{
+    CSettings root;
+    auto a = std::make_shared<CSettingsGroup>(StringA88("a"));
+    auto b = std::make_shared<CSettingsGroup>(StringA88("b"));
+    root.AddChild(a, "first");
+    root.AddChild(b);
+    a->AddChild(a);                                             // itself: refused
+    b->AddChild(std::make_shared<CSettingsGroup>(StringA88())); // unnamed group: no sibling walk from it
+    EXPECT_EQ(a->GetChildren().size(), 0u);
+    EXPECT_EQ(root.GetNamedChildRef("first"), a.get());
+    EXPECT_EQ(a->GetParent(), &root);
+    EXPECT_EQ(b->GetFirstChild().GetNextSiblingRef(), nullptr);
+
+    root.RemoveChild(*a);
+    EXPECT_EQ(a->GetParent(), nullptr);
+    EXPECT_EQ(root.GetNamedChildRef("first"), nullptr);
+    EXPECT_EQ(ChildIds(root), (std::vector<std::string>{"b"}));
+    root.RemoveChild(*a); // not there: nothing happens
+
+    a->AddChild(b); // b now lists under a too; its parent is a
+    b->AddChild(a); // a is b's ancestor: refused
+    EXPECT_TRUE(b->GetChildRef("a") == nullptr);
+
+    // Removing the last holder destroys the group; the list is finished with first.
+    auto lone = std::make_shared<CSettingsGroup>(StringA88("lone"));
+    root.AddChild(lone);
+    CSettingsGroup* raw = lone.get();
+    lone.reset();
+    root.RemoveChild(*raw);
+    EXPECT_EQ(root.GetChildRef("lone"), nullptr);
+}
+
+TEST(Settings, CopyToIsDeepAndKeepsTheNamedIndex)
+{
+    CSettings source;
+    ASSERT_TRUE(Load(source, "<?xml?><w v=\"1\"><plain p=\"x\"/>"
+                             "<named_object name=\"n\"><inner q=\"y\"><leaf/></inner></named_object></w>"));
+    const CSettingsGroup& w = source.GetChild("w");
+
+    CSettingsGroup target(StringA88("target"));
+    target.AddChild(std::make_shared<CSettingsGroup>(StringA88("existing")));
+    target.AddValue("old", "gone");
+    w.CopyTo(target);
+    EXPECT_EQ(target.GetId(), StringA88("w"));
+    EXPECT_EQ(ChildIds(target), (std::vector<std::string>{"existing", "plain", "inner"}));
+    EXPECT_FALSE(target.IsValue("old"));
+    EXPECT_EQ(target.GetValue("v"), "1");
+    const CSettingsGroup* named = target.GetNamedChildRef("n");
+    ASSERT_NE(named, nullptr);
+    EXPECT_NE(named, w.GetNamedChildRef("n"));
+    EXPECT_EQ(named->GetValue("q"), "y");
+    EXPECT_NE(named->GetChildRef("leaf"), nullptr);
+    EXPECT_EQ(named->GetParent(), &target);
+
+    // Copying a group into itself copies what it had and ends.
+    CSettingsGroup self(StringA88("self"));
+    self.AddChild(std::make_shared<CSettingsGroup>(StringA88("kid")));
+    self.CopyTo(self);
+    EXPECT_EQ(ChildIds(self), (std::vector<std::string>{"kid", "kid"}));
+}
+
+TEST(Settings, LoadingFilesFromTheDisk)
+{
+    ko::test::TempFolder dir;
+    const std::string path = dir.Write(
+        "game.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<game company=\"Ko\" product=\"Demo\"/>\n");
+    const std::string broken = dir.Write("broken.xml", "<?xml?><first a=\"1\"/><second b=\"unterminated");
+
+    ko::test::LogCapture log;
+    CSettings root;
+    EXPECT_TRUE(root.LoadXmlDirect(ko::Utf8ToWide(path)));
+    EXPECT_EQ(root.GetChild("game").GetValue("product"), "Demo");
+    EXPECT_EQ(log.Count("CSettings::LoadXml loading " + path), 1u);
+
+    EXPECT_FALSE(root.LoadXmlDirect(ko::Utf8ToWide(dir / "missing.xml")));
+    EXPECT_EQ(log.Count("CSettings::LoadXml failed on file " + (dir / "missing.xml")), 1u);
+
+    EXPECT_FALSE(root.LoadXmlDirect(ko::Utf8ToWide(broken)));
+    EXPECT_EQ(root.GetChild("first").GetValue("a"), "1"); // what came before the failure stays
+    EXPECT_EQ(log.Count("CSettings::LoadXml failed on file " + broken), 1u);
+    EXPECT_EQ(ko::core::GetMappedFileCount(), 0u);
+
+    // Relative to the working folder.
+    ko::test::ScopedCurrentDir cwd(dir.Path());
+    CSettings relative;
+    EXPECT_TRUE(relative.LoadXmlDirect(u"game.xml"));
+    EXPECT_EQ(relative.GetChild("game").GetValue("company"), "Ko");
+}
+
+TEST(Settings, LoadingThroughTheGamePack)
+{
+    ko::test::TempFolder dir;
+    dir.Write("properties/a.xml", "<?xml version=\"1.0\"?><a v=\"1\"/>");
+    dir.Write("properties/b.xml", "<?xml version=\"1.0\"?><b v=\"2\"/><a v=\"3\"/>");
+    dir.Write("properties/nodecl.xml", "<a v=\"4\"/>");
+    ko::test::ScopedCurrentDir cwd(dir.Path());
+    ko::core::CGamePack::ResetForTests();
+
+    ko::test::LogCapture log;
+    CSettings root;
+    EXPECT_TRUE(root.LoadXml("properties/a.xml"));
+    EXPECT_TRUE(root.LoadXml("properties/b.xml"));
+    EXPECT_EQ(ChildIds(root), (std::vector<std::string>{"a", "b", "a"}));
+    EXPECT_EQ(root.GetChild("a").GetValue("v"), "1");
+    EXPECT_EQ(log.Count("CSettings::LoadXml loading properties/a.xml"), 1u);
+
+    EXPECT_FALSE(root.LoadXml("properties/nodecl.xml"));
+    EXPECT_FALSE(root.LoadXml("properties/missing.xml"));
+    EXPECT_FALSE(root.LoadXml("../outside.xml"));
+    EXPECT_EQ(log.Count("CSettings::LoadXml failed on file properties/nodecl.xml"), 1u);
+    EXPECT_EQ(log.Count("CSettings::LoadXml failed on file properties/missing.xml"), 1u);
+    EXPECT_EQ(ChildIds(root).size(), 3u);
+    ko::core::CGamePack::ResetForTests();
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+#include "core/XmlParser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ko::misc;
+
+namespace
+{
+
+// Records every callback as one line, so a document's whole walk compares as a list.
+struct Trace
+{
+    std::vector<std::string> events;
+};
+
+void OnStart(void* ctx, XmlRecord* records, int level)
+{
+    static_cast<Trace*>(ctx)->events.push_back("S" + std::to_string(level) + ":" +
+                                               std::string(records[level].name.View()));
+}
+void OnAttribute(void* ctx, XmlRecord*, int level, XmlSlice name, XmlSlice value, int utf8)
+{
+    static_cast<Trace*>(ctx)->events.push_back("A" + std::to_string(level) + ":" + std::string(name.View()) +
+                                               "=" + std::string(value.View()) + (utf8 ? " u" : ""));
+}
+void OnDone(void* ctx, XmlRecord*, int level)
+{
+    static_cast<Trace*>(ctx)->events.push_back("D" + std::to_string(level));
+}
+void OnEnd(void* ctx, XmlRecord* records, int level)
+{
+    static_cast<Trace*>(ctx)->events.push_back("E" + std::to_string(level) + ":" +
+                                               std::string(records[level].name.View()));
+}
+void OnText(void* ctx, XmlRecord* records, int level, int utf8)
+{
+    static_cast<Trace*>(ctx)->events.push_back("T" + std::to_string(level) + ":" +
+                                               std::string(records[level].text.View()) + (utf8 ? " u" : ""));
+}
+
+// The document in a heap block of exactly its size, so any read past its end is caught by the sanitizer.
+int Parse(const std::string& doc, Trace& trace)
+{
+    std::unique_ptr<char[]> block(new char[doc.size() ? doc.size() : 1]);
+    if (!doc.empty()) std::memcpy(block.get(), doc.data(), doc.size());
+    return ParseXml(block.get(), doc.size(), &trace, OnStart, OnAttribute, OnDone, OnEnd, OnText);
+}
+
+std::string Nested(int depth)
+{
+    std::string doc = "<?xml?>";
+    for (int i = 0; i < depth; ++i) doc += "<e>";
+    for (int i = 0; i < depth; ++i) doc += "</e>";
+    return doc;
+}
+
+struct WellFormed
+{
+    const char* what;
+    std::string doc;
+    std::vector<std::string> events;
+};
+
+TEST(XmlParser, WalksWellFormedDocuments)
+{
+    const WellFormed cases[] = {
+        {"no encoding gives flag 0", "<?xml version=\"1.0\"?><a x=\"1\"/>", {"S0:a", "A0:x=1", "D0", "E0:a"}},
+        {"UTF-8 flag",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a x=\"1\"/>",
+         {"S0:a", "A0:x=1 u", "D0", "E0:a"}},
+        {"utf-8 flag", "<?xml encoding='utf-8'?><a x='1'/>", {"S0:a", "A0:x=1 u", "D0", "E0:a"}},
+        {"blanks around = and single quotes",
+         "<?xml?><a x = 'v 1' y=\"w\"/>",
+         {"S0:a", "A0:x=v 1", "A0:y=w", "D0", "E0:a"}},
+        {"entities in values",
+         "<?xml?><a v=\"&lt;&gt;&amp;&quot;&apos;\" n=\"&#x0A;&#x1F;&#xA;&#x0a;\"/>",
+         {"S0:a", "A0:v=<>&\"'", "A0:n=\n\x1f\n\n", "D0", "E0:a"}},
+        {"text before end, blanks kept",
+         "<?xml?><r><a> x\n y </a></r>",
+         {"S0:r", "D0", "S1:a", "D1", "T1: x\n y ", "E1:a", "E0:r"}},
+        {"text entities", "<?xml?><a>1 &lt; 2 &amp;&#x41;</a>", {"S0:a", "D0", "T0:1 < 2 &A", "E0:a"}},
+        {"a child or a comment takes the text away",
+         "<?xml?><a>x<b/>y</a><c>p<!-- q -->r</c>",
+         {"S0:a", "D0", "S1:b", "D1", "E1:b", "E0:a", "S0:c", "D0", "E0:c"}},
+        {"empty element keeps its level",
+         "<?xml?><r><a/><b /></r>",
+         {"S0:r", "D0", "S1:a", "D1", "E1:a", "S1:b", "D1", "E1:b", "E0:r"}},
+        {"empty text", "<?xml?><a></a>", {"S0:a", "D0", "T0:", "E0:a"}},
+        {"mismatched end tags close what is open",
+         "<?xml?><a><b></a></b>",
+         {"S0:a", "D0", "S1:b", "D1", "T1:", "E1:b", "E0:a"}},
+        {"unclosed elements are dropped", "<?xml?><a><b>text", {"S0:a", "D0", "S1:b", "D1"}},
+        {"a lone slash ends the walk", "<?xml?><a / x><b/>", {"S0:a", "D0"}},
+        {"UTF-8 value",
+         "<?xml encoding=\"UTF-8\"?><a n=\"\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\"/>",
+         {"S0:a", "A0:n=\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80 u", "D0", "E0:a"}},
+        {"no elements at all", "<?xml?>", {}},
+    };
+    for (const WellFormed& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Trace trace;
+        EXPECT_EQ(Parse(c.doc, trace), 1);
+        EXPECT_EQ(trace.events, c.events);
+    }
+}
+
+TEST(XmlParser, SixtyFourLevelsAreAcceptedAndDeeperNestingFails)
+{
+    Trace ok;
+    EXPECT_EQ(Parse(Nested(64), ok), 1);
+    ASSERT_EQ(ok.events.size(), 64u * 3 + 1);
+    EXPECT_EQ(ok.events[127], "D63");
+    EXPECT_EQ(ok.events[128], "T63:");
+    EXPECT_EQ(ok.events.back(), "E0:e");
+
+    Trace deep;
+    EXPECT_EQ(Parse(Nested(65), deep), 0);
+    Trace veryDeep;
+    EXPECT_EQ(Parse(Nested(1000), veryDeep), 0);
+}
+
+TEST(XmlParser, MalformedDocumentsFailWithoutLeavingTheBuffer)
+{
+    const char* const cases[] = {
+        "",
+        "no markup at all",
+        "<root a=\"1\"/>",                            // no "xml" up to the first '>'
+        "<?xml?><a",                                  // start tag cut
+        "<?xml?><a b",                                // attribute without a value
+        "<?xml?><a b=\"x",                            // value not closed
+        "<?xml?><a b='x\"/>",                         // closing quote of the other kind only
+        "<?xml?><a b=\"x&\"/>",                       // entity cut by the value's end
+        "<?xml?><a b=\"&#x4\"/>",                     //
+        "<?xml?><a b=\"&#x41\"/>",                    // six-character reference without room for ';'
+        "<?xml?><a b=\"&#xZZ;\"/>",                   // no digits where the value belongs
+        "<?xml?><a>x&#x</a>",                         // entity cut by the text's end
+        "<?xml?><a>&lt</a>",                          //
+        "<?xml?><a>&am",                              // text never closed: no callback, but no read past
+        "<?xml encoding=\"UTF-8\"?><a b=\"\xE0",      // three-byte sequence cut by the buffer's end
+        "<?xml encoding=\"UTF-8\"?><a b=\"x\xF0\x9F", //
+        "<?xml encoding=\"UTF-8\"?><a b=\"\xC3",      //
+        "<?xml?><a><!-- never closed",                //
+        "<?xml?><a></a",                              // end tag without '>'
+        "<?xml?></a>",                                // end tag with nothing open
+        "<?xml?><a/",                                 //
+        "<?xml?><",                                   //
+    };
+    for (const char* doc : cases)
+    {
+        SCOPED_TRACE(doc);
+        Trace trace;
+        const int result = Parse(doc, trace);
+        // Text cut short before its end tag is simply never reported; everything else fails.
+        if (std::string(doc) == "<?xml?><a>&am")
+            EXPECT_EQ(result, 1);
+        else
+            EXPECT_EQ(result, 0);
+    }
+}
+
+TEST(XmlParser, MissingDeclarationCallsNothing)
+{
+    Trace trace;
+    EXPECT_EQ(Parse("<a x=\"1\"/><?xml?>", trace), 0);
+    EXPECT_TRUE(trace.events.empty());
+    EXPECT_EQ(ParseXml(nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+TEST(XmlParser, NullCallbacksAndUserFieldsPerElement)
+{
+    const std::string doc = "<?xml?><a><b x=\"1\">t</b><c/></a>";
+    EXPECT_EQ(ParseXml(doc.data(), doc.size(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+
+    // The user fields of a level start cleared for every element, whatever the previous one left there.
+    struct Ctx
+    {
+        int stale = 0;
+    } ctx;
+    auto start = [](void* c, XmlRecord* records, int level)
+    {
+        if (records[level].user || !records[level].userSlice.IsNull()) ++static_cast<Ctx*>(c)->stale;
+        records[level].user = c;
+        records[level].userSlice = records[level].name;
+    };
+    EXPECT_EQ(ParseXml(doc.data(), doc.size(), &ctx, start, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(ctx.stale, 0);
+}
+
+} // namespace
