@@ -2,6 +2,7 @@
 #include "core/Log.h"
 #include "core/String.h"
 #include "game/App.h"
+#include "lua/FileWatcher.h"
 
 #include <climits>
 #include <cstring>
@@ -29,6 +30,9 @@ std::string CurrentFolder()
 
 int main(int argc, char** argv)
 {
+    // No script watcher threads run in the game.
+    ko::misc::CFileWatcher::SetDisabled(true);
+
     const std::string folder = ExecutableFolder(argc > 0 ? argv[0] : nullptr);
     if (chdir(folder.c_str()) != 0)
         CLog::Instance().Print("game", LogError, "cannot enter the game folder %s", folder.c_str());
