@@ -16,6 +16,11 @@
 
 namespace ko
 {
+namespace lua
+{
+class CLua;
+}
+
 namespace core
 {
 
@@ -56,7 +61,8 @@ public:
     virtual void OnClose() {}
     virtual void OnIdle() {}
     void OnWindowMessage() override;
-    virtual void OnBindLua(void* state) {}
+    // Run by the framework binder after the framework's registrations of a state.
+    virtual void OnBindLua(lua::CLua& state) {}
     virtual bool OnChangeScreenMode(bool fullscreen, bool bpp32, unsigned width, unsigned height)
     {
         return true;
