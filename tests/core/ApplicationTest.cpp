@@ -383,6 +383,21 @@ TEST_F(ApplicationTest, LeavingFullscreenResetsTheDeviceWindowedFirst)
     EXPECT_FALSE(app->ChangeScreenMode(false, true, 1024, 768));
 }
 
+TEST_F(ApplicationTest, ScreenModeChangeEndsMinimisedState)
+{
+    MakeRunningApp(false);
+    app->Load();
+    Send(WM_SIZE, SIZE_MINIMIZED);
+    ASSERT_TRUE(TimePaused());
+    journal.Clear();
+    EXPECT_TRUE(app->ChangeScreenMode(true, true, 1024, 768));
+    EXPECT_FALSE(app->IsMinimized());
+    EXPECT_TRUE(app->IsActive());
+    EXPECT_FALSE(TimePaused());
+    EXPECT_EQ(journal.Count("ResumeActiveVideo"), 1u);
+    EXPECT_EQ(journal.Count("OnActivate(1)"), 1u);
+}
+
 TEST_F(ApplicationTest, RefusedScreenModeReportsFalseAndResumesTime)
 {
     MakeApp();
