@@ -215,7 +215,7 @@ TEST_F(RenderBatcherTest, RenderTargetSwitchesAndBackBufferReturn)
 
 TEST_F(RenderBatcherTest, ResolutionsKeepLandscapeModesOncePerRefreshRate)
 {
-    std::vector<DisplayMode> saved = GetAdapterDisplayModes();
+    std::vector<D3DDisplayMode> saved = GetAdapterDisplayModes();
     SetAdapterDisplayModes({{800, 600, 60, D3DFMT_X8R8G8B8},
                             {800, 600, 75, D3DFMT_X8R8G8B8},
                             {768, 1024, 60, D3DFMT_X8R8G8B8},
