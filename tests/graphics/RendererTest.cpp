@@ -417,6 +417,23 @@ TEST_F(RendererTest, NineCellBoxFromASourceRectangleKeepsSourceSizes)
     EXPECT_EQ(Px(210, 110), 0xFF000000u); // a zero-wide source draws nothing
 }
 
+TEST_F(RendererTest, NineCellBoxesOfNonFiniteSizeDrawNothing)
+{
+    Open(1024, 768);
+    CTexture* texture = MakeTexture(30, 30, NineCells());
+    const float bad[] = {std::nanf(""), INFINITY, -INFINITY};
+    Device()->ResetCounters();
+    ASSERT_TRUE(m_Renderer->BeginScene());
+    for (float v : bad)
+    {
+        m_Renderer->RenderTextureBox(texture, FloatRect(0, 0, v, 40), 0, Color());
+        m_Renderer->RenderTextureBox(texture, FloatRect(0, 0, 40, v), ShortRect(0, 0, 30, 30), Color());
+        m_Renderer->RenderTextureBox(texture, FloatRect(v, 0, 40, 40), 0, Color());
+    }
+    m_Renderer->EndScene();
+    EXPECT_EQ(Device()->GetCounters().primitives, 0);
+}
+
 TEST_F(RendererTest, NineCellBoxesScaleWithTheWindow)
 {
     for (auto size : {std::make_pair(1280, 720), std::make_pair(800, 800)})
