@@ -165,8 +165,14 @@ TEST_P(RendererWindowSizes, FilledQuadsLandOnTheMappedPixelsWithBarsLeftBlack)
 
     // The bars are outside the active rectangle.
     const FloatRect active = m_Renderer->GetActiveRect();
-    if (active.x > 0) EXPECT_EQ(Px(int(active.x) - 1, h / 2), 0xFF000000u);
-    if (active.y > 0) EXPECT_EQ(Px(w / 2, int(active.y) - 1), 0xFF000000u);
+    if (active.x > 0)
+    {
+        EXPECT_EQ(Px(int(active.x) - 1, h / 2), 0xFF000000u);
+    }
+    if (active.y > 0)
+    {
+        EXPECT_EQ(Px(w / 2, int(active.y) - 1), 0xFF000000u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, RendererWindowSizes,
