@@ -273,6 +273,8 @@ TEST_F(RendererTest, TexturedQuadsAreModulatedByTheirColour)
     m_Renderer->RenderTexture(texture, misc::Poly4FromRect(FloatRect(50, 10, 4, 3)), 0, Color());
     m_Renderer->RenderTexture(texture, 70.0f, 10.0f, ShortRect(2, 1, 2, 2), Color());
     m_Renderer->RenderTexture(static_cast<const CTexture*>(nullptr), 90.0f, 10.0f, 0, Color());
+    m_Renderer->SetBlendMode(BlendAdditive);
+    m_Renderer->RenderTexture(texture, 110.0f, 10.0f, 0, Color(255, 255, 255, 0)); // alpha 0: nothing
     m_Renderer->EndScene();
 
     for (int y = 0; y < 3; ++y)
@@ -290,6 +292,7 @@ TEST_F(RendererTest, TexturedQuadsAreModulatedByTheirColour)
             EXPECT_TRUE(NearArgb(Px(70 + x, 10 + y), pixels[size_t(y + 1) * 4 + x + 2], 1)) << x << "," << y;
     EXPECT_EQ(Px(72, 10), 0xFF000000u);
     EXPECT_EQ(Px(90, 10), 0xFF000000u);
+    EXPECT_EQ(Px(111, 11), 0xFF000000u);
 }
 
 TEST_F(RendererTest, ARotationMatrixTurnsTheTexturedQuad)
