@@ -254,7 +254,8 @@ TEST_F(SurfaceTest, UseMovesASurfaceToTheRecentEndOncePerFrame)
     for (CSurface* s : {&a, &b, &c}) ASSERT_TRUE(s->CreateD3DTexture());
     EXPECT_TRUE(UsedOrder().empty());
 
-    // At start-up "now" may equal a surface's initial time; it still joins the list.
+    // At start-up "now" equals a new surface's time; it still joins the list.
+    EXPECT_EQ(a.GetLastUsed(), core::CTimeManager::GetNowCopy());
     a.GetD3DTexture();
     b.GetD3DTexture();
     c.GetD3DTexture();
