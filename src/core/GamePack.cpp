@@ -1,5 +1,6 @@
 #include "core/GamePack.h"
 
+#include "core/ByteOrder.h"
 #include "core/DataFolder.h"
 #include "core/FileMapping.h"
 #include "core/GamePackFormat.h"
@@ -21,20 +22,6 @@ namespace
 {
 
 CGamePack* s_Instance = nullptr;
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 
 // Byte-wise order; a name that is a prefix of another sorts first.
 int CompareNames(const char* a, size_t aLength, const char* b, size_t bLength)

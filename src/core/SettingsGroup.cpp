@@ -1,5 +1,8 @@
 #include "core/SettingsGroup.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 #include "core/Log.h"
 
 #include <algorithm>
@@ -413,19 +416,15 @@ void CSettingsGroup::CopyTo(CSettingsGroup& target) const
 
 ko::graphics::Color ParseColor(const std::string& text)
 {
-    if (text.empty()) return ko::graphics::Color(0, 0, 0, 0);
-    if (text[0] == '#')
+    if (!text.empty() && text[0] != '#')
     {
-        short a = 255, r = 255, g = 255, b = 255;
-        std::sscanf(text.c_str(), "#%hi %hi %hi %hi", &a, &r, &g, &b);
-        return ko::graphics::Color(r, g, b, a);
+        char* end = nullptr;
+        errno = 0;
+        std::strtoll(text.c_str(), &end, 10);
+        if (end == text.c_str() || *end != 0 || errno == ERANGE)
+            CLog::Instance().Print("core", LogWarning, "colour \"%s\" is not a number", text.c_str());
     }
-    int32_t packed = 0;
-    if (!ParseWhole(text, packed))
-        CLog::Instance().Print("core", LogWarning, "colour \"%s\" is not a number", text.c_str());
-    const uint32_t u = static_cast<uint32_t>(packed);
-    return ko::graphics::Color(static_cast<int16_t>((u >> 16) & 0xFF), static_cast<int16_t>((u >> 8) & 0xFF),
-                               static_cast<int16_t>(u & 0xFF), static_cast<int16_t>(u >> 24));
+    return ko::graphics::ParseColor(text.c_str());
 }
 
 } // namespace ko::core

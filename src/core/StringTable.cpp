@@ -1,5 +1,6 @@
 #include "core/StringTable.h"
 
+#include "core/ByteOrder.h"
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -18,6 +19,10 @@ namespace ko
 namespace misc
 {
 
+using core::ReadU16;
+using core::ReadU32;
+using core::WriteU32;
+
 namespace
 {
 const char* const kChannel = "StringTable";
@@ -26,18 +31,6 @@ const char* const kUtf16Name = "properties/strings.xml.bin_utf16le";
 const char* const kXmlName = "properties/strings.xml";
 const size_t kHeaderSize = 8;
 const size_t kIndexEntrySize = 8;
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void WriteU32(uint8_t* p, uint32_t v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
 
 // Decimal integer as the C library reads it: blanks, a sign, then digits up to anything else; 0 when
 // there are none. Saturates instead of overflowing.

@@ -1,5 +1,6 @@
 #include "graphics/PVRLoader.h"
 
+#include "core/ByteOrder.h"
 #include <lzo/lzo1x.h>
 
 #include <algorithm>
@@ -10,6 +11,9 @@ namespace ko
 {
 namespace graphics
 {
+
+using ko::core::ReadU16;
+using ko::core::ReadU32;
 
 namespace
 {
@@ -22,13 +26,6 @@ constexpr uint32_t kMaxSide = 65535;
 alignas(16) uint8_t s_StaticBuffer[CPVRFile::kStaticBufferSize];
 bool s_StaticBufferTaken = false;
 bool s_LzoReady = false;
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 // Bits per pixel of the surface format codes.
 uint32_t BitsPerPixel(uint8_t format)

@@ -1,5 +1,6 @@
 #include "graphics/TexturesAlpha.h"
 
+#include "core/ByteOrder.h"
 #include "core/Log.h"
 
 #include <cstring>
@@ -9,6 +10,9 @@ namespace ko
 {
 namespace graphics
 {
+
+using ko::core::ReadU16;
+using ko::core::ReadU32;
 
 namespace
 {
@@ -28,20 +32,6 @@ constexpr uint32_t kRunLength = 104;
 constexpr uint32_t kUniform = 108;
 constexpr uint32_t kUniformValue = 109;
 constexpr uint32_t kOrientation = 110;
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 // The order of String::compare: unsigned characters, the terminator smallest.
 int CompareText(const char* a, const char* b)

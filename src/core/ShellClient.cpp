@@ -1,0 +1,24 @@
+#include "core/ShellClient.h"
+
+namespace ko
+{
+namespace core
+{
+
+namespace
+{
+CShellClient* g_ShellClient = nullptr;
+}
+
+CShellClient* GetShellClient()
+{
+    return g_ShellClient;
+}
+
+void SetShellClient(CShellClient* client)
+{
+    g_ShellClient = client;
+}
+
+} // namespace core
+} // namespace ko

@@ -1,0 +1,90 @@
+// The shell of the stand-alone game: the main window and its class, the single-instance check, the
+// message loop (also run nested by modal windows) and the record of the message being handled.
+// Written over the platform's window services, so it runs on a real window or headless alike.
+#pragma once
+
+#include "core/SystemIntegration.h"
+#include "platform/win32/ShellPlatform.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace ko
+{
+namespace core
+{
+
+class CStandaloneApplicationWindows : public CSystemIntegration
+{
+public:
+    // Uses the platform's default backend.
+    explicit CStandaloneApplicationWindows(bool resizable);
+    CStandaloneApplicationWindows(bool resizable, std::unique_ptr<platform::CShellPlatform> platform);
+    ~CStandaloneApplicationWindows() override;
+    CStandaloneApplicationWindows(const CStandaloneApplicationWindows&) = delete;
+    CStandaloneApplicationWindows& operator=(const CStandaloneApplicationWindows&) = delete;
+
+    bool Init() override;
+    void Run() override;
+    void Quit() override;
+    void Destroy() override;
+    bool CheckSingleInstance() override;
+    void RunNestedLoop() override;
+    void ExitNestedLoop() override;
+    bool SetScreenMode(bool fullscreen, bool bpp32, int width, int height) override;
+    bool GetDesktopMode(int& width, int& height) override;
+    CurrentMessage& GetCurrentMessage() override;
+    void DefaultProcessing() override;
+    void GetClientRect(misc::IntRect& rect) override;
+    void AdjustWindowRect(misc::IntRect& rect) override;
+    void GetWorkArea(misc::IntRect& rect) override;
+    void ScreenToClient(misc::IntVector& point) override;
+    void ClientToScreen(misc::IntVector& point) override;
+    void SetCursorPos(const misc::IntVector& point) override;
+    void GetCursorPos(misc::IntVector& point) override;
+    void SetCursorType(int type, bool apply) override;
+    int GetCursorType() override { return m_CursorType; }
+    void ShowSystemCursor(bool show) override;
+    bool IsSystemCursorShown() override { return m_SystemCursorShown; }
+
+    virtual void RunMessageLoop();
+
+    platform::HWND GetHWND() const { return m_Window; }
+    platform::CShellPlatform& GetPlatform() { return *m_Platform; }
+    // Messages being handled right now (nested ones included).
+    size_t GetMessageDepth() const { return m_Depth; }
+
+    // The process-wide shell, set by the constructor.
+    static CStandaloneApplicationWindows* Instance();
+
+    // Window procedure of the main window class.
+    platform::LRESULT WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                                 platform::LPARAM lParam);
+
+private:
+    platform::DWORD WindowedStyle() const;
+
+    std::unique_ptr<platform::CShellPlatform> m_Platform;
+    platform::HWND m_Window = nullptr;
+    bool m_Quit = false;
+    bool m_ExitNested = false;
+    platform::UINT m_NotifyMessage = 0;
+    platform::HANDLE m_InstanceMutex = nullptr;
+    platform::DisplayMode m_DesktopMode;
+    int m_CursorType = 0;
+    bool m_SystemCursorShown = true;
+    bool m_Resizable;
+    // One record per nesting level: a message sent while another is handled gets its own, so the
+    // outer handler still sees (and answers) its own message afterwards. Level 0 keeps the last
+    // outermost message. A deque keeps handlers' references valid while nested levels are added.
+    std::deque<CurrentMessage> m_Messages;
+    size_t m_Depth = 0;
+};
+
+// Clipboard text through the running shell; false without one or when no text can be read.
+bool ReadWindowsClipboardAsText(std::u16string& text);
+bool WriteWindowsClipboardAsText(const std::u16string& text);
+
+} // namespace core
+} // namespace ko

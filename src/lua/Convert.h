@@ -1,0 +1,444 @@
+// Conversions between Lua values and native parameter and result types, deduced from the declared
+// C++ types: match cost, extraction, signature text and pushing. Included by lua/Host.h.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+
+namespace mluabind
+{
+namespace i
+{
+
+// Thrown after a failure was reported inside a dispatched call: the call ends with no results.
+struct CallAborted
+{
+};
+
+// Eight rotating conversion buffers, so a few converted texts can be in use at once.
+const char16_t* AnsiToWideRing(const char* text, std::size_t length);
+const char* WideToAnsiRing(const char16_t* text);
+std::string WideCharToAnsi(char16_t c);
+// The single UTF-16 unit a Lua string stands for, or -1.
+int SingleWideChar(const char* text, std::size_t length);
+
+std::string Demangle(const char* name);
+std::string TypeNameOf(const std::type_info& type);
+const char* ClassNameOr(CHost* host, TypeKey key, const char* fallback);
+GenericClass* FindClassForParam(CHost* host, lua_State* L, TypeKey key, const std::type_info& type);
+[[noreturn]] void AbortExtraction(CHost* host, lua_State* L, const char* message, const char* arg = nullptr);
+
+template <typename T> constexpr const char* NumberName()
+{
+    if constexpr (std::is_same_v<T, int>)
+        return "int";
+    else if constexpr (std::is_same_v<T, unsigned>)
+        return "unsigned";
+    else if constexpr (std::is_same_v<T, short>)
+        return "short";
+    else if constexpr (std::is_same_v<T, unsigned short>)
+        return "unsigned short";
+    else if constexpr (std::is_same_v<T, long>)
+        return "long";
+    else if constexpr (std::is_same_v<T, unsigned long>)
+        return "unsigned long";
+    else if constexpr (std::is_same_v<T, long long>)
+        return "long long";
+    else if constexpr (std::is_same_v<T, unsigned long long>)
+        return "unsigned long long";
+    else if constexpr (std::is_same_v<T, float>)
+        return "float";
+    else if constexpr (std::is_same_v<T, double>)
+        return "double";
+    else if constexpr (std::is_same_v<T, signed char>)
+        return "signed char";
+    else if constexpr (std::is_same_v<T, unsigned char>)
+        return "unsigned char";
+    else if constexpr (std::is_enum_v<T>)
+        return "int";
+    else
+        return "number";
+}
+
+// Numbers to integers truncate toward zero; out-of-range values wrap through 64 bits as the
+// scripts' 32-bit flags expect (-1 gives all bits set), never undefined behaviour.
+template <typename T> T NumberTo(lua_Number v)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return static_cast<T>(v);
+    else
+    {
+        int64_t w = 0;
+        if (v == v)
+        {
+            if (v >= 9.2e18)
+                w = std::numeric_limits<int64_t>::max();
+            else if (v <= -9.2e18)
+                w = std::numeric_limits<int64_t>::min();
+            else
+                w = static_cast<int64_t>(v);
+        }
+        if constexpr (std::is_enum_v<T>)
+            return static_cast<T>(static_cast<std::underlying_type_t<T>>(w));
+        else
+            return static_cast<T>(static_cast<std::make_unsigned_t<T>>(w));
+    }
+}
+
+// Argument conversion for a declared parameter type P.
+template <typename P> struct Arg
+{
+    using D = std::remove_cv_t<std::remove_reference_t<P>>;
+    static constexpr bool IsPtr = std::is_pointer_v<D>;
+    using Pointee = std::remove_pointer_t<D>;
+    using C = std::remove_cv_t<std::conditional_t<IsPtr, Pointee, D>>;
+    static constexpr bool IsBool = std::is_same_v<D, bool>;
+    static constexpr bool IsChar = std::is_same_v<D, char> && !IsPtr;
+    static constexpr bool IsWChar = std::is_same_v<D, char16_t> && !IsPtr;
+    static constexpr bool IsNumber = (std::is_arithmetic_v<D> || std::is_enum_v<D>)&&!IsBool && !IsChar &&
+                                     !IsWChar && !std::is_same_v<D, wchar_t>;
+    static constexpr bool IsText = IsPtr && std::is_same_v<C, char> && std::is_const_v<Pointee>;
+    static constexpr bool IsWText = IsPtr && std::is_same_v<C, char16_t> && std::is_const_v<Pointee>;
+    static constexpr bool IsClass = std::is_class_v<C>;
+    // A non-const reference or pointer cannot take a const object.
+    static constexpr bool NeedsMutable =
+        IsClass && (IsPtr ? !std::is_const_v<Pointee>
+                          : (std::is_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>));
+    static_assert(IsBool || IsChar || IsWChar || IsNumber || IsText || IsWText || IsClass,
+                  "parameter type has no Lua conversion");
+
+    static int ClassCost(CHost* host, lua_State* L, int index, bool allowImplicit)
+    {
+        if (ObjectHolder* h = ToHolder(L, index))
+        {
+            if (!(NeedsMutable && h->isConst))
+            {
+                if (h->cls->Key() == KeyOf<C>()) return 1;
+                if (h->cls->IsDerivedFrom(KeyOf<C>())) return 2;
+            }
+        }
+        else if (IsPtr && lua_isnil(L, index))
+            return 1;
+        if (!allowImplicit) return NoMatch;
+        GenericClass* target = FindClassForParam(host, L, KeyOf<C>(), typeid(C));
+        if (!target) return NoMatch;
+        return target->CanConstructFrom(host, L, index) ? 3 : NoMatch;
+    }
+
+    static int Cost(CHost* host, lua_State* L, int index, bool allowImplicit)
+    {
+        const int t = lua_type(L, index);
+        if constexpr (IsBool)
+            return t == LUA_TBOOLEAN ? 1 : t == LUA_TNUMBER ? 2 : NoMatch;
+        else if constexpr (IsNumber)
+            return t == LUA_TNUMBER ? 1 : t == LUA_TBOOLEAN ? 2 : NoMatch;
+        else if constexpr (IsText)
+            return t == LUA_TSTRING || t == LUA_TNIL ? 1 : NoMatch;
+        else if constexpr (IsWText)
+            return t == LUA_TSTRING || t == LUA_TNIL ? 2 : NoMatch;
+        else if constexpr (IsChar)
+            return t == LUA_TSTRING && lua_objlen(L, index) == 1 ? 1 : NoMatch;
+        else if constexpr (IsWChar)
+        {
+            if (t != LUA_TSTRING) return NoMatch;
+            std::size_t n = 0;
+            const char* s = lua_tolstring(L, index, &n);
+            return SingleWideChar(s, n) >= 0 ? 1 : NoMatch;
+        }
+        else
+            return ClassCost(host, L, index, allowImplicit);
+    }
+
+    static C* ClassPointer(CHost* host, lua_State* L, int index)
+    {
+        if (ObjectHolder* h = ToHolder(L, index))
+        {
+            if (!(NeedsMutable && h->isConst) && h->cls->IsDerivedFrom(KeyOf<C>()))
+                return static_cast<C*>(h->cls->UpCastTo(host, KeyOf<C>(), h->object));
+        }
+        else if (IsPtr && lua_isnil(L, index))
+            return nullptr;
+        if (ClassCost(host, L, index, true) >= NoMatch)
+            AbortExtraction(host, L,
+                            "PM::ExtractParam: panic - MLuaBind internal error: trying to extract an "
+                            "unconvertable parameter!");
+        GenericClass* target = host->FindClassByType(KeyOf<C>());
+        if (!target)
+            AbortExtraction(host, L, "PM::ExtractParam: panic - can't find generic class for '%s'.",
+                            TypeNameOf(typeid(C)).c_str());
+        void* made = target->ConstructObjectFrom(host, L, index);
+        if (!made)
+            AbortExtraction(host, L,
+                            "PM::ExtractParam: panic - MLuaBind internal error: trying to extract an "
+                            "unconvertable parameter!");
+        host->PushCleanup(made, target->Destroy());
+        return static_cast<C*>(made);
+    }
+
+    static decltype(auto) Get(CHost* host, lua_State* L, int index)
+    {
+        if constexpr (IsBool)
+        {
+            if (lua_type(L, index) == LUA_TBOOLEAN) return lua_toboolean(L, index) != 0;
+            return NumberTo<long long>(lua_tonumber(L, index)) != 0;
+        }
+        else if constexpr (IsNumber)
+        {
+            if (lua_type(L, index) == LUA_TBOOLEAN) return static_cast<D>(lua_toboolean(L, index) ? 1 : 0);
+            return NumberTo<D>(lua_tonumber(L, index));
+        }
+        else if constexpr (IsText)
+            return static_cast<const char*>(lua_isnil(L, index) ? nullptr : lua_tostring(L, index));
+        else if constexpr (IsWText)
+        {
+            if (lua_isnil(L, index)) return static_cast<const char16_t*>(nullptr);
+            std::size_t n = 0;
+            const char* s = lua_tolstring(L, index, &n);
+            return AnsiToWideRing(s, n);
+        }
+        else if constexpr (IsChar)
+            return static_cast<char>(lua_tostring(L, index)[0]);
+        else if constexpr (IsWChar)
+        {
+            std::size_t n = 0;
+            const char* s = lua_tolstring(L, index, &n);
+            return static_cast<char16_t>(SingleWideChar(s, n));
+        }
+        else if constexpr (IsPtr)
+            return static_cast<Pointee*>(ClassPointer(host, L, index));
+        else if constexpr (std::is_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>)
+            return static_cast<C&>(*ClassPointer(host, L, index));
+        else
+            return static_cast<const C&>(*ClassPointer(host, L, index));
+    }
+
+    static void Name(CHost* host, std::string& out)
+    {
+        if constexpr (IsBool)
+            out += "bool";
+        else if constexpr (IsNumber)
+            out += NumberName<D>();
+        else if constexpr (IsText)
+            out += "const char*";
+        else if constexpr (IsWText)
+            out += "const wchar_t*";
+        else if constexpr (IsChar)
+            out += std::is_reference_v<P> ? "const char&" : "char";
+        else if constexpr (IsWChar)
+            out += std::is_reference_v<P> ? "const wchar_t&" : "wchar_t";
+        else
+        {
+            const bool isConst = IsPtr ? std::is_const_v<Pointee> : !NeedsMutable;
+            if (isConst) out += "const ";
+            out += ClassNameOr(host, KeyOf<C>(), "unknown type");
+            if (IsPtr)
+                out += "*";
+            else if (std::is_reference_v<P>)
+                out += "&";
+        }
+    }
+};
+
+template <typename... A>
+int MatchArgs([[maybe_unused]] CHost* host, lua_State* L, int first, int offered,
+              [[maybe_unused]] bool allowImplicit)
+{
+    constexpr int n = static_cast<int>(sizeof...(A));
+    const int available = lua_gettop(L) - first + 1;
+    if (offered == 0 ? available != n : (available < offered || n > offered)) return NoMatch;
+    int cost = 1;
+    int index = first;
+    const bool ok =
+        ((cost = MulCost(cost, Arg<A>::Cost(host, L, index++, allowImplicit)), cost < NoMatch) && ...);
+    (void)index;
+    return ok ? cost : NoMatch;
+}
+
+template <typename... A> void BuildSignature([[maybe_unused]] CHost* host, [[maybe_unused]] std::string& out)
+{
+    bool first = true;
+    ((out += first ? "" : ", ", first = false, Arg<A>::Name(host, out)), ...);
+    (void)first;
+}
+
+// Pushes a native value of declared type R; returns how many values were pushed.
+template <typename R> struct Ret
+{
+    using D = std::remove_cv_t<std::remove_reference_t<R>>;
+    static constexpr bool IsPtr = std::is_pointer_v<D>;
+    using Pointee = std::remove_pointer_t<D>;
+    using C = std::remove_cv_t<std::conditional_t<IsPtr, Pointee, D>>;
+
+    static int PushClassPointer(CHost* host, lua_State* L, const C* object, bool isConst)
+    {
+        if (!object)
+        {
+            lua_pushnil(L);
+            return 1;
+        }
+        GenericClass* cls = host->FindClassByType(KeyOf<C>());
+        if (!cls)
+        {
+            host->ReportErrorOn(L, "CreateCustomLuaVariable<ByPtr> can't find GenericClass for %s!\n",
+                                TypeNameOf(typeid(C)).c_str());
+            return 0;
+        }
+        cls->PushObject(L, const_cast<C*>(object), false, isConst);
+        return 1;
+    }
+
+    template <typename V> static int Push(CHost* host, lua_State* L, V&& value)
+    {
+        if constexpr (std::is_same_v<D, bool>)
+            lua_pushboolean(L, value ? 1 : 0);
+        else if constexpr (std::is_same_v<D, char>)
+        {
+            const char c = value;
+            lua_pushlstring(L, &c, c ? 1 : 0);
+        }
+        else if constexpr (std::is_same_v<D, char16_t>)
+        {
+            const std::string s = value ? WideCharToAnsi(value) : std::string();
+            lua_pushlstring(L, s.data(), s.size());
+        }
+        else if constexpr (std::is_arithmetic_v<D>)
+            lua_pushnumber(L, static_cast<lua_Number>(value));
+        else if constexpr (std::is_enum_v<D>)
+            lua_pushnumber(L, static_cast<lua_Number>(static_cast<std::underlying_type_t<D>>(value)));
+        else if constexpr (IsPtr && std::is_same_v<C, char>)
+        {
+            const char* text = value;
+            if (text)
+                lua_pushstring(L, text);
+            else
+                lua_pushnil(L);
+        }
+        else if constexpr (IsPtr && std::is_same_v<C, char16_t>)
+        {
+            const char16_t* text = value;
+            if (text)
+                lua_pushstring(L, WideToAnsiRing(text));
+            else
+                lua_pushnil(L);
+        }
+        else if constexpr (IsPtr)
+        {
+            static_assert(std::is_class_v<C>, "result type has no Lua conversion");
+            return PushClassPointer(host, L, value, std::is_const_v<Pointee>);
+        }
+        else if constexpr (std::is_reference_v<R>)
+        {
+            static_assert(std::is_class_v<C>, "result type has no Lua conversion");
+            return PushClassPointer(host, L, &value, std::is_const_v<std::remove_reference_t<R>>);
+        }
+        else
+        {
+            static_assert(std::is_class_v<C>, "result type has no Lua conversion");
+            GenericClass* cls = host->FindClassByType(KeyOf<C>());
+            if (!cls)
+            {
+                host->ReportErrorOn(L, "CreateCustomLuaVariable<ByVal> can't find GenericClass for %s!\n",
+                                    TypeNameOf(typeid(C)).c_str());
+                return 0;
+            }
+            ObjectHolder* h = cls->NewObjectHolder(L);
+            h->object = new C(std::forward<V>(value));
+            h->isConst = std::is_const_v<R>;
+            return 1;
+        }
+        return 1;
+    }
+};
+
+// Arguments of calls into Lua: texts become Lua strings, objects by pointer are views, values copies.
+template <typename A> int PushArgument(CHost* host, lua_State* L, const A& value)
+{
+    int n;
+    if constexpr (std::is_same_v<A, std::string>)
+    {
+        lua_pushlstring(L, value.data(), value.size());
+        n = 1;
+    }
+    else if constexpr (std::is_same_v<A, std::u16string>)
+    {
+        lua_pushstring(L, WideToAnsiRing(value.c_str()));
+        n = 1;
+    }
+    else if constexpr (std::is_array_v<A>)
+        n = Ret<const std::remove_extent_t<A>*>::Push(host, L, value);
+    else
+        n = Ret<A>::Push(host, L, value);
+    if (n == 0) lua_pushnil(L);
+    return 1;
+}
+
+} // namespace i
+
+template <typename R, typename... A> R CHost::CallLuaFunction(const char* name, const A&... args)
+{
+    static_assert(sizeof...(A) <= 10, "at most 10 arguments");
+    lua_State* L = m_State;
+    const int top = lua_gettop(L);
+    const int found = PushGlobalProtected(name);
+    if (found <= 0)
+    {
+        if (found == 0)
+            ReportError("CallLuaFunction: error - can't find function %s.", name);
+        else if (lua_isstring(L, -1))
+            ReportError("%s", lua_tostring(L, -1));
+        lua_settop(L, top);
+        return R();
+    }
+    (i::PushArgument(this, L, args), ...);
+    if (!PushCurrentHost(this))
+    {
+        lua_settop(L, top);
+        ReportError("CallLuaFunction: error - calls nested too deeply to call %s.", name);
+        return R();
+    }
+    const int status = lua_pcall(L, static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1, 0);
+    PopCurrentHost();
+    if (status != 0)
+    {
+        if (lua_isstring(L, -1)) ReportError("%s", lua_tostring(L, -1));
+        lua_settop(L, top);
+        if constexpr (std::is_void_v<R>)
+            return;
+        else
+            return R();
+    }
+    if constexpr (std::is_void_v<R>)
+    {
+        lua_settop(L, top);
+        return;
+    }
+    else
+    {
+        const int index = lua_gettop(L);
+        if (i::Arg<R>::Cost(this, L, index, true) >= i::NoMatch)
+        {
+            lua_settop(L, top);
+            ReportError("CallLuaFunction: return value can't be converted to desired type.");
+            return R();
+        }
+        try
+        {
+            CallGuard guard(this);
+            R result = i::Arg<R>::Get(this, L, index);
+            lua_settop(L, top);
+            return result;
+        }
+        catch (const i::CallAborted&)
+        {
+            // Already reported; native code never depends on a Lua call succeeding.
+            lua_settop(L, top);
+            return R();
+        }
+    }
+}
+
+} // namespace mluabind

@@ -1,0 +1,313 @@
+// The binding layer's descriptors: what a registration declares about native classes, methods,
+// functions, properties, constants, constructors and bases, and the userdata that stands for an object.
+#pragma once
+
+#include <lua.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace mluabind
+{
+
+class CHost;
+
+// The closure of every registered free-function name.
+int LuaGlobalFunctionDispatcher(lua_State* L);
+
+namespace i
+{
+
+constexpr int NoMatch = 1000000;
+
+inline int MulCost(int a, int b)
+{
+    const long long p = static_cast<long long>(a) * b;
+    return p >= NoMatch ? NoMatch : static_cast<int>(p);
+}
+
+// One address per native type; equal for the same type, stable for the whole run.
+using TypeKey = const void*;
+template <typename T> struct TypeTag
+{
+    static char tag; // writable, so no linker ever folds two of them into one address
+};
+template <typename T> char TypeTag<T>::tag = 0;
+template <typename T> TypeKey KeyOf()
+{
+    return &TypeTag<std::remove_cv_t<T>>::tag;
+}
+
+using SmallString = std::string;
+
+class GenericClass;
+
+// The full userdata of one native object; object is already converted to class.
+struct ObjectHolder
+{
+    void* object;
+    GenericClass* cls;
+    uint8_t owned;
+    uint8_t isConst;
+};
+
+// The object a call acts on: the caller's own holder (for ownership changes) and its object
+// converted to the class that declared the method.
+struct CallSelf
+{
+    ObjectHolder* holder;
+    void* object;
+    bool isConst;
+};
+
+// Any userdata of ours, else null: foreign userdata (files, lfs objects) is never taken for an object.
+ObjectHolder* ToHolder(lua_State* L, int index);
+
+// The "Parameters are:" text: one line per Lua value from first to last; "None\n" when empty.
+void DescribeArguments(lua_State* L, int first, int last, std::string& out);
+
+using ArgMatcher = int (*)(CHost* host, lua_State* L, int first, int offered, bool allowImplicit);
+using SignatureBuilder = void (*)(CHost* host, std::string& out);
+
+class GenericMethodPolicy
+{
+public:
+    virtual ~GenericMethodPolicy() = default;
+    // argBase: the Lua stack position of argument 1 of the call the policy guards.
+    virtual void BeforeCall(CHost* host, lua_State* L, ObjectHolder* holder, bool isConst, int argBase) {}
+    virtual int AfterCall(CHost* host, lua_State* L, ObjectHolder* holder, bool isConst, int results)
+    {
+        return results;
+    }
+};
+
+// Moves ownership at a call: -1 the result becomes Lua's, 0 the object itself and n >= 1 argument n
+// become native code's.
+class AdoptPolicy : public GenericMethodPolicy
+{
+public:
+    explicit AdoptPolicy(int index) : m_Index(index) {}
+    void BeforeCall(CHost* host, lua_State* L, ObjectHolder* holder, bool isConst, int argBase) override;
+    int AfterCall(CHost* host, lua_State* L, ObjectHolder* holder, bool isConst, int results) override;
+    int Index() const { return m_Index; }
+
+private:
+    int m_Index;
+};
+
+class DeclaratedClass
+{
+public:
+    explicit DeclaratedClass(const char* name) : ShortName(name ? name : ""), FullName(ShortName) {}
+    virtual ~DeclaratedClass() = default;
+    SmallString ShortName;
+    SmallString FullName;
+};
+
+class GenericMethod
+{
+public:
+    GenericMethod(const char* name, bool isConst, bool selfFirst, ArgMatcher matcher, SignatureBuilder sig,
+                  GenericMethodPolicy* policy)
+        : IsConst(isConst), SelfFirst(selfFirst), Name(name), Matcher(matcher), Signature(sig), Policy(policy)
+    {
+    }
+    virtual ~GenericMethod();
+    virtual int Call(CHost* host, lua_State* L, void* object) = 0;
+
+    int GetMatchCost(CHost* host, lua_State* L, const CallSelf& self) const;
+    int Invoke(CHost* host, lua_State* L, const CallSelf& self);
+    void Describe(CHost* host, std::string& out) const;
+
+    bool IsConst;
+    bool SelfFirst;
+    SmallString Name;
+    ArgMatcher Matcher;
+    SignatureBuilder Signature;
+    GenericMethodPolicy* Policy;
+};
+
+class GenericFunction : public DeclaratedClass
+{
+public:
+    GenericFunction(const char* name, ArgMatcher matcher, SignatureBuilder sig, GenericMethodPolicy* policy)
+        : DeclaratedClass(name), Matcher(matcher), Signature(sig), Policy(policy)
+    {
+    }
+    ~GenericFunction() override;
+    virtual int Call(CHost* host, lua_State* L) = 0;
+
+    ArgMatcher Matcher;
+    SignatureBuilder Signature;
+    GenericMethodPolicy* Policy;
+};
+
+class GenericConstant : public DeclaratedClass
+{
+public:
+    using DeclaratedClass::DeclaratedClass;
+    virtual void Push(CHost* host, lua_State* L) = 0;
+};
+
+class GenericMember
+{
+public:
+    virtual ~GenericMember() = default;
+    virtual int Get(CHost* host, lua_State* L, const CallSelf& self) { return 0; }
+    virtual int Set(CHost* host, lua_State* L, const CallSelf& self, int valueIndex) { return 0; }
+};
+
+class ClassConvertAdapter
+{
+public:
+    virtual ~ClassConvertAdapter() = default;
+    virtual TypeKey BaseType() const = 0;
+    virtual GenericClass* GetTargetGenericClass(CHost* host) = 0;
+    virtual void* UpCast(void* object) const = 0;
+    virtual bool CanDownCast() const { return false; }
+    virtual void* DownCast(void* object) const { return nullptr; }
+    virtual bool ExportsConstants() const { return false; }
+};
+
+// A link that is not native inheritance (a smart pointer to its pointee): up only.
+class ClassUpCastConvertAdapter : public ClassConvertAdapter
+{
+public:
+    using Cast = void* (*)(void*);
+    ClassUpCastConvertAdapter(TypeKey base, const char* baseName, Cast up)
+        : m_Base(base), m_BaseName(baseName), m_Up(up)
+    {
+    }
+    TypeKey BaseType() const override { return m_Base; }
+    GenericClass* GetTargetGenericClass(CHost* host) override;
+    void* UpCast(void* object) const override { return object && m_Up ? m_Up(object) : nullptr; }
+
+private:
+    TypeKey m_Base;
+    const char* m_BaseName;
+    Cast m_Up;
+    GenericClass* m_Target = nullptr;
+};
+
+// Native inheritance: up-casts, checked down-casts, and the base's constants shown on the class.
+class ClassInheritanceConvertAdapter : public ClassUpCastConvertAdapter
+{
+public:
+    ClassInheritanceConvertAdapter(TypeKey base, const char* baseName, Cast up, Cast down)
+        : ClassUpCastConvertAdapter(base, baseName, up), m_Down(down)
+    {
+    }
+    bool CanDownCast() const override { return true; }
+    void* DownCast(void* object) const override { return object && m_Down ? m_Down(object) : nullptr; }
+    bool ExportsConstants() const override { return true; }
+
+private:
+    Cast m_Down;
+};
+
+struct CustomClass
+{
+    struct Constructor
+    {
+        using Creator = void* (*)(CHost* host, lua_State* L, int first);
+        TypeKey key;
+        ArgMatcher matcher;
+        SignatureBuilder signature;
+        Creator creator;
+        GenericMethodPolicy* policy;
+        bool copy;
+        int argCount;
+    };
+};
+
+enum OperatorId
+{
+    OpAdd = 0,
+    OpSub,
+    OpMul,
+    OpDiv,
+    OpMod,
+    OpUnm,
+    OpEq,
+    OpLt,
+    OpLe,
+    OpToString,
+    OpConcat,
+    OpCall,
+    OperatorCount
+};
+extern const char* const OperatorNames[OperatorCount];
+
+class GenericClass : public DeclaratedClass
+{
+public:
+    using Destroyer = void (*)(void*);
+    GenericClass(const char* name, TypeKey key, const char* rttiName, Destroyer destroy);
+    ~GenericClass() override;
+
+    bool AddMethod(const char* name, GenericMethod* method);
+    bool AddConstructor(CustomClass::Constructor* constructor);
+    bool AddProperty(const char* name, GenericMember* member);
+    bool AddConstant(const char* name, GenericConstant* constant);
+    bool AddOperator(int id, GenericMethod* method);
+    bool AddBase(ClassConvertAdapter* adapter);
+
+    void Initialize(CHost* host);
+    bool IsDerivedFrom(TypeKey key) const { return key == m_Key || m_BasePaths.count(key) != 0; }
+    void* UpCastTo(CHost* host, TypeKey key, void* object) const;
+    void* ConvertTo(CHost* host, TypeKey key, void* object) const;
+    bool CanConstructFrom(CHost* host, lua_State* L, int index) const;
+    void* ConstructObjectFrom(CHost* host, lua_State* L, int index) const;
+
+    // Pushes a new holder with this class's metatable: object null, owned 1, const 0.
+    ObjectHolder* NewObjectHolder(lua_State* L);
+    // Pushes a holder for object with the given flags.
+    ObjectHolder* PushObject(lua_State* L, void* object, bool owned, bool isConst);
+    void PushMetatable(lua_State* L);
+
+    TypeKey Key() const { return m_Key; }
+    const std::string& RttiName() const { return m_RttiName; }
+    Destroyer Destroy() const { return m_Destroy; }
+    bool HasConstructors() const { return !m_Constructors.empty(); }
+    void ExportConstants(CHost* host, lua_State* L, int table);
+
+    static int LuaMethodCallProxieFunction(lua_State* L);
+    static int ConstructorCallDispatcher(lua_State* L);
+    static int LuaOperatorCallProxieFunction(lua_State* L);
+    static int MetaOperatorIndex(lua_State* L);
+    static int MetaOperatorNewIndex(lua_State* L);
+    static int Deleter(lua_State* L);
+
+private:
+    friend class ::mluabind::CHost;
+    using MethodEntry = std::pair<const char*, GenericMethod*>;
+
+    bool FindMethod(CHost* host, const char* name, const GenericClass*& where, const char*& declared) const;
+    int IndexProperty(CHost* host, lua_State* L, const char* name, const CallSelf& self) const;
+    bool NewIndexProperty(CHost* host, lua_State* L, const char* name, const CallSelf& self) const;
+
+    std::map<TypeKey, ClassConvertAdapter*> m_Bases;
+    TypeKey m_Key;
+    std::string m_RttiName;
+    Destroyer m_Destroy;
+    std::vector<MethodEntry> m_Methods;
+    std::vector<CustomClass::Constructor*> m_Constructors;
+    std::vector<std::pair<SmallString, GenericMember*>> m_Properties;
+    std::vector<std::pair<SmallString, GenericConstant*>> m_Constants;
+    std::vector<std::pair<int, GenericMethod*>> m_Operators;
+    std::map<TypeKey, std::vector<GenericClass*>> m_BasePaths;
+};
+
+// Destroys an arena-placed descriptor without freeing its memory.
+template <typename T> void DestroyDeclaration(T* p)
+{
+    if (p) p->~T();
+}
+
+} // namespace i
+} // namespace mluabind

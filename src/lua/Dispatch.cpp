@@ -1,0 +1,1031 @@
+// Everything a script's use of a bound class or function goes through: field access, overload choice,
+// calls, construction, operators, ownership policies and the cast built-ins.
+#include "lua/Declare.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+#include "core/ConversionRing.h"
+#include "core/String.h"
+
+namespace mluabind
+{
+namespace i
+{
+
+namespace
+{
+// Key of the marker every metatable of ours carries; nothing else can hold this light userdata.
+const char g_HolderTag = 0;
+
+constexpr int MaxMethodCandidates = 49;
+constexpr int MaxFunctionCandidates = 19;
+
+const char* const TagKey = "__MLUABIND_LUANAMESPACEDESCRIPTIONTAG";
+const char* const StorageKey = "__MLUABIND_LUAOPERATORCLOSURESSTORAGE";
+
+// Runs a native entry point; a C++ exception becomes a Lua error, a reported failure no results.
+template <lua_CFunction Body> int Guarded(lua_State* L)
+{
+    std::string error;
+    try
+    {
+        return Body(L);
+    }
+    catch (const CallAborted&)
+    {
+        return 0;
+    }
+    catch (const std::exception& e)
+    {
+        error = e.what();
+    }
+    lua_pushlstring(L, error.data(), error.size());
+    return lua_error(L);
+}
+
+std::string Candidates(CHost* host, GenericMethod* const* list, int n)
+{
+    std::string out;
+    for (int k = 0; k < n; ++k)
+    {
+        list[k]->Describe(host, out);
+        out += "\n";
+    }
+    return out;
+}
+
+// A view into a Lua-owned object (a member, or a reference a method returned) keeps that object alive.
+void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex)
+{
+    if (!parent->owned) return;
+    ObjectHolder* result = ToHolder(L, -1);
+    if (!result || result->owned || result == parent) return;
+    lua_createtable(L, 1, 0);
+    lua_pushvalue(L, parentIndex);
+    lua_rawseti(L, -2, 1);
+    lua_setfenv(L, -2);
+}
+
+const char* Cause(int best)
+{
+    return best >= NoMatch ? "no one can be used" : "ambiguity";
+}
+
+template <typename It>
+int DispatchMethod(CHost* host, lua_State* L, const GenericClass* cls, It begin, It end, const CallSelf& self,
+                   const char* name)
+{
+    GenericMethod* candidates[MaxMethodCandidates + 1];
+    int n = 0;
+    int best = NoMatch;
+    for (It it = begin; it != end; ++it)
+    {
+        const int c = it->second->GetMatchCost(host, L, self);
+        if (c < best)
+        {
+            best = c;
+            candidates[0] = it->second;
+            n = 1;
+        }
+        else if (c == best && n < MaxMethodCandidates)
+            candidates[n++] = it->second;
+    }
+    if (best < NoMatch && n == 1)
+    {
+        CallGuard guard(host);
+        return candidates[0]->Invoke(host, L, self);
+    }
+    std::string args;
+    DescribeArguments(L, 1, lua_gettop(L), args);
+    host->ReportErrorOn(L,
+                        "Can't match method to call '%s.%s%s', candidates are:\n%sParameters are:\n%sCaused "
+                        "by: %s.\n",
+                        cls->FullName.c_str(), name, self.isConst ? " const" : "",
+                        Candidates(host, candidates, n).c_str(), args.c_str(), Cause(best));
+    return 0;
+}
+
+const char* TargetName(lua_State* L, int index, std::string& storage)
+{
+    if (lua_type(L, index) == LUA_TSTRING) return lua_tostring(L, index);
+    if (lua_type(L, index) == LUA_TTABLE)
+    {
+        lua_getfield(L, index, TagKey);
+        if (lua_type(L, -1) == LUA_TSTRING) storage = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        if (!storage.empty()) return storage.c_str();
+    }
+    return nullptr;
+}
+
+int LuaCast(lua_State* L)
+{
+    CHost* host = CHost::FromState(L);
+    ObjectHolder* h = lua_gettop(L) >= 2 ? ToHolder(L, 1) : nullptr;
+    if (!h)
+    {
+        host->ReportErrorOn(L, "LuaCast: missings parameters");
+        return 0;
+    }
+    std::string storage;
+    const char* name = TargetName(L, 2, storage);
+    if (!name)
+    {
+        host->ReportErrorOn(L, "LuaCast: can't retreive target type name");
+        return 0;
+    }
+    GenericClass* target = host->FindClassByName(name);
+    if (!target)
+    {
+        host->ReportErrorOn(L, "LuaCast: can't target generic class for %s", name);
+        return 0;
+    }
+    void* converted = h->cls->ConvertTo(host, target->Key(), h->object);
+    if (!converted)
+        lua_pushnil(L);
+    else
+        target->PushObject(L, converted, false, h->isConst != 0);
+    return 1;
+}
+
+int LuaCastUnsafe(lua_State* L)
+{
+    CHost* host = CHost::FromState(L);
+    // A foreign full userdata has no object to reinterpret; it counts as a missing parameter.
+    ObjectHolder* h = lua_gettop(L) >= 2 ? ToHolder(L, 1) : nullptr;
+    const bool light = lua_gettop(L) >= 2 && lua_type(L, 1) == LUA_TLIGHTUSERDATA;
+    if (!h && !light)
+    {
+        host->ReportErrorOn(L, "LuaCastUnsafe: missings parameters");
+        return 0;
+    }
+    std::string storage;
+    const char* name = TargetName(L, 2, storage);
+    if (!name)
+    {
+        host->ReportErrorOn(L, "LuaCastUnsafe: can't retreive target type name");
+        return 0;
+    }
+    GenericClass* target = host->FindClassByName(name);
+    if (!target)
+        lua_pushnil(L);
+    else if (light)
+        target->PushObject(L, lua_touserdata(L, 1), false, false);
+    else
+        target->PushObject(L, h->object, false, h->isConst != 0);
+    return 1;
+}
+
+int LuaConst(lua_State* L)
+{
+    if (lua_gettop(L) == 0)
+    {
+        lua_pushnil(L);
+        return 1;
+    }
+    if (ObjectHolder* h = ToHolder(L, 1)) h->isConst = lua_gettop(L) >= 2 ? lua_toboolean(L, 2) != 0 : 1;
+    lua_pushvalue(L, 1);
+    return 1;
+}
+
+int TypeOf(lua_State* L, bool extended, bool rtti)
+{
+    const int top = lua_gettop(L);
+    if (top == 0)
+    {
+        lua_pushstring(L, "nil");
+        return 1;
+    }
+    const int t = lua_type(L, top);
+    if (t == LUA_TLIGHTUSERDATA)
+        lua_pushstring(L, "raw pointer");
+    else if (t == LUA_TUSERDATA)
+    {
+        ObjectHolder* h = ToHolder(L, top);
+        if (!h)
+            lua_pushstring(L, "userdata");
+        else if (rtti)
+            lua_pushstring(L, h->cls->RttiName().c_str());
+        else
+        {
+            std::string text = h->cls->FullName;
+            if (extended && h->isConst) text += " const";
+            if (extended && h->owned) text += " owned";
+            lua_pushlstring(L, text.data(), text.size());
+        }
+    }
+    else
+        lua_pushstring(L, lua_typename(L, t));
+    return 1;
+}
+int GetType(lua_State* L)
+{
+    return TypeOf(L, false, false);
+}
+int GetTypeEx(lua_State* L)
+{
+    return TypeOf(L, true, false);
+}
+int GetRttiType(lua_State* L)
+{
+    return TypeOf(L, false, true);
+}
+
+} // namespace
+
+const char* const OperatorNames[OperatorCount] = {"__add", "__sub",      "__mul",    "__div",
+                                                  "__mod", "__unm",      "__eq",     "__lt",
+                                                  "__le",  "__tostring", "__concat", "__call"};
+
+ObjectHolder* ToHolder(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(ObjectHolder)) return nullptr;
+    if (!lua_getmetatable(L, index)) return nullptr;
+    lua_pushlightuserdata(L, const_cast<char*>(&g_HolderTag));
+    lua_rawget(L, -2);
+    const bool ours = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 2);
+    return ours ? static_cast<ObjectHolder*>(lua_touserdata(L, index)) : nullptr;
+}
+
+void DescribeArguments(lua_State* L, int first, int last, std::string& out)
+{
+    if (last < first)
+    {
+        out += "None\n";
+        return;
+    }
+    for (int k = first; k <= last; ++k)
+    {
+        out += "* ";
+        switch (lua_type(L, k))
+        {
+        case LUA_TNIL:
+            out += "lua type: nil";
+            break;
+        case LUA_TBOOLEAN:
+            out += "boolean";
+            break;
+        case LUA_TNUMBER:
+            out += "number";
+            break;
+        case LUA_TSTRING:
+            out += "string";
+            break;
+        case LUA_TTABLE:
+            out += "table";
+            break;
+        case LUA_TLIGHTUSERDATA:
+            out += "raw pointer";
+            break;
+        case LUA_TUSERDATA:
+            if (ObjectHolder* h = ToHolder(L, k))
+            {
+                out += "custom class: ";
+                if (h->isConst) out += "const ";
+                out += h->cls->FullName;
+            }
+            else
+                out += "unknown";
+            break;
+        default:
+            out += "unknown";
+            break;
+        }
+        out += "\n";
+    }
+}
+
+// ---- conversions ----
+
+const char16_t* AnsiToWideRing(const char* text, std::size_t length)
+{
+    // Lua strings may hold zero bytes; the conversion takes the text up to the first one.
+    (void)length;
+    return ko::core::AnsiToWideRing(text);
+}
+
+const char* WideToAnsiRing(const char16_t* text)
+{
+    return ko::core::WideToAnsiRing(text);
+}
+
+std::string WideCharToAnsi(char16_t c)
+{
+    return ko::WideToAnsi(std::u16string(1, c));
+}
+
+int SingleWideChar(const char* text, std::size_t length)
+{
+    if (length == 0 || length > 3) return -1;
+    const std::u16string w = ko::AnsiToWide(std::string(text, length));
+    return w.size() == 1 ? int(w[0]) : -1;
+}
+
+std::string Demangle(const char* name)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(name, nullptr, nullptr, &status),
+                                                &std::free);
+    return status == 0 && text ? std::string(text.get()) : std::string(name);
+}
+
+std::string TypeNameOf(const std::type_info& type)
+{
+    return Demangle(type.name());
+}
+
+const char* ClassNameOr(CHost* host, TypeKey key, const char* fallback)
+{
+    GenericClass* cls = host ? host->FindClassByType(key) : nullptr;
+    return cls ? cls->FullName.c_str() : fallback;
+}
+
+GenericClass* FindClassForParam(CHost* host, lua_State* L, TypeKey key, const std::type_info& type)
+{
+    GenericClass* cls = host->FindClassByType(key);
+    if (!cls)
+        host->ReportErrorOn(
+            L, "ParameterMatcherForClasses::MatchParam: panic - can't find generic class for '%s'.",
+            TypeNameOf(type).c_str());
+    return cls;
+}
+
+void AbortExtraction(CHost* host, lua_State* L, const char* message, const char* arg)
+{
+    host->ReportErrorOn(L, message, arg);
+    throw CallAborted();
+}
+
+// ---- policies ----
+
+void AdoptPolicy::BeforeCall(CHost*, lua_State* L, ObjectHolder* holder, bool, int argBase)
+{
+    if (m_Index == 0)
+    {
+        if (holder) holder->owned = 0;
+    }
+    else if (m_Index >= 1)
+    {
+        const int index = argBase + m_Index - 1;
+        if (index <= lua_gettop(L))
+            if (ObjectHolder* h = ToHolder(L, index)) h->owned = 0;
+    }
+}
+
+int AdoptPolicy::AfterCall(CHost*, lua_State* L, ObjectHolder*, bool, int results)
+{
+    if (m_Index == -1 && results == 1)
+        if (ObjectHolder* h = ToHolder(L, -1)) h->owned = 1;
+    return results;
+}
+
+// ---- methods and functions ----
+
+GenericMethod::~GenericMethod()
+{
+    DestroyDeclaration(Policy);
+}
+GenericFunction::~GenericFunction()
+{
+    DestroyDeclaration(Policy);
+}
+
+int GenericMethod::GetMatchCost(CHost* host, lua_State* L, const CallSelf& self) const
+{
+    if (self.isConst && !IsConst) return NoMatch;
+    const int factor = !self.isConst && IsConst ? 2 : 1;
+    int first = 1;
+    if (SelfFirst)
+    {
+        if (lua_type(L, 1) != LUA_TUSERDATA || lua_touserdata(L, 1) != self.holder) return NoMatch;
+        first = 2;
+    }
+    const int cost = Matcher(host, L, first, 0, true);
+    return cost >= NoMatch ? NoMatch : MulCost(cost, factor);
+}
+
+int GenericMethod::Invoke(CHost* host, lua_State* L, const CallSelf& self)
+{
+    if (SelfFirst) lua_remove(L, 1);
+    if (Policy) Policy->BeforeCall(host, L, self.holder, IsConst, 1);
+    int n = Call(host, L, self.object);
+    if (Policy) n = Policy->AfterCall(host, L, self.holder, IsConst, n);
+    return n;
+}
+
+void GenericMethod::Describe(CHost* host, std::string& out) const
+{
+    out += Name;
+    out += "(";
+    Signature(host, out);
+    out += ")";
+    if (IsConst) out += " const";
+}
+
+// ---- adapters ----
+
+GenericClass* ClassUpCastConvertAdapter::GetTargetGenericClass(CHost* host)
+{
+    if (!m_Target)
+    {
+        m_Target = host->FindClassByType(m_Base);
+        if (!m_Target)
+            host->ReportError("ClassUpCastConvertAdapter::GetTargetGenericClass: panic - can't find generic "
+                              "class for %s!\n",
+                              Demangle(m_BaseName).c_str());
+    }
+    return m_Target;
+}
+
+// ---- classes ----
+
+GenericClass::GenericClass(const char* name, TypeKey key, const char* rttiName, Destroyer destroy)
+    : DeclaratedClass(name), m_Key(key), m_Destroy(destroy)
+{
+    m_RttiName = Demangle(rttiName);
+    if (!name)
+    {
+        ShortName = m_RttiName;
+        FullName = m_RttiName;
+    }
+}
+
+GenericClass::~GenericClass()
+{
+    for (auto& m : m_Methods) DestroyDeclaration(m.second);
+    for (auto& m : m_Operators) DestroyDeclaration(m.second);
+    for (CustomClass::Constructor* c : m_Constructors)
+    {
+        DestroyDeclaration(c->policy);
+        DestroyDeclaration(c);
+    }
+    for (auto& p : m_Properties) DestroyDeclaration(p.second);
+    for (auto& c : m_Constants) DestroyDeclaration(c.second);
+    for (auto& b : m_Bases) DestroyDeclaration(b.second);
+}
+
+bool GenericClass::AddMethod(const char* name, GenericMethod* method)
+{
+    m_Methods.emplace_back(method->Name.c_str(), method);
+    std::stable_sort(m_Methods.begin(), m_Methods.end(),
+                     [](const MethodEntry& a, const MethodEntry& b)
+                     { return std::strcmp(a.first, b.first) < 0; });
+    return true;
+}
+
+bool GenericClass::AddConstructor(CustomClass::Constructor* constructor)
+{
+    m_Constructors.push_back(constructor);
+    return true;
+}
+
+bool GenericClass::AddProperty(const char* name, GenericMember* member)
+{
+    m_Properties.emplace_back(name, member);
+    return true;
+}
+
+bool GenericClass::AddConstant(const char* name, GenericConstant* constant)
+{
+    m_Constants.emplace_back(name, constant);
+    return true;
+}
+
+bool GenericClass::AddOperator(int id, GenericMethod* method)
+{
+    m_Operators.emplace_back(id, method);
+    std::stable_sort(m_Operators.begin(), m_Operators.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return true;
+}
+
+bool GenericClass::AddBase(ClassConvertAdapter* adapter)
+{
+    if (!m_Bases.emplace(adapter->BaseType(), adapter).second) DestroyDeclaration(adapter);
+    return true;
+}
+
+void GenericClass::Initialize(CHost* host)
+{
+    m_BasePaths.clear();
+    for (auto& link : m_Bases) m_BasePaths[link.first] = {this};
+    for (auto& link : m_Bases)
+    {
+        GenericClass* base = link.second->GetTargetGenericClass(host);
+        if (!base) continue;
+        for (auto& entry : base->m_BasePaths)
+        {
+            auto it = m_BasePaths.find(entry.first);
+            const std::size_t current = it == m_BasePaths.end() ? 10000 : it->second.size();
+            if (entry.second.size() + 1 < current)
+            {
+                std::vector<GenericClass*> chain = entry.second;
+                chain.push_back(this);
+                m_BasePaths[entry.first] = std::move(chain);
+            }
+        }
+    }
+}
+
+void* GenericClass::UpCastTo(CHost* host, TypeKey key, void* object) const
+{
+    if (key == m_Key) return object;
+    auto path = m_BasePaths.find(key);
+    if (path == m_BasePaths.end()) return nullptr;
+    const std::vector<GenericClass*>& chain = path->second;
+    if (chain.size() == 1)
+    {
+        auto link = m_Bases.find(key);
+        return link == m_Bases.end() ? nullptr : link->second->UpCast(object);
+    }
+    GenericClass* above = chain[chain.size() - 2];
+    auto link = m_Bases.find(above->m_Key);
+    if (link == m_Bases.end()) return nullptr;
+    return above->UpCastTo(host, key, link->second->UpCast(object));
+}
+
+void* GenericClass::ConvertTo(CHost* host, TypeKey key, void* object) const
+{
+    if (!object) return nullptr;
+    if (IsDerivedFrom(key)) return UpCastTo(host, key, object);
+    if (GenericClass* target = host->FindClassByType(key))
+    {
+        auto path = target->m_BasePaths.find(m_Key);
+        if (path != target->m_BasePaths.end())
+        {
+            // The chain runs from the class right above us down to the target.
+            void* current = object;
+            TypeKey from = m_Key;
+            for (GenericClass* step : path->second)
+            {
+                auto link = step->m_Bases.find(from);
+                if (link == step->m_Bases.end() || !link->second->CanDownCast())
+                {
+                    current = nullptr;
+                    break;
+                }
+                current = link->second->DownCast(current);
+                if (!current) break;
+                from = step->m_Key;
+            }
+            if (current) return current;
+        }
+    }
+    for (auto& link : m_Bases)
+    {
+        GenericClass* base = host->FindClassByType(link.first);
+        if (!base) continue;
+        if (void* r = base->ConvertTo(host, key, link.second->UpCast(object))) return r;
+    }
+    return nullptr;
+}
+
+bool GenericClass::CanConstructFrom(CHost* host, lua_State* L, int index) const
+{
+    for (CustomClass::Constructor* c : m_Constructors)
+        if (c->argCount == 1 && !c->copy && c->matcher(host, L, index, 1, false) < NoMatch) return true;
+    return false;
+}
+
+void* GenericClass::ConstructObjectFrom(CHost* host, lua_State* L, int index) const
+{
+    for (CustomClass::Constructor* c : m_Constructors)
+    {
+        if (c->argCount != 1 || c->copy || c->matcher(host, L, index, 1, false) >= NoMatch) continue;
+        // The policy's argument 1 is the value converted here, not the outer call's first argument.
+        if (c->policy) c->policy->BeforeCall(host, L, nullptr, false, index);
+        void* object = c->creator(host, L, index);
+        if (c->policy) c->policy->AfterCall(host, L, nullptr, false, 0);
+        return object;
+    }
+    host->ReportErrorOn(
+        L,
+        "GenericClass::ConstructObjectFrom: panic - can't find constructor to impicity create "
+        "object '%s'",
+        FullName.c_str());
+    return nullptr;
+}
+
+void GenericClass::PushMetatable(lua_State* L)
+{
+    lua_getglobal(L, StorageKey);
+    if (lua_isnil(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setglobal(L, StorageKey);
+    }
+    lua_getfield(L, -1, FullName.c_str());
+    if (lua_isnil(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushcfunction(L, &Guarded<&GenericClass::Deleter>);
+        lua_setfield(L, -2, "__gc");
+        lua_pushcfunction(L, &Guarded<&GenericClass::MetaOperatorIndex>);
+        lua_setfield(L, -2, "__index");
+        lua_pushcfunction(L, &Guarded<&GenericClass::MetaOperatorNewIndex>);
+        lua_setfield(L, -2, "__newindex");
+        for (auto& op : m_Operators)
+        {
+            lua_pushnumber(L, op.first);
+            lua_pushcclosure(L, &Guarded<&GenericClass::LuaOperatorCallProxieFunction>, 1);
+            lua_setfield(L, -2, OperatorNames[op.first]);
+        }
+        lua_pushlightuserdata(L, const_cast<char*>(&g_HolderTag));
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, -3, FullName.c_str());
+    }
+    lua_remove(L, -2);
+}
+
+ObjectHolder* GenericClass::NewObjectHolder(lua_State* L)
+{
+    auto* h = static_cast<ObjectHolder*>(lua_newuserdata(L, sizeof(ObjectHolder)));
+    *h = ObjectHolder{nullptr, this, 1, 0};
+    PushMetatable(L);
+    lua_setmetatable(L, -2);
+    return h;
+}
+
+ObjectHolder* GenericClass::PushObject(lua_State* L, void* object, bool owned, bool isConst)
+{
+    ObjectHolder* h = NewObjectHolder(L);
+    h->object = object;
+    h->owned = owned;
+    h->isConst = isConst;
+    return h;
+}
+
+void GenericClass::ExportConstants(CHost* host, lua_State* L, int table)
+{
+    for (auto& c : m_Constants)
+    {
+        lua_pushstring(L, c.first.c_str());
+        c.second->Push(host, L);
+        lua_rawset(L, table);
+    }
+    for (auto& link : m_Bases)
+        if (link.second->ExportsConstants())
+            if (GenericClass* base = link.second->GetTargetGenericClass(host))
+                base->ExportConstants(host, L, table);
+}
+
+bool GenericClass::FindMethod(CHost* host, const char* name, const GenericClass*& where,
+                              const char*& declared) const
+{
+    auto it =
+        std::lower_bound(m_Methods.begin(), m_Methods.end(), name,
+                         [](const MethodEntry& e, const char* n) { return std::strcmp(e.first, n) < 0; });
+    if (it != m_Methods.end() && std::strcmp(it->first, name) == 0)
+    {
+        where = this;
+        declared = it->first;
+        return true;
+    }
+    for (auto& link : m_Bases)
+        if (GenericClass* base = link.second->GetTargetGenericClass(host))
+            if (base->FindMethod(host, name, where, declared)) return true;
+    return false;
+}
+
+int GenericClass::IndexProperty(CHost* host, lua_State* L, const char* name, const CallSelf& self) const
+{
+    for (auto& p : m_Properties)
+        if (p.first == name) return p.second->Get(host, L, self);
+    for (auto& c : m_Constants)
+        if (c.first == name)
+        {
+            c.second->Push(host, L);
+            return 1;
+        }
+    for (auto& link : m_Bases)
+        if (GenericClass* base = link.second->GetTargetGenericClass(host))
+        {
+            const CallSelf up{self.holder, link.second->UpCast(self.object), self.isConst};
+            const int n = base->IndexProperty(host, L, name, up);
+            if (n >= 0) return n;
+        }
+    return -1;
+}
+
+bool GenericClass::NewIndexProperty(CHost* host, lua_State* L, const char* name, const CallSelf& self) const
+{
+    for (auto& p : m_Properties)
+        if (p.first == name)
+        {
+            p.second->Set(host, L, self, 3);
+            return true;
+        }
+    for (auto& link : m_Bases)
+        if (GenericClass* base = link.second->GetTargetGenericClass(host))
+        {
+            const CallSelf up{self.holder, link.second->UpCast(self.object), self.isConst};
+            if (base->NewIndexProperty(host, L, name, up)) return true;
+        }
+    return false;
+}
+
+int GenericClass::MetaOperatorIndex(lua_State* L)
+{
+    CHost* host = CHost::FromState(L);
+    ObjectHolder* h = ToHolder(L, 1);
+    if (!h) return 0;
+    if (lua_type(L, 2) != LUA_TSTRING)
+    {
+        host->ReportErrorOn(L, "MetaOperatorIndex: panic - currently supports only string indexes.\n");
+        return 0;
+    }
+    const char* key = lua_tostring(L, 2);
+    const GenericClass* where = nullptr;
+    const char* declared = nullptr;
+    if (h->cls->FindMethod(host, key, where, declared))
+    {
+        // The closure holds the holder itself, so the object lives as long as the method value.
+        lua_pushvalue(L, 1);
+        lua_pushlightuserdata(L, const_cast<GenericClass*>(where));
+        lua_pushlightuserdata(L, const_cast<char*>(declared));
+        lua_pushcclosure(L, &Guarded<&GenericClass::LuaMethodCallProxieFunction>, 3);
+        return 1;
+    }
+    const int n = h->cls->IndexProperty(host, L, key, CallSelf{h, h->object, h->isConst != 0});
+    if (n == 1) KeepParentAlive(L, h, 1);
+    if (n >= 0) return n;
+    host->ReportErrorOn(L, "MetaOperatorIndex: error - unknown symbol %s.\n", key);
+    return 0;
+}
+
+int GenericClass::MetaOperatorNewIndex(lua_State* L)
+{
+    CHost* host = CHost::FromState(L);
+    ObjectHolder* h = ToHolder(L, 1);
+    if (!h) return 0;
+    if (lua_type(L, 2) != LUA_TSTRING)
+    {
+        host->ReportErrorOn(L, "MetaOperatorNewIndex: panic - currently supports only string indexes.\n");
+        return 0;
+    }
+    const char* key = lua_tostring(L, 2);
+    if (h->isConst)
+    {
+        host->ReportErrorOn(
+            L, "MetaOperatorNewIndex: can't assign a value to a member '%s' of a const object.\n", key);
+        return 0;
+    }
+    lua_settop(L, 3);
+    if (!h->cls->NewIndexProperty(host, L, key, CallSelf{h, h->object, false}))
+        host->ReportErrorOn(L, "MetaOperatorIndex: error - unknown symbol %s.\n", key);
+    return 0;
+}
+
+int GenericClass::Deleter(lua_State* L)
+{
+    ObjectHolder* h = ToHolder(L, 1);
+    if (h && h->owned && h->object)
+    {
+        void* object = h->object;
+        h->object = nullptr;
+        h->cls->m_Destroy(object);
+    }
+    return 0;
+}
+
+int GenericClass::LuaMethodCallProxieFunction(lua_State* L)
+{
+    CHost* host = CHost::FromState(L);
+    auto* h = static_cast<ObjectHolder*>(lua_touserdata(L, lua_upvalueindex(1)));
+    auto* cls = static_cast<const GenericClass*>(lua_touserdata(L, lua_upvalueindex(2)));
+    auto* name = static_cast<const char*>(lua_touserdata(L, lua_upvalueindex(3)));
+    auto range = std::equal_range(cls->m_Methods.begin(), cls->m_Methods.end(), MethodEntry{name, nullptr},
+                                  [](const MethodEntry& a, const MethodEntry& b)
+                                  { return std::strcmp(a.first, b.first) < 0; });
+    if (range.first == range.second)
+    {
+        host->ReportErrorOn(
+            L, "GenericClass::LuaMethodCallProxieFunction: panic - can't find GenericMethod %s!\n", name);
+        return 0;
+    }
+    // A method of a base class acts on the caller's own object, up-cast now.
+    const CallSelf self{h, h->cls->UpCastTo(host, cls->m_Key, h->object), h->isConst != 0};
+    const int n = DispatchMethod(host, L, cls, range.first, range.second, self, name);
+    if (n == 1) KeepParentAlive(L, h, lua_upvalueindex(1));
+    return n;
+}
+
+int GenericClass::LuaOperatorCallProxieFunction(lua_State* L)
+{
+    CHost* host = CHost::FromState(L);
+    const int id = static_cast<int>(lua_tonumber(L, lua_upvalueindex(1)));
+    auto has = [id](const GenericClass* c)
+    {
+        return std::binary_search(c->m_Operators.begin(), c->m_Operators.end(),
+                                  std::make_pair(id, (GenericMethod*)nullptr),
+                                  [](const auto& a, const auto& b) { return a.first < b.first; });
+    };
+    ObjectHolder* h = nullptr;
+    for (int k = 1; k <= 2 && k <= lua_gettop(L) && !h; ++k)
+    {
+        ObjectHolder* c = ToHolder(L, k);
+        if (c && has(c->cls)) h = c;
+    }
+    const char* opName = id >= 0 && id < OperatorCount ? OperatorNames[id] : "?";
+    if (!h)
+    {
+        host->ReportErrorOn(
+            L,
+            "GenericClass::LuaOperatorCallProxieFunction: panic - can't find a variable to call "
+            "operator handler for '%s'",
+            opName);
+        return 0;
+    }
+    if (id == OpUnm) lua_pop(L, 1);
+    const GenericClass* cls = h->cls;
+    auto range = std::equal_range(cls->m_Operators.begin(), cls->m_Operators.end(),
+                                  std::make_pair(id, (GenericMethod*)nullptr),
+                                  [](const auto& a, const auto& b) { return a.first < b.first; });
+    return DispatchMethod(host, L, cls, range.first, range.second, CallSelf{h, h->object, h->isConst != 0},
+                          opName);
+}
+
+int GenericClass::ConstructorCallDispatcher(lua_State* L)
+{
+    CHost* host = CHost::FromState(L);
+    auto* cls = static_cast<GenericClass*>(lua_touserdata(L, lua_upvalueindex(1)));
+    lua_remove(L, 1);
+    CustomClass::Constructor* candidates[MaxMethodCandidates + 1];
+    int n = 0;
+    int best = NoMatch;
+    for (CustomClass::Constructor* c : cls->m_Constructors)
+    {
+        const int cost = c->matcher(host, L, 1, 0, true);
+        if (cost < best)
+        {
+            best = cost;
+            candidates[0] = c;
+            n = 1;
+        }
+        else if (cost == best && n < MaxMethodCandidates)
+            candidates[n++] = c;
+    }
+    if (best < NoMatch && n == 1)
+    {
+        CallGuard guard(host);
+        CustomClass::Constructor* c = candidates[0];
+        const bool single = c->argCount == 1;
+        if (c->policy && !single) c->policy->BeforeCall(host, L, nullptr, false, 1);
+        GenericClass* target = host->FindClassByType(c->key);
+        if (!target)
+        {
+            host->ReportErrorOn(L, "CustomClass::Constructor panic - can't find GenericClass!\n");
+            return 0;
+        }
+        if (c->policy && single) c->policy->BeforeCall(host, L, nullptr, false, 1);
+        void* object = c->creator(host, L, 1);
+        if (c->policy && single) c->policy->AfterCall(host, L, nullptr, false, 0);
+        target->PushObject(L, object, true, false);
+        return c->policy && !single ? c->policy->AfterCall(host, L, nullptr, false, 1) : 1;
+    }
+    std::string list;
+    for (int k = 0; k < n; ++k)
+    {
+        list += cls->ShortName;
+        list += "(";
+        candidates[k]->signature(host, list);
+        list += ")\n";
+    }
+    std::string args;
+    DescribeArguments(L, 1, lua_gettop(L), args);
+    host->ReportErrorOn(
+        L, "Can't match constructor to create %s, candidates are:\n%sParameters are:\n%sCaused by: %s.",
+        cls->FullName.c_str(), list.c_str(), args.c_str(), Cause(best));
+    return 0;
+}
+
+} // namespace i
+
+int LuaGlobalFunctionDispatcherBody(lua_State* L)
+{
+    CHost* host = CHost::FromState(L);
+    std::size_t length = 0;
+    const char* name = lua_tolstring(L, lua_upvalueindex(1), &length);
+    const std::vector<i::GenericFunction*>* functions = host->FindFunctions(std::string_view(name, length));
+    if (!functions)
+    {
+        host->ReportErrorOn(L, "LuaGlobalFunctionDispatcher: panic - can't find GenericFunction %s!\n", name);
+        return 0;
+    }
+    i::GenericFunction* candidates[i::MaxFunctionCandidates + 1];
+    int n = 0;
+    int best = i::NoMatch;
+    for (i::GenericFunction* f : *functions)
+    {
+        const int cost = f->Matcher(host, L, 1, 0, true);
+        if (cost < best)
+        {
+            best = cost;
+            candidates[0] = f;
+            n = 1;
+        }
+        else if (cost == best && n < i::MaxFunctionCandidates)
+            candidates[n++] = f;
+    }
+    if (best < i::NoMatch && n == 1)
+    {
+        CallGuard guard(host);
+        i::GenericFunction* f = candidates[0];
+        if (f->Policy) f->Policy->BeforeCall(host, L, nullptr, false, 1);
+        int results = f->Call(host, L);
+        if (f->Policy) results = f->Policy->AfterCall(host, L, nullptr, false, results);
+        return results;
+    }
+    std::string list;
+    for (int k = 0; k < n; ++k)
+    {
+        list += candidates[k]->FullName;
+        list += "(";
+        candidates[k]->Signature(host, list);
+        list += ")\n";
+    }
+    std::string args;
+    i::DescribeArguments(L, 1, lua_gettop(L), args);
+    host->ReportErrorOn(
+        L, "Can't match function to call %s, candidates are:\n%sParameters are:\n%sCaused by: %s.\n", name,
+        list.c_str(), args.c_str(), i::Cause(best));
+    return 0;
+}
+
+int LuaGlobalFunctionDispatcher(lua_State* L)
+{
+    return i::Guarded<&LuaGlobalFunctionDispatcherBody>(L);
+}
+
+void CHost::RegisterBuiltins()
+{
+    lua_register(m_State, "__get_rtti_type", &i::Guarded<&i::GetRttiType>);
+    lua_register(m_State, "__get_type", &i::Guarded<&i::GetType>);
+    lua_register(m_State, "__get_typeex", &i::Guarded<&i::GetTypeEx>);
+    lua_register(m_State, "__cast_unsafe", &i::Guarded<&i::LuaCastUnsafe>);
+    lua_register(m_State, "__const", &i::Guarded<&i::LuaConst>);
+    lua_register(m_State, "__cast", &i::Guarded<&i::LuaCast>);
+}
+
+// ---- declarations ----
+
+i::GenericMethodPolicy* MakeAdoptPolicy(int index)
+{
+    return i::Make<i::AdoptPolicy>(index);
+}
+
+NamespaceDeclaration& DeclareNamespace(const char* name)
+{
+    return *i::Make<NamespaceDeclaration>(name);
+}
+
+namespace
+{
+template <typename T> void Prefix(const std::string& ns, T& item)
+{
+    if (!ns.empty()) item.FullName = ns + "." + item.FullName;
+}
+} // namespace
+
+NamespaceDeclaration& NamespaceDeclaration::AddClass(i::GenericClass& cls)
+{
+    Prefix(m_Name, cls);
+    m_Classes.push_back(&cls);
+    return *this;
+}
+
+NamespaceDeclaration& NamespaceDeclaration::AddFunction(i::GenericFunction& function)
+{
+    Prefix(m_Name, function);
+    m_Functions.push_back(&function);
+    return *this;
+}
+
+NamespaceDeclaration& NamespaceDeclaration::AddConstant(i::GenericConstant& constant)
+{
+    Prefix(m_Name, constant);
+    m_Constants.push_back(&constant);
+    return *this;
+}
+
+NamespaceDeclaration& NamespaceDeclaration::AddNamespace(NamespaceDeclaration& child)
+{
+    for (i::GenericClass* c : child.m_Classes) AddClass(*c);
+    for (i::GenericFunction* f : child.m_Functions) AddFunction(*f);
+    for (i::GenericConstant* c : child.m_Constants) AddConstant(*c);
+    child.~NamespaceDeclaration();
+    return *this;
+}
+
+} // namespace mluabind

@@ -1,0 +1,330 @@
+#include "lua/Host.h"
+
+#include "lua/Declare.h"
+#include "lua/LuaHeap.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace mluabind
+{
+
+namespace
+{
+std::size_t g_HeapSize = 5242880;
+// Brackets nest (a registration may run another one for the same host inside its own).
+std::vector<CHost*> g_Registering;
+CHost* g_HostStack[CHost::MaxNesting];
+int g_HostDepth = 0;
+
+int AbsIndex(lua_State* L, int index)
+{
+    return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
+}
+
+int Panic(lua_State* L)
+{
+    const char* text = lua_tostring(L, -1);
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", text ? text : "");
+    return 0;
+}
+} // namespace
+
+void CHost::SetHeapSize(std::size_t bytes)
+{
+    g_HeapSize = bytes;
+}
+std::size_t CHost::GetHeapSize()
+{
+    return g_HeapSize;
+}
+
+CHost::CHost()
+{
+    ko::lua::LuaHeap& heap = ko::lua::LuaHeap::Global();
+    if (!heap.IsInitialised()) heap.Init(g_HeapSize);
+    // The allocator's user value carries the host, so every coroutine of the state finds it.
+    m_State = lua_newstate(&ko::lua::LuaHeap::LuaAlloc, this);
+    lua_atpanic(m_State, &Panic);
+    RegisterBuiltins();
+    lua_pushcfunction(m_State,
+                      [](lua_State* L) -> int
+                      {
+                          if (!PushGlobalByPath(L, lua_tostring(L, 1))) lua_pushnil(L);
+                          return 1;
+                      });
+    m_LookupRef = luaL_ref(m_State, LUA_REGISTRYINDEX);
+}
+
+CHost::~CHost()
+{
+    if (m_State)
+    {
+        lua_close(m_State);
+        m_State = nullptr;
+    }
+    ReleaseDeclarations();
+}
+
+void CHost::ReleaseDeclarations()
+{
+    if (m_Released) return;
+    m_Released = true;
+    UnwindCleanup(0);
+    for (i::GenericClass* cls : m_AllClasses) i::DestroyDeclaration(cls);
+    m_AllClasses.clear();
+    for (auto& entry : m_Functions)
+        for (i::GenericFunction* f : entry.second) i::DestroyDeclaration(f);
+    m_ClassesByType.clear();
+    m_ClassesByName.clear();
+    m_Functions.clear();
+    m_Arena.Release();
+}
+
+CHost* CHost::FromState(lua_State* L)
+{
+    void* ud = nullptr;
+    lua_getallocf(L, &ud);
+    return static_cast<CHost*>(ud);
+}
+
+void CHost::BeginRegistration()
+{
+    g_Registering.push_back(this);
+    // A full current-host stack is left as it is; dispatch finds its host through the state anyway.
+    m_RegistrationPushes.push_back(PushCurrentHost(this));
+}
+
+void CHost::EndRegistration()
+{
+    if (g_Registering.empty() || g_Registering.back() != this) return;
+    g_Registering.pop_back();
+    if (!m_RegistrationPushes.empty())
+    {
+        if (m_RegistrationPushes.back()) PopCurrentHost();
+        m_RegistrationPushes.pop_back();
+    }
+}
+
+CHost* CHost::RegisteringHost()
+{
+    return g_Registering.empty() ? nullptr : g_Registering.back();
+}
+
+void* CHost::AllocateDeclaration(std::size_t n)
+{
+    // Declarations outside a bracket have no arena to live in: a programming error, caught early.
+    CHost* host = RegisteringHost();
+    if (!host) throw std::logic_error("declaration made outside a registration bracket");
+    void* p = host->m_Arena.Allocate(n);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+bool CHost::PushCurrentHost(CHost* host)
+{
+    if (g_HostDepth >= MaxNesting) return false;
+    g_HostStack[g_HostDepth++] = host;
+    return true;
+}
+
+void CHost::PopCurrentHost()
+{
+    if (g_HostDepth > 0) --g_HostDepth;
+}
+
+CHost* CHost::CurrentHost()
+{
+    return g_HostDepth ? g_HostStack[g_HostDepth - 1] : nullptr;
+}
+int CHost::CurrentHostDepth()
+{
+    return g_HostDepth;
+}
+
+void CHost::UnwindCleanup(std::size_t depth)
+{
+    while (m_Cleanup.size() > depth)
+    {
+        auto entry = m_Cleanup.back();
+        m_Cleanup.pop_back();
+        if (entry.second) entry.second(entry.first);
+    }
+}
+
+void CHost::ReportErrorV(lua_State* L, const char* format, va_list args)
+{
+    char text[4096];
+    std::vsnprintf(text, sizeof text, format, args);
+    lua_pushstring(L, text);
+    lua_error(L);
+}
+
+void CHost::ReportError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ReportErrorV(m_State, format, args);
+    va_end(args);
+}
+
+void CHost::ReportErrorOn(lua_State* L, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ReportErrorV(L ? L : m_State, format, args);
+    va_end(args);
+}
+
+i::GenericClass* CHost::FindClassByType(i::TypeKey key) const
+{
+    auto it = m_ClassesByType.find(key);
+    return it == m_ClassesByType.end() ? nullptr : it->second;
+}
+
+i::GenericClass* CHost::FindClassByName(std::string_view fullName) const
+{
+    auto it = m_ClassesByName.find(fullName);
+    return it == m_ClassesByName.end() ? nullptr : it->second;
+}
+
+const std::vector<i::GenericFunction*>* CHost::FindFunctions(std::string_view fullName) const
+{
+    auto it = m_Functions.find(fullName);
+    return it == m_Functions.end() ? nullptr : &it->second;
+}
+
+// Walks table[first component] and places the rest below it, creating tables on the way.
+template <typename Leaf> void CHost::PlaceAt(lua_State* L, int table, const char* path, Leaf&& leaf)
+{
+    table = AbsIndex(L, table);
+    const char* dot = std::strchr(path, '.');
+    if (!dot)
+    {
+        leaf(table, path);
+        return;
+    }
+    std::string component(path, std::min<std::size_t>(dot - path, 255));
+    lua_getfield(L, table, component.c_str());
+    if (lua_isnil(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+    }
+    PlaceAt(L, -1, dot + 1, leaf);
+    lua_setfield(L, table, component.c_str());
+}
+
+void CHost::RegisterNamespace(NamespaceDeclaration& ns)
+{
+    lua_State* L = m_State;
+    const int top = lua_gettop(L);
+    for (i::GenericClass* cls : ns.m_Classes)
+        PlaceAt(L, LUA_GLOBALSINDEX, cls->FullName.c_str(),
+                [&](int table, const char*)
+                {
+                    cls->Initialize(this);
+                    m_ClassesByType[cls->Key()] = cls;
+                    if (std::find(m_AllClasses.begin(), m_AllClasses.end(), cls) == m_AllClasses.end())
+                        m_AllClasses.push_back(cls);
+                    m_ClassesByName[cls->FullName] = cls;
+                    lua_getfield(L, table, cls->ShortName.c_str());
+                    if (lua_isnil(L, -1))
+                    {
+                        lua_pop(L, 1);
+                        lua_newtable(L);
+                    }
+                    const int t = lua_gettop(L);
+                    lua_pushstring(L, "__MLUABIND_LUANAMESPACEDESCRIPTIONTAG");
+                    lua_pushstring(L, cls->FullName.c_str());
+                    lua_rawset(L, t);
+                    if (!lua_getmetatable(L, t)) lua_newtable(L);
+                    if (cls->HasConstructors())
+                    {
+                        lua_pushlightuserdata(L, cls);
+                        lua_pushcclosure(L, &i::GenericClass::ConstructorCallDispatcher, 1);
+                        lua_setfield(L, -2, "__call");
+                    }
+                    lua_setmetatable(L, t);
+                    cls->ExportConstants(this, L, t);
+                    lua_setfield(L, table, cls->ShortName.c_str());
+                });
+    for (i::GenericFunction* fn : ns.m_Functions) RegisterFunction(*fn);
+    for (i::GenericConstant* c : ns.m_Constants)
+    {
+        PlaceAt(L, LUA_GLOBALSINDEX, c->FullName.c_str(),
+                [&](int table, const char*)
+                {
+                    lua_pushstring(L, c->ShortName.c_str());
+                    c->Push(this, L);
+                    lua_rawset(L, table);
+                });
+        i::DestroyDeclaration(c);
+    }
+    lua_settop(L, top);
+    ns.~NamespaceDeclaration();
+}
+
+void CHost::RegisterFunction(i::GenericFunction& fn)
+{
+    lua_State* L = m_State;
+    const int top = lua_gettop(L);
+    PlaceAt(L, LUA_GLOBALSINDEX, fn.FullName.c_str(),
+            [&](int table, const char*)
+            {
+                lua_pushstring(L, fn.FullName.c_str());
+                lua_pushcclosure(L, &LuaGlobalFunctionDispatcher, 1);
+                lua_setfield(L, table, fn.ShortName.c_str());
+            });
+    m_Functions[fn.FullName].push_back(&fn);
+    lua_settop(L, top);
+}
+
+bool PushGlobalByPath(lua_State* L, const char* name)
+{
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    const char* at = name;
+    for (;;)
+    {
+        const char* dot = std::strchr(at, '.');
+        const std::string component(at, dot ? std::min<std::size_t>(dot - at, 255) : std::strlen(at));
+        lua_getfield(L, -1, component.c_str());
+        lua_remove(L, -2);
+        if (!dot) break;
+        const int t = lua_type(L, -1);
+        if (t != LUA_TTABLE && t != LUA_TUSERDATA)
+        {
+            lua_pop(L, 1);
+            return false;
+        }
+        at = dot + 1;
+    }
+    if (lua_isnil(L, -1))
+    {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+int CHost::PushGlobalProtected(const char* name)
+{
+    lua_rawgeti(m_State, LUA_REGISTRYINDEX, m_LookupRef);
+    lua_pushstring(m_State, name);
+    if (lua_pcall(m_State, 1, 1, 0) != 0) return -1;
+    if (!lua_isnil(m_State, -1)) return 1;
+    lua_pop(m_State, 1);
+    return 0;
+}
+
+bool CHost::IsExist(const char* name)
+{
+    const int top = lua_gettop(m_State);
+    const bool found = PushGlobalProtected(name) == 1;
+    lua_settop(m_State, top);
+    return found;
+}
+
+} // namespace mluabind

@@ -1,0 +1,116 @@
+// The binding host: owns one Lua state, keeps the classes and functions declared to it, reports
+// script-facing errors and calls Lua functions by name from native code.
+#pragma once
+
+#include "lua/Descriptors.h"
+
+#include "core/BlockArena.h"
+
+#include <cstdarg>
+#include <functional>
+#include <string_view>
+
+namespace mluabind
+{
+
+class NamespaceDeclaration;
+
+class CHost
+{
+public:
+    CHost();
+    virtual ~CHost();
+    CHost(const CHost&) = delete;
+    CHost& operator=(const CHost&) = delete;
+
+    // Capacity of the Lua heap made together with the first host; later values have no effect.
+    static void SetHeapSize(std::size_t bytes);
+    static std::size_t GetHeapSize();
+
+    lua_State* GetState() const { return m_State; }
+    // The host whose state (or one of its coroutines) L is.
+    static CHost* FromState(lua_State* L);
+
+    void BeginRegistration();
+    void EndRegistration();
+    static CHost* RegisteringHost();
+    // Memory for a descriptor from the registering host's arena.
+    static void* AllocateDeclaration(std::size_t n);
+
+    void RegisterNamespace(NamespaceDeclaration& ns);
+    void RegisterFunction(i::GenericFunction& function);
+    i::GenericClass* FindClassByType(i::TypeKey key) const;
+    i::GenericClass* FindClassByName(std::string_view fullName) const;
+    const std::vector<i::GenericFunction*>* FindFunctions(std::string_view fullName) const;
+    bool IsExist(const char* name);
+
+    // Calls the Lua function at a dotted global name with up to 10 arguments; every failure is
+    // reported and gives R's default value. The Lua stack is left as it was found.
+    template <typename R = void, typename... A> R CallLuaFunction(const char* name, const A&... args);
+
+    // The report every binding failure goes through; this base raises it as a Lua error on L.
+    virtual void ReportErrorV(lua_State* L, const char* format, va_list args);
+    void ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void ReportErrorOn(lua_State* L, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    // The process-wide current-host stack; false (and nothing pushed) when it is full.
+    static constexpr int MaxNesting = 32;
+    static bool PushCurrentHost(CHost* host);
+    static void PopCurrentHost();
+    static CHost* CurrentHost();
+    static int CurrentHostDepth();
+
+    // Temporaries made for the call in progress, destroyed when its guard ends.
+    void PushCleanup(void* object, void (*destroy)(void*)) { m_Cleanup.emplace_back(object, destroy); }
+    std::size_t CleanupDepth() const { return m_Cleanup.size(); }
+    void UnwindCleanup(std::size_t depth);
+
+protected:
+    // Destroys the descriptors and the arena; a derived host calls it after closing the state, so
+    // the collector's deleters still find their classes.
+    void ReleaseDeclarations();
+
+    lua_State* m_State = nullptr;
+
+private:
+    void PlaceClass(lua_State* L, int table, const std::string& path, i::GenericClass* cls);
+    void PlaceFunction(lua_State* L, int table, const std::string& path, i::GenericFunction* fn);
+    void PlaceConstant(lua_State* L, int table, const std::string& path, i::GenericConstant* c);
+    template <typename Leaf> void PlaceAt(lua_State* L, int table, const char* path, Leaf&& leaf);
+    void RegisterBuiltins();
+    // PushGlobalByPath run in a protected call, so a script's __index that raises cannot end the
+    // process: 1 = value pushed, 0 = nothing pushed, -1 = the error value pushed.
+    int PushGlobalProtected(const char* name);
+    int m_LookupRef = LUA_NOREF;
+
+    std::map<i::TypeKey, i::GenericClass*> m_ClassesByType;
+    // Every class ever registered, replaced ones too, so each is destroyed once.
+    std::vector<i::GenericClass*> m_AllClasses;
+    std::map<std::string, i::GenericClass*, std::less<>> m_ClassesByName;
+    std::map<std::string, std::vector<i::GenericFunction*>, std::less<>> m_Functions;
+    std::vector<std::pair<void*, void (*)(void*)>> m_Cleanup;
+    ko::BlockArena m_Arena{32768};
+    std::vector<bool> m_RegistrationPushes;
+    bool m_Released = false;
+};
+
+// Restores the call clean-up stack to its depth at construction, also when a Lua error unwinds.
+class CallGuard
+{
+public:
+    explicit CallGuard(CHost* host) : m_Host(host), m_Depth(host->CleanupDepth()) {}
+    ~CallGuard() { m_Host->UnwindCleanup(m_Depth); }
+    CallGuard(const CallGuard&) = delete;
+    CallGuard& operator=(const CallGuard&) = delete;
+
+private:
+    CHost* m_Host;
+    std::size_t m_Depth;
+};
+
+// Pushes the value at a dotted global path; false (nothing pushed) when it is nil or unreachable.
+bool PushGlobalByPath(lua_State* L, const char* name);
+
+} // namespace mluabind
+
+#include "lua/Convert.h"

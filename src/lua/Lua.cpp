@@ -1,0 +1,207 @@
+#include "lua/Lua.h"
+
+#include "lua/FileWatcher.h"
+#include "lua/LuaReport.h"
+#include "lua/ScriptSource.h"
+
+#include "core/TimeManager.h"
+
+#include <lfs.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "core/String.h"
+
+namespace ko::lua
+{
+
+namespace
+{
+std::map<std::string, CLua*>& Registry()
+{
+    static std::map<std::string, CLua*> registry;
+    return registry;
+}
+
+int32_t g_LastStep = 0;
+const int32_t GcInterval = 1000;
+const int GcStepSize = 5;
+
+LuaRegistration g_Steps[static_cast<int>(BindStep::Count)] = {};
+
+std::u16string ToWide(const std::string& text)
+{
+    return ko::AnsiToWide(text);
+}
+
+std::string ToAnsi(const std::u16string& text)
+{
+    return ko::WideToAnsi(text);
+}
+
+// Brackets a call into Lua with this host on the current-host stack.
+class HostScope
+{
+public:
+    explicit HostScope(mluabind::CHost* host) : m_Pushed(mluabind::CHost::PushCurrentHost(host)) {}
+    ~HostScope()
+    {
+        if (m_Pushed) mluabind::CHost::PopCurrentHost();
+    }
+    bool Pushed() const { return m_Pushed; }
+
+private:
+    bool m_Pushed;
+};
+} // namespace
+
+CLua::CLua(const std::string& name, bool watchFiles) : m_LuaState(GetState()), m_Name(name)
+{
+    if (watchFiles) m_Watcher = std::make_unique<ko::misc::CFileWatcher>(true, 1000);
+    luaL_openlibs(m_LuaState);
+    luaopen_lfs(m_LuaState);
+    lua_settop(m_LuaState, 0);
+    if (!m_Name.empty()) Registry().emplace(m_Name, this);
+}
+
+CLua::~CLua()
+{
+    if (!m_Name.empty()) Registry().erase(m_Name);
+    // The collector's deleters run here, while every class descriptor still exists.
+    lua_close(m_State);
+    m_State = nullptr;
+    m_LuaState = nullptr;
+    m_Watcher.reset();
+    ReleaseDeclarations();
+}
+
+CLua* CLua::GetLua(const std::string& name)
+{
+    auto it = Registry().find(name);
+    return it == Registry().end() ? nullptr : it->second;
+}
+
+bool CLua::LoadScript(const char* path)
+{
+    std::string bytes;
+    bool ok = false;
+    if (LoadScriptFile(path, bytes))
+    {
+        const int top = lua_gettop(m_LuaState);
+        const int status = luaL_loadbuffer(m_LuaState, bytes.data(), bytes.size(), path);
+        if (status == LUA_ERRSYNTAX)
+            ShowLoadFailure("failed to load lua file: %s (LUA_ERRSYNTAX)", path);
+        else if (status == LUA_ERRMEM)
+            ShowLoadFailure("failed to load lua file: %s (LUA_ERRMEM)", path);
+        if (status == 0)
+        {
+            HostScope scope(this);
+            if (!scope.Pushed())
+            {
+                lua_settop(m_LuaState, top);
+                ReportError("%s: calls into Lua nested too deeply", path);
+                return false;
+            }
+            ok = lua_pcall(m_LuaState, 0, LUA_MULTRET, 0) == 0;
+        }
+        if (!ok) ReportTopError();
+        lua_settop(m_LuaState, top);
+    }
+    if (m_Watcher) m_Watcher->WatchFile(ToWide(path), false);
+    return ok;
+}
+
+void CLua::LoadLuaScripts(const char* folder)
+{
+    const std::size_t start = std::strlen(folder);
+    std::vector<std::string> paths;
+    EnumScriptFiles(folder,
+                    [&](const char* path)
+                    {
+                        const std::string p(path);
+                        if (p.find('/', start) != std::string::npos) return;
+                        if (p.find(".lua") != std::string::npos) paths.push_back(p);
+                    });
+    for (const std::string& p : paths) LoadScript(p.c_str());
+}
+
+bool CLua::Run(const std::string& chunk)
+{
+    const int top = lua_gettop(m_LuaState);
+    HostScope scope(this);
+    if (!scope.Pushed())
+    {
+        ReportError("Run: calls into Lua nested too deeply");
+        return false;
+    }
+    const bool ok =
+        luaL_loadstring(m_LuaState, chunk.c_str()) == 0 && lua_pcall(m_LuaState, 0, LUA_MULTRET, 0) == 0;
+    if (!ok) ReportTopError();
+    // Results and an error value without a text form are not kept on the stack.
+    lua_settop(m_LuaState, top);
+    return ok;
+}
+
+bool CLua::Run(const std::u16string& chunk)
+{
+    return Run(ToAnsi(chunk));
+}
+
+void CLua::CheckFileChanges()
+{
+    if (!m_Watcher || !m_Watcher->IsFilesChanged()) return;
+    for (const std::u16string& path : m_Watcher->GetChangedFiles()) LoadScript(ToAnsi(path).c_str());
+    m_Watcher->ResetChanges();
+}
+
+void CLua::ReportErrorV(lua_State*, const char* format, va_list args)
+{
+    std::vector<char> text(65536);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    ShowLuaErrorBox(text.data());
+    LogLuaLine(3, text.data());
+}
+
+void CLua::ReportTopError()
+{
+    if (lua_gettop(m_LuaState) == 0) return;
+    const int t = lua_type(m_LuaState, -1);
+    if (t != LUA_TSTRING && t != LUA_TNUMBER) return;
+    const std::string text = lua_tostring(m_LuaState, -1);
+    lua_pop(m_LuaState, 1);
+    ReportError("%s", text.c_str());
+}
+
+void CLua::CollectGarbageStep()
+{
+    CollectGarbageStep(ko::core::CTimeManager::GetNowCopy());
+}
+
+void CLua::CollectGarbageStep(int32_t nowMs)
+{
+    if (static_cast<int32_t>(static_cast<uint32_t>(nowMs) - static_cast<uint32_t>(g_LastStep)) <= GcInterval)
+        return;
+    g_LastStep = nowMs;
+    for (auto& entry : Registry()) lua_gc(entry.second->GetState(), LUA_GCSTEP, GcStepSize);
+}
+
+void CLua::ResetGarbageStepForTests()
+{
+    g_LastStep = 0;
+}
+
+void SetBindStep(BindStep step, LuaRegistration registration)
+{
+    g_Steps[static_cast<int>(step)] = registration;
+}
+
+void BindKO(CLua& state)
+{
+    for (LuaRegistration step : g_Steps)
+        if (step) step(state);
+}
+
+} // namespace ko::lua

@@ -1,0 +1,75 @@
+// A named Lua state: the standard libraries and LuaFileSystem opened, scripts loaded and run, script
+// errors shown in a "Lua Error" box and logged, and optional reloading of changed script files.
+#pragma once
+
+#include "lua/Host.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ko::misc
+{
+class CFileWatcher;
+}
+
+namespace ko::lua
+{
+
+class CLua : public mluabind::CHost
+{
+public:
+    CLua(const std::string& name, bool watchFiles);
+    ~CLua() override;
+
+    // The state registered under name, or null.
+    static CLua* GetLua(const std::string& name);
+
+    // Loads and runs a script file; false when it is missing or failed (a failure is reported).
+    bool LoadScript(const char* path);
+    // Loads every ".lua" file directly inside folder (not in its sub-folders).
+    void LoadLuaScripts(const char* folder);
+    bool Run(const std::string& chunk);
+    bool Run(const std::u16string& chunk);
+    void CheckFileChanges();
+    const std::string& GetId() const { return m_Name; }
+
+    void ReportErrorV(lua_State* L, const char* format, va_list args) override;
+    // Reports the error value on top of the stack when it has a text form, and pops it.
+    virtual void ReportTopError();
+
+    // One incremental collector step for every named state, at most once a second of application time.
+    static void CollectGarbageStep();
+    // The same against a given application time in ms.
+    static void CollectGarbageStep(int32_t nowMs);
+    // Tests only.
+    static void ResetGarbageStepForTests();
+
+    ko::misc::CFileWatcher* GetWatcher() const { return m_Watcher.get(); }
+
+private:
+    lua_State* m_LuaState = nullptr;
+    std::string m_Name;
+    std::unique_ptr<ko::misc::CFileWatcher> m_Watcher;
+};
+
+// Binds the framework's Lua API into a state: the registration steps in their fixed order.
+enum class BindStep
+{
+    Core,
+    Graphics,
+    Misc,
+    Lua,
+    Gui,
+    Sound,
+    Replay,
+    Diag,
+    Application,
+    Count
+};
+using LuaRegistration = void (*)(CLua& state);
+// Each subsystem installs its registration (or the application its hook) in its slot.
+void SetBindStep(BindStep step, LuaRegistration registration);
+void BindKO(CLua& state);
+
+} // namespace ko::lua

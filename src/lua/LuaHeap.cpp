@@ -1,0 +1,252 @@
+#include "lua/LuaHeap.h"
+
+#include "lua/LuaReport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KO_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define KO_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define KO_POISON(p, n) ((void)(p), (void)(n))
+#define KO_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace ko::lua
+{
+
+LuaHeap::~LuaHeap()
+{
+    if (m_Base)
+    {
+        KO_UNPOISON(m_Base, m_Size);
+        std::free(m_Base);
+    }
+}
+
+LuaHeap& LuaHeap::Global()
+{
+    // Leaked on purpose: Lua states closed during static destruction still free into it.
+    static LuaHeap* heap = new LuaHeap();
+    return *heap;
+}
+
+int LuaHeap::Init(std::size_t size)
+{
+    size &= ~std::size_t(7);
+    if (m_Base || size < 3 * kHeader || size > 0x7FFFFFF0u) return -1;
+    m_Base = static_cast<char*>(std::malloc(size));
+    if (!m_Base) return -1;
+    m_Size = size;
+    for (uint32_t& l : m_Lists) l = kNull;
+    Header* first = At(0);
+    Header* end = At(uint32_t(size - kHeader));
+    *first = Header{kNull, Off(end), uint32_t(size - 2 * kHeader) | kFreeBit, kNull, kNull, 0};
+    *end = Header{0, kNull, kFreeBit, kNull, kNull, 0};
+    m_End = Off(end);
+    Link(first);
+    KO_POISON(m_Base + kHeader, size - 2 * kHeader);
+    return 0;
+}
+
+void LuaHeap::Link(Header* h)
+{
+    uint32_t& head = m_Lists[ListOf(Payload(h))];
+    h->prevFree = kNull;
+    h->nextFree = head;
+    if (head != kNull) At(head)->prevFree = Off(h);
+    head = Off(h);
+}
+
+void LuaHeap::Unlink(Header* h)
+{
+    if (h->prevFree != kNull)
+        At(h->prevFree)->nextFree = h->nextFree;
+    else
+        m_Lists[ListOf(Payload(h))] = h->nextFree;
+    if (h->nextFree != kNull) At(h->nextFree)->prevFree = h->prevFree;
+    h->nextFree = h->prevFree = kNull;
+}
+
+LuaHeap::Header* LuaHeap::TakeHead(std::size_t list)
+{
+    if (m_Lists[list] == kNull) return nullptr;
+    Header* h = At(m_Lists[list]);
+    Unlink(h);
+    return h;
+}
+
+void LuaHeap::Split(Header* h, uint32_t r)
+{
+    const uint32_t payload = Payload(h);
+    if (payload >= r + kHeader + 8)
+    {
+        char* at = reinterpret_cast<char*>(h) + kHeader + r;
+        KO_UNPOISON(at, kHeader);
+        Header* rest = reinterpret_cast<Header*>(at);
+        *rest = Header{Off(h), h->next, uint32_t(payload - r - kHeader) | kFreeBit, kNull, kNull, 0};
+        At(h->next)->prev = Off(rest);
+        h->next = Off(rest);
+        h->size = r;
+        Link(rest);
+    }
+}
+
+void* LuaHeap::Hand(Header* h, std::size_t n)
+{
+    h->size &= ~kFreeBit;
+    char* p = reinterpret_cast<char*>(h) + kHeader;
+    KO_UNPOISON(p, n);
+    m_InUse += Payload(h) + kHeader;
+    ++m_Allocations;
+    NoteUse();
+    return p;
+}
+
+void LuaHeap::NoteUse()
+{
+    if (m_InUse <= m_HighWater) return;
+    m_HighWater = m_InUse;
+    const std::size_t mib = m_HighWater >> 20;
+    if (mib > m_LoggedMiB)
+    {
+        m_LoggedMiB = mib;
+        char text[128];
+        std::snprintf(text, sizeof text, "Lua heap high-water mark: %zu of %zu bytes", m_HighWater, m_Size);
+        LogLuaLine(1, text);
+    }
+}
+
+void LuaHeap::Exhausted(std::size_t n)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "Lua heap exhausted: %zu bytes requested, %zu of %zu in use", n, m_InUse,
+                  m_Size);
+    LogLuaLine(3, text);
+    std::abort();
+}
+
+void* LuaHeap::Alloc(std::size_t n)
+{
+    if (!m_Base) Exhausted(n);
+    n &= 0x7FFFFFFFu;
+    uint32_t r = uint32_t((n + 7) & ~std::size_t(7));
+    if (r == 0) r = 8;
+    const std::size_t c = r / 8;
+    if (r < kSmallLimit)
+        if (Header* h = TakeHead(c)) return Hand(h, n);
+    if (r <= 992)
+        for (std::size_t k = c + 1; k <= c + 3; ++k)
+            if (Header* h = TakeHead(k)) return Hand(h, n);
+    for (uint32_t off = m_Lists[kSmallLists]; off != kNull; off = At(off)->nextFree)
+    {
+        Header* h = At(off);
+        if (Payload(h) >= r)
+        {
+            Unlink(h);
+            Split(h, r);
+            return Hand(h, n);
+        }
+    }
+    for (std::size_t k = c + 3; k < kSmallLists; ++k)
+        if (Header* h = TakeHead(k))
+        {
+            Split(h, r);
+            return Hand(h, n);
+        }
+    Exhausted(n);
+}
+
+void* LuaHeap::Realloc(void* p, std::size_t n)
+{
+    if (!p) return Alloc(n);
+    if (n == 0)
+    {
+        Free(p);
+        return nullptr;
+    }
+    Header* h = HeaderOf(p);
+    const std::size_t b = Payload(h);
+    if (b >= n && b - n < b / 8)
+    {
+        KO_UNPOISON(p, n);
+        KO_POISON(static_cast<char*>(p) + n, b - n);
+        return p;
+    }
+    void* q = Alloc(n);
+    KO_UNPOISON(p, b);
+    std::memcpy(q, p, b < n ? b : n);
+    Free(p);
+    return q;
+}
+
+void LuaHeap::Free(void* p)
+{
+    if (!p) return;
+    Header* h = HeaderOf(p);
+    m_InUse -= Payload(h) + kHeader;
+    h->size |= kFreeBit;
+    for (;;)
+    {
+        if (h->prev != kNull && IsFree(At(h->prev)))
+        {
+            Header* before = At(h->prev);
+            Unlink(before);
+            before->size = (Payload(before) + Payload(h) + uint32_t(kHeader)) | kFreeBit;
+            before->next = h->next;
+            At(h->next)->prev = Off(before);
+            h = before;
+            continue;
+        }
+        if (h->next != m_End && IsFree(At(h->next)))
+        {
+            Header* after = At(h->next);
+            Unlink(after);
+            h->size = (Payload(h) + Payload(after) + uint32_t(kHeader)) | kFreeBit;
+            h->next = after->next;
+            At(h->next)->prev = Off(h);
+            continue;
+        }
+        break;
+    }
+    KO_POISON(reinterpret_cast<char*>(h) + kHeader, Payload(h));
+    Link(h);
+}
+
+void* LuaHeap::LuaAlloc(void*, void* ptr, std::size_t, std::size_t nsize)
+{
+    LuaHeap& heap = Global();
+    if (nsize == 0)
+    {
+        heap.Free(ptr);
+        return nullptr;
+    }
+    return heap.Realloc(ptr, nsize);
+}
+
+std::size_t LuaHeap::PayloadSize(const void* p) const
+{
+    return p ? Payload(HeaderOf(p)) : 0;
+}
+
+std::size_t LuaHeap::FreeBlockCount() const
+{
+    std::size_t n = 0;
+    for (uint32_t head : m_Lists)
+        for (uint32_t off = head; off != kNull; off = At(off)->nextFree) ++n;
+    return n;
+}
+
+std::size_t LuaHeap::LargestFreePayload() const
+{
+    std::size_t best = 0;
+    for (uint32_t head : m_Lists)
+        for (uint32_t off = head; off != kNull; off = At(off)->nextFree)
+            if (Payload(At(off)) > best) best = Payload(At(off));
+    return best;
+}
+
+} // namespace ko::lua

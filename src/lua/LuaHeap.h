@@ -1,0 +1,90 @@
+// The one memory region every Lua state allocates from: a size-class allocator of fixed capacity, so
+// scripts can never grow the process beyond the budget set before the first state exists.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ko::lua
+{
+
+class LuaHeap
+{
+public:
+    // Headers hold 32-bit offsets into the region; 24 bytes keep every payload 8-byte aligned.
+    static constexpr std::size_t kHeader = 24;
+    static constexpr std::size_t kSmallLists = 128;
+    static constexpr std::size_t kSmallLimit = 1024;
+
+    LuaHeap() = default;
+    ~LuaHeap();
+    LuaHeap(const LuaHeap&) = delete;
+    LuaHeap& operator=(const LuaHeap&) = delete;
+
+    // The process-wide heap shared by all Lua states; never destroyed.
+    static LuaHeap& Global();
+
+    // 0, or -1 when the system cannot give the region (or it was already made).
+    int Init(std::size_t size);
+    bool IsInitialised() const { return m_Base != nullptr; }
+
+    // Never returns null: exhaustion logs an error and ends the process.
+    void* Alloc(std::size_t n);
+    void* Realloc(void* p, std::size_t n);
+    void Free(void* p);
+
+    // The allocation function handed to lua_newstate; the user value is not the heap's.
+    static void* LuaAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
+
+    // Introspection for diagnostics and tests.
+    std::size_t Capacity() const { return m_Size; }
+    std::size_t PayloadSize(const void* p) const;
+    std::size_t BytesInUse() const { return m_InUse; }
+    std::size_t HighWaterMark() const { return m_HighWater; }
+    // Blocks handed out since the region was made.
+    std::size_t AllocationCount() const { return m_Allocations; }
+    std::size_t FreeBlockCount() const;
+    std::size_t LargestFreePayload() const;
+
+private:
+    struct Header
+    {
+        uint32_t prev;
+        uint32_t next;
+        uint32_t size; // bit 31: free
+        uint32_t nextFree;
+        uint32_t prevFree;
+        uint32_t pad;
+    };
+    static constexpr uint32_t kNull = 0xFFFFFFFFu;
+    static constexpr uint32_t kFreeBit = 0x80000000u;
+
+    Header* At(uint32_t off) const { return reinterpret_cast<Header*>(m_Base + off); }
+    uint32_t Off(const Header* h) const { return uint32_t(reinterpret_cast<const char*>(h) - m_Base); }
+    static uint32_t Payload(const Header* h) { return h->size & ~kFreeBit; }
+    static bool IsFree(const Header* h) { return (h->size & kFreeBit) != 0; }
+    static std::size_t ListOf(uint32_t payload) { return payload < kSmallLimit ? payload / 8 : kSmallLists; }
+    Header* HeaderOf(const void* p) const
+    {
+        return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(p)) - kHeader);
+    }
+
+    void Link(Header* h);
+    void Unlink(Header* h);
+    Header* TakeHead(std::size_t list);
+    void Split(Header* h, uint32_t r);
+    void* Hand(Header* h, std::size_t n);
+    [[noreturn]] void Exhausted(std::size_t n);
+    void NoteUse();
+
+    char* m_Base = nullptr;
+    std::size_t m_Size = 0;
+    uint32_t m_Lists[kSmallLists + 1];
+    uint32_t m_End = kNull;
+    std::size_t m_InUse = 0;
+    std::size_t m_HighWater = 0;
+    std::size_t m_LoggedMiB = 0;
+    std::size_t m_Allocations = 0;
+};
+
+} // namespace ko::lua

@@ -1,0 +1,57 @@
+// Turns SDL events of one window into the window messages Win32 would deliver for the same input,
+// with wParam and lParam packed the Win32 way.
+#pragma once
+
+#include "platform/win32/Win32Types.h"
+
+#include <SDL.h>
+#include <vector>
+
+namespace ko
+{
+namespace platform
+{
+
+class CSdlEventTranslator
+{
+public:
+    // The window the messages are for; events of other SDL windows are dropped.
+    void SetWindow(HWND window, Uint32 sdlWindowId)
+    {
+        m_Window = window;
+        m_WindowId = sdlWindowId;
+    }
+    // Screen position and client size of the window, for wheel coordinates and WM_SIZE.
+    void SetWindowGeometry(int x, int y, int width, int height)
+    {
+        m_WindowX = x;
+        m_WindowY = y;
+        m_Width = width;
+        m_Height = height;
+    }
+    void Translate(const SDL_Event& event, std::vector<MSG>& out);
+
+    bool IsActive() const { return m_Active; }
+    bool IsMinimized() const { return m_Minimized; }
+
+private:
+    void Add(std::vector<MSG>& out, UINT message, WPARAM wParam, LPARAM lParam, Uint32 time) const;
+    WPARAM MouseKeyState() const;
+    void TranslateKey(const SDL_KeyboardEvent& key, std::vector<MSG>& out);
+    void TranslateWindowEvent(const SDL_WindowEvent& window, std::vector<MSG>& out);
+
+    HWND m_Window = nullptr;
+    Uint32 m_WindowId = 0;
+    int m_WindowX = 0;
+    int m_WindowY = 0;
+    int m_Width = 0;
+    int m_Height = 0;
+    Uint16 m_Mod = 0;
+    Uint32 m_Buttons = 0; // SDL_BUTTON masks held
+    bool m_Active = false;
+    bool m_Minimized = false;
+    bool m_Maximized = false;
+};
+
+} // namespace platform
+} // namespace ko

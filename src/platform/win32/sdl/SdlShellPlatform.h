@@ -1,0 +1,89 @@
+// The window system on SDL2: one real window, its events as window messages, display modes, cursors,
+// clipboard and key state. SDL's quit (window close, SIGINT, SIGTERM) arrives as WM_CLOSE.
+#pragma once
+
+#include "platform/win32/ShellPlatform.h"
+#include "platform/win32/sdl/SdlEventTranslator.h"
+
+#include <SDL.h>
+#include <deque>
+#include <map>
+
+namespace ko
+{
+namespace platform
+{
+
+class CSdlShellPlatform : public CShellPlatform
+{
+public:
+    CSdlShellPlatform();
+    ~CSdlShellPlatform() override;
+
+    // The SDL window behind a handle (for the device's present).
+    static SDL_Window* GetSdlWindow(HWND window) { return reinterpret_cast<SDL_Window*>(window); }
+
+    bool RegisterClass(const std::u16string& name, UINT classStyle, WindowProc proc) override;
+    bool UnregisterClass(const std::u16string& name) override;
+    HWND CreateWindowEx(DWORD exStyle, const std::u16string& className, const std::u16string& title,
+                        DWORD style, int x, int y, int width, int height) override;
+    bool DestroyWindow(HWND window) override;
+    LONG SetWindowLong(HWND window, int index, LONG value) override;
+    bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
+                      UINT flags) override;
+    bool SetWindowText(HWND window, const std::u16string& text) override;
+    bool ShowWindow(HWND window, int command) override;
+    int GetShowState(HWND window) override;
+    bool SetForegroundWindow(HWND window) override;
+    bool GetClientRect(HWND window, RECT& rect) override;
+    bool AdjustWindowRect(RECT& rect, DWORD style, bool menu) override;
+    bool ScreenToClient(HWND window, POINT& point) override;
+    bool ClientToScreen(HWND window, POINT& point) override;
+    bool GetWorkArea(RECT& rect) override;
+    bool GetCurrentDisplayMode(DisplayMode& mode) override;
+    std::vector<DisplayMode> EnumDisplayModes() override;
+    int GetDeviceCaps(int index) override;
+    bool PeekMessage(MSG& msg) override;
+    void TranslateMessage(const MSG&) override {}
+    LRESULT DispatchMessage(const MSG& msg) override;
+    LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    bool SetCursorPos(int x, int y) override;
+    bool GetCursorPos(POINT& point) override;
+    HCURSOR LoadCursor(int id) override;
+    HCURSOR SetCursor(HCURSOR cursor) override;
+    bool ClipCursor(const RECT* rect) override;
+    HWND SetCapture(HWND window) override;
+    bool ReleaseCapture() override;
+    SHORT GetAsyncKeyState(int virtualKey) override;
+    bool IsClipboardTextAvailable() override;
+    bool GetClipboardText(std::u16string& text) override;
+    bool SetClipboardText(const std::u16string& text) override;
+    bool GetProcessAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) override;
+    bool SetProcessAffinityMask(std::uint64_t mask) override;
+    bool SetThreadAffinityMask(std::uint64_t mask) override;
+    int MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) override;
+
+protected:
+    bool QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    std::vector<HWND> GetTopLevelWindows() override;
+
+private:
+    bool EnsureVideo();
+    SDL_Window* Find(HWND window) const;
+    void ApplyStyle(SDL_Window* window, DWORD style);
+    void UpdateTranslatorGeometry();
+
+    bool m_VideoStarted = false;
+    std::u16string m_ClassName;
+    WindowProc m_Proc;
+    SDL_Window* m_Window = nullptr; // the one window this backend drives
+    DWORD m_Style = 0;
+    std::deque<MSG> m_Queue;
+    CSdlEventTranslator m_Translator;
+    std::map<int, SDL_Cursor*> m_Cursors;
+    HCURSOR m_CurrentCursor = nullptr;
+    HWND m_Capture = nullptr;
+};
+
+} // namespace platform
+} // namespace ko

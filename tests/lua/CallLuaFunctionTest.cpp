@@ -1,0 +1,162 @@
+#include "BindingFixture.h"
+#include "LuaTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace bindfix;
+using ko::lua::CLua;
+using ko::lua::test::Eval;
+using ko::lua::test::ReportCapture;
+
+namespace
+{
+
+class CallLuaFunctionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Life::Reset();
+        lua = std::make_unique<CLua>("", false);
+        Bind(*lua);
+        ASSERT_TRUE(lua->Run(std::string(R"(
+            game = { hooks = {} }
+            function game.hooks.Flag() return true end
+            function game.hooks.Half() return 0.5 end
+            function game.hooks.Nothing() end
+            function game.hooks.Number() return 41.9 end
+            function game.hooks.Text() return 'hello' end
+            function game.hooks.Vector() return Vec2(3, 4) end
+            function game.hooks.Fails() error('went wrong') end
+            function game.hooks.FailsWithTable() error({ code = 1 }) end
+            function game.hooks.Echo(...)
+                local parts = {}
+                for i = 1, select('#', ...) do
+                    local v = select(i, ...)
+                    parts[#parts + 1] = type(v) == 'userdata' and __get_typeex(v) or tostring(v)
+                end
+                seen = table.concat(parts, ',')
+            end
+            function game.hooks.Keep(v) kept = v end
+            notfunction = 5
+        )")));
+    }
+    int Top() const { return lua_gettop(lua->GetState()); }
+
+    ReportCapture reports;
+    std::unique_ptr<CLua> lua;
+};
+
+TEST_F(CallLuaFunctionTest, ResultsOfEachType)
+{
+    EXPECT_TRUE(lua->CallLuaFunction<bool>("game.hooks.Flag"));
+    EXPECT_FALSE(lua->CallLuaFunction<bool>("game.hooks.Half")); // 0.5 truncates to 0
+    EXPECT_EQ(lua->CallLuaFunction<int>("game.hooks.Number"), 41);
+    EXPECT_FLOAT_EQ(lua->CallLuaFunction<float>("game.hooks.Number"), 41.9f);
+    EXPECT_EQ(lua->CallLuaFunction<std::string>("game.hooks.Text"), "hello"); // through std.string
+    const Vec2 v = lua->CallLuaFunction<Vec2>("game.hooks.Vector");
+    EXPECT_EQ(v.X, 3);
+    EXPECT_EQ(v.Y, 4);
+    lua->CallLuaFunction("game.hooks.Nothing");
+    EXPECT_TRUE(reports.Reports().empty()) << reports.Last();
+    EXPECT_EQ(Top(), 0);
+}
+
+TEST_F(CallLuaFunctionTest, ArgumentsArePushedByType)
+{
+    Base native(3);
+    const Base constNative(4);
+    lua->CallLuaFunction("game.hooks.Echo", 1, 2.5, true, "text", std::string("str"),
+                         std::u16string(u"w\u00e9"), &native, &constNative, static_cast<Base*>(nullptr),
+                         Vec2(1, 2));
+    EXPECT_EQ(Eval(*lua, "seen"), "1,2.5,true,text,str,w\xc3\xa9,Base,Base const,nil,Vec2 owned");
+    // An object passed by pointer is a view of the native object itself.
+    lua->CallLuaFunction("game.hooks.Keep", &native);
+    ASSERT_TRUE(lua->Run(std::string("kept.SetValue(11)")));
+    EXPECT_EQ(native.value, 11);
+    EXPECT_EQ(Top(), 0);
+}
+
+TEST_F(CallLuaFunctionTest, FailuresReportAndGiveTheDefault)
+{
+    struct Failure
+    {
+        const char* name;
+        const char* report;
+    } failures[] = {
+        {"game.hooks.Missing", "CallLuaFunction: error - can't find function game.hooks.Missing."},
+        {"nothere.Flag", "CallLuaFunction: error - can't find function nothere.Flag."},
+        {"notfunction.x", "CallLuaFunction: error - can't find function notfunction.x."},
+        {"game.hooks.Fails", "[string \"...\"]:8: went wrong"},
+        {"game.hooks.Nothing", "CallLuaFunction: return value can't be converted to desired type."},
+        {"game.hooks.Text", "CallLuaFunction: return value can't be converted to desired type."},
+    };
+    for (const Failure& f : failures)
+    {
+        reports.Clear();
+        EXPECT_FALSE(lua->CallLuaFunction<bool>(f.name)) << f.name;
+        ASSERT_EQ(reports.Reports().size(), 1u) << f.name;
+        if (std::string(f.name) != "game.hooks.Fails")
+            EXPECT_EQ(reports.Last(), f.report) << f.name;
+        else
+            EXPECT_NE(reports.Last().find("went wrong"), std::string::npos);
+        EXPECT_EQ(Top(), 0) << f.name;
+    }
+    reports.Clear();
+    EXPECT_EQ(lua->CallLuaFunction<int>("game.hooks.Vector"), 0);
+    EXPECT_EQ(lua->CallLuaFunction<std::string>("game.hooks.Vector"), "");
+    EXPECT_EQ(reports.Reports().size(), 2u);
+    EXPECT_EQ(Top(), 0);
+
+    // An error value without a text form is not reported, and it does not stay on the stack.
+    reports.Clear();
+    EXPECT_FALSE(lua->CallLuaFunction<bool>("game.hooks.FailsWithTable"));
+    lua->CallLuaFunction("game.hooks.FailsWithTable");
+    EXPECT_TRUE(reports.Reports().empty());
+    EXPECT_EQ(Top(), 0);
+}
+
+CLua* g_Recursing = nullptr;
+int Recurse(int n)
+{
+    return g_Recursing->CallLuaFunction<int>("recurse", n);
+}
+
+TEST_F(CallLuaFunctionTest, NestingDeeperThanTheHostStackIsRefused)
+{
+    g_Recursing = lua.get();
+    lua->BeginRegistration();
+    lua->RegisterFunction(mluabind::Function("Recurse", &Recurse));
+    lua->EndRegistration();
+    ASSERT_TRUE(lua->Run(std::string("function recurse(n) depth = n return Recurse(n + 1) + 0 end")));
+    EXPECT_EQ(mluabind::CHost::CurrentHostDepth(), 0);
+    EXPECT_EQ(lua->CallLuaFunction<int>("recurse", 1), 0);
+    EXPECT_EQ(Eval(*lua, "depth"), std::to_string(mluabind::CHost::MaxNesting));
+    EXPECT_EQ(reports.Reports().size(), 1u);
+    EXPECT_EQ(reports.Last(), "CallLuaFunction: error - calls nested too deeply to call recurse.");
+    EXPECT_EQ(mluabind::CHost::CurrentHostDepth(), 0);
+    EXPECT_EQ(Top(), 0);
+}
+
+TEST_F(CallLuaFunctionTest, ARaisingLookupIsReportedNotFatal)
+{
+    ASSERT_TRUE(lua->Run(std::string(
+        "strict = setmetatable({}, { __index = function(t, k) error('no field ' .. k, 0) end })")));
+    EXPECT_FALSE(lua->IsExist("strict.missing"));
+    EXPECT_TRUE(reports.Reports().empty());
+    EXPECT_FALSE(lua->CallLuaFunction<bool>("strict.missing"));
+    EXPECT_EQ(reports.Last(), "no field missing");
+    EXPECT_EQ(Top(), 0);
+}
+
+TEST_F(CallLuaFunctionTest, IsExistFollowsDottedNames)
+{
+    EXPECT_TRUE(lua->IsExist("game.hooks.Flag"));
+    EXPECT_TRUE(lua->IsExist("game"));
+    EXPECT_FALSE(lua->IsExist("game.hooks.Missing"));
+    EXPECT_FALSE(lua->IsExist("notfunction.x"));
+    EXPECT_FALSE(lua->IsExist("nothing.at.all"));
+    EXPECT_EQ(Top(), 0);
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#include "lua/LuaHeap.h"
+
+#include "core/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <random>
+#include <vector>
+
+using ko::lua::LuaHeap;
+
+namespace
+{
+
+constexpr std::size_t H = LuaHeap::kHeader;
+constexpr std::size_t Size = 64 * 1024;
+
+class LuaHeapTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(heap.Init(Size), 0); }
+    LuaHeap heap;
+};
+
+TEST_F(LuaHeapTest, FreshRegionIsOneFreeBlock)
+{
+    EXPECT_TRUE(heap.IsInitialised());
+    EXPECT_EQ(heap.FreeBlockCount(), 1u);
+    EXPECT_EQ(heap.LargestFreePayload(), Size - 2 * H);
+    EXPECT_EQ(heap.Init(Size), -1); // a second region is refused
+}
+
+TEST_F(LuaHeapTest, PayloadsAreAlignedAndSizedByClass)
+{
+    const struct
+    {
+        std::size_t request;
+        std::size_t payload;
+    } cases[] = {{1, 8}, {8, 8}, {9, 16}, {100, 104}, {1023, 1024}, {1024, 1024}, {5000, 5000}};
+    for (const auto& c : cases)
+    {
+        void* p = heap.Alloc(c.request);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u) << c.request;
+        EXPECT_EQ(heap.PayloadSize(p), c.payload) << c.request;
+        std::memset(p, 0xAB, c.request);
+        heap.Free(p);
+    }
+    EXPECT_EQ(heap.FreeBlockCount(), 1u);
+}
+
+TEST_F(LuaHeapTest, SmallBlockIsReusedFromItsSizeClass)
+{
+    void* a = heap.Alloc(1);
+    void* guard = heap.Alloc(64); // keeps a from merging with the rest
+    heap.Free(a);
+    EXPECT_EQ(heap.Alloc(8), a);
+    heap.Free(a);
+    heap.Free(guard);
+}
+
+TEST_F(LuaHeapTest, NextThreeClassesServeWholeBlocksWithoutSplitting)
+{
+    // A free 32-byte block between used ones serves a 8-byte request only from classes 2..4 away.
+    void* a = heap.Alloc(32);
+    void* g1 = heap.Alloc(8);
+    heap.Free(a);
+    void* p = heap.Alloc(16); // class 2; class 4 (32 bytes) is within three classes: taken whole
+    EXPECT_EQ(p, a);
+    EXPECT_EQ(heap.PayloadSize(p), 32u);
+    heap.Free(p);
+    void* q = heap.Alloc(8); // class 1; class 4 is three away: taken whole too
+    EXPECT_EQ(q, a);
+    heap.Free(q);
+    heap.Free(g1);
+}
+
+TEST_F(LuaHeapTest, RequestOf1000NeverTakesTheNextClasses)
+{
+    // Free blocks of payload 1008 and 1016 exist, yet a 1000-byte request splits the large block.
+    void* a = heap.Alloc(1008);
+    void* g1 = heap.Alloc(8);
+    void* b = heap.Alloc(1016);
+    void* g2 = heap.Alloc(8);
+    heap.Free(a);
+    heap.Free(b);
+    void* p = heap.Alloc(1000);
+    EXPECT_NE(p, a);
+    EXPECT_NE(p, b);
+    EXPECT_EQ(heap.PayloadSize(p), 1000u);
+    heap.Free(p);
+    // With its own class free, that block is used.
+    void* c = heap.Alloc(1000);
+    void* g3 = heap.Alloc(8);
+    heap.Free(c);
+    EXPECT_EQ(heap.Alloc(1000), c);
+    for (void* x : {c, g1, g2, g3}) heap.Free(x);
+    EXPECT_EQ(heap.FreeBlockCount(), 1u);
+}
+
+TEST_F(LuaHeapTest, FreeingInAnyOrderRestoresOneBlock)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20; ++round)
+    {
+        std::vector<void*> blocks;
+        for (int k = 0; k < 60; ++k) blocks.push_back(heap.Alloc(1 + rng() % 1500));
+        std::shuffle(blocks.begin(), blocks.end(), rng);
+        for (void* p : blocks) heap.Free(p);
+        ASSERT_EQ(heap.FreeBlockCount(), 1u) << round;
+        ASSERT_EQ(heap.LargestFreePayload(), Size - 2 * H) << round;
+        ASSERT_EQ(heap.BytesInUse(), 0u);
+    }
+}
+
+TEST_F(LuaHeapTest, ReallocStaysInPlaceWhileSlackIsUnderAnEighth)
+{
+    void* p = heap.Alloc(64);
+    void* g = heap.Alloc(8);
+    std::memset(p, 0x5A, 64);
+    EXPECT_EQ(heap.Realloc(p, 60), p); // slack 4 < 8
+    void* q = heap.Realloc(p, 40);     // slack 24: moves
+    EXPECT_NE(q, p);
+    for (int k = 0; k < 40; ++k) ASSERT_EQ(static_cast<unsigned char*>(q)[k], 0x5A);
+    void* r = heap.Realloc(q, 200); // growth moves and keeps the bytes
+    for (int k = 0; k < 40; ++k) ASSERT_EQ(static_cast<unsigned char*>(r)[k], 0x5A);
+    EXPECT_EQ(heap.Realloc(r, 0), nullptr);
+    void* n = heap.Realloc(nullptr, 16);
+    EXPECT_EQ(heap.PayloadSize(n), 16u);
+    heap.Free(n);
+    heap.Free(g);
+    heap.Free(nullptr);
+    EXPECT_EQ(heap.FreeBlockCount(), 1u);
+}
+
+TEST_F(LuaHeapTest, HighWaterMarkTracksPeakUse)
+{
+    void* a = heap.Alloc(4000);
+    void* b = heap.Alloc(4000);
+    const std::size_t peak = heap.BytesInUse();
+    heap.Free(a);
+    heap.Free(b);
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+    EXPECT_EQ(heap.HighWaterMark(), peak);
+    EXPECT_EQ(peak, 2 * (4000 + H));
+}
+
+TEST(LuaHeapDeathTest, ExhaustionLogsAndEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CLog::Instance().SetCaptureForTests([](const std::string& line)
+                                                { std::fprintf(stderr, "%s\n", line.c_str()); });
+            LuaHeap heap;
+            heap.Init(4096);
+            heap.Alloc(1000);
+            heap.Alloc(4000);
+        },
+        "\\[lua\\]\\[3\\]: Lua heap exhausted: 4000 bytes requested");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(LuaHeapDeathTest, UseAfterFreeIsCaught)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            LuaHeap heap;
+            heap.Init(4096);
+            volatile char* p = static_cast<char*>(heap.Alloc(32));
+            heap.Alloc(8);
+            heap.Free(const_cast<char*>(p));
+            p[3] = 1;
+        },
+        "use-after-poison");
+}
+#endif
+
+} // namespace

@@ -1,0 +1,127 @@
+#include "BindingFixture.h"
+#include "LuaTestSupport.h"
+#include "support/TempFolder.h"
+
+#include "core/GamePack.h"
+#include "lua/Declare.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using ko::lua::CLua;
+using ko::lua::test::Eval;
+using ko::lua::test::ReportCapture;
+
+namespace
+{
+
+bool HasLine(const ReportCapture& c, const std::string& text)
+{
+    return std::any_of(c.Lines().begin(), c.Lines().end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+TEST(LuaStateTest, NamedStatesAreFoundByName)
+{
+    auto first = std::make_unique<CLua>("alpha", false);
+    EXPECT_EQ(CLua::GetLua("alpha"), first.get());
+    EXPECT_EQ(first->GetId(), "alpha");
+    EXPECT_EQ(CLua::GetLua("beta"), nullptr);
+    {
+        // A second state under a taken name is not entered, and removes the entry when it goes.
+        CLua second("alpha", false);
+        EXPECT_EQ(CLua::GetLua("alpha"), first.get());
+    }
+    EXPECT_EQ(CLua::GetLua("alpha"), nullptr);
+    CLua unnamed("", false);
+    EXPECT_EQ(CLua::GetLua(""), nullptr);
+}
+
+TEST(LuaStateTest, RunReportsErrorsAndKeepsTheStackClean)
+{
+    ReportCapture reports;
+    CLua lua("", false);
+    EXPECT_TRUE(lua.Run(std::string("x = 1 + 1 return 1, 2, 3")));
+    EXPECT_TRUE(lua.Run(u"y = 'w\u00e9'"));
+    EXPECT_EQ(Eval(lua, "x .. y"), "2w\xc3\xa9");
+    EXPECT_TRUE(reports.Reports().empty());
+
+    EXPECT_FALSE(lua.Run(std::string("x = = 1")));
+    ASSERT_EQ(reports.Reports().size(), 1u);
+    EXPECT_NE(reports.Last().find("unexpected symbol near '='"), std::string::npos) << reports.Last();
+    EXPECT_TRUE(HasLine(reports, "caption: Lua Error"));
+
+    reports.Clear();
+    EXPECT_FALSE(lua.Run(std::string("error('plain %s text')")));
+    EXPECT_EQ(reports.Last(), "[string \"error('plain %s text')\"]:1: plain %s text"); // never a format
+
+    reports.Clear();
+    EXPECT_FALSE(lua.Run(std::string("error({})"))); // no text form: no report
+    EXPECT_FALSE(lua.Run(std::string("error(12)")));
+    ASSERT_EQ(reports.Reports().size(), 1u);
+    EXPECT_EQ(reports.Last(), "[string \"error(12)\"]:1: 12");
+    EXPECT_EQ(lua_gettop(lua.GetState()), 0);
+}
+
+TEST(LuaStateTest, StandardLibrariesAndFileSystemAreOpen)
+{
+    CLua lua("", false);
+    EXPECT_EQ(Eval(lua, "type(string.format) .. type(lfs.currentdir) .. type(io.open) .. type(os.time)"),
+              "functionfunctionfunctionfunction");
+}
+
+TEST(LuaStateTest, ScriptsLoadFromTheDataFolder)
+{
+    ko::test::TempFolder dir;
+    dir.Write("scripts/a.lua", "loaded = (loaded or '') .. 'a'");
+    dir.Write("scripts/b.lua", "loaded = (loaded or '') .. 'b'");
+    dir.Write("scripts/notes.txt", "loaded = 'wrong'");
+    dir.Write("scripts/sub/c.lua", "loaded = 'sub'");
+    dir.Write("scripts/bad.lua", "this is not lua");
+    dir.Write("scripts/fails.lua", "error('boom')");
+    ko::test::ScopedCurrentDir cd(dir.Path());
+    ko::core::CGamePack::ResetForTests();
+    ReportCapture reports;
+    {
+        CLua lua("", false);
+        EXPECT_TRUE(lua.LoadScript("scripts/a.lua"));
+        EXPECT_FALSE(lua.LoadScript("scripts/missing.lua"));
+        EXPECT_TRUE(reports.Reports().empty() && !HasLine(reports, "[message]")); // skipped silently
+        EXPECT_FALSE(lua.LoadScript("scripts/bad.lua"));
+        EXPECT_TRUE(HasLine(reports, "failed to load lua file: scripts/bad.lua (LUA_ERRSYNTAX)"));
+        EXPECT_FALSE(lua.LoadScript("scripts/fails.lua"));
+        EXPECT_EQ(reports.Last(), "[string \"scripts/fails.lua\"]:1: boom");
+
+        CLua all("", false);
+        reports.Clear();
+        all.LoadLuaScripts("scripts/");
+        EXPECT_EQ(Eval(all, "loaded"), "ab"); // not the text file, not the sub-folder
+        EXPECT_TRUE(HasLine(reports, "scripts/bad.lua (LUA_ERRSYNTAX)"));
+        EXPECT_EQ(lua_gettop(all.GetState()), 0);
+    }
+    ko::core::CGamePack::ResetForTests();
+}
+
+TEST(LuaStateTest, GarbageStepRunsAtMostOncePerSecondOfApplicationTime)
+{
+    bindfix::Life::Reset();
+    CLua::ResetGarbageStepForTests();
+    CLua lua("gc_state", false);
+    bindfix::Bind(lua);
+    lua_gc(lua.GetState(), LUA_GCSTOP, 0);
+    ASSERT_TRUE(lua.Run(std::string("do local t = {} for i = 1, 50 do t[i] = Base(i) end end")));
+    EXPECT_EQ(bindfix::Life::alive, 50);
+    for (int k = 0; k < 500; ++k) CLua::CollectGarbageStep(1000); // never more than 1000 ms after 0
+    EXPECT_EQ(bindfix::Life::alive, 50);
+    int32_t now = 1000;
+    for (int k = 0; k < 2000 && bindfix::Life::alive > 0; ++k)
+    {
+        now += 1001;
+        CLua::CollectGarbageStep(now);
+        CLua::CollectGarbageStep(now + 1000); // within the same second: nothing
+    }
+    EXPECT_EQ(bindfix::Life::alive, 0);
+}
+
+} // namespace

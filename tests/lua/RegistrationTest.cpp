@@ -1,0 +1,330 @@
+#include "LuaTestSupport.h"
+
+#include "lua/Declare.h"
+
+#include <gtest/gtest.h>
+
+using namespace mluabind;
+using ko::lua::CLua;
+using ko::lua::test::Eval;
+using ko::lua::test::ReportCapture;
+
+namespace
+{
+
+struct Top
+{
+    virtual ~Top() = default;
+    const char* Name() const { return "method"; }
+};
+struct Left : Top
+{
+};
+struct Right : Top
+{
+};
+struct Bottom : Left, Right
+{
+    int Name = 5; // a property that shares the base method's name
+};
+struct NoCtor
+{
+};
+struct Anonymous
+{
+    int Get() const { return 17; }
+};
+Anonymous g_Anonymous;
+Anonymous* GetAnonymous()
+{
+    return &g_Anonymous;
+}
+
+const char* Version()
+{
+    return "v1";
+}
+const char* Hello()
+{
+    return "hello";
+}
+int Overload(int v)
+{
+    return v;
+}
+int Overload(int a, int b)
+{
+    return a * b;
+}
+
+// Takes ownership of the object it is built from.
+struct Owner
+{
+    explicit Owner(Top* t) : owned(t) {}
+    Top* owned;
+};
+std::vector<Top*> g_Owned;
+const char* UseOwner(const Top&, const Owner& o)
+{
+    g_Owned.push_back(o.owned);
+    return "used";
+}
+
+class RegistrationTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        lua.reset();
+        for (Top* t : g_Owned) delete t;
+        g_Owned.clear();
+    }
+    ReportCapture reports;
+    std::unique_ptr<CLua> lua = std::make_unique<CLua>("", false);
+};
+
+TEST_F(RegistrationTest, NamespacesPlaceItemsAtTheirPaths)
+{
+    lua->BeginRegistration();
+    lua->RegisterNamespace(DeclareNamespace("ko").AddNamespace(
+        DeclareNamespace("").AddFunction(Function("Version", &Version)).AddConstant(Constant("Answer", 42))));
+    lua->RegisterNamespace(DeclareNamespace("").AddFunction(Function("Hello", &Hello)));
+    lua->RegisterNamespace(DeclareNamespace("ko").AddNamespace(
+        DeclareNamespace("lua")
+            .AddClass(Class<Top>("CTop").Constructor<>())
+            .AddClass(Class<NoCtor>("NoCtor"))
+            .AddNamespace(DeclareNamespace("CTop").AddFunction(Function("Get", &Hello)))));
+    lua->EndRegistration();
+    EXPECT_EQ(Eval(*lua, "ko.Version() .. ko.Answer .. Hello()"), "v142hello");
+    EXPECT_EQ(Eval(*lua, "ko.lua.CTop.Get()"), "hello"); // a function inside the class table
+    EXPECT_EQ(Eval(*lua, "ko.lua.CTop.__MLUABIND_LUANAMESPACEDESCRIPTIONTAG"), "ko.lua.CTop");
+    EXPECT_EQ(Eval(*lua, "__get_type(ko.lua.CTop())"), "ko.lua.CTop");
+    EXPECT_EQ(Eval(*lua, "getmetatable(ko.lua.NoCtor).__call"), "nil");
+    EXPECT_TRUE(reports.Reports().empty()) << reports.Last();
+    EXPECT_FALSE(lua->Run(std::string("ko.lua.NoCtor()")));
+    EXPECT_NE(reports.Last().find("attempt to call"), std::string::npos);
+}
+
+TEST_F(RegistrationTest, OverloadsFromSeparateRegistrationsAreMatchedTogether)
+{
+    lua->BeginRegistration();
+    lua->RegisterFunction(Function("Overload", static_cast<int (*)(int)>(&Overload)));
+    lua->EndRegistration();
+    lua->BeginRegistration();
+    lua->RegisterNamespace(
+        DeclareNamespace("").AddFunction(Function("Overload", static_cast<int (*)(int, int)>(&Overload))));
+    lua->EndRegistration();
+    EXPECT_EQ(Eval(*lua, "Overload(3) .. Overload(3, 4)"), "312");
+}
+
+template <int N> int Many(int)
+{
+    return N;
+}
+template <std::size_t... I> void DeclareMany(NamespaceDeclaration& ns, std::index_sequence<I...>)
+{
+    (ns.AddFunction(Function("Many", &Many<int(I)>)), ...);
+}
+
+TEST_F(RegistrationTest, ReportsListAtMostNineteenFunctionCandidates)
+{
+    lua->BeginRegistration();
+    NamespaceDeclaration& ns = DeclareNamespace("");
+    DeclareMany(ns, std::make_index_sequence<25>{});
+    lua->RegisterNamespace(ns);
+    lua->EndRegistration();
+    EXPECT_EQ(Eval(*lua, "Many(1)"), "nil");
+    const std::string report = reports.Last();
+    std::size_t lines = 0;
+    for (std::size_t at = report.find("Many(int)\n"); at != std::string::npos;
+         at = report.find("Many(int)\n", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 19u);
+    EXPECT_NE(report.find("Caused by: ambiguity."), std::string::npos);
+}
+
+TEST_F(RegistrationTest, BracketsNest)
+{
+    lua->BeginRegistration();
+    lua->BeginRegistration(); // an inner registration run from inside another, as the std table is
+    lua->RegisterFunction(Function("Hello", &Hello));
+    lua->EndRegistration();
+    EXPECT_EQ(CHost::RegisteringHost(), lua.get());
+    lua->RegisterFunction(Function("Version", &Version));
+    lua->EndRegistration();
+    EXPECT_EQ(CHost::RegisteringHost(), nullptr);
+    EXPECT_EQ(CHost::CurrentHostDepth(), 0);
+    EXPECT_EQ(Eval(*lua, "Hello() .. Version()"), "hellov1");
+    EXPECT_THROW(Function("Outside", &Hello), std::logic_error);
+}
+
+TEST_F(RegistrationTest, UnnamedClassTakesItsNativeName)
+{
+    lua->BeginRegistration();
+    lua->RegisterNamespace(DeclareNamespace("")
+                               .AddClass(Class<Anonymous>("").Method("Get", &Anonymous::Get))
+                               .AddFunction(Function("GetAnonymous", &GetAnonymous)));
+    lua->EndRegistration();
+    const std::string name = "(anonymous namespace)::Anonymous";
+    EXPECT_EQ(Eval(*lua, "__get_type(GetAnonymous())"), name);
+    EXPECT_EQ(Eval(*lua, "GetAnonymous().Get()"), "17");
+    EXPECT_EQ(Eval(*lua, "_G['" + name + "'].__MLUABIND_LUANAMESPACEDESCRIPTIONTAG"), name);
+}
+
+TEST_F(RegistrationTest, MethodsOfTheHierarchyComeBeforeProperties)
+{
+    lua->BeginRegistration();
+    lua->RegisterNamespace(
+        DeclareNamespace("")
+            .AddClass(Class<Top>("Top").Method("Name", &Top::Name))
+            .AddClass(Class<Left>("Left").Base<Top>())
+            .AddClass(Class<Right>("Right").Base<Top>())
+            .AddClass(Class<Bottom>("Bottom").Base<Left>().Base<Right>().Constructor<>().Property(
+                "Name", &Bottom::Name)));
+    lua->EndRegistration();
+    EXPECT_EQ(Eval(*lua, "Bottom().Name()"), "method");
+    // A diamond reaches Top through either side; the object still converts to each side.
+    EXPECT_EQ(Eval(*lua, "__get_type(__cast(Bottom(), 'Left'))"), "Left");
+    EXPECT_EQ(Eval(*lua, "__get_type(__cast(__cast(Bottom(), 'Right'), 'Bottom'))"), "Bottom");
+    EXPECT_TRUE(reports.Reports().empty()) << reports.Last();
+}
+
+TEST_F(RegistrationTest, AdoptionInsideAnImplicitConstructionTakesTheConvertedArgument)
+{
+    lua->BeginRegistration();
+    lua->RegisterNamespace(DeclareNamespace("")
+                               .AddClass(Class<Top>("Top").Constructor<>())
+                               .AddClass(Class<Owner>("Owner").Constructor<Top*>(MakeAdoptPolicy(1)))
+                               .AddFunction(Function("UseOwner", &UseOwner)));
+    lua->EndRegistration();
+    ASSERT_TRUE(lua->Run(std::string("first = Top(); second = Top(); r = UseOwner(first, second)")));
+    EXPECT_EQ(Eval(*lua, "r"), "used");
+    EXPECT_EQ(Eval(*lua, "__get_typeex(first)"), "Top owned"); // the outer first argument keeps its owner
+    EXPECT_EQ(Eval(*lua, "__get_typeex(second)"), "Top");      // the converted one went to native code
+}
+
+struct Tracked
+{
+    static int alive;
+    explicit Tracked(const char* t) : text(t) { ++alive; }
+    Tracked(const Tracked& o) : text(o.text) { ++alive; }
+    ~Tracked() { --alive; }
+    std::string text;
+};
+int Tracked::alive = 0;
+int AliveDuringCall(const Tracked& t)
+{
+    return Tracked::alive * 100 + int(t.text.size());
+}
+lua_State* g_RaiseOn = nullptr;
+int RaiseInside(const Tracked&)
+{
+    return luaL_error(g_RaiseOn, "raised inside");
+}
+
+TEST_F(RegistrationTest, ImplicitTemporariesLiveForTheCallOnly)
+{
+    lua->BeginRegistration();
+    lua->RegisterNamespace(DeclareNamespace("")
+                               .AddClass(Class<Tracked>("Tracked").Constructor<const char*>())
+                               .AddFunction(Function("AliveDuringCall", &AliveDuringCall))
+                               .AddFunction(Function("RaiseInside", &RaiseInside)));
+    lua->EndRegistration();
+    g_RaiseOn = lua->GetState();
+    EXPECT_EQ(Eval(*lua, "AliveDuringCall('abc')"), "103");
+    EXPECT_EQ(Tracked::alive, 0);
+    // A Lua error raised inside the call still destroys the temporary.
+    EXPECT_FALSE(lua->Run(std::string("RaiseInside('abc')")));
+    EXPECT_NE(reports.Last().find("raised inside"), std::string::npos);
+    EXPECT_EQ(Tracked::alive, 0);
+}
+
+TEST_F(RegistrationTest, RunFromLuaNeedsAStringObject)
+{
+    lua->BeginRegistration();
+    lua->RegisterNamespace(
+        DeclareNamespace("")
+            .AddNamespace(DeclareNamespace("std")
+                              .AddClass(Class<std::string>("string").Constructor<const char*>())
+                              .AddClass(Class<std::u16string>("wstring").Constructor<const char16_t*>()))
+            .AddNamespace(DeclareNamespace("ko").AddNamespace(DeclareNamespace("lua").AddClass(
+                Class<CLua>("CLua")
+                    .Method("Run", static_cast<bool (CLua::*)(const std::string&)>(&CLua::Run))
+                    .Method("Run", static_cast<bool (CLua::*)(const std::u16string&)>(&CLua::Run)))))
+            .AddConstant(Constant("state", lua.get())));
+    lua->EndRegistration();
+    EXPECT_EQ(Eval(*lua, "state.Run('x = 1')"), "nil");
+    EXPECT_EQ(reports.Last(), "Can't match method to call 'ko.lua.CLua.Run', candidates are:\nRun(const "
+                              "std.string&)\nRun(const std.wstring&)\nParameters are:\n* string\nCaused by: "
+                              "ambiguity.\n");
+    EXPECT_EQ(Eval(*lua, "state.Run(std.string('x = 2'))"), "true");
+    EXPECT_EQ(Eval(*lua, "x"), "2");
+    EXPECT_EQ(Eval(*lua, "state.Run(std.wstring('x = 3'))"), "true");
+    EXPECT_EQ(Eval(*lua, "x"), "3");
+}
+
+std::vector<std::string> g_Steps;
+
+TEST(BindKOTest, RunsTheRegistrationsInTheirFixedOrder)
+{
+    using ko::lua::BindStep;
+    const BindStep order[] = {BindStep::Application, BindStep::Diag,     BindStep::Replay,
+                              BindStep::Sound,       BindStep::Gui,      BindStep::Lua,
+                              BindStep::Misc,        BindStep::Graphics, BindStep::Core};
+    ko::lua::SetBindStep(BindStep::Application, [](CLua&) { g_Steps.push_back("app"); });
+    ko::lua::SetBindStep(BindStep::Diag, [](CLua&) { g_Steps.push_back("diag"); });
+    ko::lua::SetBindStep(BindStep::Gui, [](CLua&) { g_Steps.push_back("gui"); });
+    ko::lua::SetBindStep(BindStep::Misc, [](CLua&) { g_Steps.push_back("misc"); });
+    ko::lua::SetBindStep(BindStep::Core,
+                         [](CLua& l)
+                         {
+                             g_Steps.push_back("core");
+                             l.BeginRegistration();
+                             l.RegisterNamespace(DeclareNamespace("ko").AddNamespace(
+                                 DeclareNamespace("core").AddConstant(Constant("DebugHeavy", 3))));
+                             l.EndRegistration();
+                         });
+    CLua lua("", false);
+    ko::lua::BindKO(lua);
+    EXPECT_EQ(g_Steps, (std::vector<std::string>{"core", "misc", "gui", "diag", "app"}));
+    EXPECT_EQ(Eval(lua, "ko.core.DebugHeavy"), "3");
+    for (BindStep step : order) ko::lua::SetBindStep(step, nullptr);
+    g_Steps.clear();
+}
+
+TEST(PlainHostTest, ReportsRaiseLuaErrors)
+{
+    CHost host;
+    lua_State* L = host.GetState();
+    host.BeginRegistration();
+    host.RegisterFunction(Function("Hello", &Hello));
+    host.EndRegistration();
+    ASSERT_EQ(luaL_loadstring(L, "return Hello(1)"), 0);
+    ASSERT_NE(lua_pcall(L, 0, 1, 0), 0);
+    EXPECT_EQ(
+        std::string(lua_tostring(L, -1)),
+        "Can't match function to call Hello, candidates are:\nHello()\nParameters are:\n* number\nCaused by: "
+        "no one can be used.\n");
+    lua_pop(L, 1);
+    ASSERT_EQ(luaL_loadstring(L, "return Hello()"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    EXPECT_STREQ(lua_tostring(L, -1), "hello");
+}
+
+TEST(PlainHostTest, ExceptionsBecomeLuaErrors)
+{
+    struct Thrower
+    {
+        static int Throw(int) { throw std::runtime_error("native failure"); }
+    };
+    CLua lua("", false);
+    ReportCapture reports;
+    lua.BeginRegistration();
+    lua.RegisterFunction(Function("Throw", &Thrower::Throw));
+    lua.EndRegistration();
+    EXPECT_EQ(Eval(lua, "select(2, pcall(Throw, 1))"), "native failure");
+    EXPECT_FALSE(lua.Run(std::string("Throw(1)")));
+    EXPECT_EQ(reports.Last(), "native failure");
+}
+
+} // namespace
