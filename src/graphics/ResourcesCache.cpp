@@ -64,10 +64,12 @@ bool CResourcesCache::ValidBlock(uint32_t offset, uint32_t& end) const
     if (!(block->flags & TextureFrameInfo::FlagShared)) return false;
     if (!ValidString(block->id)) return false;
     if (!ValidGroupOffset(block->groupOffset) || !ValidSurfaceOffset(block->surfaceOffset)) return false;
-    if (block->cellCount > TextureFrameInfo::kSlots || block->sequenceLength > TextureFrameInfo::kSlots)
+    if (block->cellCount > unsigned(TextureFrameInfo::kMaxCells) ||
+        block->sequenceLength > unsigned(TextureFrameInfo::kMaxCells))
         return false;
     for (unsigned i = 0; i < block->sequenceLength; ++i)
-        if (block->frameMap[i] < 0 || uint8_t(block->frameMap[i]) >= TextureFrameInfo::kSlots) return false;
+        if (block->frameMap[i] < 0 || uint8_t(block->frameMap[i]) >= unsigned(TextureFrameInfo::kMaxCells))
+            return false;
     end = uint32_t(blockEnd);
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/String.h"
+#include "graphics/SurfaceRecord.h"
 #include "graphics/TextureFrameInfo.h"
 
 #include <cstdint>
@@ -12,15 +13,6 @@ namespace ko
 {
 namespace graphics
 {
-
-struct SurfaceRecord
-{
-    StringA120 path;
-    uint16_t width;
-    uint16_t height;
-    uint16_t format;
-    uint16_t flags;
-};
 
 struct GroupRecord
 {
@@ -36,7 +28,7 @@ struct ImageEntry
     uint32_t groupOffset;
 };
 
-static_assert(sizeof(SurfaceRecord) == 136 && sizeof(GroupRecord) == 104 && sizeof(ImageEntry) == 104,
+static_assert(sizeof(GroupRecord) == 104 && sizeof(ImageEntry) == 104,
               "record sizes are part of the cache format");
 
 class CResourcesCache

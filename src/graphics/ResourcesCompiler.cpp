@@ -25,7 +25,7 @@ using misc::XmlRecord;
 using misc::XmlSlice;
 
 const char* const kChannel = "texman";
-constexpr unsigned kSlots = TextureFrameInfo::kSlots;
+constexpr unsigned kSlots = unsigned(TextureFrameInfo::kMaxCells);
 
 struct Part
 {
@@ -75,6 +75,19 @@ struct Compiler
     void FinishImage();
     void Place(std::vector<uint8_t>& out);
 };
+
+// Records are built in zeroed memory so the cache holds no stray bytes past a string's terminator.
+template <typename T> void Zero(T& value)
+{
+    std::memset(static_cast<void*>(&value), 0, sizeof(T));
+}
+
+template <unsigned N> void CopyString(String<char, N>& to, const String<char, N>& from)
+{
+    to.clear();
+    to.assign(from.c_str(), from.length());
+    to.hash();
+}
 
 bool Is(const XmlSlice& s, const char* text)
 {
@@ -305,8 +318,8 @@ void Compiler::FinishImage()
     const int rows = im.rows > 0 ? im.rows : 1;
 
     TextureFrameInfo header;
-    std::memset(static_cast<void*>(&header), 0, sizeof(header));
-    header.id = im.name;
+    Zero(header);
+    CopyString(header.id, im.name);
     header.animType = im.animType;
     header.flags = im.flags;
     header.cols = uint8_t(im.cols);
@@ -412,14 +425,14 @@ void Compiler::FinishImage()
         {
             const int C = int(cells);
             const int type = im.animType;
-            if (type == TextureFrameInfo::AnimBackwardLoop)
+            if (type == TextureAnimBackwardLoop)
                 for (int i = C - 1; i >= 0; --i) sequence.push_back(i);
-            else if (type == TextureFrameInfo::AnimPingPong && C > 2)
+            else if (type == TextureAnimPingPong && C > 2)
             {
                 for (int i = 0; i < C; ++i) sequence.push_back(i);
                 for (int i = C - 2; i >= 1; --i) sequence.push_back(i);
             }
-            else if (type == TextureFrameInfo::AnimBackwardPingPong && C > 2)
+            else if (type == TextureAnimBackwardPingPong && C > 2)
             {
                 for (int i = C - 1; i >= 0; --i) sequence.push_back(i);
                 for (int i = 1; i <= C - 2; ++i) sequence.push_back(i);
@@ -461,7 +474,6 @@ void Compiler::FinishImage()
         header.totalTime = 0;
     }
     header.rectCount = uint16_t(rects.size());
-    header.id.hash();
 
     im.block.resize(TextureFrameInfo::BlockSize(header.rectCount));
     std::memcpy(im.block.data(), static_cast<const void*>(&header), sizeof(header));
@@ -514,15 +526,23 @@ void Compiler::Place(std::vector<uint8_t>& out)
     put32(12, N);
     for (uint32_t i = 0; i < S; ++i)
     {
-        SurfaceRecord record = surfaces[order[i]];
-        record.path.hash();
+        const SurfaceRecord& from = surfaces[order[i]];
+        SurfaceRecord record;
+        Zero(record);
+        CopyString(record.path, from.path);
+        record.width = from.width;
+        record.height = from.height;
+        record.format = from.format;
+        record.flags = from.flags;
         std::memcpy(out.data() + CResourcesCache::kHeaderSize + i * sizeof(SurfaceRecord),
                     static_cast<const void*>(&record), sizeof(record));
     }
     for (uint32_t i = 0; i < G; ++i)
     {
-        GroupRecord record = groups[i].record;
-        record.id.hash();
+        GroupRecord record;
+        Zero(record);
+        CopyString(record.id, groups[i].record.id);
+        record.flags = groups[i].record.flags;
         record.parentOffset = groupOffset(groups[i].parent);
         std::memcpy(out.data() + groupsAt + i * sizeof(GroupRecord), static_cast<const void*>(&record),
                     sizeof(record));
@@ -533,8 +553,7 @@ void Compiler::Place(std::vector<uint8_t>& out)
         const Image& im = *placed[i];
         ImageEntry entry;
         std::memset(static_cast<void*>(&entry), 0, sizeof(entry));
-        entry.name = im.name;
-        entry.name.hash();
+        CopyString(entry.name, im.name);
         entry.blockOffset = blockAt;
         entry.groupOffset = groupOffset(im.group);
         std::memcpy(out.data() + entriesAt + i * sizeof(ImageEntry), static_cast<const void*>(&entry),

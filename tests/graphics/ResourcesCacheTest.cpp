@@ -133,7 +133,8 @@ TEST_F(ResourcesCacheTest, CompiledCacheHoldsTheDeclarations)
     EXPECT_EQ(cache.Group(0)->parentOffset, 0u);
     EXPECT_EQ(cache.Group(1)->parentOffset, cache.GroupsOffset());
     for (uint32_t i = 0; i < cache.SurfaceCount(); ++i)
-        EXPECT_EQ(cache.Surface(i)->path.StoredHash(), ko::StringA120(cache.Surface(i)->path.c_str()).ComputeHash());
+        EXPECT_EQ(cache.Surface(i)->path.StoredHash(),
+                  ko::StringA120(cache.Surface(i)->path.c_str()).ComputeHash());
     for (uint32_t i = 0; i < cache.ImageCount(); ++i)
     {
         const auto* entry = cache.Image(i);
@@ -174,7 +175,7 @@ TEST_F(ResourcesCacheTest, CompiledCacheHoldsTheDeclarations)
 
     const TextureFrameInfo* fire = BlockOf(cache, "fire");
     EXPECT_EQ(fire->flags, TextureFrameInfo::FlagShared | TextureFrameInfo::FlagLoadOnDemand);
-    EXPECT_EQ(fire->animType, TextureFrameInfo::AnimLoop);
+    EXPECT_EQ(fire->animType, ko::graphics::TextureAnimLoop);
     EXPECT_EQ(fire->width, 20);
     EXPECT_EQ(fire->height, 10);
     EXPECT_EQ(Delays(fire), (std::vector<int>{100, 200, 200, 200}));
