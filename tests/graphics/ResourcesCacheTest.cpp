@@ -454,3 +454,30 @@ TEST_F(ResourcesCacheTest, DamagedCachesAreRefusedWithoutTryingTheXml)
 }
 
 } // namespace
+
+namespace
+{
+
+// The bundled demo declares its background picture, and the picture is there at its full size.
+TEST(DemoResourcesTest, DemoDeclaresItsBackground)
+{
+    const char* fixtures = std::getenv("KO_TEST_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    // The fixtures folder is <source>/tests/fixtures.
+    ko::test::ScopedCurrentDir demo(
+        (std::filesystem::path(fixtures).parent_path().parent_path() / "demo").string());
+    ko::core::CGamePack::ResetForTests();
+    CTexturesBlob blob;
+    ASSERT_TRUE(blob.Load());
+    const CResourcesCache cache = blob.GetCache();
+    const int32_t index = cache.FindImage("attic_background");
+    ASSERT_GE(index, 0);
+    const TextureFrameInfo* block = cache.Block(cache.Image(uint32_t(index))->blockOffset);
+    EXPECT_EQ(block->width, 1024);
+    EXPECT_EQ(block->height, 768);
+    EXPECT_EQ(cache.SurfaceAt(block->surfaceOffset)->path, "gfx/attic.png");
+    blob.Release();
+    ko::core::CGamePack::ResetForTests();
+}
+
+} // namespace
