@@ -338,7 +338,7 @@ void CRenderBatcher::EnumerateResolutions(std::vector<Resolution>& list)
     uint32_t count = d3d->GetAdapterModeCount(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8);
     for (uint32_t i = 0; i < count; ++i)
     {
-        DisplayMode mode;
+        D3DDisplayMode mode;
         if (d3d->EnumAdapterModes(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, i, &mode) < 0) continue;
         if (mode.Width >= mode.Height) list.push_back(Resolution{int(mode.Width), int(mode.Height), true});
     }

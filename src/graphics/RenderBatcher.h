@@ -3,7 +3,7 @@
 #pragma once
 
 #include "graphics/BlendModes.h"
-#include "graphics/RenderValues.h"
+#include "core/Color.h"
 #include "graphics/Resolution.h"
 #include "platform/d3d9/Direct3D9.h"
 

@@ -26,13 +26,13 @@ bool g_LoggedClipPoints = false;
 bool g_LoggedOutput = false;
 
 // Clips the polygon in[] by the line of the edge (x1, y1) -> (x2, y2), keeping the positive side.
-int ClipByEdge(const Vector& p1, const Vector& p2, const Vector* in, int count, Vector* out, int capacity,
-               bool& dropped)
+int ClipByEdge(const misc::FloatVector& p1, const misc::FloatVector& p2, const misc::FloatVector* in,
+               int count, misc::FloatVector* out, int capacity, bool& dropped)
 {
     if (count < 2) return 0;
     const float a = p2.y - p1.y, b = p1.x - p2.x, c = -(a * p1.x + b * p1.y);
     int n = 0;
-    auto emit = [&](const Vector& v)
+    auto emit = [&](const misc::FloatVector& v)
     {
         if (n < capacity)
             out[n++] = v;
@@ -41,8 +41,8 @@ int ClipByEdge(const Vector& p1, const Vector& p2, const Vector* in, int count, 
     };
     for (int i = 0; i < count; ++i)
     {
-        const Vector& cur = in[i];
-        const Vector& prev = in[i == 0 ? count - 1 : i - 1];
+        const misc::FloatVector& cur = in[i];
+        const misc::FloatVector& prev = in[i == 0 ? count - 1 : i - 1];
         const float dc = a * cur.x + b * cur.y + c, dp = a * prev.x + b * prev.y + c;
         const bool curOn = std::fabs(dc) < kOnLine, prevOn = std::fabs(dp) < kOnLine;
         const bool curIn = dc > -kOnLine, prevIn = dp > -kOnLine;
@@ -55,12 +55,12 @@ int ClipByEdge(const Vector& p1, const Vector& p2, const Vector* in, int count, 
         else if (!curIn && prevIn)
         {
             const float t = dp / (dp - dc);
-            emit(Vector(prev.x + (cur.x - prev.x) * t, prev.y + (cur.y - prev.y) * t));
+            emit(misc::FloatVector(prev.x + (cur.x - prev.x) * t, prev.y + (cur.y - prev.y) * t));
         }
         else if (curIn && !prevIn)
         {
             const float t = dp / (dp - dc);
-            emit(Vector(prev.x + (cur.x - prev.x) * t, prev.y + (cur.y - prev.y) * t));
+            emit(misc::FloatVector(prev.x + (cur.x - prev.x) * t, prev.y + (cur.y - prev.y) * t));
             emit(cur);
         }
     }
@@ -69,7 +69,7 @@ int ClipByEdge(const Vector& p1, const Vector& p2, const Vector* in, int count, 
 
 // Drops the points that cut away the least area until the polygon fits; the result lies inside the
 // original, so nothing outside the clip region becomes visible.
-int ReducePolygon(Vector* points, int count, int limit)
+int ReducePolygon(misc::FloatVector* points, int count, int limit)
 {
     while (count > limit)
     {
@@ -77,9 +77,9 @@ int ReducePolygon(Vector* points, int count, int limit)
         float bestArea = INFINITY;
         for (int i = 0; i < count; ++i)
         {
-            const Vector& p = points[(i + count - 1) % count];
-            const Vector& q = points[i];
-            const Vector& r = points[(i + 1) % count];
+            const misc::FloatVector& p = points[(i + count - 1) % count];
+            const misc::FloatVector& q = points[i];
+            const misc::FloatVector& r = points[(i + 1) % count];
             float area = std::fabs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y));
             if (area < bestArea)
             {
@@ -95,14 +95,14 @@ int ReducePolygon(Vector* points, int count, int limit)
 
 } // namespace
 
-int Orientation(const Vector* p)
+int Orientation(const misc::FloatVector* p)
 {
     float o = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
     return o > kOnLine ? 1 : o < -kOnLine ? -1 : 0;
 }
 
-int IntersectConvexPolygons(const Vector* c, int cCount, const Vector* s, int sCount, Vector* out,
-                            int outCapacity, bool* dropped)
+int IntersectConvexPolygons(const misc::FloatVector* c, int cCount, const misc::FloatVector* s, int sCount,
+                            misc::FloatVector* out, int outCapacity, bool* dropped)
 {
     bool lost = false;
     if (cCount < 3 || sCount <= 0)
@@ -110,17 +110,17 @@ int IntersectConvexPolygons(const Vector* c, int cCount, const Vector* s, int sC
         if (dropped) *dropped = false;
         return 0;
     }
-    Vector bufA[kWorkPoints], bufB[kWorkPoints];
+    misc::FloatVector bufA[kWorkPoints], bufB[kWorkPoints];
     int n = std::min(sCount, kWorkPoints);
     lost = sCount > kWorkPoints;
     std::copy(s, s + n, bufA);
-    Vector* src = bufA;
-    Vector* dst = bufB;
+    misc::FloatVector* src = bufA;
+    misc::FloatVector* dst = bufB;
     const bool reversed = Orientation(c) == 1;
     for (int e = 0; e < cCount; ++e)
     {
         // Edges with the inside on their positive side.
-        Vector p1, p2;
+        misc::FloatVector p1, p2;
         if (reversed)
         {
             p1 = c[(cCount - e) % cCount];
@@ -156,7 +156,7 @@ void CRenderState::Reset()
     m_Clips.Clear();
     m_BlendModes.Clear();
     m_Shaders.Clear();
-    m_Matrices.Push(MatrixIdentity());
+    m_Matrices.Push(misc::MatrixIdentity());
     Color white;
     white.InitFromARGB(0xFFFFFFFFu);
     m_Colors.Push(white);
@@ -187,9 +187,9 @@ void CRenderState::ApplyMatrix(const FloatMatrix& matrix)
     m_Matrices.Top() = matrix * m_Matrices.Top();
 }
 
-void CRenderState::SetAspect(const Vector& scale, const Vector& offset)
+void CRenderState::SetAspect(const misc::FloatVector& scale, const misc::FloatVector& offset)
 {
-    m_Aspect = MatrixScale(scale.x, scale.y) * MatrixTranslation(offset.x, offset.y);
+    m_Aspect = misc::MatrixScale(scale.x, scale.y) * misc::MatrixTranslation(offset.x, offset.y);
 }
 
 void CRenderState::SetClipPoly(const Poly4& poly)
@@ -217,8 +217,10 @@ void CRenderState::SetClipPoly(const Poly4& poly)
             return;
         }
     }
-    Vector result[kWorkPoints];
-    int n = IntersectConvexPolygons(clip.points, clip.Count(), top.points, top.Count(), result, kWorkPoints);
+    misc::FloatVector result[kWorkPoints];
+    // The top clips the new polygon, so a clip nested inside the current one keeps its own corners in
+    // their order (and a rectangle stays on the rectangle fast path).
+    int n = IntersectConvexPolygons(top.points, top.Count(), clip.points, clip.Count(), result, kWorkPoints);
     if (n > ClipPolygon::kMaxPoints)
     {
         LogOnce(g_LoggedClipPoints,
@@ -235,7 +237,7 @@ void CRenderState::TransformAndClip(Vertex* vertices, int& count, int capacity)
     const FloatMatrix m = m_Matrices.Top() * m_Aspect;
     for (int i = 0; i < count; ++i)
     {
-        Vector p = Vector(vertices[i].x, vertices[i].y) * m;
+        misc::FloatVector p = misc::FloatVector(vertices[i].x, vertices[i].y) * m;
         vertices[i].x = p.x;
         vertices[i].y = p.y;
     }
@@ -258,7 +260,7 @@ void CRenderState::ClipVertices(Vertex* vertices, int& count, int capacity)
     }
     if (count < 2) return;
 
-    const Vector* p = clip.points;
+    const misc::FloatVector* p = clip.points;
     if (clip.Count() == 4 && std::fabs(p[0].y - p[1].y) < 0.5f && std::fabs(p[2].y - p[3].y) < 0.5f &&
         std::fabs(p[0].x - p[3].x) < 0.5f && std::fabs(p[1].x - p[2].x) < 0.5f)
     {
@@ -307,9 +309,10 @@ void CRenderState::ClipVertices(Vertex* vertices, int& count, int capacity)
     for (int t = 0; t + 3 <= inputCount && !overflow; t += 3)
     {
         const Vertex* tri = input + t;
-        Vector subject[3] = {Vector(tri[0].x, tri[0].y), Vector(tri[1].x, tri[1].y),
-                             Vector(tri[2].x, tri[2].y)};
-        Vector result[kWorkPoints];
+        misc::FloatVector subject[3] = {misc::FloatVector(tri[0].x, tri[0].y),
+                                        misc::FloatVector(tri[1].x, tri[1].y),
+                                        misc::FloatVector(tri[2].x, tri[2].y)};
+        misc::FloatVector result[kWorkPoints];
         int m = IntersectConvexPolygons(clip.points, clip.Count(), subject, 3, result, kWorkPoints);
         if (m < 3) continue;
 

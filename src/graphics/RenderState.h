@@ -6,10 +6,16 @@
 #include "graphics/BlendModes.h"
 #include "graphics/FixedStack.h"
 #include "graphics/RenderBatcher.h"
-#include "graphics/RenderValues.h"
+#include "core/Color.h"
+#include "core/FloatMatrix.h"
+#include "core/Poly4.h"
+#include "core/Vector.h"
 
 namespace ko::graphics
 {
+
+using misc::FloatMatrix;
+using misc::Poly4;
 
 class CPixelShader;
 
@@ -17,7 +23,7 @@ class CPixelShader;
 struct ClipPolygon
 {
     static constexpr int kMaxPoints = 12;
-    Vector points[kMaxPoints];
+    misc::FloatVector points[kMaxPoints];
     int top = -1;
 
     int Count() const { return top + 1; }
@@ -25,10 +31,10 @@ struct ClipPolygon
 
 // Clips the subject polygon S by the convex polygon C into out (at most outCapacity points) and
 // returns the number of points. Points that would not fit are dropped and reported through dropped.
-int IntersectConvexPolygons(const Vector* c, int cCount, const Vector* s, int sCount, Vector* out,
-                            int outCapacity, bool* dropped = nullptr);
+int IntersectConvexPolygons(const misc::FloatVector* c, int cCount, const misc::FloatVector* s, int sCount,
+                            misc::FloatVector* out, int outCapacity, bool* dropped = nullptr);
 // 1 when the first three points turn one way (o > 0.1), -1 the other way (o < -0.1), else 0.
-int Orientation(const Vector* points);
+int Orientation(const misc::FloatVector* points);
 
 class CRenderState
 {
@@ -63,7 +69,7 @@ public:
     CPixelShader* GetPixelShader() const { return m_Shaders.Top(); }
     void SetPixelShader(CPixelShader* shader) { m_Shaders.Top() = shader; }
 
-    void SetAspect(const Vector& scale, const Vector& offset);
+    void SetAspect(const misc::FloatVector& scale, const misc::FloatVector& offset);
     const FloatMatrix& GetAspect() const { return m_Aspect; }
 
     // Narrows the clip region by a four-corner polygon in virtual coordinates of the current matrix.

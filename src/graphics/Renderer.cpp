@@ -89,17 +89,19 @@ void CRenderer::ComputeAspect(int sourceWidth, int sourceHeight, int windowWidth
     const float windowAspect = float(windowWidth) / float(windowHeight);
     int usedWidth = windowWidth;
     int usedHeight = windowHeight;
+    // The aspects are stored as float; the active size is computed from them in double precision
+    // (1280 / 1.3333334f is 959.99997, which float division would round up to 960).
     if (saveProportions)
     {
         if (windowAspect - sourceAspect > 0.001f)
         {
-            const int activeWidth = int(float(windowHeight) * sourceAspect);
+            const int activeWidth = int(double(windowHeight) * double(sourceAspect));
             offset.x = float(windowWidth - activeWidth) / 2.0f;
             usedWidth = activeWidth;
         }
         else if (sourceAspect - windowAspect > 0.001f)
         {
-            const int activeHeight = int(float(windowWidth) / sourceAspect);
+            const int activeHeight = int(double(windowWidth) / double(sourceAspect));
             offset.y = float(windowHeight - activeHeight) / 2.0f;
             usedHeight = activeHeight;
         }

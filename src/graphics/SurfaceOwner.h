@@ -1,6 +1,7 @@
-// What surfaces ask of their owner, the texture manager: loading a surface's pixels, the video-memory
-// account, and the releases around device resets. The texture manager installs itself; until then a
-// plain owner creates textures, uploads pixel copies and keeps the account without a budget.
+// What surfaces and images ask of their owner, the texture manager: loading a surface's pixels, the
+// video-memory account, the releases around device resets, and textures by image name. The texture
+// manager installs itself; until then a plain owner creates textures, uploads pixel copies and keeps
+// the account without a budget.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@ namespace ko::graphics
 {
 
 class CSurface;
+class CTexture;
 
 class ISurfaceOwner
 {
@@ -22,6 +24,8 @@ public:
     virtual void ReleaseRenderTargets() = 0;
     // At shutdown: every surface's texture.
     virtual void ReleaseAllTextures() = 0;
+    // The texture of a declared image, null when the name is unknown (images made by name use it).
+    virtual CTexture* GetItem(const char* name) { return nullptr; }
 };
 
 // The installed owner, or the plain one. Null restores the plain one.

@@ -124,6 +124,22 @@ TEST_F(RenderBatcherTest, FullBufferSplitsBetweenWholePrimitives)
     m_Batcher->EndScene();
 }
 
+// Strides too large for one piece in the buffer, and unknown primitive types, would never fit: the
+// call is ignored instead of looping.
+TEST_F(RenderBatcherTest, UnbatchableCallsAreIgnored)
+{
+    ASSERT_TRUE(m_Batcher->BeginScene());
+    Device()->ResetCounters();
+    std::vector<uint8_t> bytes(200000 * 3);
+    m_Batcher->AddVertices(D3DPT_TRIANGLELIST, bytes.data(), 3, kTLVertexFVF, 200000);
+    m_Batcher->AddVertices(D3DPT_TRIANGLELIST, bytes.data(), 3, kTLVertexFVF, 0);
+    m_Batcher->AddVertices(9, bytes.data(), 3, kTLVertexFVF, 32);
+    m_Batcher->AddVertices(D3DPT_TRIANGLELIST, nullptr, 3, kTLVertexFVF, 32);
+    EXPECT_EQ(m_Batcher->GetVertexCount(), 0u);
+    ASSERT_TRUE(m_Batcher->EndScene());
+    EXPECT_EQ(Counters().drawCalls, 0);
+}
+
 TEST_F(RenderBatcherTest, FailedQueryCreationWarnsOnceAndIsNotTriedAgain)
 {
     GetD3D9Faults().failCreateQuery = 1;
@@ -199,7 +215,7 @@ TEST_F(RenderBatcherTest, RenderTargetSwitchesAndBackBufferReturn)
 
 TEST_F(RenderBatcherTest, ResolutionsKeepLandscapeModesOncePerRefreshRate)
 {
-    std::vector<DisplayMode> saved = GetAdapterDisplayModes();
+    std::vector<D3DDisplayMode> saved = GetAdapterDisplayModes();
     SetAdapterDisplayModes({{800, 600, 60, D3DFMT_X8R8G8B8},
                             {800, 600, 75, D3DFMT_X8R8G8B8},
                             {768, 1024, 60, D3DFMT_X8R8G8B8},

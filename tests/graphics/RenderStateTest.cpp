@@ -8,6 +8,9 @@
 using namespace ko::graphics;
 using namespace ko::graphics::testing;
 using namespace ko::platform;
+using ko::misc::FloatVector;
+using ko::misc::MatrixScale;
+using ko::misc::MatrixTranslation;
 
 namespace
 {
@@ -15,10 +18,10 @@ namespace
 Poly4 RectPoly(float x, float y, float w, float h)
 {
     Poly4 p;
-    p.points[0] = Vector(x, y);
-    p.points[1] = Vector(x + w, y);
-    p.points[2] = Vector(x + w, y + h);
-    p.points[3] = Vector(x, y + h);
+    p.points[0] = FloatVector(x, y);
+    p.points[1] = FloatVector(x + w, y);
+    p.points[2] = FloatVector(x + w, y + h);
+    p.points[3] = FloatVector(x, y + h);
     return p;
 }
 
@@ -29,7 +32,7 @@ Poly4 RotatedSquare(float cx, float cy, float r, float angle)
     for (int i = 0; i < 4; ++i)
     {
         float a = angle + float(i) * 1.5707964f;
-        p.points[i] = Vector(cx + r * std::cos(a), cy + r * std::sin(a));
+        p.points[i] = FloatVector(cx + r * std::cos(a), cy + r * std::sin(a));
     }
     return p;
 }
@@ -88,8 +91,10 @@ TEST(RenderState, ResetAndTheStacksTogether)
     state.SetClipPoly(RectPoly(0, 0, 100, 100));
     state.PushState();
     state.SetClipPoly(RectPoly(10, 10, 20, 20));
+    // Nested inside the first, the new rectangle keeps its corners in order.
     ASSERT_EQ(state.GetClipPolygon()->Count(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_LE(state.GetClipPolygon()->points[i].x, 30.0f);
+    EXPECT_FLOAT_EQ(state.GetClipPolygon()->points[0].x, 10.0f);
+    EXPECT_FLOAT_EQ(state.GetClipPolygon()->points[2].y, 30.0f);
     state.PopState();
     EXPECT_FLOAT_EQ(state.GetClipPolygon()->points[1].x, 100.0f);
 
@@ -114,7 +119,7 @@ TEST(RenderState, StacksBeyondTheirDepthStayBalancedAndInBounds)
 TEST(RenderState, MatrixActsFirstThenTheAspectThenTheHalfPixel)
 {
     CRenderState state;
-    state.SetAspect(Vector(2, 3), Vector(10, 20));
+    state.SetAspect(FloatVector(2, 3), FloatVector(10, 20));
     state.ApplyMatrix(MatrixTranslation(5, 0));
     state.ApplyMatrix(MatrixScale(2, 2)); // acts before the translation
     std::vector<Vertex> v = {MakeVertex(1, 1)};
@@ -179,6 +184,14 @@ TEST(RenderState, SecondClipsReplaceIntersectOrEmpty)
     EXPECT_EQ(state.GetClipPolygon()->Count(), 4);
     EXPECT_FLOAT_EQ(state.GetClipPolygon()->points[0].x, 100.4f);
 
+    // A rectangle nested in the first stays a rectangle in order: inside quads pass untouched.
+    state.PushState();
+    state.SetClipPoly(RectPoly(120, 130, 50, 40));
+    std::vector<Vertex> nested = RectVertices(125, 135, 10, 10), original = nested;
+    ASSERT_EQ(Clip(state, nested), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(std::memcmp(&nested[i], &original[i], sizeof(Vertex)), 0);
+    state.PopState();
+
     state.PushState();
     state.SetClipPoly(RectPoly(500, 500, 10, 10)); // disjoint: nothing shows
     EXPECT_EQ(state.GetClipPolygon()->Count(), 0);
@@ -219,7 +232,7 @@ TEST_F(GraphicsDeviceTest, TwelvePointClipsAndLargeResultsNeverOverflow)
     // The reduced polygon lies inside every square set so far.
     for (int i = 0; i < state.GetClipPolygon()->Count(); ++i)
     {
-        const Vector& p = state.GetClipPolygon()->points[i];
+        const FloatVector& p = state.GetClipPolygon()->points[i];
         EXPECT_LE(std::fabs(p.x - 200), 150.01f);
         EXPECT_LE(std::fabs(p.y - 200), 150.01f);
     }

@@ -79,3 +79,38 @@ TEST(PixelMath, RowKernelsMatchThePerPixelRule)
     ModulateRow(modulated.data(), src.data(), int(src.size()), 0x80C0FF40u);
     for (size_t i = 0; i < src.size(); ++i) ASSERT_EQ(modulated[i], Modulate(src[i], 0x80C0FF40u));
 }
+
+TEST(PixelMath, BilinearRowMatchesTheSingleSampleRule)
+{
+    uint32_t state = 7;
+    auto next = [&]
+    {
+        state = state * 214013u + 2531011u;
+        return state ^ (state << 11) ^ (state >> 9);
+    };
+    std::vector<uint32_t> top(64), bottom(64);
+    for (size_t i = 0; i < top.size(); ++i)
+    {
+        top[i] = next();
+        bottom[i] = next();
+    }
+    top[0] = bottom[0] = 0xFFFFFFFFu; // the largest sums
+    const int n = 101;
+    std::vector<int32_t> x0(n), x1(n);
+    std::vector<uint8_t> fx(n);
+    for (int i = 0; i < n; ++i)
+    {
+        x0[i] = int32_t(next() % 64);
+        x1[i] = int32_t(next() % 64);
+        fx[i] = uint8_t(i < 4 ? (i % 2) * 255 : next());
+    }
+    x0[0] = x1[0] = 0;
+    for (uint32_t fy : {0u, 1u, 128u, 255u, 77u})
+    {
+        std::vector<uint32_t> out(n);
+        BilinearRow(out.data(), top.data(), bottom.data(), x0.data(), x1.data(), fx.data(), fy, n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(out[i], Bilinear(top[x0[i]], top[x1[i]], bottom[x0[i]], bottom[x1[i]], fx[i], fy))
+                << i << " " << fy;
+    }
+}

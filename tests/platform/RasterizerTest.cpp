@@ -329,19 +329,24 @@ TEST_F(RasterizerTest, GouraudColoursInterpolateAcrossTheQuad)
 TEST_F(RasterizerTest, LinesLightOnePixelPerMajorStepWithoutTheLastPoint)
 {
     SetBlend(D3DBLEND_ONE, D3DBLEND_ZERO);
-    Frame(0xFF000000u,
-          [&]
-          {
-              Draw({Vtx(2, 3, 0, 0), Vtx(8, 3, 0, 0)}, D3DPT_LINELIST);
-              Draw({Vtx(20, 10, 0, 0), Vtx(20, 4, 0, 0)}, D3DPT_LINELIST);
-              Draw({Vtx(30, 30, 0, 0), Vtx(34, 34, 0, 0), Vtx(-10, 40, 0, 0), Vtx(1000, 40, 0, 0)},
-                   D3DPT_LINELIST);
-          });
+    Frame(
+        0xFF000000u,
+        [&]
+        {
+            Draw({Vtx(2, 3, 0, 0), Vtx(8, 3, 0, 0)}, D3DPT_LINELIST);
+            Draw({Vtx(20, 10, 0, 0), Vtx(20, 4, 0, 0)}, D3DPT_LINELIST);
+            Draw({Vtx(30, 30, 0, 0), Vtx(34, 34, 0, 0), Vtx(-10, 40, 0, 0), Vtx(1000, 40, 0, 0)},
+                 D3DPT_LINELIST);
+            // End points far outside any integer range draw their visible part only.
+            Draw({Vtx(-3e38f, 44, 0, 0), Vtx(3e38f, 44, 0, 0), Vtx(0, -3e38f, 0, 0), Vtx(3e38f, 3e38f, 0, 0)},
+                 D3DPT_LINELIST);
+        });
     for (int x = 0; x < 12; ++x) EXPECT_EQ(Pixel(x, 3), x >= 2 && x < 8 ? 0xFFFFFFFFu : 0xFF000000u) << x;
     for (int y = 0; y < 12; ++y) EXPECT_EQ(Pixel(20, y), y > 4 && y <= 10 ? 0xFFFFFFFFu : 0xFF000000u) << y;
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Pixel(30 + i, 30 + i), 0xFFFFFFFFu) << i;
     EXPECT_EQ(Pixel(34, 34), 0xFF000000u);
     for (int x = 0; x < kWidth; ++x) ASSERT_EQ(Pixel(x, 40), 0xFFFFFFFFu) << x;
+    for (int x = 0; x < kWidth; ++x) ASSERT_EQ(Pixel(x, 44), 0xFFFFFFFFu) << x;
 }
 
 TEST_F(RasterizerTest, HugeAndInvalidGeometryIsCutOrSkipped)

@@ -47,7 +47,10 @@ protected:
 
     void TearDown() override
     {
-        if (m_Device) EXPECT_EQ(m_Device->Release(), 0u);
+        if (m_Device)
+        {
+            EXPECT_EQ(m_Device->Release(), 0u);
+        }
         if (m_D3D) m_D3D->Release();
         UnregisterPresentSink(Window());
         ResetD3D9Faults();

@@ -57,13 +57,13 @@ TEST_F(SoftDevice, CapsAndDisplayModes)
     EXPECT_EQ(caps.PixelShaderVersion, 0u);
     EXPECT_GE(caps.MaxTextureWidth, 2048u);
 
-    std::vector<DisplayMode> saved = GetAdapterDisplayModes();
+    std::vector<D3DDisplayMode> saved = GetAdapterDisplayModes();
     SetAdapterDisplayModes({{800, 600, 60, D3DFMT_X8R8G8B8},
                             {800, 600, 75, D3DFMT_X8R8G8B8},
                             {640, 480, 60, D3DFMT_R5G6B5},
                             {1024, 768, 60, D3DFMT_X8R8G8B8}});
     ASSERT_EQ(m_D3D->GetAdapterModeCount(0, D3DFMT_X8R8G8B8), 3u);
-    DisplayMode mode;
+    D3DDisplayMode mode;
     ASSERT_EQ(m_D3D->EnumAdapterModes(0, D3DFMT_X8R8G8B8, 2, &mode), D3D_OK);
     EXPECT_EQ(mode.Width, 1024u);
     EXPECT_EQ(m_D3D->EnumAdapterModes(0, D3DFMT_X8R8G8B8, 3, &mode), D3DERR_INVALIDCALL);

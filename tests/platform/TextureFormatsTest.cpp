@@ -83,3 +83,24 @@ TEST(TextureFormats, Dxt3ExplicitAndDxt5InterpolatedAlpha)
     const uint32_t six[8] = {0, 255, 51, 102, 153, 204, 0, 255};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i] >> 24, six[i]) << i;
 }
+
+TEST(TextureFormats, BlockRowsFollowThePitchAndPartialBlocksAreCut)
+{
+    // A 6 x 6 DXT1 image: 2 x 2 blocks of solid red, blue / green, white, rows 24 bytes apart.
+    const uint16_t colours[4] = {0xF800, 0x001F, 0x07E0, 0xFFFF};
+    uint8_t bits[48] = {};
+    for (int block = 0; block < 4; ++block)
+    {
+        uint8_t* b = bits + (block / 2) * 24 + (block % 2) * 8;
+        b[0] = uint8_t(colours[block]);
+        b[1] = uint8_t(colours[block] >> 8);
+    }
+    uint32_t out[6 * 6];
+    DecodeToArgb(D3DFMT_DXT1, bits, 24, 6, 6, out, 6);
+    EXPECT_EQ(out[0], 0xFFFF0000u);
+    EXPECT_EQ(out[3], 0xFFFF0000u);
+    EXPECT_EQ(out[4], 0xFF0000FFu);
+    EXPECT_EQ(out[5 * 6 + 1], 0xFF00FF00u);
+    EXPECT_EQ(out[5 * 6 + 5], 0xFFFFFFFFu);
+    EXPECT_EQ(out[3 * 6 + 5], 0xFF0000FFu);
+}

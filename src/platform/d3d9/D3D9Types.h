@@ -2,32 +2,20 @@
 // ones the renderer sends, so the graphics code reads as if it talked to the real device.
 #pragma once
 
+#include "platform/win32/Win32Constants.h"
+
 #include <cstdint>
 
 namespace ko::platform
 {
 
-using HRESULT = int32_t;
-
 constexpr HRESULT D3D_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x8876017Cu);
 constexpr HRESULT D3DERR_NOTFOUND = static_cast<HRESULT>(0x88760866u);
 constexpr HRESULT D3DERR_DEVICELOST = static_cast<HRESULT>(0x88760868u);
 constexpr HRESULT D3DERR_DEVICENOTRESET = static_cast<HRESULT>(0x88760869u);
 constexpr HRESULT D3DERR_NOTAVAILABLE = static_cast<HRESULT>(0x8876086Au);
 constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
-
-inline bool FAILED(HRESULT hr)
-{
-    return hr < 0;
-}
-inline bool SUCCEEDED(HRESULT hr)
-{
-    return hr >= 0;
-}
 
 constexpr uint32_t D3D_SDK_VERSION = 31;
 
@@ -180,7 +168,7 @@ struct DeviceCaps
     uint32_t PixelShaderVersion = 0;
 };
 
-struct DisplayMode
+struct D3DDisplayMode
 {
     uint32_t Width = 0;
     uint32_t Height = 0;

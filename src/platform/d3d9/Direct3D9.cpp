@@ -25,19 +25,19 @@ bool ConsumeFault(int& counter)
     return true;
 }
 
-std::vector<DisplayMode> DefaultModes()
+std::vector<D3DDisplayMode> DefaultModes()
 {
     const uint32_t sizes[][2] = {{640, 480},  {800, 600},   {1024, 768},  {1152, 864},  {1280, 720},
                                  {1280, 800}, {1280, 960},  {1280, 1024}, {1366, 768},  {1440, 900},
                                  {1600, 900}, {1600, 1200}, {1680, 1050}, {1920, 1080}, {1920, 1200}};
-    std::vector<DisplayMode> modes;
+    std::vector<D3DDisplayMode> modes;
     for (const auto& s : sizes) modes.push_back({s[0], s[1], 60, D3DFMT_X8R8G8B8});
     return modes;
 }
 
-std::vector<DisplayMode>& Modes()
+std::vector<D3DDisplayMode>& Modes()
 {
-    static std::vector<DisplayMode> modes = DefaultModes();
+    static std::vector<D3DDisplayMode> modes = DefaultModes();
     return modes;
 }
 
@@ -103,11 +103,11 @@ void ResetD3D9Faults()
     GetD3D9Faults() = D3D9Faults();
 }
 
-void SetAdapterDisplayModes(const std::vector<DisplayMode>& modes)
+void SetAdapterDisplayModes(const std::vector<D3DDisplayMode>& modes)
 {
     Modes() = modes;
 }
-const std::vector<DisplayMode>& GetAdapterDisplayModes()
+const std::vector<D3DDisplayMode>& GetAdapterDisplayModes()
 {
     return Modes();
 }
@@ -133,14 +133,14 @@ uint32_t CDirect3D9::GetAdapterModeCount(uint32_t adapter, uint32_t format) cons
 {
     if (adapter != D3DADAPTER_DEFAULT) return 0;
     return uint32_t(std::count_if(Modes().begin(), Modes().end(),
-                                  [format](const DisplayMode& m) { return m.Format == format; }));
+                                  [format](const D3DDisplayMode& m) { return m.Format == format; }));
 }
 
-HRESULT CDirect3D9::EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode, DisplayMode* out) const
+HRESULT CDirect3D9::EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode, D3DDisplayMode* out) const
 {
     if (adapter != D3DADAPTER_DEFAULT || !out) return D3DERR_INVALIDCALL;
     uint32_t index = 0;
-    for (const DisplayMode& m : Modes())
+    for (const D3DDisplayMode& m : Modes())
     {
         if (m.Format != format) continue;
         if (index++ == mode)

@@ -38,8 +38,8 @@ D3D9Faults& GetD3D9Faults();
 void ResetD3D9Faults();
 
 // The display modes of the adapter. A built-in list until the shell sets the real ones.
-void SetAdapterDisplayModes(const std::vector<DisplayMode>& modes);
-const std::vector<DisplayMode>& GetAdapterDisplayModes();
+void SetAdapterDisplayModes(const std::vector<D3DDisplayMode>& modes);
+const std::vector<D3DDisplayMode>& GetAdapterDisplayModes();
 
 // Counts of device calls, for tests of the state cache and batching.
 struct DeviceCounters
@@ -66,7 +66,7 @@ public:
 
     uint32_t GetAdapterCount() const { return 1; }
     uint32_t GetAdapterModeCount(uint32_t adapter, uint32_t format) const;
-    HRESULT EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode, DisplayMode* out) const;
+    HRESULT EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode, D3DDisplayMode* out) const;
     HRESULT GetDeviceCaps(uint32_t adapter, uint32_t deviceType, DeviceCaps* caps) const;
     HRESULT CreateDevice(uint32_t adapter, uint32_t deviceType, WindowHandle focusWindow,
                          uint32_t behaviorFlags, PresentParameters* params, CDirect3DDevice9** device);

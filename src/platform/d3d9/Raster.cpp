@@ -111,6 +111,11 @@ inline uint32_t SamplePoint(const TextureView& t, int64_t s256, int64_t t256)
     return Texel(t, ClampIndex((s256 + 128) >> 8, t.width), ClampIndex((t256 + 128) >> 8, t.height));
 }
 
+// Bilinear samples at arbitrary texel offsets, exactly as Bilinear(); pixel i blends the texels at
+// o00[i] (left, top), o10[i] (right, top), o01[i] and o11[i] with weights fx[i] and fy[i].
+void BilinearGather(uint32_t* out, const uint32_t* texels, const int32_t* o00, const int32_t* o10,
+                    const int32_t* o01, const int32_t* o11, const uint8_t* fx, const uint8_t* fy, int count);
+
 // ---------------------------------------------------------------------------------------------
 // Blending
 
@@ -143,6 +148,25 @@ inline __m128i BlendAdditive4(__m128i s, __m128i d)
     __m128i rl = Div255Epu16(_mm_mullo_epi16(sl, AlphaBroadcast(sl)));
     __m128i rh = Div255Epu16(_mm_mullo_epi16(sh, AlphaBroadcast(sh)));
     return _mm_adds_epu8(d, _mm_packus_epi16(rl, rh));
+}
+
+// Two bilinear samples in 16-bit lanes: the horizontal sums c0 (256 - fx) + c1 fx are exact in 16 bits,
+// the vertical step multiplies to 32 bits, adds half and keeps the upper 16 bits, as Bilinear().
+// a, b: left and right texels of the top row; c, d: of the bottom row; wx, wy: fx and fy per pixel.
+inline __m128i BilinearPair(__m128i a, __m128i b, __m128i c, __m128i d, __m128i wx, __m128i wy1)
+{
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(32768), w256 = _mm_set1_epi16(256);
+    __m128i iwx = _mm_sub_epi16(w256, wx), wy0 = _mm_sub_epi16(w256, wy1);
+    __m128i r0 = _mm_add_epi16(_mm_mullo_epi16(a, iwx), _mm_mullo_epi16(b, wx));
+    __m128i r1 = _mm_add_epi16(_mm_mullo_epi16(c, iwx), _mm_mullo_epi16(d, wx));
+    __m128i lo0 = _mm_mullo_epi16(r0, wy0), hi0 = _mm_mulhi_epu16(r0, wy0);
+    __m128i lo1 = _mm_mullo_epi16(r1, wy1), hi1 = _mm_mulhi_epu16(r1, wy1);
+    __m128i sumA =
+        _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo0, hi0), _mm_unpacklo_epi16(lo1, hi1)), half);
+    __m128i sumB =
+        _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo0, hi0), _mm_unpackhi_epi16(lo1, hi1)), half);
+    __m128i packed = _mm_packs_epi32(_mm_srli_epi32(sumA, 16), _mm_srli_epi32(sumB, 16));
+    return _mm_packus_epi16(packed, zero);
 }
 
 inline __m128i Modulate4(__m128i s, __m128i c16)
@@ -246,6 +270,8 @@ private:
     };
 
     void ShadeSpan(int py, int x, int n, uint32_t* out) const;
+    void SampleSpan(const TextureView& tex, bool linear, int stage, int py, int x, int n,
+                    uint32_t* out) const;
 
     const Target& m_Target;
     const PipelineState& m_State;
@@ -368,8 +394,52 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
     }
 }
 
+// Texel positions step across the span in 1/65536 texel from the position at its first pixel, then
+// round to 1/256 texel as everywhere else; spans are at most kChunk pixels, so the steps add up to
+// less than 1/256 texel.
+void CTriangleShader::SampleSpan(const TextureView& tex, bool linear, int stage, int py, int x, int n,
+                                 uint32_t* out) const
+{
+    auto fixed16 = [](double v)
+    {
+        v = std::max(-1e12, std::min(1e12, v));
+        return static_cast<int64_t>(std::floor(v * 65536.0 + 0.5));
+    };
+    int64_t s = fixed16(m_S[stage].At(x, py)), t = fixed16(m_T[stage].At(x, py));
+    const int64_t ds = fixed16(m_S[stage].dx), dt = fixed16(m_T[stage].dx);
+    int32_t o00[kChunk], o10[kChunk], o01[kChunk], o11[kChunk];
+    uint8_t fx[kChunk], fy[kChunk];
+    for (int i = 0; i < n; ++i, s += ds, t += dt)
+    {
+        int64_t s256 = (s + 128) >> 8, t256 = (t + 128) >> 8;
+        if (!linear)
+        {
+            s256 = ((s256 + 128) >> 8) << 8;
+            t256 = ((t256 + 128) >> 8) << 8;
+        }
+        const int64_t ix = s256 >> 8, iy = t256 >> 8;
+        const int64_t x0 = ClampIndex(ix, tex.width), x1 = ClampIndex(ix + 1, tex.width);
+        const int64_t y0 = ClampIndex(iy, tex.height) * tex.pitch,
+                      y1 = ClampIndex(iy + 1, tex.height) * tex.pitch;
+        o00[i] = int32_t(y0 + x0);
+        o10[i] = int32_t(y0 + x1);
+        o01[i] = int32_t(y1 + x0);
+        o11[i] = int32_t(y1 + x1);
+        fx[i] = uint8_t(s256 & 255);
+        fy[i] = uint8_t(t256 & 255);
+    }
+    BilinearGather(out, tex.pixels, o00, o10, o01, o11, fx, fy, n);
+}
+
 void CTriangleShader::ShadeSpan(int py, int x, int n, uint32_t* out) const
 {
+    const TextureView* tex0 = m_State.stages[0].texture;
+    if (m_Standard && m_SameColor && tex0)
+    {
+        SampleSpan(*tex0, m_Linear[0], 0, py, x, n, out);
+        if (m_Color != 0xFFFFFFFFu) ModulateRow(out, out, n, m_Color);
+        return;
+    }
     for (int i = 0; i < n; ++i)
     {
         double px = x + i;
@@ -552,13 +622,8 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     bool oneToOne = (s0 & 255) == 0 && (t0 & 255) == 0 && sLast - s0 == int64_t(width - 1) * 256 &&
                     tLast - t0 == (yEnd - 1 - yBegin) * 256 && (s0 >> 8) >= 0 && (sLast >> 8) < tex->width &&
                     (t0 >> 8) >= 0 && (tLast >> 8) < tex->height;
-    if (oneToOne)
-    {
-        for (int64_t px = xBegin + 1; px < xEnd - 1 && oneToOne; ++px)
-            oneToOne = sAt(px) == s0 + (px - xBegin) * 256;
-        for (int64_t py = yBegin + 1; py < yEnd - 1 && oneToOne; ++py)
-            oneToOne = tAt(py) == t0 + (py - yBegin) * 256;
-    }
+    // The coordinates are linear in the pixel position, so when both ends land exactly on the texel grid
+    // every pixel between lands there too: its rounding error lies between the two end ones.
     if (oneToOne)
     {
         const uint32_t* texRow = tex->pixels + (t0 >> 8) * tex->pitch + (s0 >> 8);
@@ -599,14 +664,7 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
         if (!linear) t = ((t + 128) >> 8) << 8;
         const uint32_t* r0 = tex->pixels + ClampIndex(t >> 8, tex->height) * tex->pitch;
         const uint32_t* r1 = tex->pixels + ClampIndex((t >> 8) + 1, tex->height) * tex->pitch;
-        uint32_t fy = uint32_t(t & 255);
-        for (int i = 0; i < width; ++i)
-        {
-            uint32_t fx = cfx[i];
-            uint32_t c = (fx | fy) == 0 ? r0[cx0[i]]
-                                        : Bilinear(r0[cx0[i]], r0[cx1[i]], r1[cx0[i]], r1[cx1[i]], fx, fy);
-            row[i] = c;
-        }
+        BilinearRow(row, r0, r1, cx0, cx1, cfx, uint32_t(t & 255), width);
         if (!white) ModulateRow(row, row, width, color);
         BlendRow(target.pixels + py * target.pitch + xBegin, row, width, kind, state, target.hasAlpha);
     }
@@ -688,6 +746,54 @@ void ModulateRow(uint32_t* out, const uint32_t* src, int count, uint32_t color)
     for (; i < count; ++i) out[i] = Modulate(src[i], color);
 }
 
+void BilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, const int32_t* x0,
+                 const int32_t* x1, const uint8_t* fx, uint32_t fy, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wy1 = _mm_set1_epi16(short(fy));
+    for (; i + 2 <= count; i += 2)
+    {
+        __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16(short(fx[i])), _mm_set1_epi16(short(fx[i + 1])));
+        __m128i a = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(top[x0[i + 1]]), int(top[x0[i]])), zero);
+        __m128i b = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(top[x1[i + 1]]), int(top[x1[i]])), zero);
+        __m128i c = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(bottom[x0[i + 1]]), int(bottom[x0[i]])), zero);
+        __m128i d = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(bottom[x1[i + 1]]), int(bottom[x1[i]])), zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), BilinearPair(a, b, c, d, wx, wy1));
+    }
+#endif
+    for (; i < count; ++i) out[i] = Bilinear(top[x0[i]], top[x1[i]], bottom[x0[i]], bottom[x1[i]], fx[i], fy);
+}
+
+namespace
+{
+void BilinearGather(uint32_t* out, const uint32_t* texels, const int32_t* o00, const int32_t* o10,
+                    const int32_t* o01, const int32_t* o11, const uint8_t* fx, const uint8_t* fy, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 2 <= count; i += 2)
+    {
+        __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16(short(fx[i])), _mm_set1_epi16(short(fx[i + 1])));
+        __m128i wy1 = _mm_unpacklo_epi64(_mm_set1_epi16(short(fy[i])), _mm_set1_epi16(short(fy[i + 1])));
+        __m128i a =
+            _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(texels[o00[i + 1]]), int(texels[o00[i]])), zero);
+        __m128i b =
+            _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(texels[o10[i + 1]]), int(texels[o10[i]])), zero);
+        __m128i c =
+            _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(texels[o01[i + 1]]), int(texels[o01[i]])), zero);
+        __m128i d =
+            _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(texels[o11[i + 1]]), int(texels[o11[i]])), zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), BilinearPair(a, b, c, d, wx, wy1));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = Bilinear(texels[o00[i]], texels[o10[i]], texels[o01[i]], texels[o11[i]], fx[i], fy[i]);
+}
+} // namespace
+
 void DrawTriangleList(const Target& target, const PipelineState& state, const TLVertex* vertices,
                       size_t vertexCount)
 {
@@ -719,10 +825,9 @@ void DrawLineList(const Target& target, const PipelineState& state, const TLVert
         if (!Finite(a) || !Finite(b)) continue;
         // Snapped end points; the line lights one pixel per step of its major axis, at the centres
         // from the start (included) to the end (excluded), on the nearest row or column.
-        double ax = double(SnapCoordinate(a.x)) / kSubPixelScale,
-               ay = double(SnapCoordinate(a.y)) / kSubPixelScale;
-        double bx = double(SnapCoordinate(b.x)) / kSubPixelScale,
-               by = double(SnapCoordinate(b.y)) / kSubPixelScale;
+        // Snapped in double: far-away end points must not go through an integer conversion.
+        auto snap = [](float v) { return std::floor(double(v) * kSubPixelScale + 0.5) / kSubPixelScale; };
+        double ax = snap(a.x), ay = snap(a.y), bx = snap(b.x), by = snap(b.y);
         double dx = bx - ax, dy = by - ay;
         bool xMajor = std::fabs(dx) >= std::fabs(dy);
         double major0 = xMajor ? ax : ay, dMajor = xMajor ? dx : dy;
@@ -739,8 +844,8 @@ void DrawLineList(const Target& target, const PipelineState& state, const TLVert
             double t = (c - major0) / dMajor;
             double minor = xMajor ? ay + dy * t : ax + dx * t;
             double m = std::floor(minor + 0.5);
+            if (!(m >= 0 && m < (xMajor ? target.height : target.width))) continue;
             int px = int(xMajor ? c : m), py = int(xMajor ? m : c);
-            if (px < 0 || py < 0 || px >= target.width || py >= target.height) continue;
             uint32_t diffuse = a.diffuse;
             if (a.diffuse != b.diffuse)
             {

@@ -3,8 +3,9 @@
 //
 // Rules: pixel (px, py) has its centre at integer (px, py); positions snap to 1/256 pixel; a pixel is
 // covered when its centre lies inside the triangle, or on a top or left edge (top-left fill rule).
-// Texture coordinate u maps to texel space as s = u * width - 0.5, rounded to 1/256 texel; bilinear
-// filtering clamps to the edge texels. Rounding of products and blends is defined in PixelMath.h.
+// Texture coordinate u maps to texel space as s = u * width - 0.5, rounded to 1/256 texel (inside a
+// triangle's span of up to 256 pixels, s steps from the span's first pixel in 1/65536 texel first);
+// bilinear filtering clamps to the edge texels. Rounding of products and blends is in PixelMath.h.
 #pragma once
 
 #include "platform/d3d9/D3D9Types.h"
@@ -88,5 +89,9 @@ BlendKind ClassifyBlend(const PipelineState& state);
 void BlendRow(uint32_t* dst, const uint32_t* src, int count, BlendKind kind, const PipelineState& state,
               bool targetHasAlpha);
 void ModulateRow(uint32_t* out, const uint32_t* src, int count, uint32_t color);
+// Bilinear samples of one output row: pixel i blends texels x0[i] and x1[i] of rows top and bottom
+// with weights fx[i] and fy, exactly as Bilinear().
+void BilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, const int32_t* x0,
+                 const int32_t* x1, const uint8_t* fx, uint32_t fy, int count);
 
 } // namespace ko::platform::raster
