@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/SystemIntegration.h"
 #include "core/TimeManager.h"
+#include "graphics/Renderer.h"
 #include "lua/Lua.h"
 #include "platform/win32/Win32Constants.h"
 
@@ -23,7 +24,17 @@ CApp::CApp() : m_LuaCollector(new CLuaCollector)
 {
     AppServices services = GetServices();
     services.lua = m_LuaCollector.get();
+    services.device = &m_DeviceService;
     SetServices(services);
+
+    // The renderer draws into the shell's window (known once Init made the shell) and tells the widget
+    // manager how the virtual screen sits in it.
+    auto renderer = std::make_unique<ko::graphics::CRenderer>();
+    renderer->SetWindow(&m_RenderWindow);
+    renderer->SetViewportListener(
+        [this](const ko::misc::FloatRect& viewport, const ko::misc::FloatVector& scale)
+        { GetWidgetManager().SetViewport(viewport, scale); });
+    SetRenderer(std::move(renderer));
 }
 
 CApp::~CApp()
@@ -37,6 +48,7 @@ bool CApp::Init()
 {
     m_Shell.reset(new CStandaloneApplicationWindows(false));
     SetSystemIntegration(m_Shell.get());
+    m_RenderWindow.SetShell(m_Shell.get());
     m_FpsLimit = 60;
     LimitFPS(m_FpsLimit);
     if (!CApplication::Init()) return false;

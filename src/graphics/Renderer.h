@@ -3,6 +3,7 @@
 // the batcher, and owns the device set-up, its loss and reset, and the frame's scene.
 #pragma once
 
+#include "core/AppServices.h"
 #include "core/Color.h"
 #include "core/FloatMatrix.h"
 #include "core/Poly4.h"
@@ -30,7 +31,7 @@ class CSurface;
 class CTexture;
 class CTextRender;
 
-class CRenderer
+class CRenderer : public core::IRenderer
 {
 public:
     // Told the part of the window that shows the virtual screen and the window pixels per virtual unit
@@ -38,7 +39,7 @@ public:
     using ViewportListener = std::function<void(const misc::FloatRect&, const misc::FloatVector&)>;
 
     CRenderer();
-    ~CRenderer();
+    ~CRenderer() override;
     CRenderer(const CRenderer&) = delete;
     CRenderer& operator=(const CRenderer&) = delete;
 
@@ -46,23 +47,26 @@ public:
     void SetViewportListener(ViewportListener listener) { m_ViewportListener = std::move(listener); }
 
     // Modes.
-    void EnumerateResolutions();
-    void GetAvailableResolutions(std::vector<Resolution>& list) const { list = m_Resolutions; }
-    bool InitWindow(bool fullscreen, bool bpp32, int width, int height);
+    void EnumerateResolutions() override;
+    void GetAvailableResolutions(std::vector<Resolution>& list) const override { list = m_Resolutions; }
+    bool InitWindow(bool fullscreen, bool bpp32, int width, int height) override;
     bool InitGraphics();
-    void ReleaseResources(bool beforeReset);
+    void ReleaseResources(bool beforeReset) override;
     void UpdateWindowInfo();
-    void SetSourceResolution(int width, int height);
-    misc::IntVector GetSourceResolution() const { return misc::IntVector(m_SourceWidth, m_SourceHeight); }
+    void SetSourceResolution(int width, int height) override;
+    misc::IntVector GetSourceResolution() const override
+    {
+        return misc::IntVector(m_SourceWidth, m_SourceHeight);
+    }
     void SetSaveProportions(bool save);
     bool GetSaveProportions() const { return m_SaveProportions; }
-    misc::FloatRect GetActiveRect() const;
-    misc::FloatVector GetScale() const { return m_AspectK; }
+    misc::FloatRect GetActiveRect() const override;
+    misc::FloatVector GetScale() const override { return m_AspectK; }
     misc::FloatVector GetAspectOffset() const { return m_AspectOffset; }
-    int GetWidth() const { return m_Width; }
-    int GetHeight() const { return m_Height; }
-    bool IsFullscreen() const { return m_IsFullscreen; }
-    bool Is32BPP() const { return m_Is32BPP; }
+    int GetWidth() const override { return m_Width; }
+    int GetHeight() const override { return m_Height; }
+    bool IsFullscreen() const override { return m_IsFullscreen; }
+    bool Is32BPP() const override { return m_Is32BPP; }
     bool IsDeviceLost() const { return m_DeviceLost; }
     CRenderBatcher& GetBatcher() { return *m_Batcher; }
     CRenderState& GetRenderState() { return *m_State; }
@@ -71,13 +75,13 @@ public:
 
     // Frame. False from BeginScene: nothing is drawn this frame and EndScene is not called.
     bool CheckDevice();
-    bool BeginScene();
-    bool EndScene();
+    bool BeginScene() override;
+    bool EndScene() override;
 
     // Drawing, in virtual-screen units.
     void RenderLine(const misc::FloatVector& from, const misc::FloatVector& to, const Color& color);
     void RenderRect(const misc::FloatRect& rect, const Color& color);
-    void RenderFilledPoly4(const misc::Poly4& poly, const Color& color);
+    void RenderFilledPoly4(const misc::Poly4& poly, const Color& color) override;
 
     void RenderTexture(const CTexture* texture, float x, float y, int frame, const Color& color);
     void RenderTexture(const CTexture* texture, const misc::FloatRect& dest, int frame, const Color& color);
