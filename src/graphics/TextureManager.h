@@ -4,6 +4,7 @@
 // surfaces to preload within a few milliseconds per frame.
 #pragma once
 
+#include "core/AppServices.h"
 #include "graphics/ResourcesCache.h"
 #include "graphics/SurfaceList.h"
 #include "graphics/SurfaceOwner.h"
@@ -20,7 +21,7 @@ namespace core
 
 class CTexturesBlob;
 
-class CTextureManager : public graphics::ISurfaceOwner
+class CTextureManager : public graphics::ISurfaceOwner, public ITextureManager
 {
 public:
     static constexpr uint32_t kHighMark = 134217728; // 128 MiB
@@ -32,7 +33,7 @@ public:
     // Tests only: destroys the manager with its surfaces and textures.
     static void ResetForTests();
 
-    void SetAllOnDemand(bool onDemand) { m_AllOnDemand = onDemand; }
+    void SetAllOnDemand(bool onDemand) override { m_AllOnDemand = onDemand; }
     bool GetAllOnDemand() const { return m_AllOnDemand; }
 
     // Creates the surfaces and textures from the cache, once. With all-on-demand off the surfaces are
@@ -41,14 +42,14 @@ public:
     bool IsReady() const { return m_Ready; }
     uint32_t GetTextureCount() const { return m_TextureCount; }
 
-    graphics::CTexture* GetItem(const char* name);
+    graphics::CTexture* GetItem(const char* name) override;
     const graphics::CTexture* GetItem(const char* name) const;
     // The image name of a texture's frame information; empty for textures without one of the cache.
     const char* GetItemId(const graphics::CTexture* texture) const;
 
     void PreloadSurfacesByPrefix(const char* prefix);
     void StopSurfacesPreloading();
-    void UpdatePreloading();
+    void UpdatePreloading() override;
     bool IsPreloading() const { return !m_Preload.empty(); }
 
     void UnloadAllOnDemandSurfaces();
