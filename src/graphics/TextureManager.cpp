@@ -202,6 +202,15 @@ void CTextureManager::UnloadAllOnDemandSurfaces()
 
 void CTextureManager::LoadSurface(CSurface& surface)
 {
+    // The new texture's charge may evict; the surface being filled is kept out of that.
+    const CSurface* outer = m_Loading;
+    m_Loading = &surface;
+    LoadPixels(surface);
+    m_Loading = outer;
+}
+
+void CTextureManager::LoadPixels(CSurface& surface)
+{
     if (!surface.GetTexture() && !surface.CreateD3DTexture())
     {
         CLog::Instance().Print(kChannel, LogError, "Can't create surface");
@@ -213,8 +222,6 @@ void CTextureManager::LoadSurface(CSurface& surface)
         return;
     }
     const char* path = surface.GetPath();
-    const CSurface* outer = m_Loading;
-    m_Loading = &surface;
     bool loaded;
     if (IsPVRPath(path))
         loaded = graphics::LoadPVR(path, &surface);
@@ -225,7 +232,6 @@ void CTextureManager::LoadSurface(CSurface& surface)
                  surface.UploadPixels(image.pixels.get(), image.width * image.height * 4, image.width,
                                       image.height, surface.GetFormat());
     }
-    m_Loading = outer;
     if (!loaded) CLog::Instance().Print(kChannel, LogError, "Cannot load surface data: \"%s\"", path);
 }
 

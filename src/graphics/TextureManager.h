@@ -83,6 +83,7 @@ private:
     CTextureManager();
     ~CTextureManager();
     graphics::CSurface* MakeSurface(uint16_t width, uint16_t height, uint8_t flags);
+    void LoadPixels(graphics::CSurface& surface);
     void Evict();
 
     SurfaceList m_Surfaces;

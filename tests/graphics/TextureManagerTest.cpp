@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,19 @@ Bytes GradientPNG(uint32_t width, uint32_t height)
         for (uint32_t x = 0; x < width; ++x)
             image.samples.insert(image.samples.end(), {uint16_t(x), uint16_t(y), 0, 255});
     return ko::test::EncodePNG(image);
+}
+
+// A PVR file of pixel type 1 (16-bit A1R5G5B5) whose pixel data counts up.
+Bytes Pvr16(uint32_t width, uint32_t height)
+{
+    const uint32_t size = width * height * 2;
+    Bytes b(52 + size, 0);
+    const uint32_t header[] = {52, height, width, 1, 1, size};
+    std::memcpy(b.data(), header, sizeof(header));
+    std::memcpy(&b[44], "PVR!", 4);
+    b[48] = 1;
+    for (uint32_t i = 0; i < size; ++i) b[52 + i] = uint8_t(i);
+    return b;
 }
 
 Bytes Text(const std::string& s)
@@ -150,6 +164,28 @@ TEST_F(TextureManagerTest, TexturesComeFromTheCacheAndLoadOnFirstUse)
     EXPECT_EQ(room->GetFlags() & CSurface::FlagUnloaded, 0);
     EXPECT_EQ(PixelAt(room, 5, 9), 0xFF050900u);
     EXPECT_EQ(manager.GetUsedMemory(), 16u * 16 * 4);
+}
+
+TEST_F(TextureManagerTest, PVRSurfacesKeepTheirFormatAndUploadAsStored)
+{
+    m_Folder.Write("gfx/tiles.pvr", Pvr16(8, 4));
+    m_Folder.Write("properties/resources.xml",
+                   Text("<?xml version=\"1.0\"?><r><surfaces><surface path=\"gfx/tiles.pvr\"/></surfaces>"
+                        "<group><image id=\"tiles\" path=\"gfx/tiles.pvr\"/></group></r>"));
+    ko::core::CGamePack::ResetForTests();
+    ASSERT_TRUE(m_Blob.Load());
+    Create();
+    CSurface* tiles = SurfaceOf("tiles");
+    EXPECT_EQ(tiles->GetFormat(), ko::graphics::FormatA1R5G5B5);
+    EXPECT_EQ(tiles->GetWidth(), 8);
+    ASSERT_NE(tiles->GetD3DTexture(), nullptr);
+    EXPECT_EQ(CTextureManager::Instance().GetUsedMemory(), 8u * 4 * 2);
+    ko::platform::LockedRect locked;
+    tiles->GetTexture()->LockRect(0, &locked, nullptr, 0);
+    const uint8_t* row1 = static_cast<const uint8_t*>(locked.pBits) + locked.Pitch;
+    EXPECT_EQ(row1[0], 16); // row 1 starts 8 pixels of 2 bytes into the data
+    EXPECT_EQ(row1[15], 31);
+    tiles->GetTexture()->UnlockRect(0);
 }
 
 TEST_F(TextureManagerTest, WithoutAllOnDemandSurfacesLoadAtOnce)
