@@ -461,11 +461,9 @@ namespace
 // The bundled demo declares its background picture, and the picture is there at its full size.
 TEST(DemoResourcesTest, DemoDeclaresItsBackground)
 {
-    const char* fixtures = std::getenv("KO_TEST_FIXTURES");
-    ASSERT_NE(fixtures, nullptr);
-    // The fixtures folder is <source>/tests/fixtures.
+    // This file is <source>/tests/graphics/ResourcesCacheTest.cpp.
     ko::test::ScopedCurrentDir demo(
-        (std::filesystem::path(fixtures).parent_path().parent_path() / "demo").string());
+        (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo").string());
     ko::core::CGamePack::ResetForTests();
     CTexturesBlob blob;
     ASSERT_TRUE(blob.Load());
