@@ -125,14 +125,19 @@ protected:
 TEST_F(TextureManagerTest, TexturesComeFromTheCacheAndLoadOnFirstUse)
 {
     Declare({"b_room", "a_door", "c_fire!nearest"},
-            "<image id=\"door_anim\" path=\"gfx/a_door.png\" cols=\"2\" rows=\"1\" anim_type=\"loop\"/>");
+            "<image id=\"door_anim\" path=\"gfx/a_door.png\" cols=\"2\" rows=\"1\" anim_type=\"loop\"/>"
+            "<image id=\"lost\" path=\"gfx/undeclared.png\"/>");
     CTextureManager& manager = CTextureManager::Instance();
     EXPECT_EQ(manager.GetItem("b_room"), nullptr); // not created yet
     Create();
     Create(); // a second creation changes nothing
     ASSERT_TRUE(manager.IsReady());
     EXPECT_EQ(manager.GetSurfaces().Size(), 3u);
-    EXPECT_EQ(manager.GetTextureCount(), 4u);
+    EXPECT_EQ(manager.GetTextureCount(), 5u);
+    // An image naming no declared surface has a texture without one.
+    ASSERT_NE(manager.GetItem("lost"), nullptr);
+    EXPECT_EQ(manager.GetItem("lost")->GetSurface(), nullptr);
+    EXPECT_STREQ(manager.GetItemId(manager.GetItem("lost")), "lost");
 
     const ko::graphics::CResourcesCache cache = m_Blob.GetCache();
     for (const char* name : {"a_door", "b_room", "c_fire!nearest", "door_anim"})
@@ -253,6 +258,23 @@ TEST_F(TextureManagerTest, BudgetEvictsOnDemandSurfacesLeastRecentlyUsedFirst)
     EXPECT_NE(SurfaceOf("b")->GetD3DTexture(), nullptr);
     EXPECT_EQ(PixelAt(SurfaceOf("b"), 1, 2), 0xFF010200u);
     EXPECT_EQ(manager.GetUsedMemory(), 3 * each);
+}
+
+TEST_F(TextureManagerTest, EvictionStartsAbove128MiB)
+{
+    Declare({"a", "b"});
+    CTextureManager& manager = Create();
+    const uint32_t MiB = 1024 * 1024, each = 16 * 16 * 4;
+    SurfaceOf("a")->GetD3DTexture();
+    SurfaceOf("b")->GetD3DTexture();
+    manager.AddUsedMemory(127 * MiB); // charges held elsewhere, not evictable here
+    EXPECT_NE(SurfaceOf("a")->GetTexture(), nullptr);
+    manager.AddUsedMemory(2 * MiB);
+    EXPECT_EQ(SurfaceOf("a")->GetTexture(), nullptr);
+    EXPECT_EQ(SurfaceOf("b")->GetTexture(), nullptr);
+    EXPECT_EQ(manager.GetUsedMemory(), 129 * MiB);
+    manager.SubUsedMemory(129 * MiB + each); // never below 0
+    EXPECT_EQ(manager.GetUsedMemory(), 0u);
 }
 
 TEST_F(TextureManagerTest, OnlyNonOnDemandSurfacesLeftMeansTheAccountStaysHigh)
