@@ -94,9 +94,11 @@ bool Is(const XmlSlice& s, const char* text)
     return s.View() == std::string_view(text);
 }
 
+// A value as the zero-terminated text it becomes in the cache: a decoded "&#0;" ends it.
 std::string Text(const XmlSlice& s)
 {
-    return std::string(s.View());
+    const std::string_view v = s.View();
+    return std::string(v.substr(0, std::min(v.size(), v.find('\0'))));
 }
 
 int ToInt(const std::string& s)

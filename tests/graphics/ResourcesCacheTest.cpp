@@ -298,6 +298,19 @@ TEST_F(ResourcesCacheTest, DeclarationsBeyondTheFixedLimitsAreDroppedAndLogged)
     }
 }
 
+TEST_F(ResourcesCacheTest, ValuesEndAtADecodedNul)
+{
+    // Compile checks that the result is a valid cache: no string may hold a terminator inside.
+    const Bytes bytes =
+        Compile(Declarations("<surface path=\"gfx/room.png&#x0;.bak\"/>",
+                             "<group id=\"g&#x0;h\"><image id=\"a&#x0;b\" path=\"gfx/room.png\"/></group>"));
+    const CResourcesCache cache(bytes.data(), uint32_t(bytes.size()));
+    EXPECT_EQ(cache.Surface(0)->path, "gfx/room.png");
+    EXPECT_EQ(cache.Group(0)->id, "g");
+    ASSERT_GE(cache.FindImage("a"), 0);
+    EXPECT_EQ(BlockOf(cache, "a")->surfaceOffset, 16u);
+}
+
 TEST_F(ResourcesCacheTest, UnreadableImageFilesGiveNoSize)
 {
     LogCapture log;
