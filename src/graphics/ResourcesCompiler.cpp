@@ -58,6 +58,7 @@ struct Image
 
 struct Compiler
 {
+    uint32_t maxSize = CResourcesCompiler::kMaxCacheSize;
     std::vector<SurfaceRecord> surfaces;
     std::vector<Group> groups;
     std::vector<int> openGroups;
@@ -165,7 +166,7 @@ void OnElementStart(void* context, XmlRecord* records, int level)
     const XmlSlice& name = records[level].name;
     if (Is(name, "surface") && level == 2 && Is(records[1].name, "surfaces"))
     {
-        if (c.TablesSize() + sizeof(SurfaceRecord) > CResourcesCompiler::kMaxCacheSize)
+        if (c.TablesSize() + sizeof(SurfaceRecord) > c.maxSize)
         {
             CLog::Instance().Print(kChannel, LogError, "Resources cache is full: a surface is dropped");
             records[level].user = &c; // marks the dropped element
@@ -176,7 +177,7 @@ void OnElementStart(void* context, XmlRecord* records, int level)
     }
     else if (Is(name, "group"))
     {
-        if (c.TablesSize() + sizeof(GroupRecord) > CResourcesCompiler::kMaxCacheSize)
+        if (c.TablesSize() + sizeof(GroupRecord) > c.maxSize)
         {
             CLog::Instance().Print(kChannel, LogError, "Resources cache is full: a group is dropped");
             records[level].user = &c;
@@ -509,7 +510,7 @@ void Compiler::Place(std::vector<uint8_t>& out)
     for (const auto& item : images)
     {
         const uint64_t need = sizeof(ImageEntry) + item.second.block.size();
-        if (used + need > CResourcesCompiler::kMaxCacheSize)
+        if (used + need > maxSize)
         {
             CLog::Instance().Print(kChannel, LogError, "Resources cache is full: image \"%s\" dropped",
                                    item.second.name.c_str());
@@ -572,9 +573,11 @@ void Compiler::Place(std::vector<uint8_t>& out)
 
 } // namespace
 
-bool CResourcesCompiler::Compile(const char* xml, std::size_t length, std::vector<uint8_t>& out)
+bool CResourcesCompiler::Compile(const char* xml, std::size_t length, std::vector<uint8_t>& out,
+                                 uint32_t maxSize)
 {
     Compiler c;
+    c.maxSize = maxSize;
     const bool parsed =
         misc::ParseXml(xml, length, &c, OnElementStart, OnAttribute, nullptr, OnElementEnd, nullptr) != 0;
     if (!parsed)

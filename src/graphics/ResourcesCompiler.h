@@ -21,7 +21,9 @@ public:
     // Fills out with the whole cache. Image sizes are read from the declared files through the game pack.
     // A document that cannot be read to its end still gives the declarations read before the damage;
     // the result is false then (and the failure is logged).
-    static bool Compile(const char* xml, std::size_t length, std::vector<uint8_t>& out);
+    // maxSize is the cache's limit; tests pass a smaller one.
+    static bool Compile(const char* xml, std::size_t length, std::vector<uint8_t>& out,
+                        uint32_t maxSize = kMaxCacheSize);
 };
 
 } // namespace graphics

@@ -298,6 +298,48 @@ TEST_F(ResourcesCacheTest, DeclarationsBeyondTheFixedLimitsAreDroppedAndLogged)
     }
 }
 
+TEST_F(ResourcesCacheTest, DeclarationsBeyondTheCacheSizeAreDroppedAndLogged)
+{
+    const std::string xml =
+        Declarations("<surface path=\"gfx/room.png\"/><surface path=\"gfx/atlas.png\"/>"
+                     "<surface path=\"gfx/fire!nearest.png\"/>",
+                     "<group id=\"g\"><image id=\"d\" path=\"gfx/room.png\"/>"
+                     "<image id=\"b\" path=\"gfx/room.png\"/><image id=\"a\" path=\"gfx/room.png\"/>"
+                     "<group id=\"h\"/></group>");
+    struct Case
+    {
+        uint32_t limit;
+        uint32_t surfaces, groups, images;
+        std::size_t droppedSurfaces, droppedGroups;
+        std::vector<const char*> droppedImages;
+    };
+    // A still image takes an entry of 104 bytes and a block of 236.
+    const Case cases[] = {
+        {16 + 2 * 136 + 50, 2, 0, 0, 1, 2, {"a", "b", "d"}},
+        {16 + 3 * 136 + 2 * 104 + 2 * (104 + 236), 3, 2, 2, 0, 0, {"d"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.limit);
+        LogCapture log;
+        std::vector<uint8_t> out;
+        EXPECT_TRUE(CResourcesCompiler::Compile(xml.data(), xml.size(), out, c.limit));
+        EXPECT_LE(out.size(), c.limit);
+        const CResourcesCache cache(out.data(), uint32_t(out.size()));
+        ASSERT_TRUE(cache.Validate());
+        EXPECT_EQ(cache.SurfaceCount(), c.surfaces);
+        EXPECT_EQ(cache.GroupCount(), c.groups);
+        EXPECT_EQ(cache.ImageCount(), c.images);
+        EXPECT_EQ(log.Count("Resources cache is full: a surface is dropped"), c.droppedSurfaces);
+        EXPECT_EQ(log.Count("Resources cache is full: a group is dropped"), c.droppedGroups);
+        for (const char* name : c.droppedImages)
+        {
+            EXPECT_EQ(log.Count("Resources cache is full: image \"" + std::string(name) + "\" dropped"), 1u);
+            EXPECT_EQ(cache.FindImage(name), -1);
+        }
+    }
+}
+
 TEST_F(ResourcesCacheTest, ValuesEndAtADecodedNul)
 {
     // Compile checks that the result is a valid cache: no string may hold a terminator inside.
