@@ -26,6 +26,12 @@ Vertex MakeVertex(const FloatVector& p, uint32_t color, float u = 0.0f, float v 
     return Vertex{p.x, p.y, 0.0f, 1.0f, color, 0u, u, v};
 }
 
+// Sizes from scripts may be anything; cell counts are only computed from finite ones.
+bool IsFinite(const FloatRect& r)
+{
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+}
+
 UVRect SourceToUV(const CTexture* texture, const ShortRect& source)
 {
     const CSurface* surface = texture->GetSurface();
@@ -391,7 +397,7 @@ struct BoxCell
 template <class Out> void BoxAxis(float start, float length, float c, Out&& out)
 {
     out(BoxCell{start, c, 0, 1.0f});
-    const int n = int(std::floor((length - 2.0f * c) / c));
+    const int n = misc::detail::TruncToInt(std::floor((length - 2.0f * c) / c));
     float pos = start + c;
     for (int i = 0; i < n; ++i, pos += c) out(BoxCell{pos, c, 1, 1.0f});
     const float rest = length - float(n + 2) * c;
@@ -407,7 +413,7 @@ template <class Out> void BoxAxis(float start, float length, float c, Out&& out)
 void CRenderer::RenderTextureBoxUV(const CTexture* texture, const FloatRect& dest, const UVRect& uv,
                                    const Color& color)
 {
-    if (!texture) return;
+    if (!texture || !IsFinite(dest)) return;
     const int width = texture->GetWidth(), height = texture->GetHeight();
     if (width == 0 || height == 0) return;
     if (float(width) > dest.width || float(height) > dest.height ||
@@ -453,7 +459,7 @@ template <class Out> void SourceBoxAxis(int s, int sourceLength, float start, fl
     out(SourceCell{s, c, start});
     float pos = start + float(c);
     const float span = (length - 2.0f * float(c)) / float(m);
-    const int n = int(span);
+    const int n = misc::detail::TruncToInt(span);
     for (int i = 0; i < n; ++i, pos += float(m)) out(SourceCell{s + c, m, pos});
     const float rest = (span - float(n)) * float(m);
     if (rest >= 1.0f)
@@ -468,7 +474,7 @@ template <class Out> void SourceBoxAxis(int s, int sourceLength, float start, fl
 void CRenderer::RenderTextureBox(const CTexture* texture, const FloatRect& dest, const ShortRect& source,
                                  const Color& color)
 {
-    if (!texture || source.width == 0 || source.height == 0) return;
+    if (!texture || source.width == 0 || source.height == 0 || !IsFinite(dest)) return;
     if (dest.width < float(source.width) || dest.height < float(source.height) ||
         (dest.width == float(source.width) && dest.height == float(source.height)))
     {

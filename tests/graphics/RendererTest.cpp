@@ -165,8 +165,14 @@ TEST_P(RendererWindowSizes, FilledQuadsLandOnTheMappedPixelsWithBarsLeftBlack)
 
     // The bars are outside the active rectangle.
     const FloatRect active = m_Renderer->GetActiveRect();
-    if (active.x > 0) EXPECT_EQ(Px(int(active.x) - 1, h / 2), 0xFF000000u);
-    if (active.y > 0) EXPECT_EQ(Px(w / 2, int(active.y) - 1), 0xFF000000u);
+    if (active.x > 0)
+    {
+        EXPECT_EQ(Px(int(active.x) - 1, h / 2), 0xFF000000u);
+    }
+    if (active.y > 0)
+    {
+        EXPECT_EQ(Px(w / 2, int(active.y) - 1), 0xFF000000u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, RendererWindowSizes,
@@ -415,6 +421,23 @@ TEST_F(RendererTest, NineCellBoxFromASourceRectangleKeepsSourceSizes)
     }
     EXPECT_EQ(Px(150, 100), 0xFF000000u);
     EXPECT_EQ(Px(210, 110), 0xFF000000u); // a zero-wide source draws nothing
+}
+
+TEST_F(RendererTest, NineCellBoxesOfNonFiniteSizeDrawNothing)
+{
+    Open(1024, 768);
+    CTexture* texture = MakeTexture(30, 30, NineCells());
+    const float bad[] = {std::nanf(""), INFINITY, -INFINITY};
+    Device()->ResetCounters();
+    ASSERT_TRUE(m_Renderer->BeginScene());
+    for (float v : bad)
+    {
+        m_Renderer->RenderTextureBox(texture, FloatRect(0, 0, v, 40), 0, Color());
+        m_Renderer->RenderTextureBox(texture, FloatRect(0, 0, 40, v), ShortRect(0, 0, 30, 30), Color());
+        m_Renderer->RenderTextureBox(texture, FloatRect(v, 0, 40, 40), 0, Color());
+    }
+    m_Renderer->EndScene();
+    EXPECT_EQ(Device()->GetCounters().primitives, 0);
 }
 
 TEST_F(RendererTest, NineCellBoxesScaleWithTheWindow)
