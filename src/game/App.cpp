@@ -5,6 +5,8 @@
 #include "core/SystemIntegration.h"
 #include "core/TimeManager.h"
 #include "graphics/Renderer.h"
+#include "graphics/TextureManager.h"
+#include "graphics/TexturesBlob.h"
 #include "lua/Lua.h"
 #include "platform/win32/Win32Constants.h"
 
@@ -25,6 +27,7 @@ CApp::CApp() : m_LuaCollector(new CLuaCollector)
     AppServices services = GetServices();
     services.lua = m_LuaCollector.get();
     services.device = &m_DeviceService;
+    services.textures = &CTextureManager::Instance();
     SetServices(services);
 
     // The renderer draws into the shell's window (known once Init made the shell) and tells the widget
@@ -65,6 +68,10 @@ bool CApp::Init()
     GetRenderer().SetSourceResolution(1024, 768);
     // Until the options and scripts choose a mode, the game opens in a window of the virtual screen's size.
     ChangeScreenMode(false, true, 1024, 768);
+
+    // The declared images: surfaces and textures exist from here on, their pixels load on first use.
+    if (CTexturesBlob::Instance().Load())
+        CTextureManager::Instance().CreateTextureInformation(CTexturesBlob::Instance());
     return true;
 }
 
