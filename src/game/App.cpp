@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/SystemIntegration.h"
 #include "core/TimeManager.h"
+#include "core/StringTable.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextureManager.h"
 #include "graphics/TexturesBlob.h"
@@ -73,6 +74,16 @@ bool CApp::Init()
     if (CTexturesBlob::Instance().Load())
         CTextureManager::Instance().CreateTextureInformation(CTexturesBlob::Instance());
     return true;
+}
+
+bool CApp::WriteDumps(bool all)
+{
+    // Init already loaded the declarations (from the cache when present, else from the XML).
+    bool ok = CTexturesBlob::Instance().WriteBindump();
+    if (all) ok = ko::misc::CStringTable::Instance().SaveDumps() && ok;
+    CLog::Instance().Print("game", ok ? LogInfo : LogError,
+                           ok ? "dumps written" : "writing the dumps failed");
+    return ok;
 }
 
 void CApp::OnClose()

@@ -24,6 +24,9 @@ public:
     void OnWindowMessage() override;
     void OnActivate(bool active) override;
 
+    // The binary caches of the "--create-dumps" run (all) or of "--dump-textures" (textures only).
+    bool WriteDumps(bool all);
+
     // The folder the game runs from, recorded by the entry point.
     void SetWorkingFolder(const std::u16string& folder) { m_WorkingFolder = folder; }
     const std::u16string& GetWorkingFolder() const { return m_WorkingFolder; }

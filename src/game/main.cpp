@@ -2,6 +2,8 @@
 #include "core/Log.h"
 #include "core/String.h"
 #include "game/App.h"
+#include "core/Settings.h"
+#include "game/LoadWindow.h"
 #include "lua/FileWatcher.h"
 
 #include <climits>
@@ -41,11 +43,22 @@ int main(int argc, char** argv)
     app.SetWorkingFolder(ko::Utf8ToWide(CurrentFolder()));
     if (app.Init())
     {
-        bool dumpRun = false;
+        bool createDumps = false, dumpTextures = false;
         for (int i = 1; i < argc; ++i)
-            dumpRun = dumpRun || std::strcmp(argv[i], "--create-dumps") == 0 ||
-                      std::strcmp(argv[i], "--dump-textures") == 0;
-        if (!dumpRun) app.Run();
+        {
+            createDumps = createDumps || std::strcmp(argv[i], "--create-dumps") == 0;
+            dumpTextures = dumpTextures || std::strcmp(argv[i], "--dump-textures") == 0;
+        }
+        if (createDumps)
+            app.WriteDumps(true);
+        else if (dumpTextures)
+            app.WriteDumps(false);
+        else
+        {
+            const std::string image = app.GetSettings().GetChild("settings").GetString("loading_image");
+            app.SetMainWindow(ko::core::MainWindowPtr(new game::CLoadWindow(image)));
+            app.Run();
+        }
     }
     app.DoShutdown();
     return 0;
