@@ -62,9 +62,16 @@ std::string Candidates(CHost* host, GenericMethod* const* list, int n)
 // A view into a Lua-owned object (a member, or a reference a method returned) keeps that object alive.
 void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex)
 {
-    if (!parent->owned) return;
     ObjectHolder* result = ToHolder(L, -1);
-    if (!result || result->owned || result == parent) return;
+    if (!result || result == parent) return;
+    if (result->cls->KeepsParent && parent->cls->KeepsParent)
+    {
+        // An iterator made from another shares what keeps its container alive.
+        lua_getfenv(L, parentIndex);
+        lua_setfenv(L, -2);
+        return;
+    }
+    if (!result->cls->KeepsParent && (!parent->owned || result->owned)) return;
     lua_createtable(L, 1, 0);
     lua_pushvalue(L, parentIndex);
     lua_rawseti(L, -2, 1);
@@ -852,8 +859,35 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* L)
     auto range = std::equal_range(cls->m_Operators.begin(), cls->m_Operators.end(),
                                   std::make_pair(id, (GenericMethod*)nullptr),
                                   [](const auto& a, const auto& b) { return a.first < b.first; });
-    return DispatchMethod(host, L, cls, range.first, range.second, CallSelf{h, h->object, h->isConst != 0},
-                          opName);
+    // The operand leaves the stack during the call; what keeps its container alive is kept aside.
+    int anchor = LUA_NOREF;
+    if (cls->KeepsParent)
+    {
+        lua_getfenv(L, lua_touserdata(L, 1) == h ? 1 : 2);
+        anchor = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    int n = 0;
+    try
+    {
+        n = DispatchMethod(host, L, cls, range.first, range.second, CallSelf{h, h->object, h->isConst != 0},
+                           opName);
+    }
+    catch (...)
+    {
+        luaL_unref(L, LUA_REGISTRYINDEX, anchor);
+        throw;
+    }
+    if (anchor != LUA_NOREF)
+    {
+        ObjectHolder* result = n == 1 ? ToHolder(L, -1) : nullptr;
+        if (result && result->cls->KeepsParent)
+        {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, anchor);
+            lua_setfenv(L, -2);
+        }
+        luaL_unref(L, LUA_REGISTRYINDEX, anchor);
+    }
+    return n;
 }
 
 int GenericClass::ConstructorCallDispatcher(lua_State* L)

@@ -47,7 +47,11 @@ public:
 
     ko::misc::CFileWatcher* GetWatcher() const { return m_Watcher.get(); }
 
+    // Expires when this state is destroyed, so callbacks kept elsewhere can tell it is gone.
+    std::weak_ptr<const void> GetLifeToken() const { return m_Life; }
+
 private:
+    std::shared_ptr<const void> m_Life = std::make_shared<char>(0);
     lua_State* m_LuaState = nullptr;
     std::string m_Name;
     std::unique_ptr<ko::misc::CFileWatcher> m_Watcher;
