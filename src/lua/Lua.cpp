@@ -33,6 +33,8 @@ const int32_t GcInterval = 1000;
 const int GcStepSize = 5;
 
 // The scripting host's own steps; a subsystem may install its registration over them.
+const LuaRegistration g_DefaultSteps[static_cast<int>(BindStep::Count)] = {
+    nullptr, nullptr, &RegisterStdTable, &RegisterLuaLuaApi};
 LuaRegistration g_Steps[static_cast<int>(BindStep::Count)] = {nullptr, nullptr, &RegisterStdTable,
                                                               &RegisterLuaLuaApi};
 
@@ -201,7 +203,8 @@ void CLua::ResetGarbageStepForTests()
 
 void SetBindStep(BindStep step, LuaRegistration registration)
 {
-    g_Steps[static_cast<int>(step)] = registration;
+    // Null gives the slot back to the host's own step, if it has one.
+    g_Steps[static_cast<int>(step)] = registration ? registration : g_DefaultSteps[static_cast<int>(step)];
 }
 
 void BindKO(CLua& state)

@@ -73,6 +73,7 @@ enum class BindStep
 };
 using LuaRegistration = void (*)(CLua& state);
 // Each subsystem installs its registration (or the application its hook) in its slot.
+// The host fills the Misc slot with the "std" table and the Lua slot with ko.lua; null restores those.
 void SetBindStep(BindStep step, LuaRegistration registration);
 void BindKO(CLua& state);
 
