@@ -708,7 +708,15 @@ bool GenericClass::FindMethod(CHost* host, const char* name, const GenericClass*
 int GenericClass::IndexProperty(CHost* host, lua_State* L, const char* name, const CallSelf& self) const
 {
     for (auto& p : m_Properties)
-        if (p.first == name) return p.second->Get(host, L, self);
+        if (p.first == name)
+        {
+            if (!self.object)
+            {
+                host->ReportErrorOn(L, "Can't read property '%s' of an empty object.\n", name);
+                return 0;
+            }
+            return p.second->Get(host, L, self);
+        }
     for (auto& c : m_Constants)
         if (c.first == name)
         {
@@ -730,7 +738,10 @@ bool GenericClass::NewIndexProperty(CHost* host, lua_State* L, const char* name,
     for (auto& p : m_Properties)
         if (p.first == name)
         {
-            p.second->Set(host, L, self, 3);
+            if (!self.object)
+                host->ReportErrorOn(L, "Can't assign property '%s' of an empty object.\n", name);
+            else
+                p.second->Set(host, L, self, 3);
             return true;
         }
     for (auto& link : m_Bases)
@@ -823,6 +834,13 @@ int GenericClass::LuaMethodCallProxieFunction(lua_State* L)
     }
     // A method of a base class acts on the caller's own object, up-cast now.
     const CallSelf self{h, h->cls->UpCastTo(host, cls->m_Key, h->object), h->isConst != 0};
+    if (!self.object)
+    {
+        // An empty smart pointer reaches its pointee's methods with no object behind them.
+        host->ReportErrorOn(L, "Can't call method '%s.%s' of an empty object.\n", cls->FullName.c_str(),
+                            name);
+        return 0;
+    }
     const int n = DispatchMethod(host, L, cls, range.first, range.second, self, name);
     if (n == 1) KeepParentAlive(L, h, lua_upvalueindex(1));
     return n;

@@ -20,6 +20,18 @@ int Deleted()
 {
     return Item::deleted;
 }
+const char* NameOf(const Item& item)
+{
+    return item.GetName();
+}
+const char* Overload(const Item&)
+{
+    return "item";
+}
+const char* Overload(const ItemPtr&)
+{
+    return "pointer";
+}
 int GetTreeId(const Tree& t)
 {
     return t.id;
@@ -38,7 +50,8 @@ void Bind(ko::lua::CLua& lua)
             .AddClass(Class<Item>("Item")
                           .Constructor<const char*>()
                           .Method("GetName", &Item::GetName)
-                          .Method("SetName", &Item::SetName))
+                          .Method("SetName", &Item::SetName)
+                          .Property("name", &Item::GetName, &Item::SetName))
             .AddClass(DeclarePtrClass<Item>("ItemPtrT"))
             .AddClass(DeclareIteratorClass<ko::misc::CGenericIterator<ItemList>>("ItemIteratorT"))
             .AddClass(DeclareIteratorClass<ko::misc::CConstGenericIterator<ItemList>>("ConstItemIteratorT"))
@@ -61,6 +74,9 @@ void Bind(ko::lua::CLua& lua)
                           .Method("Count", &Shelf::Count))
             .AddClass(Class<Tree>("Tree").Property("id", &GetTreeId))
             .AddClass(Class<Node>("Node").Property("id", &GetNodeId))
+            .AddFunction(Function("NameOf", &NameOf))
+            .AddFunction(Function("Overload", static_cast<const char* (*)(const Item&)>(&Overload)))
+            .AddFunction(Function("Overload", static_cast<const char* (*)(const ItemPtr&)>(&Overload)))
             .AddFunction(Function("ItemsAlive", &Alive))
             .AddFunction(Function("ItemsDeleted", &Deleted)));
     lua.EndRegistration();

@@ -19,12 +19,30 @@ do
 
     check_eq(fx.ItemPtrT(nil).get(), nil, 'get on an empty pointer is nil')
 
+    -- A pointer is accepted where an item is expected (cost 2), an item where a pointer is (cost 3).
+    check_eq(fx.NameOf(q), 'desk lamp')
+    check_eq(q.name, 'desk lamp', "X's properties work on the pointer")
+    q.name = 'lamp'
+    check_eq(raw.name, 'lamp')
+    check_eq(fx.Overload(q), 'pointer')
+    check_eq(fx.Overload(raw), 'item')
+    check_eq(fx.Overload(fx.Item('loose')), 'item')
+
+    -- An empty pointer has no item behind X's methods and properties: reported, never followed.
+    local empty = fx.ItemPtrT(nil)
+    check_eq(expect_report("Can't call method 'fx.Item.GetName' of an empty object", function()
+        return empty.GetName()
+    end), nil)
+    check_eq(expect_report("Can't read property 'name' of an empty object", function() return empty.name end), nil)
+    expect_report("Can't assign property 'name' of an empty object", function() empty.name = 'x' end)
+    check_eq(expect_report('an empty object given', function() return fx.NameOf(empty) end), nil)
+
     -- Both holders collected: the item is deleted exactly once, through its count.
     raw, p, q = nil, nil, nil
     collectgarbage('collect')
     collectgarbage('collect')
     check_eq(fx.ItemsAlive(), 0)
-    check_eq(fx.ItemsDeleted(), 2)
+    check_eq(fx.ItemsDeleted(), 3)
 
     -- There is no constructor without arguments.
     expect_report("Can't match constructor to create fx.ItemPtrT", function() return fx.ItemPtrT() end)
@@ -57,6 +75,15 @@ do
     check(it.IsEnd())
 
     check(fx.Shelf().GetItems().IsEnd(), 'an empty list is at its end at once')
+
+    -- An iterator keeps the object that made it alive.
+    local lone = fx.Shelf()
+    lone.Add(fx.Item('kept'))
+    local walker = lone.GetItems()
+    lone = nil
+    collectgarbage('collect')
+    check_eq(walker.Get().GetName(), 'kept')
+    walker = nil
     local detached = shelf.GetDetached()
     check(detached.IsEnd(), 'an iterator without a container is at its end')
     expect_report('the iterator is at the end', function() return detached.Get() end)
