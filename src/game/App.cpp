@@ -1,0 +1,90 @@
+#include "game/App.h"
+
+#include "core/Files.h"
+#include "core/Log.h"
+#include "core/SystemIntegration.h"
+#include "core/TimeManager.h"
+#include "lua/Lua.h"
+#include "platform/win32/Win32Constants.h"
+
+namespace game
+{
+
+using namespace ko::core;
+
+// The collector step runs over every named Lua state.
+class CApp::CLuaCollector : public ILuaCollector
+{
+public:
+    void CollectGarbageStep() override { ko::lua::CLua::CollectGarbageStep(); }
+};
+
+CApp::CApp() : m_LuaCollector(new CLuaCollector)
+{
+    AppServices services = GetServices();
+    services.lua = m_LuaCollector.get();
+    SetServices(services);
+}
+
+CApp::~CApp()
+{
+    // The shell is ours: shut down while it still exists, then let the base forget it.
+    DoShutdown();
+    SetSystemIntegration(nullptr);
+}
+
+bool CApp::Init()
+{
+    m_Shell.reset(new CStandaloneApplicationWindows(false));
+    SetSystemIntegration(m_Shell.get());
+    m_FpsLimit = 60;
+    LimitFPS(m_FpsLimit);
+    if (!CApplication::Init()) return false;
+
+    CTimeManager::Instance().AttachGroupTimer(ko::StringA24("main"));
+
+    const std::u16string saves = AppendPath(GetAppDataFolder(), u"saves");
+    if (!PathExists(saves))
+    {
+        CreateDirectoryTree(saves);
+        SetNamedFullAccess(saves, false);
+    }
+
+    GetRenderer().SetSourceResolution(1024, 768);
+    // Until the options and scripts choose a mode, the game opens in a window of the virtual screen's size.
+    ChangeScreenMode(false, true, 1024, 768);
+    return true;
+}
+
+void CApp::OnClose()
+{
+    CApplication::OnClose();
+}
+
+void CApp::OnWindowMessage()
+{
+    CSystemIntegration* shell = GetSystemIntegration();
+    if (shell && GetDebugLevel() > 1 && shell->GetCurrentMessage().message == ko::platform::WM_KEYDOWN)
+    {
+        const auto key = shell->GetCurrentMessage().wParam;
+        if (key == ko::platform::VK_PRIOR && m_FpsLimit < 60)
+        {
+            m_FpsLimit += 5;
+            LimitFPS(m_FpsLimit);
+        }
+        else if (key == ko::platform::VK_NEXT && m_FpsLimit > 5)
+        {
+            m_FpsLimit -= 5;
+            LimitFPS(m_FpsLimit);
+        }
+    }
+    CApplication::OnWindowMessage();
+}
+
+void CApp::OnActivate(bool active)
+{
+    if (ko::lua::CLua* level = ko::lua::CLua::GetLua("qe_level"))
+        level->CallLuaFunction("game.OnActivate", active);
+}
+
+} // namespace game

@@ -1,0 +1,39 @@
+// The game's application object: installs the window shell, paces the frame and prepares the game's
+// own start-up over the framework's application.
+#pragma once
+
+#include "core/Application.h"
+#include "core/StandaloneApplicationWindows.h"
+
+#include <memory>
+#include <string>
+
+namespace game
+{
+
+class CApp : public ko::core::CApplication
+{
+public:
+    CApp();
+    ~CApp() override;
+
+    bool Init() override;
+    void OnClose() override;
+    void OnWindowMessage() override;
+    void OnActivate(bool active) override;
+
+    // The folder the game runs from, recorded by the entry point.
+    void SetWorkingFolder(const std::u16string& folder) { m_WorkingFolder = folder; }
+    const std::u16string& GetWorkingFolder() const { return m_WorkingFolder; }
+    unsigned GetFpsLimit() const { return m_FpsLimit; }
+
+private:
+    class CLuaCollector;
+
+    std::unique_ptr<ko::core::CStandaloneApplicationWindows> m_Shell;
+    std::unique_ptr<CLuaCollector> m_LuaCollector;
+    std::u16string m_WorkingFolder;
+    unsigned m_FpsLimit = 0;
+};
+
+} // namespace game
