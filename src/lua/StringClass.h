@@ -7,6 +7,45 @@
 #include "core/String.h"
 
 #include <string>
+#include <string_view>
+
+namespace ko
+{
+namespace lua
+{
+
+// A Lua string for a wide-text parameter of std.wstring, converted whole (the shared conversion
+// buffers of other wide parameters would cut long texts).
+struct WideText
+{
+    std::u16string text;
+};
+
+} // namespace lua
+} // namespace ko
+
+namespace mluabind
+{
+namespace i
+{
+// Matches like any wide-text parameter: a Lua string or nil at cost 2.
+template <> struct Arg<ko::lua::WideText>
+{
+    static int Cost(CHost*, lua_State* L, int index, bool)
+    {
+        const int t = lua_type(L, index);
+        return t == LUA_TSTRING || t == LUA_TNIL ? 2 : NoMatch;
+    }
+    static ko::lua::WideText Get(CHost*, lua_State* L, int index)
+    {
+        std::size_t n = 0;
+        const char* s = lua_isnil(L, index) ? nullptr : lua_tolstring(L, index, &n);
+        return ko::lua::WideText{s ? ko::AnsiToWide(std::string(s, n)) : std::u16string()};
+    }
+    static void Name(CHost*, std::string& out) { out += "const wchar_t*"; }
+};
+} // namespace i
+} // namespace mluabind
 
 namespace ko
 {
@@ -16,16 +55,16 @@ namespace lua
 template <typename Ch> struct StringOps
 {
     using S = std::basic_string<Ch>;
-    using T = const Ch*;
-    using Tr = std::char_traits<Ch>;
+    using V = std::basic_string_view<Ch>;
+    // Text arguments: 8-bit text as Lua holds it, wide text converted whole.
+    using T = std::conditional_t<std::is_same_v<Ch, char>, const char*, WideText>;
     using CO = mluabind::i::ContainerOps<S>;
     using It = mluabind::i::ForwardIt<S>;
 
-    static constexpr Ch Empty[1] = {0};
-    static T Text(T t) { return t ? t : Empty; }
-    static std::size_t Len(T t) { return t ? Tr::length(t) : 0; }
+    static V View(const Ch* t) { return t ? V(t) : V(); }
+    static V View(const WideText& t) { return V(t.text); }
     // A count of characters of a text never reaches past the text's end.
-    static std::size_t LenUpTo(T t, unsigned n) { return std::min<std::size_t>(Len(t), n); }
+    static V Prefix(const T& t, unsigned n) { return View(t).substr(0, n); }
 
     static std::size_t Pos(const S& s, unsigned pos, const char* what)
     {
@@ -44,8 +83,8 @@ template <typename Ch> struct StringOps
     // Constructors.
     static S* MakeEmpty() { return new S(); }
     static S* MakeCopy(const S& o) { return new S(o); }
-    static S* MakeText(T t) { return new S(Text(t)); }
-    static S* MakeTextCount(T t, unsigned n) { return new S(Text(t), LenUpTo(t, n)); }
+    static S* MakeText(T t) { return new S(View(t)); }
+    static S* MakeTextCount(T t, unsigned n) { return new S(Prefix(t, n)); }
     static S* MakeSub(const S& o, unsigned pos) { return new S(o, Pos(o, pos, "string")); }
     static S* MakeSubCount(const S& o, unsigned pos, unsigned n)
     {
@@ -60,13 +99,13 @@ template <typename Ch> struct StringOps
     // append and assign share their forms.
     static S& Append(S& s, T t)
     {
-        CO::CheckGrowth(s, Len(t), "append");
-        return s.append(Text(t));
+        CO::CheckGrowth(s, View(t).size(), "append");
+        return s.append(View(t));
     }
     static S& AppendN(S& s, T t, unsigned n)
     {
-        CO::CheckGrowth(s, LenUpTo(t, n), "append");
-        return s.append(Text(t), LenUpTo(t, n));
+        CO::CheckGrowth(s, Prefix(t, n).size(), "append");
+        return s.append(Prefix(t, n));
     }
     static S& AppendSub(S& s, const S& o, unsigned pos, unsigned n)
     {
@@ -90,8 +129,8 @@ template <typename Ch> struct StringOps
         CO::CheckGrowth(s, part.size(), "append");
         s.append(part);
     }
-    static S& Assign(S& s, T t) { return s.assign(Text(t)); }
-    static S& AssignN(S& s, T t, unsigned n) { return s.assign(Text(t), LenUpTo(t, n)); }
+    static S& Assign(S& s, T t) { return s.assign(View(t)); }
+    static S& AssignN(S& s, T t, unsigned n) { return s.assign(Prefix(t, n)); }
     static S& AssignSub(S& s, const S& o, unsigned pos, unsigned n)
     {
         return s.assign(o, Pos(o, pos, "assign"), Count(n));
@@ -132,10 +171,10 @@ template <typename Ch> struct StringOps
     {
         return Sign(s.compare(Pos(s, pos, "compare"), Count(n), o));
     }
-    static int CompareText(const S& s, T t) { return Sign(s.compare(Text(t))); }
+    static int CompareText(const S& s, T t) { return Sign(s.compare(View(t))); }
     static int ComparePartText(const S& s, unsigned pos, unsigned n, T t)
     {
-        return Sign(s.compare(Pos(s, pos, "compare"), Count(n), Text(t)));
+        return Sign(s.compare(Pos(s, pos, "compare"), Count(n), View(t)));
     }
 
     static S& Erase(S& s, unsigned pos, unsigned n) { return s.erase(Pos(s, pos, "erase"), Count(n)); }
@@ -184,11 +223,11 @@ template <typename Ch> struct StringOps
     }
     template <int K> static unsigned SearchText(const S& s, T t, unsigned pos)
     {
-        return Search<K>(s, Text(t), pos, Len(t));
+        return Search<K>(s, View(t).data(), pos, View(t).size());
     }
     template <int K> static unsigned SearchTextN(const S& s, T t, unsigned pos, unsigned n)
     {
-        return Search<K>(s, Text(t), pos, LenUpTo(t, n));
+        return Search<K>(s, Prefix(t, n).data(), pos, Prefix(t, n).size());
     }
     template <int K> static unsigned SearchStr(const S& s, const S& o, unsigned pos)
     {
@@ -199,14 +238,14 @@ template <typename Ch> struct StringOps
     static S& Insert(S& s, unsigned pos, T t)
     {
         const std::size_t p = Pos(s, pos, "insert");
-        CO::CheckGrowth(s, Len(t), "insert");
-        return s.insert(p, Text(t));
+        CO::CheckGrowth(s, View(t).size(), "insert");
+        return s.insert(p, View(t));
     }
     static S& InsertN(S& s, unsigned pos, T t, unsigned n)
     {
         const std::size_t p = Pos(s, pos, "insert");
-        CO::CheckGrowth(s, LenUpTo(t, n), "insert");
-        return s.insert(p, Text(t), LenUpTo(t, n));
+        CO::CheckGrowth(s, Prefix(t, n).size(), "insert");
+        return s.insert(p, Prefix(t, n));
     }
     static S& InsertStr(S& s, unsigned pos, const S& o)
     {
@@ -257,8 +296,8 @@ template <typename Ch> struct StringOps
     static S& Replace(S& s, unsigned pos, unsigned n, T t)
     {
         const std::size_t p = Pos(s, pos, "replace");
-        Grow(s, p, Count(n), Len(t), "replace");
-        return s.replace(p, Count(n), Text(t));
+        Grow(s, p, Count(n), View(t).size(), "replace");
+        return s.replace(p, Count(n), View(t));
     }
     static S& ReplaceStr(S& s, unsigned pos, unsigned n, const S& o)
     {
@@ -269,8 +308,8 @@ template <typename Ch> struct StringOps
     static S& ReplaceN(S& s, unsigned pos, unsigned n, T t, unsigned n2)
     {
         const std::size_t p = Pos(s, pos, "replace");
-        Grow(s, p, Count(n), LenUpTo(t, n2), "replace");
-        return s.replace(p, Count(n), Text(t), LenUpTo(t, n2));
+        Grow(s, p, Count(n), Prefix(t, n2).size(), "replace");
+        return s.replace(p, Count(n), Prefix(t, n2));
     }
     static S& ReplaceFill(S& s, unsigned pos, unsigned n, unsigned n2, Ch c)
     {
@@ -294,17 +333,21 @@ template <typename Ch> struct StringOps
     }
     static S ConcatText(const S& a, T t)
     {
-        CO::CheckGrowth(a, Len(t), "..");
-        return a + Text(t);
+        CO::CheckGrowth(a, View(t).size(), "..");
+        S r = a;
+        r.append(View(t));
+        return r;
     }
     static S TextConcat(T t, const S& b)
     {
-        CO::CheckGrowth(b, Len(t), "..");
-        return Text(t) + b;
+        CO::CheckGrowth(b, View(t).size(), "..");
+        S r(View(t));
+        r.append(b);
+        return r;
     }
     static bool Eq(const S& a, const S& b) { return a == b; }
-    static bool EqText(const S& a, T t) { return a == Text(t); }
-    static bool TextEq(T t, const S& b) { return b == Text(t); }
+    static bool EqText(const S& a, T t) { return V(a) == View(t); }
+    static bool TextEq(T t, const S& b) { return V(b) == View(t); }
 };
 
 template <typename Ch> mluabind::NamespaceDeclaration& DeclareStringClass(const char* name)

@@ -249,6 +249,16 @@ do
     -- Ordering compares code units unsigned.
     check_eq(std.string('a').compare('\200'), -1)
     check_eq(std.wstring('a').compare('\195\169'), -1)
+    -- Long texts pass whole both ways.
+    local long = string.rep('ab\195\169', 300)
+    local lw = std.wstring(long)
+    check_eq(lw.size(), 900)
+    check_eq(lw.c_str(), long)
+    lw.append(long)
+    check_eq(lw.size(), 1800)
+    check_eq(lw.find('\195\169', 600), 602)
+    check_eq(lw.compare(long .. long), 0)
+    check_eq(tostring(std.wstring(long) .. long), long .. long)
     -- The two classes do not mix.
     expect_report("Can't match method to call 'std.wstring.append'", function() w.append(std.string('x')) end)
 end
