@@ -222,7 +222,8 @@ template <typename C> struct ContainerOps
     }
     static void CheckGrowth(const C& c, std::size_t added, const char* what)
     {
-        if (added > MaxSize32(c) - c.size()) Fail("%s: the result would exceed max_size", what);
+        const std::size_t limit = MaxSize32(c);
+        if (c.size() > limit || added > limit - c.size()) Fail("%s: the result would exceed max_size", what);
     }
 
     static void Declare(CheckedDeclarer<C>& d)

@@ -208,6 +208,10 @@ local function strings(S)
         { 'range from two strings', 'different containers', function() return v.append(v.begin(), s('x')._end()) end },
         { 'range backwards', 'positions outside the container', function() return v.append(v._end(), v.begin()) end },
         { 'count ch past max_size', 'exceed max_size', function() return S(-1, 'x') end },
+        { 'append past max_size', 'exceed max_size', function() return v.append(2147483647, 'x') end },
+        { 'insert past max_size', 'exceed max_size', function() return v.insert(0, 2147483647, 'x') end },
+        { 'replace past max_size', 'exceed max_size', function() return v.replace(0, 1, 2147483647, 'x') end },
+        { 'assign past max_size', 'exceed max_size', function() return v.assign(-2, 'x') end },
     }
     for _, case in ipairs(refused) do
         local result = expect_report(case[2], case[3])
