@@ -132,7 +132,7 @@ template <typename T> struct VectorOps
 
 // The class of boost::intrusive_ptr<X>: X's methods and properties work on it, a raw X becomes one
 // (taking the object out of Lua's ownership), "get" gives the raw pointer and "swap" exchanges two.
-template <typename X> i::GenericClass& DeclarePtrClass(const char* name)
+template <typename X> i::CCl<boost::intrusive_ptr<X>>& DeclarePtrClass(const char* name)
 {
     using Ops = i::PtrOps<X>;
     i::CCl<boost::intrusive_ptr<X>>& cls = Class<boost::intrusive_ptr<X>>(name);
@@ -146,7 +146,7 @@ template <typename X> i::GenericClass& DeclarePtrClass(const char* name)
 
 // The class of a list iterator (ko::misc::CGenericIterator or CConstGenericIterator): scripts walk it
 // with IsEnd, Get and Next; Get at the end is reported and gives nil.
-template <typename It> i::GenericClass& DeclareIteratorClass(const char* name)
+template <typename It> i::CCl<It>& DeclareIteratorClass(const char* name)
 {
     using Ops = i::ListIteratorOps<It>;
     i::CCl<It>& cls = Class<It>(name);
@@ -201,7 +201,7 @@ template <typename T> NamespaceDeclaration& DeclareVectorClass(const char* name)
 }
 
 // The class of std::pair<A, B>: made empty, with the properties "first" and "second".
-template <typename A, typename B> i::GenericClass& DeclarePairClass(const char* name)
+template <typename A, typename B> i::CCl<std::pair<A, B>>& DeclarePairClass(const char* name)
 {
     using P = std::pair<A, B>;
     return Class<P>(name)
