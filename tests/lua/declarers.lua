@@ -179,6 +179,7 @@ do
     check_eq(ci.value.GetName(), 'x')
     expect_report("can't assign - no setter available", function() ci.value = y end)
     check_eq(__get_type(shelf.Selected().begin()), 'fx.SelectedItemsT.iterator')
+    expect_report("can't convert params to call setter", function() shelf.Selected().begin().value = 5 end)
     shelf.Selected().begin().value = y
     check_eq(cv.at(0).GetName(), 'y')
     shelf.Selected().clear()
