@@ -4,6 +4,9 @@
 #include "core/Log.h"
 #include "core/SystemIntegration.h"
 #include "core/TimeManager.h"
+#include "graphics/Renderer.h"
+#include "graphics/TextureManager.h"
+#include "graphics/TexturesBlob.h"
 #include "lua/Lua.h"
 #include "platform/win32/Win32Constants.h"
 
@@ -23,7 +26,18 @@ CApp::CApp() : m_LuaCollector(new CLuaCollector)
 {
     AppServices services = GetServices();
     services.lua = m_LuaCollector.get();
+    services.device = &m_DeviceService;
+    services.textures = &CTextureManager::Instance();
     SetServices(services);
+
+    // The renderer draws into the shell's window (known once Init made the shell) and tells the widget
+    // manager how the virtual screen sits in it.
+    auto renderer = std::make_unique<ko::graphics::CRenderer>();
+    renderer->SetWindow(&m_RenderWindow);
+    renderer->SetViewportListener(
+        [this](const ko::misc::FloatRect& viewport, const ko::misc::FloatVector& scale)
+        { GetWidgetManager().SetViewport(viewport, scale); });
+    SetRenderer(std::move(renderer));
 }
 
 CApp::~CApp()
@@ -37,6 +51,7 @@ bool CApp::Init()
 {
     m_Shell.reset(new CStandaloneApplicationWindows(false));
     SetSystemIntegration(m_Shell.get());
+    m_RenderWindow.SetShell(m_Shell.get());
     m_FpsLimit = 60;
     LimitFPS(m_FpsLimit);
     if (!CApplication::Init()) return false;
@@ -53,6 +68,10 @@ bool CApp::Init()
     GetRenderer().SetSourceResolution(1024, 768);
     // Until the options and scripts choose a mode, the game opens in a window of the virtual screen's size.
     ChangeScreenMode(false, true, 1024, 768);
+
+    // The declared images: surfaces and textures exist from here on, their pixels load on first use.
+    if (CTexturesBlob::Instance().Load())
+        CTextureManager::Instance().CreateTextureInformation(CTexturesBlob::Instance());
     return true;
 }
 

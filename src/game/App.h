@@ -4,6 +4,8 @@
 
 #include "core/Application.h"
 #include "core/StandaloneApplicationWindows.h"
+#include "graphics/GraphicsDeviceService.h"
+#include "graphics/ShellRenderWindow.h"
 
 #include <memory>
 #include <string>
@@ -32,6 +34,8 @@ private:
 
     std::unique_ptr<ko::core::CStandaloneApplicationWindows> m_Shell;
     std::unique_ptr<CLuaCollector> m_LuaCollector;
+    ko::graphics::CShellRenderWindow m_RenderWindow{nullptr};
+    ko::graphics::CGraphicsDeviceService m_DeviceService;
     std::u16string m_WorkingFolder;
     unsigned m_FpsLimit = 0;
 };

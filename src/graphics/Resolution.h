@@ -1,14 +1,5 @@
-// One display mode of the adapter.
+// One display mode of the adapter. The type is declared with the application's services, which list the
+// modes through the renderer interface.
 #pragma once
 
-namespace ko::graphics
-{
-
-struct Resolution
-{
-    int Width = 0;
-    int Height = 0;
-    bool Bpp32 = false;
-};
-
-} // namespace ko::graphics
+#include "core/AppServices.h"

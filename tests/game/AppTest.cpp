@@ -5,6 +5,9 @@
 #include "core/Log.h"
 #include "core/StringTable.h"
 #include "core/TimeManager.h"
+#include "graphics/D3DDevice.h"
+#include "graphics/Renderer.h"
+#include "platform/d3d9/MemoryPresentSink.h"
 #include "platform/win32/Win32Constants.h"
 #include "platform/win32/headless/HeadlessShellPlatform.h"
 #include "support/ManualClock.h"
@@ -101,6 +104,40 @@ TEST_F(GameAppTest, CloseEndsTheRun)
     app.Run();
     app.DoShutdown();
     EXPECT_TRUE(app.IsShutDown());
+}
+
+TEST_F(GameAppTest, FramesGoThroughTheRendererToTheWindowScaledToIt)
+{
+    WriteGameXml("product=\"Quest\"");
+    CMemoryPresentSink sink(1024, 768);
+    HWND window = nullptr;
+    {
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        core::CStandaloneApplicationWindows* shell = core::CStandaloneApplicationWindows::Instance();
+        window = shell->GetHWND();
+        RegisterPresentSink(window, &sink);
+        ASSERT_NE(dynamic_cast<graphics::CRenderer*>(&app.GetRenderer()), nullptr);
+
+        // The device that could not be made without a place to present is made by the next frame.
+        app.Render();
+        EXPECT_EQ(sink.GetFrameCount(), 1);
+        EXPECT_EQ(sink.GetFrameWidth(), 1024);
+        EXPECT_EQ(app.GetWidgetManager().GetViewport(), misc::FloatRect(0, 0, 1024, 768));
+
+        sink.SetClientSize(1280, 720);
+        ASSERT_TRUE(app.ChangeScreenMode(false, true, 1280, 720));
+        EXPECT_EQ(app.GetWidgetManager().GetViewport(), misc::FloatRect(160, 0, 960, 720));
+        EXPECT_EQ(app.GetWidgetManager().GetScale(), misc::FloatVector(0.9375f, 0.9375f));
+        app.Render();
+        EXPECT_EQ(sink.GetFrameCount(), 2);
+        EXPECT_EQ(sink.GetFrameWidth(), 1280);
+        EXPECT_EQ(sink.GetFrameHeight(), 720);
+        EXPECT_EQ(sink.GetPixel(80, 360) & 0xFFFFFFu, 0u); // the bars stay black
+        app.DoShutdown();
+        EXPECT_EQ(graphics::CD3DDevice::Instance().GetDevice(), nullptr);
+    }
+    UnregisterPresentSink(window);
 }
 
 struct FpsKeyCase
