@@ -5,6 +5,8 @@
 #include "core/SystemIntegration.h"
 #include "core/TimeManager.h"
 #include "core/StringTable.h"
+#include "lua/Lua.h"
+#include "luaapi/FrameworkLuaApi.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextureManager.h"
 #include "graphics/TexturesBlob.h"
@@ -58,6 +60,15 @@ bool CApp::Init()
     if (!CApplication::Init()) return false;
 
     CTimeManager::Instance().AttachGroupTimer(ko::StringA24("main"));
+
+    ko::luaapi::InstallFrameworkLuaApi();
+    ko::lua::SetBindStep(ko::lua::BindStep::Application,
+                         [](ko::lua::CLua& state)
+                         {
+                             if (CApplication* app = CApplication::Instance()) app->OnBindLua(state);
+                         });
+    m_MainLua = std::make_unique<ko::lua::CLua>("main", true);
+    ko::lua::BindKO(*m_MainLua);
 
     const std::u16string saves = AppendPath(GetAppDataFolder(), u"saves");
     if (!PathExists(saves))

@@ -4,6 +4,7 @@
 
 #include "core/Application.h"
 #include "core/StandaloneApplicationWindows.h"
+#include "lua/Lua.h"
 #include "graphics/GraphicsDeviceService.h"
 #include "graphics/ShellRenderWindow.h"
 
@@ -37,6 +38,7 @@ private:
 
     std::unique_ptr<ko::core::CStandaloneApplicationWindows> m_Shell;
     std::unique_ptr<CLuaCollector> m_LuaCollector;
+    std::unique_ptr<ko::lua::CLua> m_MainLua; // the state "main" the game's scripts run in
     ko::graphics::CShellRenderWindow m_RenderWindow{nullptr};
     ko::graphics::CGraphicsDeviceService m_DeviceService;
     std::u16string m_WorkingFolder;

@@ -13,6 +13,8 @@
 #include "support/ManualClock.h"
 #include "support/TempFolder.h"
 
+#include "lua/Lua.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,6 +91,12 @@ TEST_F(GameAppTest, StartOpensTheWindowAndPreparesTheGame)
     EXPECT_EQ(core::CFrameLimiter::Instance().GetInterval(), 16u);
     EXPECT_NE(core::CTimeManager::Instance().GetTimer(ko::StringA24("main")), nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(folder.Path() + "/data/Maker/Quest/saves"));
+
+    // The scripts' state is bound with the framework's tables.
+    ko::lua::CLua* mainLua = ko::lua::CLua::GetLua("main");
+    ASSERT_NE(mainLua, nullptr);
+    EXPECT_TRUE(mainLua->Run(
+        "assert(ko.diag.LogError == 3 and ko.replay.g_Record and std.string and ko.lua.BindKO)"));
 
     app.DoShutdown();
     EXPECT_EQ(shell->GetHWND(), nullptr);
