@@ -290,6 +290,8 @@ private:
     friend class ::mluabind::CHost;
     using MethodEntry = std::pair<const char*, GenericMethod*>;
 
+    static int ConstructorCall(lua_State* L);
+
     bool FindMethod(CHost* host, const char* name, const GenericClass*& where, const char*& declared) const;
     int IndexProperty(CHost* host, lua_State* L, const char* name, const CallSelf& self) const;
     bool NewIndexProperty(CHost* host, lua_State* L, const char* name, const CallSelf& self) const;

@@ -910,65 +910,61 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* L)
 
 int GenericClass::ConstructorCallDispatcher(lua_State* L)
 {
-    // A failure reported while the arguments are converted ends the call with no results, as for
-    // every other entry point.
-    try
+    return Guarded<&GenericClass::ConstructorCall>(L);
+}
+
+int GenericClass::ConstructorCall(lua_State* L)
+{
+    CHost* host = CHost::FromState(L);
+    auto* cls = static_cast<GenericClass*>(lua_touserdata(L, lua_upvalueindex(1)));
+    lua_remove(L, 1);
+    CustomClass::Constructor* candidates[MaxMethodCandidates + 1];
+    int n = 0;
+    int best = NoMatch;
+    for (CustomClass::Constructor* c : cls->m_Constructors)
     {
-        CHost* host = CHost::FromState(L);
-        auto* cls = static_cast<GenericClass*>(lua_touserdata(L, lua_upvalueindex(1)));
-        lua_remove(L, 1);
-        CustomClass::Constructor* candidates[MaxMethodCandidates + 1];
-        int n = 0;
-        int best = NoMatch;
-        for (CustomClass::Constructor* c : cls->m_Constructors)
+        const int cost = c->matcher(host, L, 1, 0, true);
+        if (cost < best)
         {
-            const int cost = c->matcher(host, L, 1, 0, true);
-            if (cost < best)
-            {
-                best = cost;
-                candidates[0] = c;
-                n = 1;
-            }
-            else if (cost == best && n < MaxMethodCandidates)
-                candidates[n++] = c;
+            best = cost;
+            candidates[0] = c;
+            n = 1;
         }
-        if (best < NoMatch && n == 1)
-        {
-            CallGuard guard(host);
-            CustomClass::Constructor* c = candidates[0];
-            const bool single = c->argCount == 1;
-            if (c->policy && !single) c->policy->BeforeCall(host, L, nullptr, false, 1);
-            GenericClass* target = host->FindClassByType(c->key);
-            if (!target)
-            {
-                host->ReportErrorOn(L, "CustomClass::Constructor panic - can't find GenericClass!\n");
-                return 0;
-            }
-            if (c->policy && single) c->policy->BeforeCall(host, L, nullptr, false, 1);
-            void* object = c->creator(host, L, 1);
-            if (c->policy && single) c->policy->AfterCall(host, L, nullptr, false, 0);
-            target->PushObject(L, object, true, false);
-            return c->policy && !single ? c->policy->AfterCall(host, L, nullptr, false, 1) : 1;
-        }
-        std::string list;
-        for (int k = 0; k < n; ++k)
-        {
-            list += cls->ShortName;
-            list += "(";
-            candidates[k]->signature(host, list);
-            list += ")\n";
-        }
-        std::string args;
-        DescribeArguments(L, 1, lua_gettop(L), args);
-        host->ReportErrorOn(
-            L, "Can't match constructor to create %s, candidates are:\n%sParameters are:\n%sCaused by: %s.",
-            cls->FullName.c_str(), list.c_str(), args.c_str(), Cause(best));
-        return 0;
+        else if (cost == best && n < MaxMethodCandidates)
+            candidates[n++] = c;
     }
-    catch (const CallAborted&)
+    if (best < NoMatch && n == 1)
     {
-        return 0;
+        CallGuard guard(host);
+        CustomClass::Constructor* c = candidates[0];
+        const bool single = c->argCount == 1;
+        if (c->policy && !single) c->policy->BeforeCall(host, L, nullptr, false, 1);
+        GenericClass* target = host->FindClassByType(c->key);
+        if (!target)
+        {
+            host->ReportErrorOn(L, "CustomClass::Constructor panic - can't find GenericClass!\n");
+            return 0;
+        }
+        if (c->policy && single) c->policy->BeforeCall(host, L, nullptr, false, 1);
+        void* object = c->creator(host, L, 1);
+        if (c->policy && single) c->policy->AfterCall(host, L, nullptr, false, 0);
+        target->PushObject(L, object, true, false);
+        return c->policy && !single ? c->policy->AfterCall(host, L, nullptr, false, 1) : 1;
     }
+    std::string list;
+    for (int k = 0; k < n; ++k)
+    {
+        list += cls->ShortName;
+        list += "(";
+        candidates[k]->signature(host, list);
+        list += ")\n";
+    }
+    std::string args;
+    DescribeArguments(L, 1, lua_gettop(L), args);
+    host->ReportErrorOn(
+        L, "Can't match constructor to create %s, candidates are:\n%sParameters are:\n%sCaused by: %s.",
+        cls->FullName.c_str(), list.c_str(), args.c_str(), Cause(best));
+    return 0;
 }
 
 } // namespace i

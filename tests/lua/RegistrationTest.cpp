@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace mluabind;
 using ko::lua::CLua;
 using ko::lua::test::Eval;
@@ -311,20 +313,41 @@ TEST(PlainHostTest, ReportsRaiseLuaErrors)
     EXPECT_STREQ(lua_tostring(L, -1), "hello");
 }
 
+struct Thrower
+{
+    Thrower() { throw std::runtime_error("native failure"); }
+    explicit Thrower(int) {}
+    static int Throw(int) { throw std::runtime_error("native failure"); }
+    int Method() const { throw std::runtime_error("native failure"); }
+};
+int ThrowingAdd(const Thrower&, int)
+{
+    throw std::runtime_error("native failure");
+}
+
 TEST(PlainHostTest, ExceptionsBecomeLuaErrors)
 {
-    struct Thrower
-    {
-        static int Throw(int) { throw std::runtime_error("native failure"); }
-    };
     CLua lua("", false);
     ReportCapture reports;
     lua.BeginRegistration();
-    lua.RegisterFunction(Function("Throw", &Thrower::Throw));
+    lua.RegisterNamespace(DeclareNamespace("")
+                              .AddClass(Class<Thrower>("Thrower")
+                                            .Constructor<>()
+                                            .Constructor<int>()
+                                            .Method("Method", &Thrower::Method)
+                                            .Operator(OpAdd, &ThrowingAdd))
+                              .AddFunction(Function("Throw", &Thrower::Throw)));
     lua.EndRegistration();
-    EXPECT_EQ(Eval(lua, "select(2, pcall(Throw, 1))"), "native failure");
-    EXPECT_FALSE(lua.Run(std::string("Throw(1)")));
-    EXPECT_EQ(reports.Last(), "native failure");
+    // Every entry from Lua: a free function, a constructor, a method and an operator.
+    for (const char* call : {"Throw(1)", "Thrower()", "Thrower(1).Method()", "Thrower(1) + 1"})
+    {
+        reports.Clear();
+        EXPECT_EQ(Eval(lua, std::string("select(2, pcall(function() return ") + call + " end))"),
+                  "native failure")
+            << call;
+        EXPECT_FALSE(lua.Run(std::string("local _ = ") + call)) << call;
+        EXPECT_EQ(reports.Last(), "native failure") << call;
+    }
 }
 
 } // namespace
