@@ -872,8 +872,15 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* L)
             opName);
         return 0;
     }
-    if (id == OpUnm) lua_pop(L, 1);
     const GenericClass* cls = h->cls;
+    if (!h->object)
+    {
+        // Only a script calling __gc by hand leaves a holder without its object.
+        host->ReportErrorOn(L, "Can't call method '%s.%s' of an empty object.\n", cls->FullName.c_str(),
+                            opName);
+        return 0;
+    }
+    if (id == OpUnm) lua_pop(L, 1);
     auto range = std::equal_range(cls->m_Operators.begin(), cls->m_Operators.end(),
                                   std::make_pair(id, (GenericMethod*)nullptr),
                                   [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -917,7 +924,8 @@ int GenericClass::ConstructorCall(lua_State* L)
 {
     CHost* host = CHost::FromState(L);
     auto* cls = static_cast<GenericClass*>(lua_touserdata(L, lua_upvalueindex(1)));
-    lua_remove(L, 1);
+    // The class table comes first unless a script calls the metamethod by hand without it.
+    if (lua_gettop(L) > 0) lua_remove(L, 1);
     CustomClass::Constructor* candidates[MaxMethodCandidates + 1];
     int n = 0;
     int best = NoMatch;

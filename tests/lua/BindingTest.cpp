@@ -303,6 +303,34 @@ TEST_F(BindingTest, ForeignUserdataIsNeverTakenForAnObject)
     EXPECT_EQ(Eval(*lua, "Base.__MLUABIND_LUANAMESPACEDESCRIPTIONTAG"), "Base");
 }
 
+TEST_F(BindingTest, MetamethodsCalledByHandAreSafe)
+{
+    // A script can reach the metamethods through getmetatable and call them with anything.
+    ASSERT_TRUE(lua->Run(std::string("gone = Vec2(1, 2); getmetatable(gone).__gc(gone)")));
+    const struct
+    {
+        const char* expression;
+        const char* expected;
+        const char* report;
+    } cases[] = {
+        {"__get_type(getmetatable(Base).__call())", "Base", ""},
+        {"getmetatable(Base).__call(nil, 4).GetValue()", "4", ""},
+        {"gone + gone", "nil", "Can't call method 'Vec2.__add' of an empty object.\n"},
+        {"-gone", "nil", "Can't call method 'Vec2.__unm' of an empty object.\n"},
+        {"tostring(gone)", "nil", "Can't call method 'Vec2.__tostring' of an empty object.\n"},
+        {"gone.Dot(Vec2())", "nil", "Can't call method 'Vec2.Dot' of an empty object.\n"},
+        {"gone.X", "nil", "Can't read property 'X' of an empty object.\n"},
+        {"Vec2(1, 1) + gone", "nil", "PM::ExtractParam: panic - an empty object given for 'bindfix::Vec2'."},
+    };
+    for (const auto& c : cases)
+    {
+        reports.Clear();
+        EXPECT_EQ(Eval(*lua, c.expression), c.expected) << c.expression;
+        EXPECT_EQ(reports.Last(), c.report) << c.expression;
+    }
+    EXPECT_EQ(lua_gettop(lua->GetState()), 0);
+}
+
 TEST_F(BindingTest, BoundMethodsRunInsideCoroutines)
 {
     ASSERT_TRUE(lua->Run(std::string(R"(
