@@ -131,8 +131,8 @@ void LuaHeap::Exhausted(std::size_t n)
 
 void* LuaHeap::Alloc(std::size_t n)
 {
-    if (!m_Base) Exhausted(n);
-    n &= 0x7FFFFFFFu;
+    // Block sizes have 31 bits; a larger request cannot fit and must never be cut down to fit.
+    if (!m_Base || n > 0x7FFFFFF8u) Exhausted(n);
     uint32_t r = uint32_t((n + 7) & ~std::size_t(7));
     if (r == 0) r = 8;
     const std::size_t c = r / 8;

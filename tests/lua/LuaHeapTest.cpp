@@ -163,6 +163,25 @@ TEST(LuaHeapDeathTest, ExhaustionLogsAndEndsTheProcess)
         "\\[lua\\]\\[3\\]: Lua heap exhausted: 4000 bytes requested");
 }
 
+TEST(LuaHeapDeathTest, RequestsBeyondThirtyOneBitsEndTheProcess)
+{
+    // Sizes are 64-bit here: a request must never be cut down to a small block.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const std::size_t n : {(std::size_t(1) << 31) + 8, (std::size_t(1) << 32) + 8})
+        EXPECT_DEATH(
+            {
+                CLog::Instance().SetCaptureForTests([](const std::string& line)
+                                                    { std::fprintf(stderr, "%s\n", line.c_str()); });
+                LuaHeap heap;
+                heap.Init(4096);
+                void* p = heap.Realloc(heap.Alloc(8), n);
+                std::fprintf(stderr, "served %zu bytes at %p\n", heap.PayloadSize(p), p);
+                std::exit(0);
+            },
+            "Lua heap exhausted")
+            << n;
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 TEST(LuaHeapDeathTest, UseAfterFreeIsCaught)
 {
