@@ -621,13 +621,16 @@ void* GenericClass::ConstructObjectFrom(CHost* host, lua_State* L, int index) co
 
 void GenericClass::PushMetatable(lua_State* L)
 {
-    lua_getglobal(L, StorageKey);
+    // Raw access: scripts that guard their globals (strict mode) must not stop objects being made.
+    lua_pushstring(L, StorageKey);
+    lua_rawget(L, LUA_GLOBALSINDEX);
     if (lua_isnil(L, -1))
     {
         lua_pop(L, 1);
         lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setglobal(L, StorageKey);
+        lua_pushstring(L, StorageKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_GLOBALSINDEX);
     }
     lua_getfield(L, -1, FullName.c_str());
     if (lua_isnil(L, -1))
