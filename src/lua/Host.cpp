@@ -197,6 +197,25 @@ const std::vector<i::GenericFunction*>* CHost::FindFunctions(std::string_view fu
 }
 
 // Walks table[first component] and places the rest below it, creating tables on the way.
+namespace
+{
+// Leaves a table at the top in place of the value there: a path or class table is always a table,
+// whatever a script had put under its name.
+void TableInPlace(lua_State* L)
+{
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+}
+
+int RunWork(lua_State* L)
+{
+    (*static_cast<const std::function<void(lua_State*)>*>(lua_touserdata(L, 1)))(L);
+    return 0;
+}
+} // namespace
+
+// Walks table[first component] and places the rest below it, creating tables on the way.
 template <typename Leaf> void CHost::PlaceAt(lua_State* L, int table, const char* path, Leaf&& leaf)
 {
     table = AbsIndex(L, table);
@@ -208,69 +227,53 @@ template <typename Leaf> void CHost::PlaceAt(lua_State* L, int table, const char
     }
     std::string component(path, std::min<std::size_t>(dot - path, 255));
     lua_getfield(L, table, component.c_str());
-    if (lua_isnil(L, -1))
-    {
-        lua_pop(L, 1);
-        lua_newtable(L);
-    }
+    TableInPlace(L);
     PlaceAt(L, -1, dot + 1, leaf);
     lua_setfield(L, table, component.c_str());
 }
 
-void CHost::RegisterNamespace(NamespaceDeclaration& ns)
+void CHost::RunProtected(const std::function<void(lua_State*)>& work)
 {
-    lua_State* L = m_State;
-    const int top = lua_gettop(L);
-    for (i::GenericClass* cls : ns.m_Classes)
-        PlaceAt(L, LUA_GLOBALSINDEX, cls->FullName.c_str(),
-                [&](int table, const char*)
-                {
-                    cls->Initialize(this);
-                    m_ClassesByType[cls->Key()] = cls;
-                    if (std::find(m_AllClasses.begin(), m_AllClasses.end(), cls) == m_AllClasses.end())
-                        m_AllClasses.push_back(cls);
-                    m_ClassesByName[cls->FullName] = cls;
-                    lua_getfield(L, table, cls->ShortName.c_str());
-                    if (lua_isnil(L, -1))
-                    {
-                        lua_pop(L, 1);
-                        lua_newtable(L);
-                    }
-                    const int t = lua_gettop(L);
-                    lua_pushstring(L, "__MLUABIND_LUANAMESPACEDESCRIPTIONTAG");
-                    lua_pushstring(L, cls->FullName.c_str());
-                    lua_rawset(L, t);
-                    if (!lua_getmetatable(L, t)) lua_newtable(L);
-                    if (cls->HasConstructors())
-                    {
-                        lua_pushlightuserdata(L, cls);
-                        lua_pushcclosure(L, &i::GenericClass::ConstructorCallDispatcher, 1);
-                        lua_setfield(L, -2, "__call");
-                    }
-                    lua_setmetatable(L, t);
-                    cls->ExportConstants(this, L, t);
-                    lua_setfield(L, table, cls->ShortName.c_str());
-                });
-    for (i::GenericFunction* fn : ns.m_Functions) RegisterFunction(*fn);
-    for (i::GenericConstant* c : ns.m_Constants)
+    // The paths are read and written with the scripts' metamethods, which may raise.
+    const int top = lua_gettop(m_State);
+    if (lua_cpcall(m_State, &RunWork, const_cast<std::function<void(lua_State*)>*>(&work)) != 0)
     {
-        PlaceAt(L, LUA_GLOBALSINDEX, c->FullName.c_str(),
-                [&](int table, const char*)
-                {
-                    lua_pushstring(L, c->ShortName.c_str());
-                    c->Push(this, L);
-                    lua_rawset(L, table);
-                });
-        i::DestroyDeclaration(c);
+        const std::string text = lua_isstring(m_State, -1) ? lua_tostring(m_State, -1) : "";
+        lua_settop(m_State, top);
+        if (!text.empty()) ReportError("%s", text.c_str());
     }
-    lua_settop(L, top);
-    ns.~NamespaceDeclaration();
+    lua_settop(m_State, top);
 }
 
-void CHost::RegisterFunction(i::GenericFunction& fn)
+void CHost::PlaceClass(lua_State* L, i::GenericClass& cls)
 {
-    lua_State* L = m_State;
-    const int top = lua_gettop(L);
+    PlaceAt(L, LUA_GLOBALSINDEX, cls.FullName.c_str(),
+            [&](int table, const char*)
+            {
+                cls.Initialize(this);
+                m_ClassesByType[cls.Key()] = &cls;
+                m_ClassesByName[cls.FullName] = &cls;
+                lua_getfield(L, table, cls.ShortName.c_str());
+                TableInPlace(L);
+                const int t = lua_gettop(L);
+                lua_pushstring(L, "__MLUABIND_LUANAMESPACEDESCRIPTIONTAG");
+                lua_pushstring(L, cls.FullName.c_str());
+                lua_rawset(L, t);
+                if (!lua_getmetatable(L, t)) lua_newtable(L);
+                if (cls.HasConstructors())
+                {
+                    lua_pushlightuserdata(L, &cls);
+                    lua_pushcclosure(L, &i::GenericClass::ConstructorCallDispatcher, 1);
+                    lua_setfield(L, -2, "__call");
+                }
+                lua_setmetatable(L, t);
+                cls.ExportConstants(this, L, t);
+                lua_setfield(L, table, cls.ShortName.c_str());
+            });
+}
+
+void CHost::PlaceFunction(lua_State* L, i::GenericFunction& fn)
+{
     PlaceAt(L, LUA_GLOBALSINDEX, fn.FullName.c_str(),
             [&](int table, const char*)
             {
@@ -278,8 +281,41 @@ void CHost::RegisterFunction(i::GenericFunction& fn)
                 lua_pushcclosure(L, &LuaGlobalFunctionDispatcher, 1);
                 lua_setfield(L, table, fn.ShortName.c_str());
             });
+}
+
+void CHost::PlaceConstant(lua_State* L, i::GenericConstant& c)
+{
+    PlaceAt(L, LUA_GLOBALSINDEX, c.FullName.c_str(),
+            [&](int table, const char*)
+            {
+                lua_pushstring(L, c.ShortName.c_str());
+                c.Push(this, L);
+                lua_rawset(L, table);
+            });
+}
+
+void CHost::RegisterNamespace(NamespaceDeclaration& ns)
+{
+    // The descriptors are kept for release first, so a placement that fails loses none of them.
+    for (i::GenericClass* cls : ns.m_Classes)
+        if (std::find(m_AllClasses.begin(), m_AllClasses.end(), cls) == m_AllClasses.end())
+            m_AllClasses.push_back(cls);
+    for (i::GenericFunction* fn : ns.m_Functions) m_Functions[fn->FullName].push_back(fn);
+    RunProtected(
+        [&](lua_State* L)
+        {
+            for (i::GenericClass* cls : ns.m_Classes) PlaceClass(L, *cls);
+            for (i::GenericFunction* fn : ns.m_Functions) PlaceFunction(L, *fn);
+            for (i::GenericConstant* c : ns.m_Constants) PlaceConstant(L, *c);
+        });
+    for (i::GenericConstant* c : ns.m_Constants) i::DestroyDeclaration(c);
+    ns.~NamespaceDeclaration();
+}
+
+void CHost::RegisterFunction(i::GenericFunction& fn)
+{
     m_Functions[fn.FullName].push_back(&fn);
-    lua_settop(L, top);
+    RunProtected([&](lua_State* L) { PlaceFunction(L, fn); });
 }
 
 bool PushGlobalByPath(lua_State* L, const char* name)

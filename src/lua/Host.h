@@ -73,10 +73,12 @@ protected:
     lua_State* m_State = nullptr;
 
 private:
-    void PlaceClass(lua_State* L, int table, const std::string& path, i::GenericClass* cls);
-    void PlaceFunction(lua_State* L, int table, const std::string& path, i::GenericFunction* fn);
-    void PlaceConstant(lua_State* L, int table, const std::string& path, i::GenericConstant* c);
+    void PlaceClass(lua_State* L, i::GenericClass& cls);
+    void PlaceFunction(lua_State* L, i::GenericFunction& fn);
+    void PlaceConstant(lua_State* L, i::GenericConstant& c);
     template <typename Leaf> void PlaceAt(lua_State* L, int table, const char* path, Leaf&& leaf);
+    // Runs work on the state in a protected call; a Lua error it raises is reported.
+    void RunProtected(const std::function<void(lua_State*)>& work);
     void RegisterBuiltins();
     // PushGlobalByPath run in a protected call, so a script's __index that raises cannot end the
     // process: 1 = value pushed, 0 = nothing pushed, -1 = the error value pushed.

@@ -36,3 +36,22 @@ end
 
 -- The class has no properties and no base.
 expect_report('unknown symbol Name', function() return ko.lua.CLua.GetLua('main').Name end)
+
+-- Binding a state whose scripts gave the framework's names to other values, or guard their globals:
+-- the framework takes its names back, and a raising lookup is reported instead of ending the process.
+do
+    local odd = ko.lua.CLua(std.string('odd_level'), false)
+    check_eq(odd.Run(std.string('std = 5; ko = "taken"')), true)
+    ko.lua.BindKO(odd)
+    check_eq(odd.Run(std.string('assert(std.string("ab").size() == 2 and ko.lua.CLua.GetLua("odd_level"))')), true)
+
+    local strict = ko.lua.CLua(std.string('strict_level'), false)
+    check_eq(strict.Run(std.string(
+        "setmetatable(_G, { __index = function(_, k) error('undefined global ' .. k, 0) end })")), true)
+    take_reports()
+    ko.lua.BindKO(strict)
+    local reports = take_reports()
+    check(#reports > 0, 'the failed registrations are reported')
+    for _, text in ipairs(reports) do check(string.find(text, 'undefined global', 1, true), text) end
+    check_eq(strict.Run(std.string('x = 1')), true, 'the state goes on')
+end
