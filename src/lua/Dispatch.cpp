@@ -59,7 +59,18 @@ std::string Candidates(CHost* host, GenericMethod* const* list, int n)
     return out;
 }
 
-// A view into a Lua-owned object (a member, or a reference a method returned) keeps that object alive.
+// Whether a holder keeps a Lua-owned object alive: it owns it, or it is a view anchored to its owner.
+bool AnchorsAnObject(lua_State* L, ObjectHolder* h, int index)
+{
+    if (h->owned) return true;
+    lua_getfenv(L, index);
+    const bool anchored = lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_GLOBALSINDEX);
+    lua_pop(L, 1);
+    return anchored;
+}
+
+// A view into a Lua-owned object (a member, a reference a method returned, a cast) keeps that object
+// alive, also through a chain of views.
 void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex)
 {
     ObjectHolder* result = ToHolder(L, -1);
@@ -71,7 +82,7 @@ void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex)
         lua_setfenv(L, -2);
         return;
     }
-    if (!result->cls->KeepsParent && (!parent->owned || result->owned)) return;
+    if (!result->cls->KeepsParent && (result->owned || !AnchorsAnObject(L, parent, parentIndex))) return;
     lua_createtable(L, 1, 0);
     lua_pushvalue(L, parentIndex);
     lua_rawseti(L, -2, 1);
@@ -156,7 +167,10 @@ int LuaCast(lua_State* L)
     if (!converted)
         lua_pushnil(L);
     else
+    {
         target->PushObject(L, converted, false, h->isConst != 0);
+        KeepParentAlive(L, h, 1);
+    }
     return 1;
 }
 
@@ -184,7 +198,10 @@ int LuaCastUnsafe(lua_State* L)
     else if (light)
         target->PushObject(L, lua_touserdata(L, 1), false, false);
     else
+    {
         target->PushObject(L, h->object, false, h->isConst != 0);
+        KeepParentAlive(L, h, 1);
+    }
     return 1;
 }
 

@@ -246,6 +246,24 @@ TEST_F(BindingTest, ViewsIntoALuaOwnedObjectKeepItAlive)
     EXPECT_EQ(Life::alive, before - 2); // the two holders went with their views
 }
 
+TEST_F(BindingTest, CastsOfALuaOwnedObjectKeepItAlive)
+{
+    ASSERT_TRUE(
+        lua->Run(std::string("cast = __cast(Derived(5), 'Base'); unsafe = __cast_unsafe(Derived(6), 'Base'); "
+                             "chained = __cast(__cast(Derived(7), 'Base'), 'Derived')")));
+    Collect();
+    Collect();
+    EXPECT_EQ(Life::alive, 3);
+    EXPECT_EQ(Eval(*lua, "cast.GetValue() .. unsafe.GetValue() .. chained.GetValue()"), "567");
+    EXPECT_EQ(Eval(*lua, "__get_typeex(cast) .. '|' .. __get_typeex(chained)"),
+              "Base|Derived"); // still views
+    ASSERT_TRUE(lua->Run(std::string("cast = nil; unsafe = nil; chained = nil")));
+    Collect();
+    Collect();
+    EXPECT_EQ(Life::alive, 0);
+    EXPECT_TRUE(reports.Reports().empty()) << reports.Last();
+}
+
 TEST_F(BindingTest, BaseMethodValuesActOnTheirOwnObjects)
 {
     // Two method values found through the same base link, then called in the other order.
