@@ -94,29 +94,38 @@ const char* Cause(int best)
     return best >= NoMatch ? "no one can be used" : "ambiguity";
 }
 
+// Overload choice: the overloads of the lowest cost, the first max of them kept for the report. A
+// call goes ahead only when exactly one overload has the lowest cost and it matches.
+template <typename T, int Max> struct Choice
+{
+    T* candidates[Max];
+    int count = 0;
+    int best = NoMatch;
+
+    void Offer(T* overload, int cost)
+    {
+        if (cost < best)
+        {
+            best = cost;
+            candidates[0] = overload;
+            count = 1;
+        }
+        else if (cost == best && count < Max)
+            candidates[count++] = overload;
+    }
+    T* Winner() const { return best < NoMatch && count == 1 ? candidates[0] : nullptr; }
+};
+
 template <typename It>
 int DispatchMethod(CHost* host, lua_State* L, const GenericClass* cls, It begin, It end, const CallSelf& self,
                    const char* name)
 {
-    GenericMethod* candidates[MaxMethodCandidates + 1];
-    int n = 0;
-    int best = NoMatch;
-    for (It it = begin; it != end; ++it)
-    {
-        const int c = it->second->GetMatchCost(host, L, self);
-        if (c < best)
-        {
-            best = c;
-            candidates[0] = it->second;
-            n = 1;
-        }
-        else if (c == best && n < MaxMethodCandidates)
-            candidates[n++] = it->second;
-    }
-    if (best < NoMatch && n == 1)
+    Choice<GenericMethod, MaxMethodCandidates> choice;
+    for (It it = begin; it != end; ++it) choice.Offer(it->second, it->second->GetMatchCost(host, L, self));
+    if (GenericMethod* method = choice.Winner())
     {
         CallGuard guard(host);
-        return candidates[0]->Invoke(host, L, self);
+        return method->Invoke(host, L, self);
     }
     std::string args;
     DescribeArguments(L, 1, lua_gettop(L), args);
@@ -124,7 +133,8 @@ int DispatchMethod(CHost* host, lua_State* L, const GenericClass* cls, It begin,
                         "Can't match method to call '%s.%s%s', candidates are:\n%sParameters are:\n%sCaused "
                         "by: %s.\n",
                         cls->FullName.c_str(), name, self.isConst ? " const" : "",
-                        Candidates(host, candidates, n).c_str(), args.c_str(), Cause(best));
+                        Candidates(host, choice.candidates, choice.count).c_str(), args.c_str(),
+                        Cause(choice.best));
     return 0;
 }
 
@@ -946,25 +956,11 @@ int GenericClass::ConstructorCall(lua_State* L)
     auto* cls = static_cast<GenericClass*>(lua_touserdata(L, lua_upvalueindex(1)));
     // The class table comes first unless a script calls the metamethod by hand without it.
     if (lua_gettop(L) > 0) lua_remove(L, 1);
-    CustomClass::Constructor* candidates[MaxMethodCandidates + 1];
-    int n = 0;
-    int best = NoMatch;
-    for (CustomClass::Constructor* c : cls->m_Constructors)
-    {
-        const int cost = c->matcher(host, L, 1, 0, true);
-        if (cost < best)
-        {
-            best = cost;
-            candidates[0] = c;
-            n = 1;
-        }
-        else if (cost == best && n < MaxMethodCandidates)
-            candidates[n++] = c;
-    }
-    if (best < NoMatch && n == 1)
+    Choice<CustomClass::Constructor, MaxMethodCandidates> choice;
+    for (CustomClass::Constructor* c : cls->m_Constructors) choice.Offer(c, c->matcher(host, L, 1, 0, true));
+    if (CustomClass::Constructor* c = choice.Winner())
     {
         CallGuard guard(host);
-        CustomClass::Constructor* c = candidates[0];
         const bool single = c->argCount == 1;
         if (c->policy && !single) c->policy->BeforeCall(host, L, nullptr, false, 1);
         GenericClass* target = host->FindClassByType(c->key);
@@ -980,18 +976,18 @@ int GenericClass::ConstructorCall(lua_State* L)
         return c->policy && !single ? c->policy->AfterCall(host, L, nullptr, false, 1) : 1;
     }
     std::string list;
-    for (int k = 0; k < n; ++k)
+    for (int k = 0; k < choice.count; ++k)
     {
         list += cls->ShortName;
         list += "(";
-        candidates[k]->signature(host, list);
+        choice.candidates[k]->signature(host, list);
         list += ")\n";
     }
     std::string args;
     DescribeArguments(L, 1, lua_gettop(L), args);
     host->ReportErrorOn(
         L, "Can't match constructor to create %s, candidates are:\n%sParameters are:\n%sCaused by: %s.",
-        cls->FullName.c_str(), list.c_str(), args.c_str(), Cause(best));
+        cls->FullName.c_str(), list.c_str(), args.c_str(), Cause(choice.best));
     return 0;
 }
 
@@ -1008,43 +1004,29 @@ int LuaGlobalFunctionDispatcherBody(lua_State* L)
         host->ReportErrorOn(L, "LuaGlobalFunctionDispatcher: panic - can't find GenericFunction %s!\n", name);
         return 0;
     }
-    i::GenericFunction* candidates[i::MaxFunctionCandidates + 1];
-    int n = 0;
-    int best = i::NoMatch;
-    for (i::GenericFunction* f : *functions)
-    {
-        const int cost = f->Matcher(host, L, 1, 0, true);
-        if (cost < best)
-        {
-            best = cost;
-            candidates[0] = f;
-            n = 1;
-        }
-        else if (cost == best && n < i::MaxFunctionCandidates)
-            candidates[n++] = f;
-    }
-    if (best < i::NoMatch && n == 1)
+    i::Choice<i::GenericFunction, i::MaxFunctionCandidates> choice;
+    for (i::GenericFunction* f : *functions) choice.Offer(f, f->Matcher(host, L, 1, 0, true));
+    if (i::GenericFunction* f = choice.Winner())
     {
         CallGuard guard(host);
-        i::GenericFunction* f = candidates[0];
         if (f->Policy) f->Policy->BeforeCall(host, L, nullptr, false, 1);
         int results = f->Call(host, L);
         if (f->Policy) results = f->Policy->AfterCall(host, L, nullptr, false, results);
         return results;
     }
     std::string list;
-    for (int k = 0; k < n; ++k)
+    for (int k = 0; k < choice.count; ++k)
     {
-        list += candidates[k]->FullName;
+        list += choice.candidates[k]->FullName;
         list += "(";
-        candidates[k]->Signature(host, list);
+        choice.candidates[k]->Signature(host, list);
         list += ")\n";
     }
     std::string args;
     i::DescribeArguments(L, 1, lua_gettop(L), args);
     host->ReportErrorOn(
         L, "Can't match function to call %s, candidates are:\n%sParameters are:\n%sCaused by: %s.\n", name,
-        list.c_str(), args.c_str(), i::Cause(best));
+        list.c_str(), args.c_str(), i::Cause(choice.best));
     return 0;
 }
 

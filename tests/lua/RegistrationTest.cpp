@@ -123,26 +123,55 @@ template <int N> int Many(int)
 {
     return N;
 }
+struct Made
+{
+    explicit Made(int) {}
+};
+template <int N> int ManyOn(const Top&, int)
+{
+    return N;
+}
 template <std::size_t... I> void DeclareMany(NamespaceDeclaration& ns, std::index_sequence<I...>)
 {
     (ns.AddFunction(Function("Many", &Many<int(I)>)), ...);
+    auto& cls = Class<Top>("Top").Constructor<>();
+    (cls.Method("Many", &ManyOn<int(I)>), ...);
+    (cls.Operator(OpCall, &ManyOn<int(I)>), ...);
+    auto& made = Class<Made>("Made");
+    (((void)I, made.Constructor<int>()), ...);
+    ns.AddClass(cls).AddClass(made);
 }
 
-TEST_F(RegistrationTest, ReportsListAtMostNineteenFunctionCandidates)
+TEST_F(RegistrationTest, ReportsListAtMostNineteenFunctionAndFortyNineOtherCandidates)
 {
     lua->BeginRegistration();
     NamespaceDeclaration& ns = DeclareNamespace("");
-    DeclareMany(ns, std::make_index_sequence<25>{});
+    DeclareMany(ns, std::make_index_sequence<60>{});
     lua->RegisterNamespace(ns);
     lua->EndRegistration();
-    EXPECT_EQ(Eval(*lua, "Many(1)"), "nil");
-    const std::string report = reports.Last();
-    std::size_t lines = 0;
-    for (std::size_t at = report.find("Many(int)\n"); at != std::string::npos;
-         at = report.find("Many(int)\n", at + 1))
-        ++lines;
-    EXPECT_EQ(lines, 19u);
-    EXPECT_NE(report.find("Caused by: ambiguity."), std::string::npos);
+    const struct
+    {
+        const char* call;
+        const char* candidate;
+        std::size_t listed;
+    } cases[] = {
+        {"Many(1)", "Many(int)\n", 19},
+        {"Top().Many(1)", "Many(int) const\n", 49},
+        {"Top()(1)", "__call(int) const\n", 49},
+        {"Made(1)", "Made(int)\n", 49},
+    };
+    for (const auto& c : cases)
+    {
+        reports.Clear();
+        EXPECT_EQ(Eval(*lua, c.call), "nil") << c.call;
+        const std::string report = reports.Last();
+        std::size_t lines = 0;
+        for (std::size_t at = report.find(c.candidate); at != std::string::npos;
+             at = report.find(c.candidate, at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.listed) << c.call;
+        EXPECT_NE(report.find("Caused by: ambiguity."), std::string::npos) << c.call;
+    }
 }
 
 TEST_F(RegistrationTest, BracketsNest)
