@@ -30,6 +30,8 @@ std::string Demangle(const char* name);
 std::string TypeNameOf(const std::type_info& type);
 const char* ClassNameOr(CHost* host, TypeKey key, const char* fallback);
 GenericClass* FindClassForParam(CHost* host, lua_State* L, TypeKey key, const std::type_info& type);
+// A value a property setter cannot take: reported with the value's description.
+void ReportSetterMismatch(CHost* host, lua_State* L, int valueIndex);
 [[noreturn]] void AbortExtraction(CHost* host, lua_State* L, const char* message, const char* arg = nullptr);
 
 template <typename T> constexpr const char* NumberName()

@@ -288,13 +288,7 @@ public:
             }
             if (Arg<P>::Cost(host, L, valueIndex, true) >= NoMatch)
             {
-                std::string args;
-                DescribeArguments(L, valueIndex, valueIndex, args);
-                host->ReportErrorOn(
-                    L,
-                    "FreePropertyClass::PerformNewIndexOperator: can't convert params to call "
-                    "setter.\nParameters are:\n%s",
-                    args.c_str());
+                ReportSetterMismatch(host, L, valueIndex);
                 return 0;
             }
             CallGuard guard(host);

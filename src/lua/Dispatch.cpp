@@ -390,6 +390,16 @@ GenericClass* FindClassForParam(CHost* host, lua_State* L, TypeKey key, const st
     return cls;
 }
 
+void ReportSetterMismatch(CHost* host, lua_State* L, int valueIndex)
+{
+    std::string args;
+    DescribeArguments(L, valueIndex, valueIndex, args);
+    host->ReportErrorOn(L,
+                        "FreePropertyClass::PerformNewIndexOperator: can't convert params to call "
+                        "setter.\nParameters are:\n%s",
+                        args.c_str());
+}
+
 void AbortExtraction(CHost* host, lua_State* L, const char* message, const char* arg)
 {
     host->ReportErrorOn(L, message, arg);

@@ -141,13 +141,7 @@ public:
             H* it = static_cast<H*>(self.object);
             if (Arg<Param>::Cost(host, L, valueIndex, true) >= NoMatch)
             {
-                std::string args;
-                DescribeArguments(L, valueIndex, valueIndex, args);
-                host->ReportErrorOn(
-                    L,
-                    "FreePropertyClass::PerformNewIndexOperator: can't convert params to call "
-                    "setter.\nParameters are:\n%s",
-                    args.c_str());
+                ReportSetterMismatch(host, L, valueIndex);
                 return 0;
             }
             if (!it->AtElement())
