@@ -659,9 +659,10 @@ void* GenericClass::ConstructObjectFrom(CHost* host, lua_State* L, int index) co
 void GenericClass::PushMetatable(lua_State* L)
 {
     // Raw access: scripts that guard their globals (strict mode) must not stop objects being made.
+    // Whatever a script stored in place of the tables is replaced, never used as a metatable.
     lua_pushstring(L, StorageKey);
     lua_rawget(L, LUA_GLOBALSINDEX);
-    if (lua_isnil(L, -1))
+    if (!lua_istable(L, -1))
     {
         lua_pop(L, 1);
         lua_newtable(L);
@@ -669,8 +670,9 @@ void GenericClass::PushMetatable(lua_State* L)
         lua_pushvalue(L, -2);
         lua_rawset(L, LUA_GLOBALSINDEX);
     }
-    lua_getfield(L, -1, FullName.c_str());
-    if (lua_isnil(L, -1))
+    lua_pushstring(L, FullName.c_str());
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1))
     {
         lua_pop(L, 1);
         lua_newtable(L);
@@ -689,8 +691,9 @@ void GenericClass::PushMetatable(lua_State* L)
         lua_pushlightuserdata(L, const_cast<char*>(&g_HolderTag));
         lua_pushboolean(L, 1);
         lua_rawset(L, -3);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, -3, FullName.c_str());
+        lua_pushstring(L, FullName.c_str());
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
     }
     lua_remove(L, -2);
 }

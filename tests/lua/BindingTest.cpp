@@ -349,6 +349,17 @@ TEST_F(BindingTest, MetamethodsCalledByHandAreSafe)
     EXPECT_EQ(lua_gettop(lua->GetState()), 0);
 }
 
+TEST_F(BindingTest, ScriptsCannotBreakTheMetatableStorage)
+{
+    const Case cases[] = {
+        {"(function() __MLUABIND_LUAOPERATORCLOSURESSTORAGE.Vec2 = 5; return Vec2(1, 2).X end)()", "1"},
+        {"(function() __MLUABIND_LUAOPERATORCLOSURESSTORAGE = 1; return Base(3).GetValue() end)()", "3"},
+        {"(function() return (Vec2(1, 2) + Vec2(1, 1)).Y end)()", "3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Eval(*lua, c.expression), c.expected) << c.expression;
+    EXPECT_TRUE(reports.Reports().empty()) << reports.Last();
+}
+
 TEST_F(BindingTest, BoundMethodsRunInsideCoroutines)
 {
     ASSERT_TRUE(lua->Run(std::string(R"(
