@@ -22,6 +22,7 @@ struct CallAborted
 // Eight rotating conversion buffers, so a few converted texts can be in use at once.
 const char16_t* AnsiToWideRing(const char* text, std::size_t length);
 const char* WideToAnsiRing(const char16_t* text);
+std::string WideToAnsi(const std::u16string& text);
 std::string WideCharToAnsi(char16_t c);
 // The single UTF-16 unit a Lua string stands for, or -1.
 int SingleWideChar(const char* text, std::size_t length);
@@ -376,7 +377,9 @@ template <typename A> int PushArgument(CHost* host, lua_State* L, const A& value
     }
     else if constexpr (std::is_same_v<A, std::u16string>)
     {
-        lua_pushstring(L, WideToAnsiRing(value.c_str()));
+        // Converted whole: the shared conversion buffers would cut a long text.
+        const std::string text = WideToAnsi(value);
+        lua_pushlstring(L, text.data(), text.size());
         n = 1;
     }
     else if constexpr (std::is_array_v<A>)

@@ -349,6 +349,11 @@ const char* WideToAnsiRing(const char16_t* text)
     return ko::core::WideToAnsiRing(text);
 }
 
+std::string WideToAnsi(const std::u16string& text)
+{
+    return ko::WideToAnsi(text);
+}
+
 std::string WideCharToAnsi(char16_t c)
 {
     return ko::WideToAnsi(std::u16string(1, c));

@@ -70,6 +70,12 @@ TEST_F(CallLuaFunctionTest, ArgumentsArePushedByType)
                          std::u16string(u"w\u00e9"), &native, &constNative, static_cast<Base*>(nullptr),
                          Vec2(1, 2));
     EXPECT_EQ(Eval(*lua, "seen"), "1,2.5,true,text,str,w\xc3\xa9,Base,Base const,nil,Vec2 owned");
+    // Texts of any length pass whole.
+    const std::u16string longWide(600, u'\u00e9');
+    lua->CallLuaFunction("game.hooks.Keep", longWide);
+    EXPECT_EQ(Eval(*lua, "#kept"), "1200");
+    lua->CallLuaFunction("game.hooks.Keep", std::string(70000, 'x'));
+    EXPECT_EQ(Eval(*lua, "#kept"), "70000");
     // An object passed by pointer is a view of the native object itself.
     lua->CallLuaFunction("game.hooks.Keep", &native);
     ASSERT_TRUE(lua->Run(std::string("kept.SetValue(11)")));
