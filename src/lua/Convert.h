@@ -20,7 +20,8 @@ struct CallAborted
 };
 
 // Eight rotating conversion buffers, so a few converted texts can be in use at once.
-const char16_t* AnsiToWideRing(const char* text, std::size_t length);
+// The UTF-16 form of a wide-text argument, valid until the call in progress ends.
+const char16_t* WideArgument(CHost* host, const char* text, std::size_t length);
 const char* WideToAnsiRing(const char16_t* text);
 std::string WideToAnsi(const std::u16string& text);
 std::string WideCharToAnsi(char16_t c);
@@ -210,7 +211,7 @@ template <typename P> struct Arg
             if (lua_isnil(L, index)) return static_cast<const char16_t*>(nullptr);
             std::size_t n = 0;
             const char* s = lua_tolstring(L, index, &n);
-            return AnsiToWideRing(s, n);
+            return WideArgument(host, s, n);
         }
         else if constexpr (IsChar)
             return static_cast<char>(lua_tostring(L, index)[0]);

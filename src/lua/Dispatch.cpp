@@ -337,11 +337,14 @@ void DescribeArguments(lua_State* L, int first, int last, std::string& out)
 
 // ---- conversions ----
 
-const char16_t* AnsiToWideRing(const char* text, std::size_t length)
+const char16_t* WideArgument(CHost* host, const char* text, std::size_t length)
 {
-    // Lua strings may hold zero bytes; the conversion takes the text up to the first one.
-    (void)length;
-    return ko::core::AnsiToWideRing(text);
+    // Lua strings may hold zero bytes; the conversion takes the text up to the first one. A text
+    // too long for the shared conversion buffers is converted whole into a temporary of the call.
+    if (length < 512) return ko::core::AnsiToWideRing(text);
+    auto* whole = new std::u16string(ko::AnsiToWide(std::string(text)));
+    host->PushCleanup(whole, [](void* p) { delete static_cast<std::u16string*>(p); });
+    return whole->c_str();
 }
 
 const char* WideToAnsiRing(const char16_t* text)

@@ -61,6 +61,10 @@ const char16_t* Wide(const char16_t* w)
 {
     return w;
 }
+int WideLength(const char16_t* w)
+{
+    return w ? int(std::char_traits<char16_t>::length(w)) : -1;
+}
 char FirstChar(char c)
 {
     return c;
@@ -240,6 +244,7 @@ void Bind(ko::lua::CLua& lua)
             .AddFunction(Function("PtrOrNull", &PtrOrNull))
             .AddFunction(Function("Sum3", &Sum3))
             .AddFunction(Function("Wide", &Wide))
+            .AddFunction(Function("WideLength", &WideLength))
             .AddFunction(Function("FirstChar", &FirstChar))
             .AddFunction(Function("AsUnsigned", &AsUnsigned))
             .AddFunction(Function("AsBool", &AsBool))

@@ -42,28 +42,30 @@ struct Case
 TEST_F(BindingTest, OverloadChoiceByCost)
 {
     const Case cases[] = {
-        {"Pick(1)", "int"},                     // number: int 1 against bool 2
-        {"Pick(true)", "bool"},                 // boolean: bool 1 against int 2
-        {"Take(Base())", "base"},               // exact class
-        {"Take(Derived())", "derived"},         // derived overload 1 beats base 2
-        {"Named('abc').c_str()", "abc"},        // implicit construction; a std::string result
-        {"CStr(nil)", "null"},                  // nil to const char*
-        {"CStr('x')", "x"},                     //
-        {"PtrOrNull(nil)", "null"},             // nil to a class pointer
-        {"PtrOrNull(Derived())", "object"},     //
-        {"Sum3(1, 2.9, -3.9)", "0"},            // truncation toward zero
-        {"Sum3(true, false, 1)", "2"},          // booleans for numbers
-        {"AsBool(0.5)", "false"},               // a number for a bool: truncated, then tested
-        {"AsBool(-2)", "true"},                 //
-        {"AsUnsigned(-1)", "4294967295"},       // wraps like a 32-bit flag
-        {"Wide('h\\195\\169')", "h\\195\\169"}, // wide text round trip
-        {"FirstChar('q')", "q"},                //
-        {"Six(1)", "1"},                        //
-        {"Six(1, 2)", "3"},                     //
-        {"Six('s')", "-1"},                     //
-        {"Six(Vec2(1, 2))", "-2"},              //
-        {"Six(false)", "-3"},                   //
-        {"Six(1, 2, 3)", "-4"},                 //
+        {"Pick(1)", "int"},                                     // number: int 1 against bool 2
+        {"Pick(true)", "bool"},                                 // boolean: bool 1 against int 2
+        {"Take(Base())", "base"},                               // exact class
+        {"Take(Derived())", "derived"},                         // derived overload 1 beats base 2
+        {"Named('abc').c_str()", "abc"},                        // implicit construction; a std::string result
+        {"CStr(nil)", "null"},                                  // nil to const char*
+        {"CStr('x')", "x"},                                     //
+        {"PtrOrNull(nil)", "null"},                             // nil to a class pointer
+        {"PtrOrNull(Derived())", "object"},                     //
+        {"Sum3(1, 2.9, -3.9)", "0"},                            // truncation toward zero
+        {"Sum3(true, false, 1)", "2"},                          // booleans for numbers
+        {"AsBool(0.5)", "false"},                               // a number for a bool: truncated, then tested
+        {"AsBool(-2)", "true"},                                 //
+        {"AsUnsigned(-1)", "4294967295"},                       // wraps like a 32-bit flag
+        {"Wide('h\\195\\169')", "h\\195\\169"},                 // wide text round trip
+        {"WideLength(string.rep('\\195\\169', 3000))", "3000"}, // long wide text passes whole
+        {"WideLength(nil)", "-1"},                              //
+        {"FirstChar('q')", "q"},                                //
+        {"Six(1)", "1"},                                        //
+        {"Six(1, 2)", "3"},                                     //
+        {"Six('s')", "-1"},                                     //
+        {"Six(Vec2(1, 2))", "-2"},                              //
+        {"Six(false)", "-3"},                                   //
+        {"Six(1, 2, 3)", "-4"},                                 //
     };
     for (const Case& c : cases)
     {
