@@ -22,7 +22,6 @@ struct CallAborted
 // Eight rotating conversion buffers, so a few converted texts can be in use at once.
 // The UTF-16 form of a wide-text argument, valid until the call in progress ends.
 const char16_t* WideArgument(CHost* host, const char* text, std::size_t length);
-const char* WideToAnsiRing(const char16_t* text);
 std::string WideToAnsi(const std::u16string& text);
 std::string WideCharToAnsi(char16_t c);
 // The single UTF-16 unit a Lua string stands for, or -1.
@@ -334,7 +333,11 @@ template <typename R> struct Ret
         {
             const char16_t* text = value;
             if (text)
-                lua_pushstring(L, WideToAnsiRing(text));
+            {
+                // Converted whole: the shared conversion buffers would cut a long text.
+                const std::string ansi = WideToAnsi(text);
+                lua_pushlstring(L, ansi.data(), ansi.size());
+            }
             else
                 lua_pushnil(L);
         }

@@ -347,11 +347,6 @@ const char16_t* WideArgument(CHost* host, const char* text, std::size_t length)
     return whole->c_str();
 }
 
-const char* WideToAnsiRing(const char16_t* text)
-{
-    return ko::core::WideToAnsiRing(text);
-}
-
 std::string WideToAnsi(const std::u16string& text)
 {
     return ko::WideToAnsi(text);

@@ -58,14 +58,15 @@ TEST_F(BindingTest, OverloadChoiceByCost)
         {"AsUnsigned(-1)", "4294967295"},                       // wraps like a 32-bit flag
         {"Wide('h\\195\\169')", "h\\195\\169"},                 // wide text round trip
         {"WideLength(string.rep('\\195\\169', 3000))", "3000"}, // long wide text passes whole
-        {"WideLength(nil)", "-1"},                              //
-        {"FirstChar('q')", "q"},                                //
-        {"Six(1)", "1"},                                        //
-        {"Six(1, 2)", "3"},                                     //
-        {"Six('s')", "-1"},                                     //
-        {"Six(Vec2(1, 2))", "-2"},                              //
-        {"Six(false)", "-3"},                                   //
-        {"Six(1, 2, 3)", "-4"},                                 //
+        {"WideLength(nil)", "-1"},
+        {"#Wide(string.rep('\\195\\169', 3000))", "6000"}, // and comes back whole //
+        {"FirstChar('q')", "q"},                           //
+        {"Six(1)", "1"},                                   //
+        {"Six(1, 2)", "3"},                                //
+        {"Six('s')", "-1"},                                //
+        {"Six(Vec2(1, 2))", "-2"},                         //
+        {"Six(false)", "-3"},                              //
+        {"Six(1, 2, 3)", "-4"},                            //
     };
     for (const Case& c : cases)
     {
