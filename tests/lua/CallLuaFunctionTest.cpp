@@ -128,12 +128,26 @@ int Recurse(int n)
     return g_Recursing->CallLuaFunction<int>("recurse", n);
 }
 
+bool RunNested(int n)
+{
+    return g_Recursing->Run("depth = " + std::to_string(n) + " RunNested(" + std::to_string(n + 1) + ")");
+}
+
 TEST_F(CallLuaFunctionTest, NestingDeeperThanTheHostStackIsRefused)
 {
     g_Recursing = lua.get();
     lua->BeginRegistration();
     lua->RegisterFunction(mluabind::Function("Recurse", &Recurse));
+    lua->RegisterFunction(mluabind::Function("RunNested", &RunNested));
     lua->EndRegistration();
+
+    // Chunks run from native code called by chunks: the outermost Run takes the first entry.
+    EXPECT_TRUE(lua->Run(std::string("RunNested(1)")));
+    EXPECT_EQ(Eval(*lua, "depth"), std::to_string(mluabind::CHost::MaxNesting - 1));
+    EXPECT_EQ(reports.Last(), "Run: calls into Lua nested too deeply");
+    EXPECT_EQ(mluabind::CHost::CurrentHostDepth(), 0);
+    reports.Clear();
+
     ASSERT_TRUE(lua->Run(std::string("function recurse(n) depth = n return Recurse(n + 1) + 0 end")));
     EXPECT_EQ(mluabind::CHost::CurrentHostDepth(), 0);
     EXPECT_EQ(lua->CallLuaFunction<int>("recurse", 1), 0);
