@@ -59,9 +59,11 @@ bool CFileWatcher::WatchFile(const std::u16string& path, bool changed)
     entry.changed = changed;
     if (m_Threaded)
     {
+        // The time is read before the thread starts, so a change made right after this call is seen.
+        const bool exists = LastWrite(entry.nativePath, entry.lastWrite);
         // Running is set before the thread starts, so ClearWatches never removes an entry under it.
         entry.running = true;
-        entry.thread = std::thread(&CFileWatcher::Watch, &entry);
+        entry.thread = std::thread(&CFileWatcher::Watch, &entry, exists);
         return true;
     }
     if (!LastWrite(entry.nativePath, entry.lastWrite)) return false;
@@ -70,10 +72,10 @@ bool CFileWatcher::WatchFile(const std::u16string& path, bool changed)
     return true;
 }
 
-void CFileWatcher::Watch(Entry* entry)
+void CFileWatcher::Watch(Entry* entry, bool exists)
 {
-    int64_t seen = 0;
-    if (LastWrite(entry->nativePath, seen))
+    int64_t seen = entry->lastWrite;
+    if (exists)
     {
         std::unique_lock<std::mutex> lock(entry->wakeLock);
         while (!entry->stop)

@@ -49,7 +49,8 @@ private:
         std::mutex wakeLock;
         std::condition_variable wake;
     };
-    static void Watch(Entry* entry);
+    // The thread of one entry; exists: the file's time could be read when the watch began.
+    static void Watch(Entry* entry, bool exists);
 
     std::list<Entry> m_Entries;
     bool m_Threaded;

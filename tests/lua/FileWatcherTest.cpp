@@ -80,8 +80,7 @@ TEST(FileWatcherTest, ThreadedWatcherSeesChangesAndStopsPromptly)
     CFileWatcher watcher(true, 1000);
     EXPECT_TRUE(watcher.WatchFile(W(file), false));
     EXPECT_TRUE(watcher.WatchFile(W(dir / "missing.lua"), false)); // its thread ends at once
-    // The thread samples the file first; give it that moment before changing it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A change right after the watch starts is seen: the watch begins from the time read then.
     Touch(file, 10);
     bool changed = false;
     for (int k = 0; k < 100 && !changed; ++k)
@@ -108,7 +107,6 @@ TEST(FileWatcherTest, StateReloadsChangedScripts)
         EXPECT_TRUE(lua.LoadScript("scripts/a.lua"));
         lua.LoadScript("scripts/later.lua"); // watched although missing
         EXPECT_EQ(lua.GetWatcher()->WatchCount(), 2u);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         Touch(dir / "scripts/a.lua", 10);
         for (int k = 0; k < 100 && ko::lua::test::Eval(lua, "count") == "1"; ++k)
         {
