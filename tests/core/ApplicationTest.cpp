@@ -664,6 +664,40 @@ TEST_F(ApplicationTest, RequestShutdownEndsTheLoop)
     app->OnWindowMessage();
 }
 
+TEST_F(ApplicationTest, ShutdownAskedForWhileInactiveEndsTheLoop)
+{
+    struct Case
+    {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+    };
+    const Case cases[] = {{"minimised", WM_SIZE, SIZE_MINIMIZED}, {"deactivated", WM_ACTIVATEAPP, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        MakeRunningApp(false);
+        app->Load();
+        Send(c.message, c.wParam);
+        ASSERT_FALSE(app->IsActive());
+        // A script answering the deactivation asks for the shutdown; the window stays inactive.
+        app->RequestShutdown();
+        int sleeps = 0;
+        app->SetSleepForTests(
+            [&](uint32_t)
+            {
+                if (++sleeps == 100) app->Stop(); // keeps a broken loop from hanging the test run
+            });
+        app->Run();
+        EXPECT_EQ(sleeps, 1);
+        EXPECT_TRUE(app->IsShutDown());
+        EXPECT_EQ(app->updates, 0);
+        EXPECT_EQ(shell->GetHWND(), nullptr);
+    }
+}
+
 TEST_F(ApplicationTest, CloseMessageStopsTheLoop)
 {
     MakeRunningApp(false);
