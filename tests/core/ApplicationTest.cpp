@@ -524,6 +524,30 @@ TEST_F(ApplicationTest, ActiveFrameOrder)
     EXPECT_EQ(journal.lines, expected);
 }
 
+TEST_F(ApplicationTest, ReplayMarksComeAfterTheGuiAndBeforeCursorAndBars)
+{
+    MakeRunningApp(false);
+    app->Load();
+    app->SetMainWindow(new ko::test::RecordingWindow(journal, "Main"));
+    app->Tick();
+    renderer->active = misc::FloatRect(160.0f, 0.0f, 960.0f, 720.0f);
+    renderer->scale = misc::FloatVector(0.9375f, 0.9375f);
+    replay::CRecord::Instance().Start();
+    replay::CPlayback::Instance().Start();
+    journal.Clear();
+
+    app->Render();
+    const std::vector<std::string> expected = {"BeginScene",
+                                               "Main.Draw",
+                                               "Fill(0.000,0.000,40.000,25.000,FF00FF00)",
+                                               "Fill(0.000,0.000,50.000,50.000,FFFF0000)",
+                                               "Cursor.Draw",
+                                               "Fill(-170.667,0.000,170.667,768.000,FF000000)",
+                                               "Fill(1024.000,0.000,170.667,768.000,FF000000)",
+                                               "EndScene"};
+    EXPECT_EQ(journal.lines, expected);
+}
+
 TEST_F(ApplicationTest, CursorOutsideTheClientAreaIsLeftAlone)
 {
     MakeRunningApp(false);
