@@ -102,8 +102,7 @@ void OnAttribute(void* context, XmlRecord*, int level, XmlSlice name, XmlSlice v
     Loader& loader = *static_cast<Loader*>(context);
     Loader::Level& current = loader.levels[level];
     if (current.kind == Loader::Group)
-        current.group->AddValue(loader.Intern(name),
-                                CSettingsRefCountedConstString(std::string(value.View())));
+        current.group->AddValue(loader.Intern(name), CSettingsRefCountedConstString(value.View()));
     else if (current.kind == Loader::NamedObject && EqualsNoCase(name, "name", 4))
         current.name.assign(value.data, value.size);
 }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
 #include <set>
+#include <string_view>
+#include <vector>
 
 using namespace ko;
 
@@ -159,6 +162,58 @@ TEST(SettingsStringPool, SharedEntriesAndCollection)
     EXPECT_GE(log.Count("CSettingsRefCountedConstString strings gc start. bytes: "), 1u);
     EXPECT_GE(log.Count("CSettingsRefCountedConstString strings gc end. bytes: "), 1u);
     EXPECT_LE(CSettingsRefCountedConstString::TotalBytes(), 4096u + 64u);
+}
+
+// Every release is checked against the rule: above 4096 pooled bytes with more than 10 percent of them
+// dead, a collection runs and leaves only live entries; otherwise nothing is collected.
+TEST(SettingsStringPool, CollectsExactlyWhenTheRuleSaysSo)
+{
+    test::LogCapture log;
+    std::vector<std::unique_ptr<CSettingsRefCountedConstString>> held;
+    for (int i = 0; i < 400; ++i)
+        held.push_back(std::make_unique<CSettingsRefCountedConstString>("pool-rule-" + std::string(20, 'x') +
+                                                                        std::to_string(i)));
+    std::size_t collections = 0;
+    while (!held.empty())
+    {
+        const std::size_t total = CSettingsRefCountedConstString::TotalBytes();
+        const std::size_t live = CSettingsRefCountedConstString::LiveBytes();
+        const std::size_t bytes = held.back()->str().size() + 1;
+        const bool expected = total > 4096 && (total - (live - bytes)) * 100 / total > 10;
+        held.pop_back();
+        if (expected)
+        {
+            ++collections;
+            EXPECT_EQ(CSettingsRefCountedConstString::TotalBytes(),
+                      CSettingsRefCountedConstString::LiveBytes());
+        }
+        ASSERT_EQ(log.Count("strings gc start"), collections);
+    }
+    EXPECT_GT(collections, 0u);
+    // A text collected away is pooled afresh when it is needed again.
+    CSettingsRefCountedConstString again("pool-rule-" + std::string(20, 'x') + "0");
+    EXPECT_EQ(again.str(), "pool-rule-" + std::string(20, 'x') + "0");
+}
+
+// Moving a handle keeps the text and its single reference; the source is left with the empty text.
+TEST(SettingsStringPool, MovesKeepCounts)
+{
+    const std::size_t live = CSettingsRefCountedConstString::LiveBytes();
+    {
+        CSettingsRefCountedConstString a(std::string_view("moved-pool-text"));
+        CSettingsRefCountedConstString b(std::move(a));
+        EXPECT_EQ(a.str(), "");
+        EXPECT_EQ(b.str(), "moved-pool-text");
+        CSettingsRefCountedConstString c("other-moved-text");
+        c = std::move(b);
+        EXPECT_EQ(c.str(), "moved-pool-text");
+        std::vector<CSettingsRefCountedConstString> list;
+        for (int i = 0; i < 50; ++i)
+            list.insert(list.begin(), CSettingsRefCountedConstString(std::to_string(i)));
+        EXPECT_EQ(list.front().str(), "49");
+        EXPECT_EQ(list.back().str(), "0");
+    }
+    EXPECT_LE(CSettingsRefCountedConstString::LiveBytes(), live);
 }
 
 TEST(TextConversion, RoundTripsAndInvalidInput)
