@@ -480,6 +480,18 @@ const char* CreateUniqueId()
 
 // ---- formatting ----
 
+namespace
+{
+// Reads the decimal digits of a width or precision; a count past any sensible text stops growing there.
+int ReadFormatCount(const char16_t*& f)
+{
+    constexpr int kLimit = 65535;
+    int n = 0;
+    for (; *f >= u'0' && *f <= u'9'; ++f) n = n >= kLimit ? kLimit : n * 10 + (*f - u'0');
+    return n > kLimit ? kLimit : n;
+}
+} // namespace
+
 std::size_t FormatW(char16_t* out, std::size_t size, const char16_t* format, ...)
 {
     if (size == 0 || !out) return 0;
@@ -524,11 +536,11 @@ std::size_t FormatW(char16_t* out, std::size_t size, const char16_t* format, ...
             zero = true;
             ++f;
         }
-        while (*f >= u'0' && *f <= u'9') width = width * 10 + (*f++ - u'0');
+        width = ReadFormatCount(f);
         if (*f == u'.')
         {
             ++f;
-            while (*f >= u'0' && *f <= u'9') ++f;
+            ReadFormatCount(f);
         }
         if (*f == u'l') ++f;
         if (!*f) break;
@@ -560,7 +572,7 @@ std::size_t FormatW(char16_t* out, std::size_t size, const char16_t* format, ...
             std::string spec;
             for (const char16_t* c = convStart; c <= f; ++c) spec.push_back(static_cast<char>(*c));
             char buf[31];
-            std::snprintf(buf, sizeof buf, spec.c_str(), v);
+            if (std::snprintf(buf, sizeof buf, spec.c_str(), v) < 0) buf[0] = 0;
             putNarrow(buf);
             ++f;
         }
@@ -621,8 +633,7 @@ std::u16string VFormatWide(const char16_t* format, va_list args)
         }
         else if (*f >= u'0' && *f <= u'9')
         {
-            width = 0;
-            while (*f >= u'0' && *f <= u'9') width = width * 10 + (*f++ - u'0');
+            width = ReadFormatCount(f);
         }
         if (*f == u'.')
         {
@@ -634,7 +645,7 @@ std::u16string VFormatWide(const char16_t* format, va_list args)
                 ++f;
             }
             else
-                while (*f >= u'0' && *f <= u'9') precision = precision * 10 + (*f++ - u'0');
+                precision = ReadFormatCount(f);
         }
         std::string length;
         while (*f == u'h' || *f == u'l' || *f == u'L' || *f == u'z' || *f == u'j' || *f == u't')

@@ -279,9 +279,17 @@ TEST(FormatW, BoundedConversions)
         int value;
         std::u16string expected;
     } cases[] = {
-        {1, u"abc", 0, u""},        {64, u"%05d", 42, u"00042"}, {64, u"%%", 0, u"%"},
-        {64, u"50%", 0, u"50"},     {64, u"%5x!", 0, u"x!"},     {4, u"abcdef", 0, u"abc"},
-        {64, u"%3d|%", 7, u"  7|"}, {64, u"%d%-", 7, u"7-"},
+        {1, u"abc", 0, u""},
+        {64, u"%05d", 42, u"00042"},
+        {64, u"%%", 0, u"%"},
+        {64, u"50%", 0, u"50"},
+        {64, u"%5x!", 0, u"x!"},
+        {4, u"abcdef", 0, u"abc"},
+        {64, u"%3d|%", 7, u"  7|"},
+        {64, u"%d%-", 7, u"7-"},
+        // Widths beyond any buffer (from script formats) fill up to the bound and stop.
+        {8, u"%99999999999d", 5, u"       "},
+        {8, u"%099999999999999d", 5, u"0000000"},
     };
     for (const Case& c : cases)
     {
@@ -294,6 +302,8 @@ TEST(FormatW, BoundedConversions)
     FormatW(out, 64, u"%.2f", 1.5);
     EXPECT_EQ(std::u16string(out), u"1.50");
     EXPECT_EQ(FormatW(out, 0, u"abc"), 0u);
+    FormatW(out, 64, u"<%.99999999999f>", 1.5); // a precision the runtime refuses gives no digits
+    EXPECT_EQ(std::u16string(out), u"<>");
 }
 
 namespace
@@ -316,6 +326,9 @@ TEST(FormatWide, PrintfForms)
     EXPECT_EQ(Wide(u"%08.3f %x %lld %zu", 3.14159, 255, 1LL << 40, std::size_t(7)),
               u"0003.142 ff 1099511627776 7");
     EXPECT_EQ(Wide(u"100%%"), u"100%");
+    // Counts that overflow an int are held at a bound instead.
+    EXPECT_EQ(Wide(u"%.99999999999s|", u"ab"), u"ab|");
+    EXPECT_EQ(Wide(u"%99999999999s", u"ab").size(), 65535u);
 }
 
 #include "core/ConversionRing.h"
