@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 
 #include "core/FileMapping.h"
+#include "core/Files.h"
 #include "core/GamePack.h"
 #include "core/Log.h"
 #include "core/XmlParser.h"
@@ -133,8 +134,12 @@ bool CSettings::LoadXml(const std::string& path)
     return ok;
 }
 
-bool CSettings::LoadXmlDirect(const std::u16string& path)
+bool CSettings::LoadXmlDirect(const std::u16string& relativeOrAbsolute)
 {
+    // Relative paths are taken from the working folder, and the log names the file in full.
+    std::u16string path = relativeOrAbsolute;
+    std::u16string folder;
+    if (!path.empty() && IsPathRelative(path) && GetCurrentDir(folder)) path = AppendPath(folder, path);
     CLog::Instance().PrintW("core", LogTrace, u"CSettings::LoadXml loading %ls", path.c_str());
     uint32_t size = 0;
     const void* data = MapFileW(path, &size);
