@@ -18,18 +18,6 @@ namespace
 using ko::misc::XmlRecord;
 using ko::misc::XmlSlice;
 
-bool EqualsNoCase(XmlSlice s, const char* literal, size_t n)
-{
-    if (s.size != n) return false;
-    for (size_t i = 0; i < n; ++i)
-    {
-        char c = s.data[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != literal[i]) return false;
-    }
-    return true;
-}
-
 struct Loader
 {
     enum Kind
@@ -73,7 +61,7 @@ void OnElementStart(void* context, XmlRecord* records, int level)
         current.kind = Loader::Skipped;
         return;
     }
-    if (EqualsNoCase(name, "named_object", 12))
+    if (ko::misc::XmlNameIs(name, "named_object"))
     {
         if (level == 0 || parentKind == Loader::NamedObject)
         {
@@ -104,7 +92,7 @@ void OnAttribute(void* context, XmlRecord*, int level, XmlSlice name, XmlSlice v
     Loader::Level& current = loader.levels[level];
     if (current.kind == Loader::Group)
         current.group->AddValue(loader.Intern(name), CSettingsRefCountedConstString(value.View()));
-    else if (current.kind == Loader::NamedObject && EqualsNoCase(name, "name", 4))
+    else if (current.kind == Loader::NamedObject && ko::misc::XmlNameIs(name, "name"))
         current.name.assign(value.data, value.size);
 }
 
