@@ -3,13 +3,10 @@
 #include "core/BlockArena.h"
 #include "core/Log.h"
 
-#include <array>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace ko
