@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace
@@ -48,10 +49,24 @@ bool CLog::Open(const std::string& utf8Path)
     Close();
     m_StartTick = ko::core::GetTickCountMs();
     m_Path = utf8Path;
-    const int fd = ::open(utf8Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // The file is emptied only once this process holds its lock: a second copy of the game started
+    // while the first runs must not wipe the first one's log, so it logs to standard error instead.
+    int fd = ::open(utf8Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool busy = false;
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        busy = true;
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd >= 0 && ::ftruncate(fd, 0) != 0)
+    {
+        ::close(fd);
+        fd = -1;
+    }
     FILE* f = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
     if (!f && fd >= 0) ::close(fd);
-    bool opened = f != nullptr;
+    const bool opened = f != nullptr;
     if (opened)
     {
         m_File = f;
@@ -66,7 +81,11 @@ bool CLog::Open(const std::string& utf8Path)
     pending.swap(m_Pending);
     for (const Pending& p : pending) WriteLine(0, p.channel.c_str(), p.level, p.text);
     Write("log", LogInfo, "log created");
-    if (!opened)
+    if (busy)
+        Print("log", LogWarning,
+              "the log file \"%s\" is in use by another process; logging to standard error",
+              utf8Path.c_str());
+    else if (!opened)
         Print("log", LogError, "cannot open the log file \"%s\"; logging to standard error",
               utf8Path.c_str());
     return opened;

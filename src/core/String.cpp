@@ -2,6 +2,7 @@
 
 #include "core/BlockArena.h"
 #include "core/Log.h"
+#include "platform/win32/Utf16.h"
 
 #include <cstdio>
 #include <random>
@@ -310,53 +311,7 @@ std::size_t CSettingsRefCountedConstString::EntryCount()
 
 std::u16string Utf8ToWide(const char* text)
 {
-    std::u16string out;
-    if (!text) return out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    auto cont = [&](std::size_t i) { return (p[i] & 0xC0) == 0x80; };
-    std::size_t i = 0;
-    while (p[i])
-    {
-        const unsigned c = p[i];
-        uint32_t cp = 0xFFFD;
-        std::size_t len = 1;
-        if (c < 0x80)
-            cp = c;
-        else if (c >= 0xC2 && c <= 0xDF && cont(i + 1))
-        {
-            cp = ((c & 0x1F) << 6) | (p[i + 1] & 0x3F);
-            len = 2;
-        }
-        else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2))
-        {
-            const uint32_t v = ((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
-            if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF))
-            {
-                cp = v;
-                len = 3;
-            }
-        }
-        else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3))
-        {
-            const uint32_t v =
-                ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
-            if (v >= 0x10000 && v <= 0x10FFFF)
-            {
-                cp = v;
-                len = 4;
-            }
-        }
-        if (cp >= 0x10000)
-        {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        }
-        else
-            out.push_back(static_cast<char16_t>(cp));
-        i += len;
-    }
-    return out;
+    return text ? platform::Utf8ToUtf16(text) : std::u16string();
 }
 
 std::u16string Utf8ToWide(const std::string& text)
@@ -366,40 +321,8 @@ std::u16string Utf8ToWide(const std::string& text)
 
 std::string WideToUtf8(const std::u16string& text)
 {
-    std::string out;
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n && text[i]; ++i)
-    {
-        uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-        {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        else if (cp >= 0xD800 && cp <= 0xDFFF)
-            cp = 0xFFFD;
-        if (cp < 0x80)
-            out.push_back(static_cast<char>(cp));
-        else if (cp < 0x800)
-        {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-        else if (cp < 0x10000)
-        {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-        else
-        {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
+    const std::size_t end = text.find(char16_t(0));
+    return platform::Utf16ToUtf8(end == std::u16string::npos ? text : text.substr(0, end));
 }
 
 std::u16string AnsiToWide(const std::string& text)

@@ -1,5 +1,7 @@
 #include "graphics/TexturesAlpha.h"
 
+#include "graphics/Texture.h"
+
 #include "core/ByteOrder.h"
 #include "core/Log.h"
 
@@ -95,6 +97,12 @@ bool CTexturesAlpha::Validate() const
         if (uint64_t(ReadU32(entry + kRunOffset)) + ReadU32(entry + kRunLength) > size) return false;
     }
     return true;
+}
+
+bool CTexturesAlpha::HitTest(const CTexture* texture, int x, int y) const
+{
+    if (!texture || !texture->GetFrameInfo()) return false;
+    return HitTest(texture->GetFrameInfo()->id.c_str(), x, y);
 }
 
 bool CTexturesAlpha::HitTest(const char* name, int x, int y) const

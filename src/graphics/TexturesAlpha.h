@@ -12,6 +12,8 @@ namespace ko
 namespace graphics
 {
 
+class CTexture;
+
 class CTexturesAlpha
 {
 public:
@@ -29,6 +31,8 @@ public:
     // any point outside the mask.
     bool HitTest(const char* name, int x, int y) const;
     bool HitTest(const StringA88& name, int x, int y) const { return HitTest(name.c_str(), x, y); }
+    // The mask of the image the texture shows, by the name in its frame information; false without one.
+    bool HitTest(const CTexture* texture, int x, int y) const;
 
     CTexturesAlpha(const CTexturesAlpha&) = delete;
     CTexturesAlpha& operator=(const CTexturesAlpha&) = delete;

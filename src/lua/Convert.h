@@ -179,6 +179,15 @@ template <typename P> struct Arg
         return static_cast<C*>(made);
     }
 
+    // An empty smart pointer up-casts to no object; a reference or value cannot be made from it.
+    static C* NonNull(CHost* host, lua_State* L, C* object)
+    {
+        if (!object)
+            AbortExtraction(host, L, "PM::ExtractParam: panic - an empty object given for '%s'.",
+                            TypeNameOf(typeid(C)).c_str());
+        return object;
+    }
+
     static decltype(auto) Get(CHost* host, lua_State* L, int index)
     {
         if constexpr (IsBool)
@@ -211,9 +220,9 @@ template <typename P> struct Arg
         else if constexpr (IsPtr)
             return static_cast<Pointee*>(ClassPointer(host, L, index));
         else if constexpr (std::is_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>)
-            return static_cast<C&>(*ClassPointer(host, L, index));
+            return static_cast<C&>(*NonNull(host, L, ClassPointer(host, L, index)));
         else
-            return static_cast<const C&>(*ClassPointer(host, L, index));
+            return static_cast<const C&>(*NonNull(host, L, ClassPointer(host, L, index)));
     }
 
     static void Name(CHost* host, std::string& out)

@@ -283,6 +283,9 @@ public:
     static int MetaOperatorNewIndex(lua_State* L);
     static int Deleter(lua_State* L);
 
+    // Objects of this class (iterators) keep alive the object whose method or operand made them.
+    bool KeepsParent = false;
+
 private:
     friend class ::mluabind::CHost;
     using MethodEntry = std::pair<const char*, GenericMethod*>;

@@ -62,9 +62,16 @@ std::string Candidates(CHost* host, GenericMethod* const* list, int n)
 // A view into a Lua-owned object (a member, or a reference a method returned) keeps that object alive.
 void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex)
 {
-    if (!parent->owned) return;
     ObjectHolder* result = ToHolder(L, -1);
-    if (!result || result->owned || result == parent) return;
+    if (!result || result == parent) return;
+    if (result->cls->KeepsParent && parent->cls->KeepsParent)
+    {
+        // An iterator made from another shares what keeps its container alive.
+        lua_getfenv(L, parentIndex);
+        lua_setfenv(L, -2);
+        return;
+    }
+    if (!result->cls->KeepsParent && (!parent->owned || result->owned)) return;
     lua_createtable(L, 1, 0);
     lua_pushvalue(L, parentIndex);
     lua_rawseti(L, -2, 1);
@@ -701,7 +708,15 @@ bool GenericClass::FindMethod(CHost* host, const char* name, const GenericClass*
 int GenericClass::IndexProperty(CHost* host, lua_State* L, const char* name, const CallSelf& self) const
 {
     for (auto& p : m_Properties)
-        if (p.first == name) return p.second->Get(host, L, self);
+        if (p.first == name)
+        {
+            if (!self.object)
+            {
+                host->ReportErrorOn(L, "Can't read property '%s' of an empty object.\n", name);
+                return 0;
+            }
+            return p.second->Get(host, L, self);
+        }
     for (auto& c : m_Constants)
         if (c.first == name)
         {
@@ -723,7 +738,10 @@ bool GenericClass::NewIndexProperty(CHost* host, lua_State* L, const char* name,
     for (auto& p : m_Properties)
         if (p.first == name)
         {
-            p.second->Set(host, L, self, 3);
+            if (!self.object)
+                host->ReportErrorOn(L, "Can't assign property '%s' of an empty object.\n", name);
+            else
+                p.second->Set(host, L, self, 3);
             return true;
         }
     for (auto& link : m_Bases)
@@ -816,6 +834,13 @@ int GenericClass::LuaMethodCallProxieFunction(lua_State* L)
     }
     // A method of a base class acts on the caller's own object, up-cast now.
     const CallSelf self{h, h->cls->UpCastTo(host, cls->m_Key, h->object), h->isConst != 0};
+    if (!self.object)
+    {
+        // An empty smart pointer reaches its pointee's methods with no object behind them.
+        host->ReportErrorOn(L, "Can't call method '%s.%s' of an empty object.\n", cls->FullName.c_str(),
+                            name);
+        return 0;
+    }
     const int n = DispatchMethod(host, L, cls, range.first, range.second, self, name);
     if (n == 1) KeepParentAlive(L, h, lua_upvalueindex(1));
     return n;
@@ -852,62 +877,98 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* L)
     auto range = std::equal_range(cls->m_Operators.begin(), cls->m_Operators.end(),
                                   std::make_pair(id, (GenericMethod*)nullptr),
                                   [](const auto& a, const auto& b) { return a.first < b.first; });
-    return DispatchMethod(host, L, cls, range.first, range.second, CallSelf{h, h->object, h->isConst != 0},
-                          opName);
+    // The operand leaves the stack during the call; what keeps its container alive is kept aside.
+    int anchor = LUA_NOREF;
+    if (cls->KeepsParent)
+    {
+        lua_getfenv(L, lua_touserdata(L, 1) == h ? 1 : 2);
+        anchor = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    int n = 0;
+    try
+    {
+        n = DispatchMethod(host, L, cls, range.first, range.second, CallSelf{h, h->object, h->isConst != 0},
+                           opName);
+    }
+    catch (...)
+    {
+        luaL_unref(L, LUA_REGISTRYINDEX, anchor);
+        throw;
+    }
+    if (anchor != LUA_NOREF)
+    {
+        ObjectHolder* result = n == 1 ? ToHolder(L, -1) : nullptr;
+        if (result && result->cls->KeepsParent)
+        {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, anchor);
+            lua_setfenv(L, -2);
+        }
+        luaL_unref(L, LUA_REGISTRYINDEX, anchor);
+    }
+    return n;
 }
 
 int GenericClass::ConstructorCallDispatcher(lua_State* L)
 {
-    CHost* host = CHost::FromState(L);
-    auto* cls = static_cast<GenericClass*>(lua_touserdata(L, lua_upvalueindex(1)));
-    lua_remove(L, 1);
-    CustomClass::Constructor* candidates[MaxMethodCandidates + 1];
-    int n = 0;
-    int best = NoMatch;
-    for (CustomClass::Constructor* c : cls->m_Constructors)
+    // A failure reported while the arguments are converted ends the call with no results, as for
+    // every other entry point.
+    try
     {
-        const int cost = c->matcher(host, L, 1, 0, true);
-        if (cost < best)
+        CHost* host = CHost::FromState(L);
+        auto* cls = static_cast<GenericClass*>(lua_touserdata(L, lua_upvalueindex(1)));
+        lua_remove(L, 1);
+        CustomClass::Constructor* candidates[MaxMethodCandidates + 1];
+        int n = 0;
+        int best = NoMatch;
+        for (CustomClass::Constructor* c : cls->m_Constructors)
         {
-            best = cost;
-            candidates[0] = c;
-            n = 1;
+            const int cost = c->matcher(host, L, 1, 0, true);
+            if (cost < best)
+            {
+                best = cost;
+                candidates[0] = c;
+                n = 1;
+            }
+            else if (cost == best && n < MaxMethodCandidates)
+                candidates[n++] = c;
         }
-        else if (cost == best && n < MaxMethodCandidates)
-            candidates[n++] = c;
-    }
-    if (best < NoMatch && n == 1)
-    {
-        CallGuard guard(host);
-        CustomClass::Constructor* c = candidates[0];
-        const bool single = c->argCount == 1;
-        if (c->policy && !single) c->policy->BeforeCall(host, L, nullptr, false, 1);
-        GenericClass* target = host->FindClassByType(c->key);
-        if (!target)
+        if (best < NoMatch && n == 1)
         {
-            host->ReportErrorOn(L, "CustomClass::Constructor panic - can't find GenericClass!\n");
-            return 0;
+            CallGuard guard(host);
+            CustomClass::Constructor* c = candidates[0];
+            const bool single = c->argCount == 1;
+            if (c->policy && !single) c->policy->BeforeCall(host, L, nullptr, false, 1);
+            GenericClass* target = host->FindClassByType(c->key);
+            if (!target)
+            {
+                host->ReportErrorOn(L, "CustomClass::Constructor panic - can't find GenericClass!\n");
+                return 0;
+            }
+            if (c->policy && single) c->policy->BeforeCall(host, L, nullptr, false, 1);
+            void* object = c->creator(host, L, 1);
+            if (c->policy && single) c->policy->AfterCall(host, L, nullptr, false, 0);
+            target->PushObject(L, object, true, false);
+            return c->policy && !single ? c->policy->AfterCall(host, L, nullptr, false, 1) : 1;
         }
-        if (c->policy && single) c->policy->BeforeCall(host, L, nullptr, false, 1);
-        void* object = c->creator(host, L, 1);
-        if (c->policy && single) c->policy->AfterCall(host, L, nullptr, false, 0);
-        target->PushObject(L, object, true, false);
-        return c->policy && !single ? c->policy->AfterCall(host, L, nullptr, false, 1) : 1;
+        std::string list;
+        for (int k = 0; k < n; ++k)
+        {
+            list += cls->ShortName;
+            list += "(";
+            candidates[k]->signature(host, list);
+            list += ")\n";
+        }
+        std::string args;
+        DescribeArguments(L, 1, lua_gettop(L), args);
+        host->ReportErrorOn(
+            L, "Can't match constructor to create %s, candidates are:\n%sParameters are:\n%sCaused by: %s.",
+            cls->FullName.c_str(), list.c_str(), args.c_str(), Cause(best));
+        return 0;
     }
-    std::string list;
-    for (int k = 0; k < n; ++k)
+    catch (const CallAborted&)
     {
-        list += cls->ShortName;
-        list += "(";
-        candidates[k]->signature(host, list);
-        list += ")\n";
+        return 0;
     }
-    std::string args;
-    DescribeArguments(L, 1, lua_gettop(L), args);
-    host->ReportErrorOn(
-        L, "Can't match constructor to create %s, candidates are:\n%sParameters are:\n%sCaused by: %s.",
-        cls->FullName.c_str(), list.c_str(), args.c_str(), Cause(best));
-    return 0;
 }
 
 } // namespace i

@@ -1,8 +1,10 @@
 #include "lua/Lua.h"
 
 #include "lua/FileWatcher.h"
+#include "lua/LuaLuaApi.h"
 #include "lua/LuaReport.h"
 #include "lua/ScriptSource.h"
+#include "lua/StdTable.h"
 
 #include "core/TimeManager.h"
 
@@ -30,7 +32,11 @@ int32_t g_LastStep = 0;
 const int32_t GcInterval = 1000;
 const int GcStepSize = 5;
 
-LuaRegistration g_Steps[static_cast<int>(BindStep::Count)] = {};
+// The scripting host's own steps; a subsystem may install its registration over them.
+const LuaRegistration g_DefaultSteps[static_cast<int>(BindStep::Count)] = {
+    nullptr, nullptr, &RegisterStdTable, &RegisterLuaLuaApi};
+LuaRegistration g_Steps[static_cast<int>(BindStep::Count)] = {nullptr, nullptr, &RegisterStdTable,
+                                                              &RegisterLuaLuaApi};
 
 std::u16string ToWide(const std::string& text)
 {
@@ -62,6 +68,7 @@ CLua::CLua(const std::string& name, bool watchFiles) : m_LuaState(GetState()), m
 {
     if (watchFiles) m_Watcher = std::make_unique<ko::misc::CFileWatcher>(true, 1000);
     luaL_openlibs(m_LuaState);
+    UseSharedRandom(m_LuaState);
     luaopen_lfs(m_LuaState);
     lua_settop(m_LuaState, 0);
     if (!m_Name.empty()) Registry().emplace(m_Name, this);
@@ -69,6 +76,7 @@ CLua::CLua(const std::string& name, bool watchFiles) : m_LuaState(GetState()), m
 
 CLua::~CLua()
 {
+    m_Life.reset();
     if (!m_Name.empty()) Registry().erase(m_Name);
     // The collector's deleters run here, while every class descriptor still exists.
     lua_close(m_State);
@@ -195,7 +203,8 @@ void CLua::ResetGarbageStepForTests()
 
 void SetBindStep(BindStep step, LuaRegistration registration)
 {
-    g_Steps[static_cast<int>(step)] = registration;
+    // Null gives the slot back to the host's own step, if it has one.
+    g_Steps[static_cast<int>(step)] = registration ? registration : g_DefaultSteps[static_cast<int>(step)];
 }
 
 void BindKO(CLua& state)

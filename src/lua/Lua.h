@@ -47,7 +47,11 @@ public:
 
     ko::misc::CFileWatcher* GetWatcher() const { return m_Watcher.get(); }
 
+    // Expires when this state is destroyed, so callbacks kept elsewhere can tell it is gone.
+    std::weak_ptr<const void> GetLifeToken() const { return m_Life; }
+
 private:
+    std::shared_ptr<const void> m_Life = std::make_shared<char>(0);
     lua_State* m_LuaState = nullptr;
     std::string m_Name;
     std::unique_ptr<ko::misc::CFileWatcher> m_Watcher;
@@ -69,6 +73,7 @@ enum class BindStep
 };
 using LuaRegistration = void (*)(CLua& state);
 // Each subsystem installs its registration (or the application its hook) in its slot.
+// The host fills the Misc slot with the "std" table and the Lua slot with ko.lua; null restores those.
 void SetBindStep(BindStep step, LuaRegistration registration);
 void BindKO(CLua& state);
 

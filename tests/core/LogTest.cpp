@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -123,4 +127,47 @@ TEST_F(LogTest, MessageBoxesAreLoggedAndSuppressed)
     message::Supress(true);
     ShowMessageFormatA("Caption", "%s %d", "x", 1);
     EXPECT_NE(Contents().find("caption: Caption\nmessage: x 1\n"), std::string::npos);
+}
+
+TEST_F(LogTest, AFileHeldByAnotherProcessIsNeverEmptied)
+{
+    {
+        std::ofstream out(m_Path);
+        out << "the running game's lines\n";
+    }
+    // Another process holds the log: a child takes the lock and waits until told to go.
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const int fd = ::open(m_Path.c_str(), O_WRONLY);
+        char c = ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        (void)!::write(fromChild[1], &c, 1);
+        (void)!::read(toChild[0], &c, 1);
+        ::_exit(0);
+    }
+    char ready = 0;
+    ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
+    ASSERT_EQ(ready, 'y');
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(CLog::Instance().Open(m_Path));
+    CLog::Instance().Print("app", LogInfo, "second copy");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("is in use by another process"), std::string::npos);
+    EXPECT_NE(err.find("second copy"), std::string::npos);
+    EXPECT_EQ(Contents(), "the running game's lines\n");
+
+    (void)!::write(toChild[1], "x", 1);
+    ::waitpid(child, nullptr, 0);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+
+    // Once the other process is gone the file is ours to empty.
+    CLog::Instance().ResetForTests();
+    EXPECT_TRUE(CLog::Instance().Open(m_Path));
+    CLog::Instance().Flush();
+    EXPECT_EQ(Contents().find("the running game's lines"), std::string::npos);
 }

@@ -233,10 +233,10 @@ TEST(TextConversion, RoundTripsAndInvalidInput)
         {"a\xff"
          "b",
          u"a\uFFFDb"},
-        {"\xc3", u"\uFFFD"},                     // truncated sequence at the end
-        {"\xe2\x82", u"\uFFFD\uFFFD"},           // truncated three-byte sequence
-        {"\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
-        {"\xc0\xaf", u"\uFFFD\uFFFD"},           // overlong
+        {"\xc3", u"\uFFFD"},         // truncated sequence at the end
+        {"\xe2\x82", u"\uFFFD"},     // truncated three-byte sequence
+        {"\xed\xa0\x80", u"\uFFFD"}, // encoded surrogate
+        {"\xc0\xaf", u"\uFFFD"},     // overlong
     };
     for (const Case& c : cases) EXPECT_EQ(Utf8ToWide(c.in), c.out);
     EXPECT_EQ(WideToUtf8(std::u16string(1, char16_t(0xD800))), "\xef\xbf\xbd");

@@ -1,5 +1,7 @@
 #include "graphics/TexturesAlpha.h"
 
+#include "graphics/Texture.h"
+
 #include "core/GamePack.h"
 #include "core/GamePackWriter.h"
 
@@ -114,6 +116,29 @@ TEST_F(TexturesAlphaTest, RunsAnswerPixelByPixel)
     ASSERT_TRUE(alpha.IsLoaded());
     const bool expected[] = {false, false, false, true, true};
     for (int x = 0; x < 5; ++x) EXPECT_EQ(alpha.HitTest("row", x, 0), expected[x]) << x;
+}
+
+TEST_F(TexturesAlphaTest, TexturesAnswerByTheNameInTheirFrameInformation)
+{
+    Mask row{"row", 5, 1, 1};
+    row.runs = {3, Opaque(2)};
+    Install(BuildFile({row}));
+    CTexturesAlpha& alpha = CTexturesAlpha::Instance();
+    ko::graphics::CTexture named;
+    ko::graphics::TextureFrameInfo* info = ko::graphics::TextureFrameInfo::Allocate(1);
+    info->id = "row";
+    named.SetFrameInfo(info);
+    EXPECT_FALSE(alpha.HitTest(&named, 2, 0));
+    EXPECT_TRUE(alpha.HitTest(&named, 3, 0));
+    EXPECT_FALSE(alpha.HitTest(&named, -1, 0)); // outside the frame there is no pixel
+    EXPECT_FALSE(alpha.HitTest(&named, 3, -1));
+
+    // A texture without a name (a localized image) or without frame information is never hit.
+    ko::graphics::CTexture unnamed;
+    EXPECT_FALSE(alpha.HitTest(&unnamed, 3, 0));
+    unnamed.SetFrameInfo(ko::graphics::TextureFrameInfo::Allocate(1));
+    EXPECT_FALSE(alpha.HitTest(&unnamed, 3, 0));
+    EXPECT_FALSE(alpha.HitTest(static_cast<const ko::graphics::CTexture*>(nullptr), 3, 0));
 }
 
 // Orientation 1 indexes by rows (y * width + x), any other value by columns (x * height + y).

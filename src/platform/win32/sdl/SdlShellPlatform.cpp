@@ -1,5 +1,6 @@
 #include "platform/win32/sdl/SdlShellPlatform.h"
 
+#include "platform/d3d9/sdl/SdlPresentSink.h"
 #include "platform/win32/InstanceLock.h"
 #include "platform/win32/Utf16.h"
 #include "platform/win32/sdl/SdlKeyMap.h"
@@ -54,7 +55,11 @@ CSdlShellPlatform::CSdlShellPlatform()
 
 CSdlShellPlatform::~CSdlShellPlatform()
 {
-    if (m_Window) SDL_DestroyWindow(m_Window);
+    if (m_Window)
+    {
+        UnregisterPresentSink(ToHandle(m_Window));
+        SDL_DestroyWindow(m_Window);
+    }
     for (auto& entry : m_Cursors) SDL_FreeCursor(entry.second);
     if (m_VideoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -115,6 +120,8 @@ HWND CSdlShellPlatform::CreateWindowEx(DWORD exStyle, const std::u16string& clas
     m_Style = style;
     m_Translator.SetWindow(ToHandle(w), SDL_GetWindowID(w));
     UpdateTranslatorGeometry();
+    m_PresentSink = std::make_unique<CSdlPresentSink>(w);
+    RegisterPresentSink(ToHandle(w), m_PresentSink.get());
     SDL_StartTextInput();
     return ToHandle(w);
 }
@@ -128,6 +135,8 @@ bool CSdlShellPlatform::DestroyWindow(HWND window)
         SDL_CaptureMouse(SDL_FALSE);
         m_Capture = nullptr;
     }
+    UnregisterPresentSink(window);
+    m_PresentSink.reset();
     SDL_DestroyWindow(w);
     m_Window = nullptr;
     m_Translator.SetWindow(nullptr, 0);

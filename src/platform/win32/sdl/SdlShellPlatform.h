@@ -2,12 +2,14 @@
 // clipboard and key state. SDL's quit (window close, SIGINT, SIGTERM) arrives as WM_CLOSE.
 #pragma once
 
+#include "platform/d3d9/PresentSink.h"
 #include "platform/win32/ShellPlatform.h"
 #include "platform/win32/sdl/SdlEventTranslator.h"
 
 #include <SDL.h>
 #include <deque>
 #include <map>
+#include <memory>
 
 namespace ko
 {
@@ -76,7 +78,8 @@ private:
     bool m_VideoStarted = false;
     std::u16string m_ClassName;
     WindowProc m_Proc;
-    SDL_Window* m_Window = nullptr; // the one window this backend drives
+    SDL_Window* m_Window = nullptr;              // the one window this backend drives
+    std::unique_ptr<IPresentSink> m_PresentSink; // shows the device's frames in it
     DWORD m_Style = 0;
     std::deque<MSG> m_Queue;
     CSdlEventTranslator m_Translator;

@@ -1,0 +1,332 @@
+// Rasterizer speed at 1024 x 768 against pixman doing the same compositing, and a memcpy of one frame.
+// Prints megapixels per second for each case and, at the end, our rate over pixman's.
+#include "graphics/D3DDevice.h"
+#include "graphics/RenderBatcher.h"
+#include "platform/d3d9/MemoryPresentSink.h"
+
+#include <benchmark/benchmark.h>
+
+#ifdef KO_HAVE_PIXMAN
+#include <pixman.h>
+#endif
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace ko::graphics;
+using namespace ko::platform;
+
+namespace
+{
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr float kScale = 1.40625f;
+constexpr int kScaledSourceW = 728; // 728 x 1.40625 = 1023.75
+constexpr int kScaledSourceH = 546; // 546 x 1.40625 = 767.8
+constexpr int kSmallQuads = 5000;
+constexpr int kTinyQuads = 2000;
+
+uint32_t NextRandom(uint32_t& state)
+{
+    state = state * 214013u + 2531011u;
+    return state ^ (state >> 13);
+}
+
+// Colours with alpha spread over the whole range, so no run of four pixels is all clear or all opaque
+// more often than in real images.
+std::vector<uint32_t> MakePixels(int w, int h, bool opaque, uint32_t seed)
+{
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (auto& p : px)
+    {
+        p = NextRandom(seed);
+        if (opaque) p |= 0xFF000000u;
+    }
+    return px;
+}
+
+struct Positions
+{
+    std::vector<int> x, y;
+    Positions(int count, int size, uint32_t seed)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            x.push_back(int(NextRandom(seed) % uint32_t(kWidth - size)));
+            y.push_back(int(NextRandom(seed) % uint32_t(kHeight - size)));
+        }
+    }
+};
+
+// The engine side: the device holder on a memory sink, a batcher, and textures.
+class Engine
+{
+public:
+    Engine()
+    {
+        RegisterPresentSink(&m_Sink, &m_Sink);
+        CD3DDevice::Instance().CreateOrReset(&m_Sink, kWidth, kHeight, false);
+        m_Batcher.SetDefaultStates();
+        m_Opaque = MakeTexture(kWidth, kHeight, MakePixels(kWidth, kHeight, true, 1));
+        m_Blended = MakeTexture(kWidth, kHeight, MakePixels(kWidth, kHeight, false, 2));
+        m_Scaled =
+            MakeTexture(kScaledSourceW, kScaledSourceH, MakePixels(kScaledSourceW, kScaledSourceH, false, 3));
+        m_Small = MakeTexture(16, 16, MakePixels(16, 16, false, 4));
+        m_Tiny = MakeTexture(8, 8, MakePixels(8, 8, false, 5));
+    }
+
+    CDirect3DTexture9* MakeTexture(int w, int h, const std::vector<uint32_t>& px)
+    {
+        CDirect3DTexture9* t = nullptr;
+        CD3DDevice::Instance().GetDevice()->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t,
+                                                          nullptr);
+        LockedRect locked;
+        t->LockRect(0, &locked, nullptr, 0);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch, &px[size_t(y) * w],
+                        size_t(w) * 4);
+        t->UnlockRect(0);
+        return t;
+    }
+
+    static void AddQuad(std::vector<Vertex>& v, float x, float y, float w, float h)
+    {
+        float l = x - 0.5f, t = y - 0.5f, r = x + w - 0.5f, b = y + h - 0.5f;
+        v.push_back({l, t, 0, 1, 0xFFFFFFFFu, 0, 0, 0});
+        v.push_back({r, t, 0, 1, 0xFFFFFFFFu, 0, 1, 0});
+        v.push_back({l, b, 0, 1, 0xFFFFFFFFu, 0, 0, 1});
+        v.push_back({l, b, 0, 1, 0xFFFFFFFFu, 0, 0, 1});
+        v.push_back({r, t, 0, 1, 0xFFFFFFFFu, 0, 1, 0});
+        v.push_back({r, b, 0, 1, 0xFFFFFFFFu, 0, 1, 1});
+    }
+
+    void Draw(CDirect3DTexture9* texture, int blend, const std::vector<Vertex>& v)
+    {
+        m_Batcher.SetTexture(0, texture);
+        m_Batcher.SetBlendMode(blend);
+        m_Batcher.AddPrimitives(D3DPT_TRIANGLELIST, v.data(), uint32_t(v.size()));
+        m_Batcher.Flush();
+    }
+
+    CMemoryPresentSink m_Sink{kWidth, kHeight};
+    CRenderBatcher m_Batcher;
+    CDirect3DTexture9* m_Opaque = nullptr;
+    CDirect3DTexture9* m_Blended = nullptr;
+    CDirect3DTexture9* m_Scaled = nullptr;
+    CDirect3DTexture9* m_Small = nullptr;
+    CDirect3DTexture9* m_Tiny = nullptr;
+};
+
+Engine& GetEngine()
+{
+    static Engine engine;
+    return engine;
+}
+
+void SetRate(benchmark::State& state, double pixelsPerIteration)
+{
+    state.counters["Mpix/s"] = benchmark::Counter(pixelsPerIteration / 1e6 * double(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+}
+
+template <class Build>
+void RunEngine(benchmark::State& state, CDirect3DTexture9* texture, int blend, double pixels, Build build)
+{
+    Engine& engine = GetEngine();
+    std::vector<Vertex> v;
+    build(v);
+    engine.m_Batcher.BeginScene();
+    for (auto _ : state) engine.Draw(texture, blend, v);
+    engine.m_Batcher.EndScene();
+    SetRate(state, pixels);
+}
+
+void Ours_Opaque1to1(benchmark::State& state)
+{
+    RunEngine(state, GetEngine().m_Opaque, BlendNormal, double(kWidth) * kHeight,
+              [](std::vector<Vertex>& v) { Engine::AddQuad(v, 0, 0, kWidth, kHeight); });
+}
+
+void Ours_Blended1to1(benchmark::State& state)
+{
+    RunEngine(state, GetEngine().m_Blended, BlendNormal, double(kWidth) * kHeight,
+              [](std::vector<Vertex>& v) { Engine::AddQuad(v, 0, 0, kWidth, kHeight); });
+}
+
+void Ours_BlendedScaled(benchmark::State& state)
+{
+    RunEngine(state, GetEngine().m_Scaled, BlendNormal, double(kWidth) * kHeight,
+              [](std::vector<Vertex>& v)
+              { Engine::AddQuad(v, 0, 0, kScaledSourceW * kScale, kScaledSourceH * kScale); });
+}
+
+void Ours_Small16Blended(benchmark::State& state)
+{
+    RunEngine(state, GetEngine().m_Small, BlendNormal, double(kSmallQuads) * 256,
+              [](std::vector<Vertex>& v)
+              {
+                  Positions p(kSmallQuads, 16, 7);
+                  for (int i = 0; i < kSmallQuads; ++i)
+                      Engine::AddQuad(v, float(p.x[i]), float(p.y[i]), 16, 16);
+              });
+}
+
+void Ours_Tiny8Additive(benchmark::State& state)
+{
+    RunEngine(state, GetEngine().m_Tiny, BlendAdditive, double(kTinyQuads) * 64,
+              [](std::vector<Vertex>& v)
+              {
+                  Positions p(kTinyQuads, 8, 9);
+                  for (int i = 0; i < kTinyQuads; ++i) Engine::AddQuad(v, float(p.x[i]), float(p.y[i]), 8, 8);
+              });
+}
+
+void Memcpy_Frame(benchmark::State& state)
+{
+    std::vector<uint32_t> a(size_t(kWidth) * kHeight, 1), b(size_t(kWidth) * kHeight, 2);
+    for (auto _ : state)
+    {
+        std::memcpy(b.data(), a.data(), a.size() * 4);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    SetRate(state, double(kWidth) * kHeight);
+}
+
+BENCHMARK(Ours_Opaque1to1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Ours_Blended1to1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Ours_BlendedScaled)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Ours_Small16Blended)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Ours_Tiny8Additive)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Memcpy_Frame)->Unit(benchmark::kMicrosecond);
+
+#ifdef KO_HAVE_PIXMAN
+// Pixman takes premultiplied pixels; the conversion happens here, outside the timed loops.
+struct PixmanImage
+{
+    std::vector<uint32_t> pixels;
+    pixman_image_t* image = nullptr;
+    PixmanImage(int w, int h, std::vector<uint32_t> px, bool premultiply, pixman_format_code_t format)
+        : pixels(std::move(px))
+    {
+        if (premultiply)
+            for (auto& p : pixels)
+            {
+                uint32_t a = p >> 24;
+                auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+                p = (a << 24) | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
+            }
+        image = pixman_image_create_bits(format, w, h, pixels.data(), w * 4);
+    }
+    ~PixmanImage() { pixman_image_unref(image); }
+};
+
+PixmanImage& PixmanTarget()
+{
+    static PixmanImage target(kWidth, kHeight, std::vector<uint32_t>(size_t(kWidth) * kHeight, 0xFF000000u),
+                              false, PIXMAN_x8r8g8b8);
+    return target;
+}
+
+void Pixman_Opaque1to1(benchmark::State& state)
+{
+    PixmanImage src(kWidth, kHeight, MakePixels(kWidth, kHeight, true, 1), true, PIXMAN_a8r8g8b8);
+    for (auto _ : state)
+        pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, PixmanTarget().image, 0, 0, 0, 0, 0, 0,
+                                 kWidth, kHeight);
+    SetRate(state, double(kWidth) * kHeight);
+}
+
+void Pixman_Blended1to1(benchmark::State& state)
+{
+    PixmanImage src(kWidth, kHeight, MakePixels(kWidth, kHeight, false, 2), true, PIXMAN_a8r8g8b8);
+    for (auto _ : state)
+        pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, PixmanTarget().image, 0, 0, 0, 0, 0, 0,
+                                 kWidth, kHeight);
+    SetRate(state, double(kWidth) * kHeight);
+}
+
+void Pixman_BlendedScaled(benchmark::State& state)
+{
+    PixmanImage src(kScaledSourceW, kScaledSourceH, MakePixels(kScaledSourceW, kScaledSourceH, false, 3),
+                    true, PIXMAN_a8r8g8b8);
+    pixman_transform_t transform;
+    pixman_transform_init_scale(&transform, pixman_double_to_fixed(1.0 / kScale),
+                                pixman_double_to_fixed(1.0 / kScale));
+    pixman_image_set_transform(src.image, &transform);
+    pixman_image_set_filter(src.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(src.image, PIXMAN_REPEAT_PAD);
+    for (auto _ : state)
+        pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, PixmanTarget().image, 0, 0, 0, 0, 0, 0,
+                                 kWidth, kHeight);
+    SetRate(state, double(kWidth) * kHeight);
+}
+
+void Pixman_Small16Blended(benchmark::State& state)
+{
+    PixmanImage src(16, 16, MakePixels(16, 16, false, 4), true, PIXMAN_a8r8g8b8);
+    Positions p(kSmallQuads, 16, 7);
+    for (auto _ : state)
+        for (int i = 0; i < kSmallQuads; ++i)
+            pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, PixmanTarget().image, 0, 0, 0, 0,
+                                     p.x[i], p.y[i], 16, 16);
+    SetRate(state, double(kSmallQuads) * 256);
+}
+
+void Pixman_Tiny8Additive(benchmark::State& state)
+{
+    PixmanImage src(8, 8, MakePixels(8, 8, false, 5), true, PIXMAN_a8r8g8b8);
+    Positions p(kTinyQuads, 8, 9);
+    for (auto _ : state)
+        for (int i = 0; i < kTinyQuads; ++i)
+            pixman_image_composite32(PIXMAN_OP_ADD, src.image, nullptr, PixmanTarget().image, 0, 0, 0, 0,
+                                     p.x[i], p.y[i], 8, 8);
+    SetRate(state, double(kTinyQuads) * 64);
+}
+
+BENCHMARK(Pixman_Opaque1to1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Pixman_Blended1to1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Pixman_BlendedScaled)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Pixman_Small16Blended)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Pixman_Tiny8Additive)->Unit(benchmark::kMicrosecond);
+#endif
+
+// Collects the rates while printing as usual, for the ratio table at the end.
+class RateReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            auto it = run.counters.find("Mpix/s");
+            if (it != run.counters.end()) m_Rates[run.benchmark_name()] = it->second.value;
+        }
+    }
+    std::map<std::string, double> m_Rates;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%-16s %12s %12s %8s %12s\n", "case", "ours Mpix/s", "pixman", "ratio", "memcpy");
+    double copy = reporter.m_Rates.count("Memcpy_Frame") ? reporter.m_Rates["Memcpy_Frame"] : 0.0;
+    for (const char* name : {"Opaque1to1", "Blended1to1", "BlendedScaled", "Small16Blended", "Tiny8Additive"})
+    {
+        double ours = reporter.m_Rates[std::string("Ours_") + name];
+        double theirs = reporter.m_Rates[std::string("Pixman_") + name];
+        std::printf("%-16s %12.1f %12.1f %8.2f %12.1f\n", name, ours, theirs,
+                    theirs > 0 ? ours / theirs : 0.0, copy);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

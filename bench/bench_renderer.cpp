@@ -1,0 +1,123 @@
+// One composite frame through the renderer's public operations: a full-screen background, 40 sprites
+// of 128 x 128, 300 glyph-size quads and 500 additive particle quads, on the 1024 x 768 virtual screen
+// shown in a 1024 x 768 and a 1920 x 1080 window. The time column is milliseconds per frame; the median
+// row is the one to read.
+#include "core/FloatMatrix.h"
+#include "graphics/D3DDevice.h"
+#include "graphics/Renderer.h"
+#include "graphics/Surface.h"
+#include "graphics/Texture.h"
+#include "platform/d3d9/MemoryPresentSink.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+using namespace ko::graphics;
+using ko::misc::FloatRect;
+using ko::misc::ShortRect;
+
+namespace
+{
+
+uint32_t NextRandom(uint32_t& state)
+{
+    state = state * 214013u + 2531011u;
+    return state ^ (state >> 13);
+}
+
+class SinkWindow : public IRenderWindow
+{
+public:
+    explicit SinkWindow(ko::platform::CMemoryPresentSink& sink) : m_Sink(sink) {}
+    ko::platform::WindowHandle GetWindowHandle() override { return &m_Sink; }
+    void GetClientSize(int& width, int& height) override { m_Sink.GetClientSize(width, height); }
+
+private:
+    ko::platform::CMemoryPresentSink& m_Sink;
+};
+
+struct Scene
+{
+    std::unique_ptr<CSurface> surfaces[4];
+    std::unique_ptr<CTexture> background, sprite, glyphs, particle;
+    std::vector<float> x, y;
+
+    std::unique_ptr<CTexture> Make(int i, int w, int h, bool opaque, uint32_t seed)
+    {
+        surfaces[i] = std::make_unique<CSurface>(uint16_t(w), uint16_t(h), 0);
+        surfaces[i]->CreateD3DTexture();
+        std::vector<uint32_t> px(size_t(w) * h);
+        for (auto& p : px) p = NextRandom(seed) | (opaque ? 0xFF000000u : 0u);
+        surfaces[i]->UploadPixels(px.data());
+        return std::make_unique<CTexture>(surfaces[i].get());
+    }
+
+    Scene()
+    {
+        background = Make(0, 1024, 768, true, 1);
+        sprite = Make(1, 128, 128, false, 2);
+        glyphs = Make(2, 256, 256, false, 3);
+        particle = Make(3, 16, 16, false, 4);
+        uint32_t seed = 99;
+        for (int i = 0; i < 1000; ++i)
+        {
+            x.push_back(float(NextRandom(seed) % 1000));
+            y.push_back(float(NextRandom(seed) % 740));
+        }
+    }
+
+    void Draw(CRenderer& r) const
+    {
+        r.RenderTexture(background.get(), FloatRect(0, 0, 1024, 768), 0, Color());
+        for (int i = 0; i < 40; ++i)
+            r.RenderTexture(sprite.get(), FloatRect(x[i] * 0.88f, y[i] * 0.83f, 128, 128), 0, Color());
+        for (int i = 0; i < 300; ++i)
+        {
+            const ShortRect glyph(short((i % 16) * 16), short((i / 16 % 16) * 16), 12, 16);
+            r.RenderTexture(glyphs.get(), x[i + 40], y[i + 40], glyph, Color(255, 230, 200, 255));
+        }
+        r.PushBlendMode();
+        r.SetBlendMode(BlendAdditive);
+        for (int i = 0; i < 500; ++i)
+            r.RenderTexture(particle.get(), FloatRect(x[i + 340], y[i + 340], 16, 16), 0,
+                            Color(255, 160, 60, 180));
+        r.PopBlendMode();
+    }
+};
+
+void CompositeFrame(benchmark::State& state)
+{
+    const int width = int(state.range(0)), height = int(state.range(1));
+    ko::platform::CMemoryPresentSink sink(width, height);
+    ko::platform::RegisterPresentSink(&sink, &sink);
+    SinkWindow window(sink);
+    {
+        CRenderer renderer;
+        renderer.SetWindow(&window);
+        renderer.SetSourceResolution(1024, 768);
+        renderer.InitWindow(false, true, width, height);
+        Scene scene;
+        for (auto _ : state)
+        {
+            if (!renderer.BeginScene()) continue;
+            scene.Draw(renderer);
+            renderer.EndScene();
+        }
+    }
+    CD3DDevice::DestroyInstanceForTests();
+    ko::platform::UnregisterPresentSink(&sink);
+}
+
+BENCHMARK(CompositeFrame)
+    ->Args({1024, 768})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+BENCHMARK_MAIN();

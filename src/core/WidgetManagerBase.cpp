@@ -1,0 +1,63 @@
+#include "core/WidgetManagerBase.h"
+
+#include "platform/win32/Win32Api.h"
+
+namespace ko
+{
+namespace core
+{
+
+CWidgetManagerBase::~CWidgetManagerBase() = default;
+
+void CWidgetManagerBase::Update()
+{
+    if (m_PendingMainWindow)
+    {
+        if (m_MainWindow) m_MainWindow->OnClose();
+        m_MainWindow = m_PendingMainWindow;
+        m_PendingMainWindow.reset();
+        if (m_MainWindow) m_MainWindow->OnOpen();
+    }
+    if (!m_MainWindow) return;
+    // Hold the window: its update may replace or drop it.
+    MainWindowPtr window = m_MainWindow;
+    const uint32_t flags = window->GetFlags();
+    if (flags & IMainWindow::FlagDead)
+    {
+        m_MainWindow.reset();
+        return;
+    }
+    if (flags & IMainWindow::FlagDisabled) return;
+    window->Update();
+}
+
+void CWidgetManagerBase::Draw(IRenderer& renderer)
+{
+    if (!m_MainWindow) return;
+    MainWindowPtr window = m_MainWindow;
+    if (window->GetFlags() & (IMainWindow::FlagDisabled | IMainWindow::FlagDead)) return;
+    window->Draw(renderer);
+}
+
+void CWidgetManagerBase::Clear()
+{
+    m_MainWindow.reset();
+    m_PendingMainWindow.reset();
+}
+
+void CWidgetManagerBase::SetViewport(const misc::FloatRect& viewport, const misc::FloatVector& scale)
+{
+    m_Viewport = viewport;
+    m_Scale = scale;
+}
+
+void CWidgetManagerBase::HandleMessage(platform::HWND, platform::UINT, platform::WPARAM, platform::LPARAM) {}
+
+void CWidgetManagerBase::ReleaseMouseCapture()
+{
+    m_MouseCapture = 0;
+    platform::ReleaseCapture();
+}
+
+} // namespace core
+} // namespace ko

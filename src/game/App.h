@@ -1,0 +1,46 @@
+// The game's application object: installs the window shell, paces the frame and prepares the game's
+// own start-up over the framework's application.
+#pragma once
+
+#include "core/Application.h"
+#include "core/StandaloneApplicationWindows.h"
+#include "graphics/GraphicsDeviceService.h"
+#include "graphics/ShellRenderWindow.h"
+
+#include <memory>
+#include <string>
+
+namespace game
+{
+
+class CApp : public ko::core::CApplication
+{
+public:
+    CApp();
+    ~CApp() override;
+
+    bool Init() override;
+    void OnClose() override;
+    void OnWindowMessage() override;
+    void OnActivate(bool active) override;
+
+    // The binary caches of the "--create-dumps" run (all) or of "--dump-textures" (textures only).
+    bool WriteDumps(bool all);
+
+    // The folder the game runs from, recorded by the entry point.
+    void SetWorkingFolder(const std::u16string& folder) { m_WorkingFolder = folder; }
+    const std::u16string& GetWorkingFolder() const { return m_WorkingFolder; }
+    unsigned GetFpsLimit() const { return m_FpsLimit; }
+
+private:
+    class CLuaCollector;
+
+    std::unique_ptr<ko::core::CStandaloneApplicationWindows> m_Shell;
+    std::unique_ptr<CLuaCollector> m_LuaCollector;
+    ko::graphics::CShellRenderWindow m_RenderWindow{nullptr};
+    ko::graphics::CGraphicsDeviceService m_DeviceService;
+    std::u16string m_WorkingFolder;
+    unsigned m_FpsLimit = 0;
+};
+
+} // namespace game

@@ -1,0 +1,20 @@
+#include "game/LoadWindow.h"
+
+#include "graphics/Renderer.h"
+#include "graphics/TextureManager.h"
+
+namespace game
+{
+
+void CLoadWindow::Draw(ko::core::IRenderer& renderer)
+{
+    if (m_ImageId.empty()) return;
+    auto* graphics = dynamic_cast<ko::graphics::CRenderer*>(&renderer);
+    const ko::graphics::CTexture* texture = ko::core::CTextureManager::Instance().GetItem(m_ImageId.c_str());
+    if (!graphics || !texture) return;
+    const ko::misc::IntVector size = renderer.GetSourceResolution();
+    graphics->RenderTexture(texture, ko::misc::FloatRect(0.f, 0.f, float(size.x), float(size.y)), 0,
+                            ko::graphics::Color());
+}
+
+} // namespace game

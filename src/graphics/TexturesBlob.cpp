@@ -1,0 +1,99 @@
+#include "graphics/TexturesBlob.h"
+
+#include "core/Files.h"
+#include "core/GamePack.h"
+#include "core/Log.h"
+#include "graphics/ResourcesCompiler.h"
+
+#include <cstring>
+
+namespace ko
+{
+namespace core
+{
+
+using graphics::CResourcesCache;
+
+CTexturesBlob& CTexturesBlob::Instance()
+{
+    static CTexturesBlob* s_Instance = new CTexturesBlob(); // lives to process exit
+    return *s_Instance;
+}
+
+void CTexturesBlob::Release()
+{
+    if (m_Mapping) CGamePack::Instance().FreeFile(m_Mapping);
+    m_Mapping = nullptr;
+    std::vector<uint8_t>().swap(m_Bytes);
+    m_Data = nullptr;
+    m_Size = 0;
+    m_Owned = false;
+    m_BuiltFromXml = false;
+}
+
+bool CTexturesBlob::Load()
+{
+    Release();
+    CGamePack& pack = CGamePack::Instance();
+    uint32_t size = 0;
+    if (const void* bytes = pack.LoadFile(kBindumpPath, &size))
+    {
+        const CResourcesCache cache(static_cast<const uint8_t*>(bytes), size);
+        uint32_t tag = 0;
+        if (size >= 4) std::memcpy(&tag, bytes, 4);
+        // A cache whose bytes are not 4-aligned is checked and used from an aligned copy.
+        std::vector<uint8_t> copy;
+        const bool aligned = reinterpret_cast<uintptr_t>(bytes) % 4 == 0;
+        if (!aligned)
+            copy.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+        const CResourcesCache checked = aligned ? cache : CResourcesCache(copy.data(), size);
+        if (!checked.Validate())
+        {
+            CLog::Instance().Print(
+                "texman", LogError,
+                "Textures bindump is corrupted or has another version. Current revision: %u, "
+                "bindump's revision%u",
+                CResourcesCache::kRevision, tag >> 24);
+            pack.FreeFile(bytes);
+            return false;
+        }
+        if (aligned)
+        {
+            m_Mapping = bytes;
+            m_Data = static_cast<const uint8_t*>(bytes);
+        }
+        else
+        {
+            pack.FreeFile(bytes);
+            m_Bytes.swap(copy);
+            m_Data = m_Bytes.data();
+            m_Owned = true;
+        }
+        m_Size = size;
+        return true;
+    }
+
+    const void* xml = pack.LoadFile(kXmlPath, &size);
+    if (!xml) return false;
+    graphics::CResourcesCompiler::Compile(static_cast<const char*>(xml), size, m_Bytes);
+    pack.FreeFile(xml);
+    m_Data = m_Bytes.data();
+    m_Size = uint32_t(m_Bytes.size());
+    m_Owned = true;
+    m_BuiltFromXml = true;
+    return true;
+}
+
+bool CTexturesBlob::WriteBindump() const
+{
+    if (!m_BuiltFromXml || !m_Data) return false;
+    if (!WriteFileAtomic(u"properties/resources.bindump", m_Data, m_Size))
+    {
+        CLog::Instance().Print("texman", LogError, "Cannot write \"%s\"", kBindumpPath);
+        return false;
+    }
+    return true;
+}
+
+} // namespace core
+} // namespace ko

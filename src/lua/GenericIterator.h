@@ -1,0 +1,74 @@
+// The iterator that native classes hand to scripts over their lists and vectors: a container pointer
+// and a position, walked with IsEnd / Get / Next. The container must outlive the iterator.
+#pragma once
+
+#include <vector>
+
+namespace ko
+{
+namespace misc
+{
+
+template <typename C> class CGenericIterator
+{
+public:
+    using Container = C;
+    using Element = typename C::value_type;
+    static constexpr bool IsConstIterator = false;
+
+    CGenericIterator() : m_Container(nullptr), m_Position() {}
+    explicit CGenericIterator(C& container) : m_Container(&container), m_Position(container.begin()) {}
+
+    // At the end this stays put: stepping past the end of a standard container is undefined.
+    void Next()
+    {
+        if (!IsEnd()) ++m_Position;
+    }
+    // Only valid while IsValid(); callers check first.
+    Element& Get() { return *m_Position; }
+    const Element& Get() const { return *m_Position; }
+    bool IsEnd() const { return !m_Container || m_Position == m_Container->end(); }
+    bool IsValid() const { return !IsEnd(); }
+
+private:
+    C* m_Container;
+    typename C::iterator m_Position;
+};
+
+template <typename C> class CConstGenericIterator
+{
+public:
+    using Container = C;
+    using Element = typename C::value_type;
+    static constexpr bool IsConstIterator = true;
+
+    CConstGenericIterator() : m_Container(nullptr), m_Position() {}
+    explicit CConstGenericIterator(const C& container)
+        : m_Container(&container), m_Position(container.begin())
+    {
+    }
+
+    void Next()
+    {
+        if (!IsEnd()) ++m_Position;
+    }
+    const Element& Get() const { return *m_Position; }
+    bool IsEnd() const { return !m_Container || m_Position == m_Container->end(); }
+    bool IsValid() const { return !IsEnd(); }
+
+private:
+    const C* m_Container;
+    typename C::const_iterator m_Position;
+};
+
+template <typename T> CGenericIterator<std::vector<T>> MakeGenericIterator(std::vector<T>& v)
+{
+    return CGenericIterator<std::vector<T>>(v);
+}
+template <typename T> CConstGenericIterator<std::vector<T>> MakeGenericIterator(const std::vector<T>& v)
+{
+    return CConstGenericIterator<std::vector<T>>(v);
+}
+
+} // namespace misc
+} // namespace ko

@@ -1,0 +1,46 @@
+#include "luaapi/ReplayLuaApi.h"
+
+#include "core/Playback.h"
+#include "core/Record.h"
+#include "lua/Declare.h"
+#include "lua/Lua.h"
+
+namespace ko::luaapi
+{
+namespace
+{
+ko::replay::CRecord* RecordInstance()
+{
+    return &ko::replay::CRecord::Instance();
+}
+ko::replay::CPlayback* PlaybackInstance()
+{
+    return &ko::replay::CPlayback::Instance();
+}
+} // namespace
+
+void RegisterReplayLuaApi(ko::lua::CLua& state)
+{
+    using namespace mluabind;
+    using ko::replay::CPlayback;
+    using ko::replay::CRecord;
+    state.BeginRegistration();
+    state.RegisterNamespace(DeclareNamespace("ko").AddNamespace(
+        DeclareNamespace("replay")
+            .AddClass(Class<CRecord>("CRecord")
+                          .Method("Start", &CRecord::Start)
+                          .Method("Stop", &CRecord::Stop)
+                          .Method("IsRecording", &CRecord::IsRecording)
+                          .Method("SaveEvents", &CRecord::SaveEvents))
+            .AddClass(Class<CPlayback>("CPlayback")
+                          .Method("Start", &CPlayback::Start)
+                          .Method("Stop", &CPlayback::Stop)
+                          .Method("IsPlaying", &CPlayback::IsPlaying)
+                          .Method("LoadEvents", &CPlayback::LoadEvents))
+            .AddNamespace(DeclareNamespace("g_Record").AddFunction(Function("Instance", &RecordInstance)))
+            .AddNamespace(
+                DeclareNamespace("g_Playback").AddFunction(Function("Instance", &PlaybackInstance)))));
+    state.EndRegistration();
+}
+
+} // namespace ko::luaapi

@@ -1,0 +1,888 @@
+#include "platform/d3d9/Raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ko::platform::raster
+{
+
+namespace
+{
+
+constexpr int kChunk = 256;
+// Positions beyond this many pixels are cut away before snapping, so edge products stay in 64 bits.
+constexpr double kGuardBand = double(1 << 20);
+
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+int64_t CeilDiv(int64_t a, int64_t b)
+{
+    return -FloorDiv(-a, b);
+}
+
+int64_t ToFixed(double v)
+{
+    // Texel coordinates far outside the texture clamp anyway; keep the conversion defined.
+    if (!(v > -1e15)) v = -1e15;
+    if (v > 1e15) v = 1e15;
+    return static_cast<int64_t>(std::floor(v * 256.0 + 0.5));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texture stages
+
+bool IsStandardModulate(const PipelineState& state)
+{
+    const StageSetup& s = state.stages[0];
+    auto pair = [](Arg a, Arg b)
+    {
+        bool aTex = a == Arg::Texture, bTex = b == Arg::Texture;
+        bool aCol = a == Arg::Diffuse || a == Arg::Current, bCol = b == Arg::Diffuse || b == Arg::Current;
+        return (aTex && bCol) || (bTex && aCol);
+    };
+    return s.colorOp == Op::Modulate && s.alphaOp == Op::Modulate && pair(s.colorArg1, s.colorArg2) &&
+           pair(s.alphaArg1, s.alphaArg2) && state.stages[1].colorOp == Op::Disable;
+}
+
+uint32_t ApplyOp(Op op, uint32_t a1, uint32_t a2)
+{
+    switch (op)
+    {
+    case Op::SelectArg1:
+        return a1;
+    case Op::SelectArg2:
+        return a2;
+    case Op::Modulate:
+        return Modulate(a1, a2);
+    default:
+        return a1;
+    }
+}
+
+uint32_t Combine(const PipelineState& state, uint32_t diffuse, const uint32_t texel[2])
+{
+    uint32_t current = diffuse;
+    for (int i = 0; i < 2; ++i)
+    {
+        const StageSetup& st = state.stages[i];
+        if (st.colorOp == Op::Disable) break;
+        auto arg = [&](Arg a) {
+            return a == Arg::Texture ? texel[i] : a == Arg::Diffuse ? diffuse : current;
+        };
+        uint32_t rgb = ApplyOp(st.colorOp, arg(st.colorArg1), arg(st.colorArg2)) & 0x00FFFFFFu;
+        uint32_t alpha = st.alphaOp == Op::Disable
+                             ? current & 0xFF000000u
+                             : ApplyOp(st.alphaOp, arg(st.alphaArg1), arg(st.alphaArg2)) & 0xFF000000u;
+        current = alpha | rgb;
+    }
+    return current;
+}
+
+inline uint32_t Texel(const TextureView& t, int64_t x, int64_t y)
+{
+    return t.pixels[y * t.pitch + x];
+}
+
+inline int64_t ClampIndex(int64_t i, int size)
+{
+    return i < 0 ? 0 : i >= size ? size - 1 : i;
+}
+
+inline uint32_t SampleLinear(const TextureView& t, int64_t s256, int64_t t256)
+{
+    int64_t ix = s256 >> 8, iy = t256 >> 8;
+    uint32_t fx = uint32_t(s256 & 255), fy = uint32_t(t256 & 255);
+    int64_t x0 = ClampIndex(ix, t.width), y0 = ClampIndex(iy, t.height);
+    if (fx == 0 && fy == 0) return Texel(t, x0, y0);
+    int64_t x1 = ClampIndex(ix + 1, t.width), y1 = ClampIndex(iy + 1, t.height);
+    return Bilinear(Texel(t, x0, y0), Texel(t, x1, y0), Texel(t, x0, y1), Texel(t, x1, y1), fx, fy);
+}
+
+inline uint32_t SamplePoint(const TextureView& t, int64_t s256, int64_t t256)
+{
+    return Texel(t, ClampIndex((s256 + 128) >> 8, t.width), ClampIndex((t256 + 128) >> 8, t.height));
+}
+
+// Bilinear samples at arbitrary texel offsets, exactly as Bilinear(); pixel i blends the texels at
+// o00[i] (left, top), o10[i] (right, top), o01[i] and o11[i] with weights fx[i] and fy[i].
+void BilinearGather(uint32_t* out, const uint32_t* texels, const int32_t* o00, const int32_t* o10,
+                    const int32_t* o01, const int32_t* o11, const uint8_t* fx, const uint8_t* fy, int count);
+
+// ---------------------------------------------------------------------------------------------
+// Blending
+
+#if defined(__SSE2__)
+inline __m128i Div255Epu16(__m128i x) // round(x / 255) for x <= 255 * 255, as Div255Round
+{
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
+inline __m128i AlphaBroadcast(__m128i px16)
+{
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, 0xFF), 0xFF);
+}
+
+inline __m128i BlendNormal4(__m128i s, __m128i d)
+{
+    const __m128i zero = _mm_setzero_si128(), ff = _mm_set1_epi16(255);
+    __m128i sl = _mm_unpacklo_epi8(s, zero), sh = _mm_unpackhi_epi8(s, zero);
+    __m128i dl = _mm_unpacklo_epi8(d, zero), dh = _mm_unpackhi_epi8(d, zero);
+    __m128i al = AlphaBroadcast(sl), ah = AlphaBroadcast(sh);
+    __m128i rl = _mm_add_epi16(_mm_mullo_epi16(sl, al), _mm_mullo_epi16(dl, _mm_sub_epi16(ff, al)));
+    __m128i rh = _mm_add_epi16(_mm_mullo_epi16(sh, ah), _mm_mullo_epi16(dh, _mm_sub_epi16(ff, ah)));
+    return _mm_packus_epi16(Div255Epu16(rl), Div255Epu16(rh));
+}
+
+inline __m128i BlendAdditive4(__m128i s, __m128i d)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sl = _mm_unpacklo_epi8(s, zero), sh = _mm_unpackhi_epi8(s, zero);
+    __m128i rl = Div255Epu16(_mm_mullo_epi16(sl, AlphaBroadcast(sl)));
+    __m128i rh = Div255Epu16(_mm_mullo_epi16(sh, AlphaBroadcast(sh)));
+    return _mm_adds_epu8(d, _mm_packus_epi16(rl, rh));
+}
+
+// Two bilinear samples in 16-bit lanes: the horizontal sums c0 (256 - fx) + c1 fx are exact in 16 bits,
+// the vertical step multiplies to 32 bits, adds half and keeps the upper 16 bits, as Bilinear().
+// a, b: left and right texels of the top row; c, d: of the bottom row; wx, wy: fx and fy per pixel.
+inline __m128i BilinearPair(__m128i a, __m128i b, __m128i c, __m128i d, __m128i wx, __m128i wy1)
+{
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(32768), w256 = _mm_set1_epi16(256);
+    __m128i iwx = _mm_sub_epi16(w256, wx), wy0 = _mm_sub_epi16(w256, wy1);
+    __m128i r0 = _mm_add_epi16(_mm_mullo_epi16(a, iwx), _mm_mullo_epi16(b, wx));
+    __m128i r1 = _mm_add_epi16(_mm_mullo_epi16(c, iwx), _mm_mullo_epi16(d, wx));
+    __m128i lo0 = _mm_mullo_epi16(r0, wy0), hi0 = _mm_mulhi_epu16(r0, wy0);
+    __m128i lo1 = _mm_mullo_epi16(r1, wy1), hi1 = _mm_mulhi_epu16(r1, wy1);
+    __m128i sumA =
+        _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo0, hi0), _mm_unpacklo_epi16(lo1, hi1)), half);
+    __m128i sumB =
+        _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo0, hi0), _mm_unpackhi_epi16(lo1, hi1)), half);
+    __m128i packed = _mm_packs_epi32(_mm_srli_epi32(sumA, 16), _mm_srli_epi32(sumB, 16));
+    return _mm_packus_epi16(packed, zero);
+}
+
+inline __m128i Modulate4(__m128i s, __m128i c16)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sl = _mm_unpacklo_epi8(s, zero), sh = _mm_unpackhi_epi8(s, zero);
+    return _mm_packus_epi16(Div255Epu16(_mm_mullo_epi16(sl, c16)), Div255Epu16(_mm_mullo_epi16(sh, c16)));
+}
+#endif
+
+void BlendRowNormal(uint32_t* dst, const uint32_t* src, int n, bool hasAlpha)
+{
+    const uint32_t force = hasAlpha ? 0 : 0xFF000000u;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i forceV = _mm_set1_epi32(int(force));
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i a = _mm_and_si128(s, alphaMask);
+        int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaMask));
+        if (opaque == 0xFFFF)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(s, forceV));
+            continue;
+        }
+        int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128()));
+        if (clear == 0xFFFF) continue;
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i r = BlendNormal4(s, _mm_or_si128(d, forceV));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(r, forceV));
+    }
+#endif
+    for (; i < n; ++i) dst[i] = BlendPixel(src[i], dst[i], Factor::SrcAlpha, Factor::InvSrcAlpha, hasAlpha);
+}
+
+void BlendRowAdditive(uint32_t* dst, const uint32_t* src, int n, bool hasAlpha)
+{
+    const uint32_t force = hasAlpha ? 0 : 0xFF000000u;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i forceV = _mm_set1_epi32(int(force));
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaMask), _mm_setzero_si128()));
+        if (clear == 0xFFFF) continue;
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(BlendAdditive4(s, d), forceV));
+    }
+#endif
+    for (; i < n; ++i) dst[i] = BlendPixel(src[i], dst[i], Factor::SrcAlpha, Factor::One, hasAlpha);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Triangle set-up
+
+struct FloatVertex
+{
+    double x, y, u, v;
+    double c[4]; // a, r, g, b
+};
+
+FloatVertex ToFloatVertex(const TLVertex& v)
+{
+    FloatVertex f;
+    f.x = v.x;
+    f.y = v.y;
+    f.u = v.u;
+    f.v = v.v;
+    f.c[0] = ChanA(v.diffuse);
+    f.c[1] = ChanR(v.diffuse);
+    f.c[2] = ChanG(v.diffuse);
+    f.c[3] = ChanB(v.diffuse);
+    return f;
+}
+
+bool Finite(const TLVertex& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+// Draws spans of one triangle; attributes are planes over pixel centres.
+class CTriangleShader
+{
+public:
+    CTriangleShader(const Target& target, const PipelineState& state, BlendKind kind)
+        : m_Target(target), m_State(state), m_Kind(kind), m_Standard(IsStandardModulate(state))
+    {
+    }
+
+    void Draw(const FloatVertex* p[3], bool sameColor, uint32_t color);
+
+private:
+    struct Plane
+    {
+        double base = 0, dx = 0, dy = 0;
+        double At(double x, double y) const { return base + dx * x + dy * y; }
+    };
+
+    void ShadeSpan(int py, int x, int n, uint32_t* out) const;
+    void SampleSpan(const TextureView& tex, bool linear, int stage, int py, int x, int n,
+                    uint32_t* out) const;
+
+    const Target& m_Target;
+    const PipelineState& m_State;
+    BlendKind m_Kind;
+    bool m_Standard;
+    bool m_SameColor = true;
+    uint32_t m_Color = 0;
+    Plane m_Color4[4];
+    Plane m_S[2], m_T[2];
+    bool m_Linear[2] = {true, true};
+};
+
+void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t color)
+{
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        X[i] = SnapCoordinate(float(p[i]->x));
+        Y[i] = SnapCoordinate(float(p[i]->y));
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0) return;
+    int order[3] = {0, 1, 2};
+    if (area < 0)
+    {
+        std::swap(order[1], order[2]);
+        area = -area;
+    }
+    int64_t x[3], y[3];
+    const FloatVertex* v[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        x[i] = X[order[i]];
+        y[i] = Y[order[i]];
+        v[i] = p[order[i]];
+    }
+
+    int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
+    int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
+    int64_t pyBegin = std::max<int64_t>(CeilDiv(minY, kSubPixelScale), 0);
+    int64_t pyEnd = std::min<int64_t>(FloorDiv(maxY, kSubPixelScale), m_Target.height - 1);
+    int64_t pxBegin = std::max<int64_t>(CeilDiv(minX, kSubPixelScale), 0);
+    int64_t pxEnd = std::min<int64_t>(FloorDiv(maxX, kSubPixelScale), m_Target.width - 1);
+    if (pyBegin > pyEnd || pxBegin > pxEnd) return;
+
+    // Attribute planes from the snapped positions, in pixel units.
+    double fx[3], fy[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        fx[i] = double(x[i]) / kSubPixelScale;
+        fy[i] = double(y[i]) / kSubPixelScale;
+    }
+    double det = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
+    auto plane = [&](double a0, double a1, double a2)
+    {
+        Plane pl;
+        pl.dx = ((a1 - a0) * (fy[2] - fy[0]) - (a2 - a0) * (fy[1] - fy[0])) / det;
+        pl.dy = ((a2 - a0) * (fx[1] - fx[0]) - (a1 - a0) * (fx[2] - fx[0])) / det;
+        pl.base = a0 - pl.dx * fx[0] - pl.dy * fy[0];
+        return pl;
+    };
+    m_SameColor = sameColor;
+    m_Color = color;
+    if (!sameColor)
+        for (int c = 0; c < 4; ++c) m_Color4[c] = plane(v[0]->c[c], v[1]->c[c], v[2]->c[c]);
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        const TextureView* tex = m_State.stages[stage].texture;
+        if (!tex) continue;
+        m_S[stage] =
+            plane(v[0]->u * tex->width - 0.5, v[1]->u * tex->width - 0.5, v[2]->u * tex->width - 0.5);
+        m_T[stage] =
+            plane(v[0]->v * tex->height - 0.5, v[1]->v * tex->height - 0.5, v[2]->v * tex->height - 0.5);
+        double texelsPerPixel = std::fabs(m_S[stage].dx * m_T[stage].dy - m_S[stage].dy * m_T[stage].dx);
+        m_Linear[stage] =
+            texelsPerPixel > 1.0 ? m_State.stages[stage].linearMin : m_State.stages[stage].linearMag;
+    }
+
+    // Edge functions E(px, py) = dx * (py*256 - ya) - dy * (px*256 - xa); a pixel is inside when every
+    // E >= bias, where bias is 0 on top and left edges and 1 elsewhere.
+    struct Edge
+    {
+        int64_t dx, dy, xa, ya, bias;
+    } edges[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        int a = i, b = (i + 1) % 3;
+        Edge& e = edges[i];
+        e.dx = x[b] - x[a];
+        e.dy = y[b] - y[a];
+        e.xa = x[a];
+        e.ya = y[a];
+        bool topLeft = e.dy < 0 || (e.dy == 0 && e.dx > 0);
+        e.bias = topLeft ? 0 : 1;
+    }
+
+    uint32_t buffer[kChunk];
+    for (int64_t py = pyBegin; py <= pyEnd; ++py)
+    {
+        int64_t lo = pxBegin, hi = pxEnd;
+        for (const Edge& e : edges)
+        {
+            // E(px) = c0 + k * px with k = -dy * 256.
+            int64_t c0 = e.dx * (py * kSubPixelScale - e.ya) + e.dy * e.xa;
+            int64_t k = -e.dy * kSubPixelScale;
+            if (k > 0)
+                lo = std::max(lo, CeilDiv(e.bias - c0, k));
+            else if (k < 0)
+                hi = std::min(hi, FloorDiv(c0 - e.bias, -k));
+            else if (c0 < e.bias)
+                hi = lo - 1;
+        }
+        for (int64_t px = lo; px <= hi; px += kChunk)
+        {
+            int n = int(std::min<int64_t>(kChunk, hi - px + 1));
+            uint32_t* dst = m_Target.pixels + py * m_Target.pitch + px;
+            ShadeSpan(int(py), int(px), n, buffer);
+            BlendRow(dst, buffer, n, m_Kind, m_State, m_Target.hasAlpha);
+        }
+    }
+}
+
+// Texel positions step across the span in 1/65536 texel from the position at its first pixel, then
+// round to 1/256 texel as everywhere else; spans are at most kChunk pixels, so the steps add up to
+// less than 1/256 texel.
+void CTriangleShader::SampleSpan(const TextureView& tex, bool linear, int stage, int py, int x, int n,
+                                 uint32_t* out) const
+{
+    auto fixed16 = [](double v)
+    {
+        v = std::max(-1e12, std::min(1e12, v));
+        return static_cast<int64_t>(std::floor(v * 65536.0 + 0.5));
+    };
+    int64_t s = fixed16(m_S[stage].At(x, py)), t = fixed16(m_T[stage].At(x, py));
+    const int64_t ds = fixed16(m_S[stage].dx), dt = fixed16(m_T[stage].dx);
+    int32_t o00[kChunk], o10[kChunk], o01[kChunk], o11[kChunk];
+    uint8_t fx[kChunk], fy[kChunk];
+    for (int i = 0; i < n; ++i, s += ds, t += dt)
+    {
+        int64_t s256 = (s + 128) >> 8, t256 = (t + 128) >> 8;
+        if (!linear)
+        {
+            s256 = ((s256 + 128) >> 8) << 8;
+            t256 = ((t256 + 128) >> 8) << 8;
+        }
+        const int64_t ix = s256 >> 8, iy = t256 >> 8;
+        const int64_t x0 = ClampIndex(ix, tex.width), x1 = ClampIndex(ix + 1, tex.width);
+        const int64_t y0 = ClampIndex(iy, tex.height) * tex.pitch,
+                      y1 = ClampIndex(iy + 1, tex.height) * tex.pitch;
+        o00[i] = int32_t(y0 + x0);
+        o10[i] = int32_t(y0 + x1);
+        o01[i] = int32_t(y1 + x0);
+        o11[i] = int32_t(y1 + x1);
+        fx[i] = uint8_t(s256 & 255);
+        fy[i] = uint8_t(t256 & 255);
+    }
+    BilinearGather(out, tex.pixels, o00, o10, o01, o11, fx, fy, n);
+}
+
+void CTriangleShader::ShadeSpan(int py, int x, int n, uint32_t* out) const
+{
+    const TextureView* tex0 = m_State.stages[0].texture;
+    if (m_Standard && m_SameColor && tex0)
+    {
+        SampleSpan(*tex0, m_Linear[0], 0, py, x, n, out);
+        if (m_Color != 0xFFFFFFFFu) ModulateRow(out, out, n, m_Color);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        double px = x + i;
+        uint32_t diffuse = m_Color;
+        if (!m_SameColor)
+        {
+            uint32_t ch[4];
+            for (int c = 0; c < 4; ++c)
+            {
+                double value = std::floor(m_Color4[c].At(px, py) + 0.5);
+                ch[c] = value <= 0 ? 0 : value >= 255 ? 255 : uint32_t(value);
+            }
+            diffuse = PackArgb(ch[0], ch[1], ch[2], ch[3]);
+        }
+        uint32_t texel[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            const TextureView* tex = m_State.stages[stage].texture;
+            if (!tex) continue;
+            if (stage == 1 && m_State.stages[1].colorOp == Op::Disable) break;
+            int64_t s256 = ToFixed(m_S[stage].At(px, py)), t256 = ToFixed(m_T[stage].At(px, py));
+            texel[stage] = m_Linear[stage] ? SampleLinear(*tex, s256, t256) : SamplePoint(*tex, s256, t256);
+        }
+        out[i] = m_Standard ? Modulate(texel[0], diffuse) : Combine(m_State, diffuse, texel);
+    }
+}
+
+// Cuts a polygon to the guard band so snapped positions and edge products stay small.
+int ClipToGuardBand(const FloatVertex* in, int count, FloatVertex* out)
+{
+    FloatVertex bufA[16], bufB[16];
+    std::copy(in, in + count, bufA);
+    FloatVertex* src = bufA;
+    FloatVertex* dst = bufB;
+    for (int side = 0; side < 4; ++side)
+    {
+        auto value = [side](const FloatVertex& v)
+        {
+            switch (side)
+            {
+            case 0:
+                return v.x + kGuardBand;
+            case 1:
+                return kGuardBand - v.x;
+            case 2:
+                return v.y + kGuardBand;
+            default:
+                return kGuardBand - v.y;
+            }
+        };
+        int n = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            const FloatVertex& cur = src[i];
+            const FloatVertex& prev = src[(i + count - 1) % count];
+            double dc = value(cur), dp = value(prev);
+            if ((dc >= 0) != (dp >= 0))
+            {
+                double t = dp / (dp - dc);
+                FloatVertex m;
+                m.x = prev.x + (cur.x - prev.x) * t;
+                m.y = prev.y + (cur.y - prev.y) * t;
+                m.u = prev.u + (cur.u - prev.u) * t;
+                m.v = prev.v + (cur.v - prev.v) * t;
+                for (int c = 0; c < 4; ++c) m.c[c] = prev.c[c] + (cur.c[c] - prev.c[c]) * t;
+                dst[n++] = m;
+            }
+            if (dc >= 0) dst[n++] = cur;
+        }
+        count = n;
+        std::swap(src, dst);
+        if (count < 3) return 0;
+    }
+    std::copy(src, src + count, out);
+    return count;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Axis-aligned quads: two triangles that together cover exactly an axis-parallel rectangle, with u
+// depending only on x and v only on y. Their pixels are the rectangle's [left, right) x [top, bottom)
+// centres, the same set the two triangles give under the fill rule.
+
+struct QuadScratch
+{
+    std::vector<int32_t> x0, x1;
+    std::vector<uint8_t> fx;
+    std::vector<uint32_t> row;
+};
+
+QuadScratch& Scratch()
+{
+    thread_local QuadScratch scratch;
+    return scratch;
+}
+
+bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kind, const TLVertex* v)
+{
+    if (!IsStandardModulate(state) && state.stages[0].colorOp != Op::Disable) return false;
+    bool standard = IsStandardModulate(state);
+    int64_t X[6], Y[6];
+    for (int i = 0; i < 6; ++i)
+    {
+        if (!Finite(v[i]) || std::fabs(v[i].x) > kGuardBand || std::fabs(v[i].y) > kGuardBand) return false;
+        if (v[i].diffuse != v[0].diffuse) return false;
+        X[i] = SnapCoordinate(v[i].x);
+        Y[i] = SnapCoordinate(v[i].y);
+    }
+    int64_t L = *std::min_element(X, X + 6), R = *std::max_element(X, X + 6);
+    int64_t T = *std::min_element(Y, Y + 6), B = *std::max_element(Y, Y + 6);
+    if (L == R || T == B) return false;
+    // Corner masks: bit (2 * isBottom + isRight).
+    int maskA = 0, maskB = 0;
+    float uL = 0, uR = 0, vT = 0, vB = 0;
+    bool seenL = false, seenR = false, seenT = false, seenB = false;
+    for (int i = 0; i < 6; ++i)
+    {
+        bool right = X[i] == R, bottom = Y[i] == B;
+        if ((X[i] != L && !right) || (Y[i] != T && !bottom)) return false;
+        int bit = 1 << (2 * int(bottom) + int(right));
+        int& mask = i < 3 ? maskA : maskB;
+        if (mask & bit) return false;
+        mask |= bit;
+        float& u = right ? uR : uL;
+        bool& seenU = right ? seenR : seenL;
+        if (seenU && u != v[i].u) return false;
+        u = v[i].u;
+        seenU = true;
+        float& vv = bottom ? vB : vT;
+        bool& seenV = bottom ? seenB : seenT;
+        if (seenV && vv != v[i].v) return false;
+        vv = v[i].v;
+        seenV = true;
+    }
+    int missingA = 15 & ~maskA, missingB = 15 & ~maskB;
+    // Each triangle misses one corner and the two missing corners are opposite (1-8 or 2-4).
+    if (!((missingA == 1 && missingB == 8) || (missingA == 8 && missingB == 1) ||
+          (missingA == 2 && missingB == 4) || (missingA == 4 && missingB == 2)))
+        return false;
+
+    int64_t xBegin = std::max<int64_t>(CeilDiv(L, kSubPixelScale), 0);
+    int64_t xEnd = std::min<int64_t>(CeilDiv(R, kSubPixelScale), target.width);
+    int64_t yBegin = std::max<int64_t>(CeilDiv(T, kSubPixelScale), 0);
+    int64_t yEnd = std::min<int64_t>(CeilDiv(B, kSubPixelScale), target.height);
+    if (xBegin >= xEnd || yBegin >= yEnd) return true;
+    int width = int(xEnd - xBegin);
+    uint32_t color = v[0].diffuse;
+    QuadScratch& scratch = Scratch();
+    if (scratch.row.size() < size_t(width)) scratch.row.resize(width);
+    uint32_t* row = scratch.row.data();
+
+    const TextureView* tex = standard ? state.stages[0].texture : nullptr;
+    if (!tex)
+    {
+        // Untextured, or the stage passes the diffuse colour through.
+        std::fill(row, row + width, color);
+        for (int64_t py = yBegin; py < yEnd; ++py)
+            BlendRow(target.pixels + py * target.pitch + xBegin, row, width, kind, state, target.hasAlpha);
+        return true;
+    }
+
+    // Texel coordinates of the pixel centres, in 1/256 texel.
+    double spanX = double(R - L), spanY = double(B - T);
+    auto sAt = [&](int64_t px)
+    {
+        double u = uL + (double(px * kSubPixelScale - L) / spanX) * (double(uR) - uL);
+        return ToFixed(u * tex->width - 0.5);
+    };
+    auto tAt = [&](int64_t py)
+    {
+        double vv = vT + (double(py * kSubPixelScale - T) / spanY) * (double(vB) - vT);
+        return ToFixed(vv * tex->height - 0.5);
+    };
+    double texelsPerPixel = std::fabs((double(uR) - uL) * tex->width / (spanX / kSubPixelScale) *
+                                      (double(vB) - vT) * tex->height / (spanY / kSubPixelScale));
+    bool linear = texelsPerPixel > 1.0 ? state.stages[0].linearMin : state.stages[0].linearMag;
+    bool white = color == 0xFFFFFFFFu;
+
+    // 1:1 copies: every centre falls on a texel centre, one texel per pixel, inside the texture.
+    int64_t s0 = sAt(xBegin), sLast = sAt(xEnd - 1), t0 = tAt(yBegin), tLast = tAt(yEnd - 1);
+    bool oneToOne = (s0 & 255) == 0 && (t0 & 255) == 0 && sLast - s0 == int64_t(width - 1) * 256 &&
+                    tLast - t0 == (yEnd - 1 - yBegin) * 256 && (s0 >> 8) >= 0 && (sLast >> 8) < tex->width &&
+                    (t0 >> 8) >= 0 && (tLast >> 8) < tex->height;
+    // The coordinates are linear in the pixel position, so when both ends land exactly on the texel grid
+    // every pixel between lands there too: its rounding error lies between the two end ones.
+    if (oneToOne)
+    {
+        const uint32_t* texRow = tex->pixels + (t0 >> 8) * tex->pitch + (s0 >> 8);
+        for (int64_t py = yBegin; py < yEnd; ++py, texRow += tex->pitch)
+        {
+            const uint32_t* src = texRow;
+            if (!white)
+            {
+                ModulateRow(row, texRow, width, color);
+                src = row;
+            }
+            BlendRow(target.pixels + py * target.pitch + xBegin, src, width, kind, state, target.hasAlpha);
+        }
+        return true;
+    }
+
+    // Scaled: per-column texel pairs and weights, computed once for all rows.
+    if (scratch.x0.size() < size_t(width))
+    {
+        scratch.x0.resize(width);
+        scratch.x1.resize(width);
+        scratch.fx.resize(width);
+    }
+    int32_t* cx0 = scratch.x0.data();
+    int32_t* cx1 = scratch.x1.data();
+    uint8_t* cfx = scratch.fx.data();
+    for (int i = 0; i < width; ++i)
+    {
+        int64_t s = sAt(xBegin + i);
+        if (!linear) s = ((s + 128) >> 8) << 8;
+        cx0[i] = int32_t(ClampIndex(s >> 8, tex->width));
+        cx1[i] = int32_t(ClampIndex((s >> 8) + 1, tex->width));
+        cfx[i] = uint8_t(s & 255);
+    }
+    for (int64_t py = yBegin; py < yEnd; ++py)
+    {
+        int64_t t = tAt(py);
+        if (!linear) t = ((t + 128) >> 8) << 8;
+        const uint32_t* r0 = tex->pixels + ClampIndex(t >> 8, tex->height) * tex->pitch;
+        const uint32_t* r1 = tex->pixels + ClampIndex((t >> 8) + 1, tex->height) * tex->pitch;
+        BilinearRow(row, r0, r1, cx0, cx1, cfx, uint32_t(t & 255), width);
+        if (!white) ModulateRow(row, row, width, color);
+        BlendRow(target.pixels + py * target.pitch + xBegin, row, width, kind, state, target.hasAlpha);
+    }
+    return true;
+}
+
+void DrawOneTriangle(const Target& target, const PipelineState& state, BlendKind kind, const TLVertex* v)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!Finite(v[i])) return;
+    FloatVertex fv[3] = {ToFloatVertex(v[0]), ToFloatVertex(v[1]), ToFloatVertex(v[2])};
+    bool sameColor = v[0].diffuse == v[1].diffuse && v[0].diffuse == v[2].diffuse;
+    CTriangleShader shader(target, state, kind);
+    bool inside = true;
+    for (const FloatVertex& f : fv)
+        inside = inside && std::fabs(f.x) <= kGuardBand && std::fabs(f.y) <= kGuardBand;
+    if (inside)
+    {
+        const FloatVertex* p[3] = {&fv[0], &fv[1], &fv[2]};
+        shader.Draw(p, sameColor, v[0].diffuse);
+        return;
+    }
+    FloatVertex clipped[16];
+    int n = ClipToGuardBand(fv, 3, clipped);
+    for (int k = 1; k + 1 < n; ++k)
+    {
+        const FloatVertex* p[3] = {&clipped[0], &clipped[k], &clipped[k + 1]};
+        shader.Draw(p, sameColor, v[0].diffuse);
+    }
+}
+
+} // namespace
+
+BlendKind ClassifyBlend(const PipelineState& state)
+{
+    if (!state.blendEnable || (state.srcFactor == Factor::One && state.dstFactor == Factor::Zero))
+        return BlendKind::Replace;
+    if (state.srcFactor == Factor::SrcAlpha && state.dstFactor == Factor::InvSrcAlpha)
+        return BlendKind::Normal;
+    if (state.srcFactor == Factor::SrcAlpha && state.dstFactor == Factor::One) return BlendKind::Additive;
+    return BlendKind::Generic;
+}
+
+void BlendRow(uint32_t* dst, const uint32_t* src, int count, BlendKind kind, const PipelineState& state,
+              bool targetHasAlpha)
+{
+    switch (kind)
+    {
+    case BlendKind::Replace:
+        if (targetHasAlpha)
+            std::memmove(dst, src, size_t(count) * 4);
+        else
+            for (int i = 0; i < count; ++i) dst[i] = src[i] | 0xFF000000u;
+        break;
+    case BlendKind::Normal:
+        BlendRowNormal(dst, src, count, targetHasAlpha);
+        break;
+    case BlendKind::Additive:
+        BlendRowAdditive(dst, src, count, targetHasAlpha);
+        break;
+    case BlendKind::Generic:
+        for (int i = 0; i < count; ++i)
+            dst[i] = BlendPixel(src[i], dst[i], state.srcFactor, state.dstFactor, targetHasAlpha);
+        break;
+    }
+}
+
+void ModulateRow(uint32_t* out, const uint32_t* src, int count, uint32_t color)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), _mm_setzero_si128());
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Modulate4(s, c16));
+    }
+#endif
+    for (; i < count; ++i) out[i] = Modulate(src[i], color);
+}
+
+void BilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, const int32_t* x0,
+                 const int32_t* x1, const uint8_t* fx, uint32_t fy, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wy1 = _mm_set1_epi16(short(fy));
+    for (; i + 2 <= count; i += 2)
+    {
+        __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16(short(fx[i])), _mm_set1_epi16(short(fx[i + 1])));
+        __m128i a = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(top[x0[i + 1]]), int(top[x0[i]])), zero);
+        __m128i b = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(top[x1[i + 1]]), int(top[x1[i]])), zero);
+        __m128i c = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(bottom[x0[i + 1]]), int(bottom[x0[i]])), zero);
+        __m128i d = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(bottom[x1[i + 1]]), int(bottom[x1[i]])), zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), BilinearPair(a, b, c, d, wx, wy1));
+    }
+#endif
+    for (; i < count; ++i) out[i] = Bilinear(top[x0[i]], top[x1[i]], bottom[x0[i]], bottom[x1[i]], fx[i], fy);
+}
+
+namespace
+{
+void BilinearGather(uint32_t* out, const uint32_t* texels, const int32_t* o00, const int32_t* o10,
+                    const int32_t* o01, const int32_t* o11, const uint8_t* fx, const uint8_t* fy, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 2 <= count; i += 2)
+    {
+        __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16(short(fx[i])), _mm_set1_epi16(short(fx[i + 1])));
+        __m128i wy1 = _mm_unpacklo_epi64(_mm_set1_epi16(short(fy[i])), _mm_set1_epi16(short(fy[i + 1])));
+        __m128i a =
+            _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(texels[o00[i + 1]]), int(texels[o00[i]])), zero);
+        __m128i b =
+            _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(texels[o10[i + 1]]), int(texels[o10[i]])), zero);
+        __m128i c =
+            _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(texels[o01[i + 1]]), int(texels[o01[i]])), zero);
+        __m128i d =
+            _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(texels[o11[i + 1]]), int(texels[o11[i]])), zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), BilinearPair(a, b, c, d, wx, wy1));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = Bilinear(texels[o00[i]], texels[o10[i]], texels[o01[i]], texels[o11[i]], fx[i], fy[i]);
+}
+} // namespace
+
+void DrawTriangleList(const Target& target, const PipelineState& state, const TLVertex* vertices,
+                      size_t vertexCount)
+{
+    if (!target.pixels || target.width <= 0 || target.height <= 0) return;
+    BlendKind kind = ClassifyBlend(state);
+    size_t i = 0;
+    while (i + 3 <= vertexCount)
+    {
+        if (i + 6 <= vertexCount && TryDrawQuad(target, state, kind, vertices + i))
+        {
+            i += 6;
+            continue;
+        }
+        DrawOneTriangle(target, state, kind, vertices + i);
+        i += 3;
+    }
+}
+
+void DrawLineList(const Target& target, const PipelineState& state, const TLVertex* vertices,
+                  size_t vertexCount)
+{
+    if (!target.pixels || target.width <= 0 || target.height <= 0) return;
+    BlendKind kind = ClassifyBlend(state);
+    bool standard = IsStandardModulate(state);
+    for (size_t i = 0; i + 2 <= vertexCount; i += 2)
+    {
+        const TLVertex& a = vertices[i];
+        const TLVertex& b = vertices[i + 1];
+        if (!Finite(a) || !Finite(b)) continue;
+        // Snapped end points; the line lights one pixel per step of its major axis, at the centres
+        // from the start (included) to the end (excluded), on the nearest row or column.
+        // Snapped in double: far-away end points must not go through an integer conversion.
+        auto snap = [](float v) { return std::floor(double(v) * kSubPixelScale + 0.5) / kSubPixelScale; };
+        double ax = snap(a.x), ay = snap(a.y), bx = snap(b.x), by = snap(b.y);
+        double dx = bx - ax, dy = by - ay;
+        bool xMajor = std::fabs(dx) >= std::fabs(dy);
+        double major0 = xMajor ? ax : ay, dMajor = xMajor ? dx : dy;
+        if (dMajor == 0) continue;
+        int limit = xMajor ? target.width : target.height;
+        // Centres c with start <= c < end along the direction of travel, cut to the target.
+        double endValue = major0 + dMajor;
+        double lo = dMajor > 0 ? std::ceil(major0) : std::floor(endValue) + 1;
+        double hi = dMajor > 0 ? std::ceil(endValue) - 1 : std::floor(major0);
+        lo = std::max(lo, 0.0);
+        hi = std::min(hi, double(limit - 1));
+        for (double c = lo; c <= hi; c += 1)
+        {
+            double t = (c - major0) / dMajor;
+            double minor = xMajor ? ay + dy * t : ax + dx * t;
+            double m = std::floor(minor + 0.5);
+            if (!(m >= 0 && m < (xMajor ? target.height : target.width))) continue;
+            int px = int(xMajor ? c : m), py = int(xMajor ? m : c);
+            uint32_t diffuse = a.diffuse;
+            if (a.diffuse != b.diffuse)
+            {
+                uint32_t ch = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                {
+                    double ca = (a.diffuse >> shift) & 0xFF, cb = (b.diffuse >> shift) & 0xFF;
+                    ch |= uint32_t(std::floor(ca + (cb - ca) * t + 0.5)) << shift;
+                }
+                diffuse = ch;
+            }
+            uint32_t texel[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+            for (int stage = 0; stage < 2; ++stage)
+            {
+                const TextureView* tex = state.stages[stage].texture;
+                if (!tex) continue;
+                double u = a.u + (double(b.u) - a.u) * t, v = a.v + (double(b.v) - a.v) * t;
+                int64_t s256 = ToFixed(u * tex->width - 0.5), t256 = ToFixed(v * tex->height - 0.5);
+                texel[stage] = state.stages[stage].linearMag ? SampleLinear(*tex, s256, t256)
+                                                             : SamplePoint(*tex, s256, t256);
+            }
+            uint32_t src = standard ? Modulate(texel[0], diffuse) : Combine(state, diffuse, texel);
+            BlendRow(target.pixels + size_t(py) * target.pitch + px, &src, 1, kind, state, target.hasAlpha);
+        }
+    }
+}
+
+void FillRect(const Target& target, int x1, int y1, int x2, int y2, uint32_t color)
+{
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, target.width);
+    y2 = std::min(y2, target.height);
+    if (!target.hasAlpha) color |= 0xFF000000u;
+    for (int y = y1; y < y2; ++y)
+        std::fill(target.pixels + size_t(y) * target.pitch + x1,
+                  target.pixels + size_t(y) * target.pitch + x2, color);
+}
+
+} // namespace ko::platform::raster

@@ -1,0 +1,32 @@
+#include "platform/d3d9/sdl/SdlPresentSink.h"
+
+#include <SDL.h>
+
+namespace ko::platform
+{
+
+void CSdlPresentSink::GetClientSize(int& width, int& height) const
+{
+    width = height = 0;
+    if (m_Window) SDL_GetWindowSize(m_Window, &width, &height);
+}
+
+bool CSdlPresentSink::Present(const uint32_t* pixels, int width, int height, int pitch)
+{
+    if (!m_Window || !pixels || width <= 0 || height <= 0 || pitch < width) return false;
+    SDL_Surface* target = SDL_GetWindowSurface(m_Window);
+    if (!target) return false;
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
+                                                            pitch * 4, SDL_PIXELFORMAT_RGB888);
+    if (!frame) return false;
+    SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+    int result;
+    if (target->w == width && target->h == height)
+        result = SDL_BlitSurface(frame, nullptr, target, nullptr);
+    else
+        result = SDL_BlitScaled(frame, nullptr, target, nullptr);
+    SDL_FreeSurface(frame);
+    return result == 0 && SDL_UpdateWindowSurface(m_Window) == 0;
+}
+
+} // namespace ko::platform

@@ -1,0 +1,85 @@
+#include "ScriptFixture.h"
+
+#include "lua/GenericDeclarers.h"
+
+using namespace mluabind;
+
+namespace scriptfix
+{
+
+int Item::alive = 0;
+int Item::deleted = 0;
+
+namespace
+{
+int Alive()
+{
+    return Item::alive;
+}
+int Deleted()
+{
+    return Item::deleted;
+}
+const char* NameOf(const Item& item)
+{
+    return item.GetName();
+}
+const char* Overload(const Item&)
+{
+    return "item";
+}
+const char* Overload(const ItemPtr&)
+{
+    return "pointer";
+}
+int GetTreeId(const Tree& t)
+{
+    return t.id;
+}
+int GetNodeId(const Node& n)
+{
+    return n.id;
+}
+} // namespace
+
+void Bind(ko::lua::CLua& lua)
+{
+    lua.BeginRegistration();
+    lua.RegisterNamespace(
+        DeclareNamespace("fx")
+            .AddClass(Class<Item>("Item")
+                          .Constructor<const char*>()
+                          .Method("GetName", &Item::GetName)
+                          .Method("SetName", &Item::SetName)
+                          .Property("name", &Item::GetName, &Item::SetName))
+            .AddClass(DeclarePtrClass<Item>("ItemPtrT"))
+            .AddClass(DeclareIteratorClass<ko::misc::CGenericIterator<ItemList>>("ItemIteratorT"))
+            .AddClass(DeclareIteratorClass<ko::misc::CConstGenericIterator<ItemList>>("ConstItemIteratorT"))
+            .AddClass(DeclarePairClass<ItemPtr, ItemPtr>(""))
+            .AddClass(DeclareIteratorClass<ko::misc::CGenericIterator<PairList>>("PairIteratorT"))
+            .AddClass(DeclarePairClass<bool, float>("BoolFloatPair"))
+            .AddNamespace(DeclareVectorClass<Item*>("SelectedItemsT"))
+            .AddNamespace(DeclareVectorClass<int>("NumbersT"))
+            .AddClass(Class<Shelf>("Shelf")
+                          .Constructor<>()
+                          .Method("Add", &Shelf::Add)
+                          .Method("AddPair", &Shelf::AddPair)
+                          .Method("GetItems", &Shelf::GetItems)
+                          .Method("GetConstItems", &Shelf::GetConstItems)
+                          .Method("GetDetached", &Shelf::GetDetached)
+                          .Method("GetPairs", &Shelf::GetPairs)
+                          .Method("Selected", &Shelf::Selected)
+                          .Method("ConstSelected", &Shelf::ConstSelected)
+                          .Method("Numbers", &Shelf::Numbers)
+                          .Method("Count", &Shelf::Count))
+            .AddClass(Class<Tree>("Tree").Property("id", &GetTreeId))
+            .AddClass(Class<Node>("Node").Property("id", &GetNodeId))
+            .AddFunction(Function("NameOf", &NameOf))
+            .AddFunction(Function("Overload", static_cast<const char* (*)(const Item&)>(&Overload)))
+            .AddFunction(Function("Overload", static_cast<const char* (*)(const ItemPtr&)>(&Overload)))
+            .AddFunction(Function("ItemsAlive", &Alive))
+            .AddFunction(Function("ItemsDeleted", &Deleted)));
+    lua.EndRegistration();
+}
+
+} // namespace scriptfix

@@ -1,0 +1,317 @@
+// Paints the bundled demo's pictures from gradients and simple shapes and writes them as PNG files:
+// the attic background (1024 x 768) shown by the demo's first screen.
+// Usage: demoassets [demo folder]   (default "demo"; writes <folder>/gfx/attic.png)
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+struct Rgb
+{
+    float r, g, b;
+};
+
+Rgb Mix(const Rgb& a, const Rgb& b, float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+Rgb Scale(const Rgb& c, float k)
+{
+    return {c.r * k, c.g * k, c.b * k};
+}
+
+class Canvas
+{
+public:
+    Canvas() : m_Pixels(std::size_t(kWidth) * kHeight, Rgb{0, 0, 0}) {}
+
+    Rgb& At(int x, int y) { return m_Pixels[std::size_t(y) * kWidth + x]; }
+
+    // Paints every pixel for which colour(x, y, out) answers true, blended by alpha.
+    template <typename F> void Paint(int x0, int y0, int x1, int y1, float alpha, F colour)
+    {
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, kWidth), y1 = std::min(y1, kHeight);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                Rgb c;
+                if (colour(float(x) + 0.5f, float(y) + 0.5f, c)) At(x, y) = Mix(At(x, y), c, alpha);
+            }
+    }
+
+    bool Save(const std::string& path) const
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) return false;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png ? png_create_info_struct(png) : nullptr;
+        if (!info || setjmp(png_jmpbuf(png)))
+        {
+            png_destroy_write_struct(&png, &info);
+            std::fclose(file);
+            return false;
+        }
+        png_init_io(png, file);
+        png_set_compression_level(png, 9);
+        png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<png_byte> row(std::size_t(kWidth) * 3);
+        for (int y = 0; y < kHeight; ++y)
+        {
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const Rgb& c = m_Pixels[std::size_t(y) * kWidth + x];
+                row[x * 3] = png_byte(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255));
+                row[x * 3 + 1] = png_byte(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255));
+                row[x * 3 + 2] = png_byte(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255));
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        return std::fclose(file) == 0;
+    }
+
+private:
+    std::vector<Rgb> m_Pixels;
+};
+
+// Whether (x, y) lies inside the convex polygon given clockwise or counter-clockwise.
+bool InsidePolygon(const std::vector<std::pair<float, float>>& p, float x, float y)
+{
+    bool inside = false;
+    for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+        if ((p[i].second > y) != (p[j].second > y) &&
+            x < (p[j].first - p[i].first) * (y - p[i].second) / (p[j].second - p[i].second) + p[i].first)
+            inside = !inside;
+    return inside;
+}
+
+const Rgb kWoodDark{0.20f, 0.12f, 0.07f};
+const Rgb kWood{0.42f, 0.27f, 0.15f};
+const Rgb kWoodLight{0.58f, 0.40f, 0.23f};
+const Rgb kNight{0.05f, 0.08f, 0.20f};
+const Rgb kMoon{0.85f, 0.88f, 0.95f};
+
+constexpr int kFloorTop = 520;
+
+void PaintWall(Canvas& c)
+{
+    // Vertical planks, each a little lighter or darker, with a shaded seam between them.
+    c.Paint(0, 0, kWidth, kFloorTop, 1.0f,
+            [](float x, float y, Rgb& out)
+            {
+                const int plank = int(x) / 64;
+                const float tone = 0.85f + 0.15f * float((plank * 37) % 5) / 4.0f;
+                const float u = std::fmod(x, 64.0f);
+                const float seam = u < 3.0f ? 0.55f : (u > 61.0f ? 0.8f : 1.0f);
+                const float grain = 0.97f + 0.03f * std::sin(y * 0.05f + float(plank) * 1.7f);
+                out = Scale(Mix(kWood, kWoodLight, y / kFloorTop * 0.4f), tone * seam * grain);
+                return true;
+            });
+}
+
+void PaintFloor(Canvas& c)
+{
+    // Boards running into the room, their seams converging on a vanishing point above the window.
+    c.Paint(0, kFloorTop, kWidth, kHeight, 1.0f,
+            [](float x, float y, Rgb& out)
+            {
+                const float depth = (y - kFloorTop) / float(kHeight - kFloorTop); // 0 far, 1 near
+                const float spread = (x - 512.0f) / (0.25f + depth * 0.75f);
+                const float u = std::fmod(spread + 4096.0f, 96.0f);
+                const float seam = u < 4.0f ? 0.6f : 1.0f;
+                out = Scale(Mix(kWoodDark, kWood, 0.3f + depth * 0.7f), seam);
+                return true;
+            });
+    // The skirting board.
+    c.Paint(0, kFloorTop - 14, kWidth, kFloorTop, 1.0f,
+            [](float, float y, Rgb& out)
+            {
+                out = Mix(kWoodLight, kWoodDark, (y - (kFloorTop - 14)) / 14.0f);
+                return true;
+            });
+}
+
+void PaintRoof(Canvas& c)
+{
+    // The sloping roof seen from inside: two dark rafters meeting at the ridge, with shade under them.
+    const std::vector<std::pair<float, float>> left = {{0, 330}, {0, 250}, {512, -40}, {512, 40}};
+    const std::vector<std::pair<float, float>> right = {{1024, 330}, {1024, 250}, {512, -40}, {512, 40}};
+    const std::vector<std::pair<float, float>> shadeL = {{0, 0}, {512, 0}, {512, 40}, {0, 330}};
+    const std::vector<std::pair<float, float>> shadeR = {{1024, 0}, {512, 0}, {512, 40}, {1024, 330}};
+    for (const auto* shade : {&shadeL, &shadeR})
+        c.Paint(0, 0, kWidth, 340, 0.65f,
+                [&](float x, float y, Rgb& out)
+                {
+                    out = Scale(kWoodDark, 0.5f);
+                    return InsidePolygon(*shade, x, y);
+                });
+    for (const auto* rafter : {&left, &right})
+        c.Paint(0, 0, kWidth, 340, 1.0f,
+                [&](float x, float y, Rgb& out)
+                {
+                    out = Mix(kWoodDark, kWood, 0.2f + 0.2f * std::sin(x * 0.02f));
+                    return InsidePolygon(*rafter, x, y);
+                });
+    // A crossbeam.
+    c.Paint(0, 228, kWidth, 252, 1.0f,
+            [](float, float y, Rgb& out)
+            {
+                out = Mix(kWood, kWoodDark, (y - 228) / 24.0f);
+                return true;
+            });
+}
+
+void PaintWindow(Canvas& c)
+{
+    const float cx = 512, cy = 150, radius = 70;
+    // Night sky with the moon behind a round window, then the frame and its cross.
+    c.Paint(int(cx - radius - 14), int(cy - radius - 14), int(cx + radius + 14), int(cy + radius + 14), 1.0f,
+            [&](float x, float y, Rgb& out)
+            {
+                const float d = std::hypot(x - cx, y - cy);
+                if (d > radius + 12) return false;
+                if (d > radius)
+                {
+                    out = Scale(kWoodDark, 0.8f + 0.2f * (d - radius) / 12.0f);
+                    return true;
+                }
+                const float moon = std::hypot(x - (cx + 25), y - (cy - 20));
+                out = moon < 22 ? kMoon
+                                : Mix(kNight, Rgb{0.15f, 0.2f, 0.38f}, (y - (cy - radius)) / (2 * radius));
+                if (std::fabs(x - cx) < 5 || std::fabs(y - cy) < 5) out = kWoodDark;
+                return true;
+            });
+}
+
+void PaintMoonlight(Canvas& c)
+{
+    // Light falling from the window across the wall and onto the floor.
+    // It fades out towards the front of the room.
+    const std::vector<std::pair<float, float>> beam = {{470, 190}, {560, 190}, {790, 768}, {390, 768}};
+    c.Paint(380, 190, 800, kHeight, 1.0f,
+            [&](float x, float y, Rgb& out)
+            {
+                const float fade = 1.0f - std::clamp((y - 560.0f) / 208.0f, 0.0f, 1.0f);
+                out = Mix(c.At(int(x), int(y)), kMoon, 0.18f * fade);
+                return InsidePolygon(beam, x, y);
+            });
+}
+
+// A box with a lit front, a darker side and a lid, seen a little from above and from the left.
+void PaintCrate(Canvas& c, float x, float y, float w, float h, float tone)
+{
+    const float d = w / 5; // depth of the side and the lid
+    const std::vector<std::pair<float, float>> side = {
+        {x + w, y}, {x + w + d, y - d / 2}, {x + w + d, y + h - d / 2}, {x + w, y + h}};
+    const std::vector<std::pair<float, float>> lid = {
+        {x, y}, {x + d, y - d / 2}, {x + w + d, y - d / 2}, {x + w, y}};
+    // Its shadow on the floor first.
+    c.Paint(int(x) - 10, int(y + h) - 4, int(x + w + d) + 30, int(y + h) + 12, 0.45f,
+            [&](float, float, Rgb& out)
+            {
+                out = Rgb{0, 0, 0};
+                return true;
+            });
+    c.Paint(int(x), int(y - d), int(x + w + d) + 1, int(y + h) + 1, 1.0f,
+            [&](float px, float py, Rgb& out)
+            {
+                if (InsidePolygon(side, px, py))
+                    out = Scale(kWoodDark, tone * 1.2f);
+                else if (InsidePolygon(lid, px, py))
+                    out = Scale(kWoodLight, tone);
+                else if (px >= x && px < x + w && py >= y && py < y + h)
+                {
+                    const bool slat =
+                        std::fmod(py - y, h / 3.0f) < 4.0f || px - x < 6.0f || x + w - px < 6.0f;
+                    out = Scale(Mix(kWood, kWoodLight, (py - y) / h * 0.5f), tone * (slat ? 0.7f : 1.0f));
+                }
+                else
+                    return false;
+                return true;
+            });
+}
+
+void PaintTrunk(Canvas& c)
+{
+    const float x0 = 640, x1 = 860, y0 = 520, y1 = 640;
+    c.Paint(int(x0), int(y0 - 40), int(x1), int(y1), 1.0f,
+            [&](float x, float y, Rgb& out)
+            {
+                if (y < y0)
+                {
+                    // The rounded lid.
+                    const float t = (x - x0) / (x1 - x0) * 2 - 1;
+                    if (y < y0 - 40 * std::sqrt(std::max(0.0f, 1 - t * t))) return false;
+                    out = Mix(Rgb{0.35f, 0.12f, 0.10f}, Rgb{0.55f, 0.22f, 0.16f}, (y0 - y) / 40.0f);
+                }
+                else
+                    out = Mix(Rgb{0.45f, 0.17f, 0.12f}, Rgb{0.25f, 0.08f, 0.06f}, (y - y0) / (y1 - y0));
+                if (std::fabs(x - (x0 + 30)) < 6 || std::fabs(x - (x1 - 30)) < 6)
+                    out = Rgb{0.55f, 0.48f, 0.30f};
+                if (std::fabs(x - (x0 + x1) / 2) < 12 && y > y0 + 5 && y < y0 + 30)
+                    out = Rgb{0.80f, 0.70f, 0.35f};
+                return true;
+            });
+    c.Paint(int(x0) - 10, int(y1), int(x1) + 20, int(y1) + 14, 0.45f,
+            [](float, float, Rgb& out)
+            {
+                out = Rgb{0, 0, 0};
+                return true;
+            });
+}
+
+void PaintVignette(Canvas& c)
+{
+    c.Paint(0, 0, kWidth, kHeight, 1.0f,
+            [&](float x, float y, Rgb& out)
+            {
+                const float dx = (x - 512) / 512, dy = (y - 384) / 384;
+                out = Scale(c.At(int(x), int(y)), 1.0f - 0.45f * std::min(1.0f, (dx * dx + dy * dy) * 0.5f));
+                return true;
+            });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::filesystem::path folder = argc > 1 ? argv[1] : "demo";
+    std::error_code error;
+    std::filesystem::create_directories(folder / "gfx", error);
+
+    Canvas attic;
+    PaintWall(attic);
+    PaintRoof(attic);
+    PaintFloor(attic);
+    PaintMoonlight(attic);
+    PaintWindow(attic);
+    PaintCrate(attic, 120, 470, 170, 130, 0.9f);
+    PaintCrate(attic, 150, 390, 110, 80, 0.8f);
+    PaintTrunk(attic);
+    PaintVignette(attic);
+
+    const std::string path = (folder / "gfx" / "attic.png").string();
+    if (!attic.Save(path))
+    {
+        std::fprintf(stderr, "demoassets: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    std::printf("demoassets: wrote %s\n", path.c_str());
+    return 0;
+}
