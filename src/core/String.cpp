@@ -203,11 +203,10 @@ void Collect()
 
 void ReleaseRef(Entry* e)
 {
-    // Only an entry dying raises the dead share (inserts and new references lower it), so the collection
-    // check needs to run only then.
-    if (--e->second != 0) return;
+    // Checked on every release, not only when a text dies: inserts can carry a pool with dead texts past
+    // the size limit, and the next release of any kind collects them.
     Pool& pool = ThePool();
-    pool.live -= e->first.size() + 1;
+    if (--e->second == 0) pool.live -= e->first.size() + 1;
     if (pool.total <= 4096) return;
     const std::size_t dead = (pool.total - pool.live) * 100 / pool.total;
     if (dead <= 10) return;
@@ -305,6 +304,10 @@ std::size_t CSettingsRefCountedConstString::LiveBytes()
 std::size_t CSettingsRefCountedConstString::EntryCount()
 {
     return ThePool().count;
+}
+void CSettingsRefCountedConstString::CollectForTests()
+{
+    Collect();
 }
 
 // ---- conversions ----

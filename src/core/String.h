@@ -265,6 +265,8 @@ public:
     static std::size_t TotalBytes();
     static std::size_t LiveBytes();
     static std::size_t EntryCount();
+    // Tests only: collects every unreferenced entry now, so a test starts from a pool without dead texts.
+    static void CollectForTests();
 
     using Entry = std::pair<const std::string, uint32_t>;
 

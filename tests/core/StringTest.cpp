@@ -195,6 +195,34 @@ TEST(SettingsStringPool, CollectsExactlyWhenTheRuleSaysSo)
     EXPECT_EQ(again.str(), "pool-rule-" + std::string(20, 'x') + "0");
 }
 
+// Dead texts left while the pool was small are collected as soon as the pool grows past 4096 bytes: the
+// next release of any reference runs the collection, not only one that leaves a text unreferenced.
+TEST(SettingsStringPool, GrowingPastTheLimitWithDeadTextsCollectsOnTheNextRelease)
+{
+    CSettingsRefCountedConstString::CollectForTests();
+    ASSERT_EQ(CSettingsRefCountedConstString::TotalBytes(), CSettingsRefCountedConstString::LiveBytes());
+    ASSERT_LT(CSettingsRefCountedConstString::TotalBytes(), 2000u);
+    auto text = [](const char* kind, int i)
+    { return std::string(kind) + std::string(24, '-') + std::to_string(i); };
+    for (int i = 0; i < 30; ++i) CSettingsRefCountedConstString dead(text("dead", i)); // about 960 dead bytes
+
+    test::LogCapture log;
+    CSettingsRefCountedConstString first(text("held", 0));
+    auto second = std::make_unique<CSettingsRefCountedConstString>(first);
+    std::vector<CSettingsRefCountedConstString> held;
+    for (int i = 1; CSettingsRefCountedConstString::TotalBytes() <= 4096; ++i)
+        held.emplace_back(text("held", i));
+    ASSERT_GT((CSettingsRefCountedConstString::TotalBytes() - CSettingsRefCountedConstString::LiveBytes()) *
+                  100 / CSettingsRefCountedConstString::TotalBytes(),
+              10u);
+    EXPECT_EQ(log.Count("strings gc start"), 0u);
+
+    second.reset(); // "held0" keeps one reference
+    EXPECT_EQ(log.Count("strings gc start"), 1u);
+    EXPECT_EQ(CSettingsRefCountedConstString::TotalBytes(), CSettingsRefCountedConstString::LiveBytes());
+    EXPECT_EQ(first.str(), text("held", 0));
+}
+
 // Moving a handle keeps the text and its single reference; the source is left with the empty text.
 TEST(SettingsStringPool, MovesKeepCounts)
 {
