@@ -71,9 +71,9 @@ void BM_ParseXml(benchmark::State& state)
 }
 BENCHMARK(BM_ParseXml)->Unit(benchmark::kMillisecond);
 
-void BM_ParseIntoSettings(benchmark::State& state)
+// Each iteration loads the document into a new tree; only the load is timed, not the tree's release.
+void TimedLoads(benchmark::State& state, const std::string& doc)
 {
-    const std::string& doc = Document();
     for (auto _ : state)
     {
         auto root = std::make_unique<ko::core::CSettings>();
@@ -85,6 +85,26 @@ void BM_ParseIntoSettings(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
 }
+
+// The first load of the process, once: cold memory and an empty settings string pool.
+void BM_FirstLoadIntoSettings(benchmark::State& state)
+{
+    const std::string& doc = Document();
+    TimedLoads(state, doc);
+}
+BENCHMARK(BM_FirstLoadIntoSettings)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Steady state: one untimed load first, because the very first load of a process also pays for touching
+// fresh memory and growing the settings string pool (reported apart by BM_FirstLoadIntoSettings).
+void BM_ParseIntoSettings(benchmark::State& state)
+{
+    const std::string& doc = Document();
+    {
+        ko::core::CSettings warm;
+        ko::core::ParseSettingsXml(warm, doc.data(), doc.size());
+    }
+    TimedLoads(state, doc);
+}
 BENCHMARK(BM_ParseIntoSettings)->Unit(benchmark::kMillisecond);
 
 // The same with every value text already in the settings string pool (a second load of known data).
@@ -93,16 +113,7 @@ void BM_ParseIntoSettingsTextsPooled(benchmark::State& state)
     const std::string& doc = Document();
     ko::core::CSettings keep;
     ko::core::ParseSettingsXml(keep, doc.data(), doc.size());
-    for (auto _ : state)
-    {
-        auto root = std::make_unique<ko::core::CSettings>();
-        const bool ok = ko::core::ParseSettingsXml(*root, doc.data(), doc.size());
-        benchmark::DoNotOptimize(ok);
-        state.PauseTiming();
-        root.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+    TimedLoads(state, doc);
 }
 BENCHMARK(BM_ParseIntoSettingsTextsPooled)->Unit(benchmark::kMillisecond);
 

@@ -228,8 +228,14 @@ void CApplication::Tick()
     if (!IsActive())
     {
         m_Sleep(50);
-        // Loading goes on while inactive; any other inactive frame ends here.
-        if (m_State != StateLoading && m_State != StateLoadingInactive) return;
+        // Loading goes on while inactive; any other inactive frame ends here, but a shutdown asked for
+        // meanwhile (a script reacting to the deactivation) must not wait for a window that may never
+        // become active again.
+        if (m_State != StateLoading && m_State != StateLoadingInactive)
+        {
+            if (m_QuitRequested) ShutdownOnRequest();
+            return;
+        }
     }
 
     CFrameLimiter::Instance().WaitFrame();
@@ -253,13 +259,15 @@ void CApplication::Tick()
             m_Services.cursor->Update();
     }
 
-    if (m_QuitRequested)
-    {
-        DoShutdown();
-        // A shut-down application has nothing left to run: end the loop too, or a process without a
-        // window would spin on forever.
-        if (m_SystemIntegration) m_SystemIntegration->Quit();
-    }
+    if (m_QuitRequested) ShutdownOnRequest();
+}
+
+void CApplication::ShutdownOnRequest()
+{
+    DoShutdown();
+    // A shut-down application has nothing left to run: end the loop too, or a process without a
+    // window would spin on forever.
+    if (m_SystemIntegration) m_SystemIntegration->Quit();
 }
 
 void CApplication::Render()

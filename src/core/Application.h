@@ -146,6 +146,7 @@ protected:
 
 private:
     void PauseMedia(bool pause);
+    void ShutdownOnRequest();
 
     std::u16string m_Company;
     std::u16string m_Product;

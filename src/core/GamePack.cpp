@@ -210,19 +210,25 @@ bool CGamePack::Validate(const uint8_t* data, uint32_t size, std::string& why) c
     return true;
 }
 
-uint32_t CGamePack::FindExact(const std::string& name, uint32_t first, uint32_t end) const
+uint32_t CGamePack::LowerBound(const std::string& name, uint32_t first, uint32_t end) const
 {
-    if (first >= end || name.size() >= kNameCapacity) return end;
     uint32_t lo = first, hi = end;
     while (lo < hi)
     {
-        uint32_t mid = lo + (hi - lo) / 2;
-        Entry e = EntryAt(mid);
+        const uint32_t mid = lo + (hi - lo) / 2;
+        const Entry e = EntryAt(mid);
         if (CompareNames(e.name, e.length, name.data(), name.size()) < 0)
             lo = mid + 1;
         else
             hi = mid;
     }
+    return lo;
+}
+
+uint32_t CGamePack::FindExact(const std::string& name, uint32_t first, uint32_t end) const
+{
+    if (first >= end || name.size() >= kNameCapacity) return end;
+    const uint32_t lo = LowerBound(name, first, end);
     if (lo == end) return end;
     Entry e = EntryAt(lo);
     if (e.length != name.size()) return end;
@@ -233,19 +239,9 @@ uint32_t CGamePack::FindExact(const std::string& name, uint32_t first, uint32_t 
 
 void CGamePack::FindRun(const std::string& prefix, uint32_t& first, uint32_t& end) const
 {
-    uint32_t count = EntryCount();
-    uint32_t lo = 0, hi = count;
-    while (lo < hi)
-    {
-        uint32_t mid = lo + (hi - lo) / 2;
-        Entry e = EntryAt(mid);
-        if (CompareNames(e.name, e.length, prefix.data(), prefix.size()) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    first = lo;
-    end = lo;
+    const uint32_t count = EntryCount();
+    first = LowerBound(prefix, 0, count);
+    end = first;
     while (end < count)
     {
         Entry e = EntryAt(end);

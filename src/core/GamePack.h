@@ -53,6 +53,8 @@ private:
     struct Entry;
     Entry EntryAt(uint32_t index) const;
     uint32_t EntryCount() const;
+    // Index of the first entry within [first, end) whose name does not sort before name.
+    uint32_t LowerBound(const std::string& name, uint32_t first, uint32_t end) const;
     // Index of the entry named exactly name within [first, end), or end.
     uint32_t FindExact(const std::string& name, uint32_t first, uint32_t end) const;
     // The run of entries whose names start with prefix.

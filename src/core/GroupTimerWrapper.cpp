@@ -5,8 +5,16 @@
 namespace ko::core
 {
 
-CGroupTimerWrapper::CGroupTimerWrapper(const CGroupTimerWrapper& other)
-    : m_Group(other.m_Group ? other.m_Group->Clone(nullptr) : nullptr)
+namespace
+{
+// A group removed with its parent leaves the handle pointing at nothing that could be cloned.
+CGroupTimer* CloneIfAlive(const CGroupTimer* group)
+{
+    return CTimeManager::Instance().IsAlive(group) ? group->Clone(nullptr) : nullptr;
+}
+} // namespace
+
+CGroupTimerWrapper::CGroupTimerWrapper(const CGroupTimerWrapper& other) : m_Group(CloneIfAlive(other.m_Group))
 {
 }
 
@@ -15,7 +23,7 @@ CGroupTimerWrapper& CGroupTimerWrapper::operator=(const CGroupTimerWrapper& othe
     if (this != &other)
     {
         Reset(nullptr);
-        if (other.m_Group) m_Group = other.m_Group->Clone(nullptr);
+        m_Group = CloneIfAlive(other.m_Group);
     }
     return *this;
 }

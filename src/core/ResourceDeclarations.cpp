@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <set>
-#include <strings.h>
 
 #include "core/GamePack.h"
 #include "core/Log.h"
@@ -30,12 +29,6 @@ struct LoadContext
     std::set<const InternedText*> declared;
 };
 
-bool NameIs(const misc::XmlSlice& name, const char* keyword)
-{
-    size_t n = std::strlen(keyword);
-    return name.size == n && strncasecmp(name.data, keyword, n) == 0;
-}
-
 bool InRange(int level)
 {
     return level >= 0 && level < misc::kXmlMaxLevels;
@@ -57,13 +50,13 @@ void OnElementStart(void* context, misc::XmlRecord* records, int level)
     if (ctx->kinds[level - 1] != Kind::Group) return;
     CResourceDeclarations* parent = ctx->groups[level - 1];
     const misc::XmlSlice& name = records[level].name;
-    if (NameIs(name, "group"))
+    if (misc::XmlNameIs(name, "group"))
     {
         parent->GetGroups().emplace_back();
         ctx->kinds[level] = Kind::Group;
         ctx->groups[level] = &parent->GetGroups().back();
     }
-    else if (NameIs(name, "font"))
+    else if (misc::XmlNameIs(name, "font"))
     {
         parent->GetDeclarations().emplace_back();
         ctx->kinds[level] = Kind::Declaration;
@@ -78,7 +71,7 @@ void OnAttribute(void* context, misc::XmlRecord*, int level, misc::XmlSlice name
     switch (ctx->kinds[level])
     {
     case Kind::Group:
-        if (NameIs(name, "id"))
+        if (misc::XmlNameIs(name, "id"))
             ctx->groups[level]->SetId(CInternedString(std::string(value.data ? value.data : "", value.size)));
         break;
     case Kind::Declaration:

@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 
 #include "core/FileMapping.h"
+#include "core/Files.h"
 #include "core/GamePack.h"
 #include "core/Log.h"
 #include "core/XmlParser.h"
@@ -16,18 +17,6 @@ namespace
 
 using ko::misc::XmlRecord;
 using ko::misc::XmlSlice;
-
-bool EqualsNoCase(XmlSlice s, const char* literal, size_t n)
-{
-    if (s.size != n) return false;
-    for (size_t i = 0; i < n; ++i)
-    {
-        char c = s.data[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != literal[i]) return false;
-    }
-    return true;
-}
 
 struct Loader
 {
@@ -72,7 +61,7 @@ void OnElementStart(void* context, XmlRecord* records, int level)
         current.kind = Loader::Skipped;
         return;
     }
-    if (EqualsNoCase(name, "named_object", 12))
+    if (ko::misc::XmlNameIs(name, "named_object"))
     {
         if (level == 0 || parentKind == Loader::NamedObject)
         {
@@ -102,9 +91,8 @@ void OnAttribute(void* context, XmlRecord*, int level, XmlSlice name, XmlSlice v
     Loader& loader = *static_cast<Loader*>(context);
     Loader::Level& current = loader.levels[level];
     if (current.kind == Loader::Group)
-        current.group->AddValue(loader.Intern(name),
-                                CSettingsRefCountedConstString(std::string(value.View())));
-    else if (current.kind == Loader::NamedObject && EqualsNoCase(name, "name", 4))
+        current.group->AddValue(loader.Intern(name), CSettingsRefCountedConstString(value.View()));
+    else if (current.kind == Loader::NamedObject && ko::misc::XmlNameIs(name, "name"))
         current.name.assign(value.data, value.size);
 }
 
@@ -134,8 +122,12 @@ bool CSettings::LoadXml(const std::string& path)
     return ok;
 }
 
-bool CSettings::LoadXmlDirect(const std::u16string& path)
+bool CSettings::LoadXmlDirect(const std::u16string& relativeOrAbsolute)
 {
+    // Relative paths are taken from the working folder, and the log names the file in full.
+    std::u16string path = relativeOrAbsolute;
+    std::u16string folder;
+    if (!path.empty() && IsPathRelative(path) && GetCurrentDir(folder)) path = AppendPath(folder, path);
     CLog::Instance().PrintW("core", LogTrace, u"CSettings::LoadXml loading %ls", path.c_str());
     uint32_t size = 0;
     const void* data = MapFileW(path, &size);

@@ -4,13 +4,10 @@
 #include "core/Log.h"
 #include "platform/win32/Utf16.h"
 
-#include <array>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace ko
@@ -102,14 +99,79 @@ bool CInternedString::operator<(const CInternedString& o) const
 
 namespace
 {
-using PoolMap = std::map<std::string, uint32_t>;
+using Entry = CSettingsRefCountedConstString::Entry;
+
+// Entries live in their own nodes (handles point at them) and are found through an open-addressing table
+// of (hash, entry) slots: a look-up touches one run of adjacent slots and the one entry that matches.
 struct Pool
 {
-    std::array<PoolMap, 17> maps;
-    // Hash index over the maps' keys (node keys never move), so a look-up costs one hash, not a tree walk.
-    std::unordered_map<std::string_view, CSettingsRefCountedConstString::Entry*> index;
+    struct Slot
+    {
+        std::size_t hash = 0;
+        Entry* entry = nullptr;
+    };
+    std::vector<Slot> slots = std::vector<Slot>(1024);
+    std::size_t count = 0;
     std::size_t total = 0;
     std::size_t live = 0;
+    // The empty text is held by the pool itself, so moved-from handles reach it without a look-up.
+    Entry* empty = nullptr;
+
+    static std::size_t Hash(std::string_view text) { return std::hash<std::string_view>()(text); }
+
+    void Place(std::size_t hash, Entry* entry)
+    {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t i = hash & mask;
+        while (slots[i].entry) i = (i + 1) & mask;
+        slots[i] = Slot{hash, entry};
+    }
+
+    // Rebuilds the table from the entries it holds, dropping (and freeing) those drop() selects.
+    template <typename Drop> void Rebuild(std::size_t size, Drop drop)
+    {
+        std::vector<Slot> old(size);
+        old.swap(slots);
+        count = 0;
+        for (const Slot& slot : old)
+        {
+            if (!slot.entry) continue;
+            if (drop(slot.entry))
+            {
+                total -= slot.entry->first.size() + 1;
+                delete slot.entry;
+                continue;
+            }
+            Place(slot.hash, slot.entry);
+            ++count;
+        }
+    }
+
+    Entry* FindOrInsert(std::string_view text)
+    {
+        const std::size_t hash = Hash(text);
+        const std::size_t mask = slots.size() - 1;
+        std::size_t i = hash & mask;
+        for (; slots[i].entry; i = (i + 1) & mask)
+        {
+            const Slot& slot = slots[i];
+            if (slot.hash == hash && slot.entry->first.size() == text.size() &&
+                std::memcmp(slot.entry->first.data(), text.data(), text.size()) == 0)
+                return slot.entry;
+        }
+        auto* entry = new Entry(std::string(text), 0u);
+        slots[i] = Slot{hash, entry};
+        total += text.size() + 1;
+        if (++count * 2 > slots.size()) Rebuild(slots.size() * 2, [](const Entry*) { return false; });
+        return entry;
+    }
+
+    Pool()
+    {
+        empty = FindOrInsert(std::string_view());
+        empty->second = 1;
+        live = 1;
+    }
 };
 
 Pool& ThePool()
@@ -119,19 +181,7 @@ Pool& ThePool()
     return *pool;
 }
 
-CSettingsRefCountedConstString::Entry* FindOrInsert(std::string_view text)
-{
-    Pool& pool = ThePool();
-    auto found = pool.index.find(text);
-    if (found != pool.index.end()) return found->second;
-    PoolMap& map = pool.maps[text.size() < 16 ? text.size() : 16];
-    auto* entry = &*map.emplace(std::string(text), 0u).first;
-    pool.index.emplace(std::string_view(entry->first), entry);
-    pool.total += text.size() + 1;
-    return entry;
-}
-
-void AddRef(CSettingsRefCountedConstString::Entry* e)
+void AddRef(Entry* e)
 {
     if (e->second == 0) ThePool().live += e->first.size() + 1;
     ++e->second;
@@ -142,26 +192,19 @@ void Collect()
     Pool& pool = ThePool();
     CLog::Instance().Print("core", LogTrace, "CSettingsRefCountedConstString strings gc start. bytes: %u",
                            static_cast<unsigned>(pool.total));
-    for (PoolMap& map : pool.maps)
-    {
-        for (auto it = map.begin(); it != map.end();)
-        {
-            if (it->second == 0)
-            {
-                pool.total -= it->first.size() + 1;
-                pool.index.erase(std::string_view(it->first));
-                it = map.erase(it);
-            }
-            else
-                ++it;
-        }
-    }
+    std::size_t size = pool.slots.size();
+    std::size_t alive = 0;
+    for (const Pool::Slot& slot : pool.slots) alive += slot.entry && slot.entry->second != 0 ? 1 : 0;
+    while (size > 1024 && alive * 4 < size) size /= 2;
+    pool.Rebuild(size, [](const Entry* e) { return e->second == 0; });
     CLog::Instance().Print("core", LogTrace, "CSettingsRefCountedConstString strings gc end. bytes: %u",
                            static_cast<unsigned>(pool.total));
 }
 
-void ReleaseRef(CSettingsRefCountedConstString::Entry* e)
+void ReleaseRef(Entry* e)
 {
+    // Checked on every release, not only when a text dies: inserts can carry a pool with dead texts past
+    // the size limit, and the next release of any kind collects them.
     Pool& pool = ThePool();
     if (--e->second == 0) pool.live -= e->first.size() + 1;
     if (pool.total <= 4096) return;
@@ -169,13 +212,23 @@ void ReleaseRef(CSettingsRefCountedConstString::Entry* e)
     if (dead <= 10) return;
     Collect();
 }
+
+Entry* FindOrInsert(std::string_view text)
+{
+    return ThePool().FindOrInsert(text);
+}
 } // namespace
 
-CSettingsRefCountedConstString::CSettingsRefCountedConstString() : m_Entry(FindOrInsert(std::string_view()))
+CSettingsRefCountedConstString::CSettingsRefCountedConstString() : m_Entry(ThePool().empty)
 {
     AddRef(m_Entry);
 }
 CSettingsRefCountedConstString::CSettingsRefCountedConstString(const std::string& text)
+    : m_Entry(FindOrInsert(text))
+{
+    AddRef(m_Entry);
+}
+CSettingsRefCountedConstString::CSettingsRefCountedConstString(std::string_view text)
     : m_Entry(FindOrInsert(text))
 {
     AddRef(m_Entry);
@@ -194,7 +247,7 @@ CSettingsRefCountedConstString::CSettingsRefCountedConstString(
     CSettingsRefCountedConstString&& other) noexcept
     : m_Entry(other.m_Entry)
 {
-    other.m_Entry = FindOrInsert(std::string_view());
+    other.m_Entry = ThePool().empty;
     AddRef(other.m_Entry);
 }
 
@@ -212,6 +265,13 @@ CSettingsRefCountedConstString::operator=(const CSettingsRefCountedConstString& 
     AddRef(next);
     ReleaseRef(m_Entry);
     m_Entry = next;
+    return *this;
+}
+CSettingsRefCountedConstString&
+CSettingsRefCountedConstString::operator=(CSettingsRefCountedConstString&& other) noexcept
+{
+    // The source takes the old text and releases it when it dies; no count changes here.
+    std::swap(m_Entry, other.m_Entry);
     return *this;
 }
 CSettingsRefCountedConstString& CSettingsRefCountedConstString::operator=(const std::string& text)
@@ -243,9 +303,11 @@ std::size_t CSettingsRefCountedConstString::LiveBytes()
 }
 std::size_t CSettingsRefCountedConstString::EntryCount()
 {
-    std::size_t n = 0;
-    for (const PoolMap& m : ThePool().maps) n += m.size();
-    return n;
+    return ThePool().count;
+}
+void CSettingsRefCountedConstString::CollectForTests()
+{
+    Collect();
 }
 
 // ---- conversions ----
@@ -341,6 +403,18 @@ const char* CreateUniqueId()
 
 // ---- formatting ----
 
+namespace
+{
+// Reads the decimal digits of a width or precision; a count past any sensible text stops growing there.
+int ReadFormatCount(const char16_t*& f)
+{
+    constexpr int kLimit = 65535;
+    int n = 0;
+    for (; *f >= u'0' && *f <= u'9'; ++f) n = n >= kLimit ? kLimit : n * 10 + (*f - u'0');
+    return n > kLimit ? kLimit : n;
+}
+} // namespace
+
 std::size_t FormatW(char16_t* out, std::size_t size, const char16_t* format, ...)
 {
     if (size == 0 || !out) return 0;
@@ -385,11 +459,11 @@ std::size_t FormatW(char16_t* out, std::size_t size, const char16_t* format, ...
             zero = true;
             ++f;
         }
-        while (*f >= u'0' && *f <= u'9') width = width * 10 + (*f++ - u'0');
+        width = ReadFormatCount(f);
         if (*f == u'.')
         {
             ++f;
-            while (*f >= u'0' && *f <= u'9') ++f;
+            ReadFormatCount(f);
         }
         if (*f == u'l') ++f;
         if (!*f) break;
@@ -421,7 +495,7 @@ std::size_t FormatW(char16_t* out, std::size_t size, const char16_t* format, ...
             std::string spec;
             for (const char16_t* c = convStart; c <= f; ++c) spec.push_back(static_cast<char>(*c));
             char buf[31];
-            std::snprintf(buf, sizeof buf, spec.c_str(), v);
+            if (std::snprintf(buf, sizeof buf, spec.c_str(), v) < 0) buf[0] = 0;
             putNarrow(buf);
             ++f;
         }
@@ -482,8 +556,7 @@ std::u16string VFormatWide(const char16_t* format, va_list args)
         }
         else if (*f >= u'0' && *f <= u'9')
         {
-            width = 0;
-            while (*f >= u'0' && *f <= u'9') width = width * 10 + (*f++ - u'0');
+            width = ReadFormatCount(f);
         }
         if (*f == u'.')
         {
@@ -495,7 +568,7 @@ std::u16string VFormatWide(const char16_t* format, va_list args)
                 ++f;
             }
             else
-                while (*f >= u'0' && *f <= u'9') precision = precision * 10 + (*f++ - u'0');
+                precision = ReadFormatCount(f);
         }
         std::string length;
         while (*f == u'h' || *f == u'l' || *f == u'L' || *f == u'z' || *f == u'j' || *f == u't')

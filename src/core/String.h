@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace ko
@@ -240,12 +241,15 @@ class CSettingsRefCountedConstString
 public:
     CSettingsRefCountedConstString();
     CSettingsRefCountedConstString(const std::string& text);
+    explicit CSettingsRefCountedConstString(std::string_view text);
     CSettingsRefCountedConstString(const char* text);
     CSettingsRefCountedConstString(const CSettingsRefCountedConstString& other);
     // Leaves the source holding the empty text.
     CSettingsRefCountedConstString(CSettingsRefCountedConstString&& other) noexcept;
     ~CSettingsRefCountedConstString();
     CSettingsRefCountedConstString& operator=(const CSettingsRefCountedConstString& other);
+    // Exchanges the texts: the source releases the old one when it dies.
+    CSettingsRefCountedConstString& operator=(CSettingsRefCountedConstString&& other) noexcept;
     CSettingsRefCountedConstString& operator=(const std::string& text);
     CSettingsRefCountedConstString& operator=(const char* text);
 
@@ -261,6 +265,8 @@ public:
     static std::size_t TotalBytes();
     static std::size_t LiveBytes();
     static std::size_t EntryCount();
+    // Tests only: collects every unreferenced entry now, so a test starts from a pool without dead texts.
+    static void CollectForTests();
 
     using Entry = std::pair<const std::string, uint32_t>;
 

@@ -35,8 +35,10 @@ void CTimerWrapper::Reset(CTimer* timer)
 
 void CopyTimerHandle(CTimerWrapper& target, const CTimerWrapper& source)
 {
-    // Clone before releasing, so a target and source sharing one timer still end with a live copy.
-    CTimer* copy = source.Get() ? source.Get()->Clone(nullptr) : nullptr;
+    // Clone before releasing, so a target and source sharing one timer still end with a live copy. A
+    // source whose timer went with its group holds nothing that could be cloned.
+    const CTimer* timer = source.Get();
+    CTimer* copy = CTimeManager::Instance().IsAlive(timer) ? timer->Clone(nullptr) : nullptr;
     target.Reset(copy);
 }
 

@@ -1,5 +1,6 @@
 #include "core/WidgetManagerBase.h"
 
+#include "core/Playback.h"
 #include "platform/win32/Win32Api.h"
 
 namespace ko
@@ -51,7 +52,12 @@ void CWidgetManagerBase::SetViewport(const misc::FloatRect& viewport, const misc
     m_Scale = scale;
 }
 
-void CWidgetManagerBase::HandleMessage(platform::HWND, platform::UINT, platform::WPARAM, platform::LPARAM) {}
+void CWidgetManagerBase::HandleMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                                       platform::LPARAM lParam)
+{
+    if (replay::CPlayback::Instance().IsPlaying()) return;
+    TranslateInput(window, message, wParam, lParam);
+}
 
 void CWidgetManagerBase::ReleaseMouseCapture()
 {

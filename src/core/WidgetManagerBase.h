@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/MainWindow.h"
+#include "core/Record.h"
 #include "core/Rect.h"
 #include "core/ReplayHost.h"
 #include "core/Vector.h"
@@ -40,9 +41,10 @@ public:
     const misc::FloatRect& GetViewport() const { return m_Viewport; }
     const misc::FloatVector& GetScale() const { return m_Scale; }
 
-    // Turns a window message into GUI input; the GUI's manager does that, the base ignores input.
-    virtual void HandleMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
-                               platform::LPARAM lParam);
+    // Turns a window message into GUI input (TranslateInput); real input is dropped while a replay
+    // plays back, so only the replay drives the GUI.
+    void HandleMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                       platform::LPARAM lParam);
     virtual void ReleaseMouseCapture();
     int GetMouseCaptureCount() const { return m_MouseCapture; }
 
@@ -57,9 +59,18 @@ public:
     void OnChar(char16_t, int, uint32_t) override {}
 
 protected:
+    // The GUI's manager turns a message into calls of the entry points here, made through Input() so
+    // that a running recorder keeps what the GUI received. The base ignores input.
+    virtual void TranslateInput(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                                platform::LPARAM lParam)
+    {
+    }
+    replay::IInputSink& Input() { return m_Input; }
+
     int m_MouseCapture = 0;
 
 private:
+    replay::CRecordingInputSink m_Input{*this};
     MainWindowPtr m_PendingMainWindow;
     MainWindowPtr m_MainWindow;
     misc::FloatRect m_Viewport;

@@ -28,12 +28,13 @@ inline bool IsNameChar(char c)
     return kNameChars.table[static_cast<unsigned char>(c)];
 }
 
-int HexDigit(char c)
+// A reference digit read by position: anything that is not a hexadecimal digit still gives a value (the
+// text was not a reference at all, as in an unescaped "Tom & Jerry"), so the document reads on.
+int ReferenceDigit(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+    return (static_cast<unsigned char>(c) - 'A' + 10) & 0xF;
 }
 
 inline bool StartsWith(const char* s, size_t remaining, const char* literal, size_t n)
@@ -41,8 +42,8 @@ inline bool StartsWith(const char* s, size_t remaining, const char* literal, siz
     return remaining >= n && std::memcmp(s, literal, n) == 0;
 }
 
-// Decodes the entities of one slice into the work buffer. A reference that runs past the slice or has no
-// hexadecimal digit where its value belongs makes the whole parse fail rather than guess.
+// Decodes the entities of one slice into the work buffer. A reference that runs past the slice makes the
+// whole parse fail rather than read beyond it.
 bool DecodeEntities(XmlSlice& slice, std::string& work)
 {
     const char* s = slice.data;
@@ -75,8 +76,7 @@ bool DecodeEntities(XmlSlice& slice, std::string& work)
         {
             // Character reference read by position: "&#xH;" or "&#xHH;".
             if (rem < 5) return false;
-            const int first = HexDigit(amp[3]);
-            if (first < 0) return false;
+            const int first = ReferenceDigit(amp[3]);
             if (amp[4] == ';')
             {
                 work += static_cast<char>(first);
@@ -84,9 +84,8 @@ bool DecodeEntities(XmlSlice& slice, std::string& work)
             }
             else
             {
-                const int second = HexDigit(amp[4]);
-                if (second < 0 || rem < 6) return false;
-                work += static_cast<char>(first * 16 + second);
+                if (rem < 6) return false;
+                work += static_cast<char>(first * 16 + ReferenceDigit(amp[4]));
                 i = at + 6;
             }
         }

@@ -18,6 +18,21 @@ struct XmlSlice
     std::string_view View() const { return data ? std::string_view(data, size) : std::string_view(); }
 };
 
+// Whether a name from the document is the keyword, compared whole and without regard to ASCII case.
+inline bool XmlNameIs(XmlSlice name, std::string_view keyword)
+{
+    if (name.size != keyword.size()) return false;
+    for (size_t i = 0; i < name.size; ++i)
+    {
+        char c = name.data[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        char k = keyword[i];
+        if (k >= 'A' && k <= 'Z') k = static_cast<char>(k - 'A' + 'a');
+        if (c != k) return false;
+    }
+    return true;
+}
+
 // One open nesting level. The user fields belong to the callbacks and start cleared for each element.
 struct XmlRecord
 {

@@ -2,6 +2,8 @@
 
 #include "core/Files.h"
 #include "core/Log.h"
+#include "core/Playback.h"
+#include "core/Record.h"
 #include "core/SystemIntegration.h"
 #include "core/TimeManager.h"
 #include "core/StringTable.h"
@@ -10,7 +12,7 @@
 #include "graphics/Renderer.h"
 #include "graphics/TextureManager.h"
 #include "graphics/TexturesBlob.h"
-#include "lua/Lua.h"
+#include "lua/Host.h"
 #include "platform/win32/Win32Constants.h"
 
 namespace game
@@ -52,12 +54,29 @@ CApp::~CApp()
 
 bool CApp::Init()
 {
+    mluabind::CHost::SetHeapSize(10 * 1024 * 1024);
     m_Shell.reset(new CStandaloneApplicationWindows(false));
     SetSystemIntegration(m_Shell.get());
     m_RenderWindow.SetShell(m_Shell.get());
     m_FpsLimit = 60;
     LimitFPS(m_FpsLimit);
     if (!CApplication::Init()) return false;
+
+    if (GetDebugLevel() > DebugCheats)
+    {
+        for (size_t i = 1; i + 1 < m_Arguments.size(); ++i)
+        {
+            const ReplayMode mode = m_Arguments[i] == "record"     ? ReplayRecord
+                                    : m_Arguments[i] == "playback" ? ReplayPlayback
+                                                                   : ReplayNone;
+            if (mode == ReplayNone) continue;
+            m_ReplayMode = mode;
+            m_ReplayFile = ko::Utf8ToWide(m_Arguments[i + 1]);
+            // Nobody answers a message box while a replay drives the game.
+            if (mode == ReplayPlayback) message::Supress(true);
+            break;
+        }
+    }
 
     CTimeManager::Instance().AttachGroupTimer(ko::StringA24("main"));
 
@@ -95,6 +114,31 @@ bool CApp::WriteDumps(bool all)
     CLog::Instance().Print("game", ok ? LogInfo : LogError,
                            ok ? "dumps written" : "writing the dumps failed");
     return ok;
+}
+
+void CApp::StartReplay()
+{
+    if (m_ReplayMode == ReplayRecord)
+    {
+        ko::replay::CRecord::Instance().Start();
+    }
+    else if (m_ReplayMode == ReplayPlayback)
+    {
+        if (!ko::replay::CPlayback::Instance().LoadEvents(m_ReplayFile))
+            CLog::Instance().Print("game", LogError, "cannot load the replay %s",
+                                   ko::WideToUtf8(m_ReplayFile).c_str());
+        ko::replay::CPlayback::Instance().Start();
+    }
+}
+
+void CApp::FinishReplay()
+{
+    if (m_ReplayMode != ReplayRecord) return;
+    ko::replay::CRecord::Instance().Stop();
+    const bool saved = ko::replay::CRecord::Instance().SaveEvents(m_ReplayFile);
+    CLog::Instance().Print("game", saved ? LogInfo : LogError,
+                           saved ? "replay saved to %s" : "cannot save the replay to %s",
+                           ko::WideToUtf8(m_ReplayFile).c_str());
 }
 
 void CApp::OnClose()

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace game
 {
@@ -28,6 +29,20 @@ public:
     // The binary caches of the "--create-dumps" run (all) or of "--dump-textures" (textures only).
     bool WriteDumps(bool all);
 
+    // The program's arguments (the program name first), read by Init.
+    void SetCommandLine(std::vector<std::string> arguments) { m_Arguments = std::move(arguments); }
+    // When debugging, "record <file>" or "playback <file>" on the command line choose a replay run:
+    // the recorder or the player starts with the run, and a recording is saved when it ends.
+    enum ReplayMode
+    {
+        ReplayNone,
+        ReplayRecord,
+        ReplayPlayback
+    };
+    ReplayMode GetReplayMode() const { return m_ReplayMode; }
+    void StartReplay();
+    void FinishReplay();
+
     // The folder the game runs from, recorded by the entry point.
     void SetWorkingFolder(const std::u16string& folder) { m_WorkingFolder = folder; }
     const std::u16string& GetWorkingFolder() const { return m_WorkingFolder; }
@@ -43,6 +58,9 @@ private:
     ko::graphics::CGraphicsDeviceService m_DeviceService;
     std::u16string m_WorkingFolder;
     unsigned m_FpsLimit = 0;
+    std::vector<std::string> m_Arguments;
+    ReplayMode m_ReplayMode = ReplayNone;
+    std::u16string m_ReplayFile;
 };
 
 } // namespace game

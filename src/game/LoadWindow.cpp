@@ -1,10 +1,18 @@
 #include "game/LoadWindow.h"
 
+#include "core/Application.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextureManager.h"
 
 namespace game
 {
+
+void CLoadWindow::Update()
+{
+    if (m_Loaded) return;
+    m_Loaded = true;
+    if (ko::core::CApplication* app = ko::core::CApplication::Instance()) app->Load();
+}
 
 void CLoadWindow::Draw(ko::core::IRenderer& renderer)
 {

@@ -1,5 +1,6 @@
-// The game's first main window. Until the GUI's window templates exist it shows the loading picture
-// named by the "loading_image" setting of "game.xml" across the virtual screen.
+// The game's first main window: runs the application's loading phase once and, until the GUI's window
+// templates exist, shows the loading picture named by the "loading_image" setting of "game.xml"
+// across the virtual screen.
 #pragma once
 
 #include "core/MainWindow.h"
@@ -22,13 +23,14 @@ public:
     void OnOpen() override {}
     void OnClose() override {}
     uint32_t GetFlags() const override { return 0; }
-    void Update() override {}
+    void Update() override;
     void Draw(ko::core::IRenderer& renderer) override;
     ko::core::IMainWindow* GetChildWindow() const override { return nullptr; }
 
 private:
     std::string m_ImageId;
     uint32_t m_Refs = 0;
+    bool m_Loaded = false;
 };
 
 } // namespace game

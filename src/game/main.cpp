@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
 
     game::CApp app;
     app.SetWorkingFolder(ko::Utf8ToWide(CurrentFolder()));
+    app.SetCommandLine(std::vector<std::string>(argv, argv + argc));
     if (app.Init())
     {
         bool createDumps = false, dumpTextures = false;
@@ -57,7 +59,9 @@ int main(int argc, char** argv)
         {
             const std::string image = app.GetSettings().GetChild("settings").GetString("loading_image");
             app.SetMainWindow(ko::core::MainWindowPtr(new game::CLoadWindow(image)));
+            app.StartReplay();
             app.Run();
+            app.FinishReplay();
         }
     }
     app.DoShutdown();

@@ -524,6 +524,30 @@ TEST_F(ApplicationTest, ActiveFrameOrder)
     EXPECT_EQ(journal.lines, expected);
 }
 
+TEST_F(ApplicationTest, ReplayMarksComeAfterTheGuiAndBeforeCursorAndBars)
+{
+    MakeRunningApp(false);
+    app->Load();
+    app->SetMainWindow(new ko::test::RecordingWindow(journal, "Main"));
+    app->Tick();
+    renderer->active = misc::FloatRect(160.0f, 0.0f, 960.0f, 720.0f);
+    renderer->scale = misc::FloatVector(0.9375f, 0.9375f);
+    replay::CRecord::Instance().Start();
+    replay::CPlayback::Instance().Start();
+    journal.Clear();
+
+    app->Render();
+    const std::vector<std::string> expected = {"BeginScene",
+                                               "Main.Draw",
+                                               "Fill(0.000,0.000,40.000,25.000,FF00FF00)",
+                                               "Fill(0.000,0.000,50.000,50.000,FFFF0000)",
+                                               "Cursor.Draw",
+                                               "Fill(-170.667,0.000,170.667,768.000,FF000000)",
+                                               "Fill(1024.000,0.000,170.667,768.000,FF000000)",
+                                               "EndScene"};
+    EXPECT_EQ(journal.lines, expected);
+}
+
 TEST_F(ApplicationTest, CursorOutsideTheClientAreaIsLeftAlone)
 {
     MakeRunningApp(false);
@@ -664,6 +688,40 @@ TEST_F(ApplicationTest, RequestShutdownEndsTheLoop)
     app->OnWindowMessage();
 }
 
+TEST_F(ApplicationTest, ShutdownAskedForWhileInactiveEndsTheLoop)
+{
+    struct Case
+    {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+    };
+    const Case cases[] = {{"minimised", WM_SIZE, SIZE_MINIMIZED}, {"deactivated", WM_ACTIVATEAPP, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        MakeRunningApp(false);
+        app->Load();
+        Send(c.message, c.wParam);
+        ASSERT_FALSE(app->IsActive());
+        // A script answering the deactivation asks for the shutdown; the window stays inactive.
+        app->RequestShutdown();
+        int sleeps = 0;
+        app->SetSleepForTests(
+            [&](uint32_t)
+            {
+                if (++sleeps == 100) app->Stop(); // keeps a broken loop from hanging the test run
+            });
+        app->Run();
+        EXPECT_EQ(sleeps, 1);
+        EXPECT_TRUE(app->IsShutDown());
+        EXPECT_EQ(app->updates, 0);
+        EXPECT_EQ(shell->GetHWND(), nullptr);
+    }
+}
+
 TEST_F(ApplicationTest, CloseMessageStopsTheLoop)
 {
     MakeRunningApp(false);
@@ -696,6 +754,154 @@ TEST_F(ApplicationTest, CtrlAltPTogglesPlaybackWithoutGuiInput)
     Send(WM_KEYDOWN, 'P');
     EXPECT_FALSE(replay::CPlayback::Instance().IsPlaying());
     EXPECT_EQ(journal.Count("GUI.HandleMessage(0x0100)"), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Recording and replay through the shell: what the GUI received while recording is what a replay
+// feeds it again.
+
+// Turns a few mouse and key messages into entry-point calls the way the GUI does, and notes each call
+// with the application time at which it arrived.
+class InputWidgetManager : public ko::test::RecordingWidgetManager
+{
+public:
+    InputWidgetManager(Journal& journal, CApplication& app) : RecordingWidgetManager(journal), m_App(app) {}
+
+    void OnMouseDown(int x, int y, int b, int m) override { Note("down", x, y, b, m); }
+    void OnMouseUp(int x, int y, int b, int m) override { Note("up", x, y, b, m); }
+    void OnMouseMove(int x, int y, int m) override { Note("move", x, y, 0, m); }
+    void OnDoubleClick(int x, int y, int m) override { Note("dbl", x, y, 0, m); }
+    void OnMouseWheel(int x, int y, int s, int m) override { Note("wheel", x, y, s, m); }
+    void OnKeyDown(int k, int m, uint32_t l) override { Note("keydown", k, m, 0, int(l)); }
+    void OnKeyUp(int k, int m, uint32_t l) override { Note("keyup", k, m, 0, int(l)); }
+    void OnChar(char16_t c, int m, uint32_t l) override { Note("char", int(c), m, 0, int(l)); }
+
+    void TranslateInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        RecordingWidgetManager::TranslateInput(window, message, wParam, lParam);
+        const int x = int16_t(lParam & 0xFFFF), y = int16_t((lParam >> 16) & 0xFFFF);
+        const int mods = (wParam & 4 ? 1 : 0) | (wParam & 8 ? 2 : 0);
+        switch (message)
+        {
+        case WM_MOUSEMOVE:
+            Input().OnMouseMove(x, y, mods);
+            break;
+        case WM_LBUTTONDOWN:
+            Input().OnMouseDown(x, y, 0, mods);
+            break;
+        case WM_LBUTTONUP:
+            Input().OnMouseUp(x, y, 0, mods);
+            break;
+        case WM_LBUTTONDBLCLK:
+            Input().OnDoubleClick(x, y, mods);
+            break;
+        case WM_MOUSEWHEEL:
+            Input().OnMouseWheel(x, y, int16_t(wParam >> 16) / 120, 0);
+            break;
+        case WM_KEYDOWN:
+            Input().OnKeyDown(int(wParam), 0, uint32_t(lParam));
+            break;
+        case WM_KEYUP:
+            Input().OnKeyUp(int(wParam), 0, uint32_t(lParam));
+            break;
+        case WM_CHAR:
+            Input().OnChar(char16_t(wParam), 0, uint32_t(lParam));
+            break;
+        default:
+            break;
+        }
+    }
+
+    // (application time, call)
+    std::vector<std::pair<int64_t, std::string>> calls;
+
+private:
+    void Note(const char* what, int a, int b, int c, int d)
+    {
+        calls.emplace_back(m_App.GetAppTime(), what + ko::test::Fmt("(%g,%g,%g,%g)", a, b, c, d));
+    }
+    CApplication& m_App;
+};
+
+LPARAM Point(int x, int y)
+{
+    return LPARAM(uint32_t(uint16_t(int16_t(x))) | uint32_t(uint16_t(int16_t(y))) << 16);
+}
+
+TEST_F(ApplicationTest, RecordedInputPlaysBackThroughTheShellAndRealInputWaits)
+{
+    MakeRunningApp(false);
+    auto manager = std::make_unique<InputWidgetManager>(journal, *app);
+    InputWidgetManager* gui = manager.get();
+    app->SetWidgetManager(std::move(manager));
+    app->Load();
+    auto frames = [&](int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            clock.Advance(1);
+            app->Tick();
+        }
+    };
+    frames(50);
+
+    struct Input
+    {
+        int framesBefore;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    const std::vector<Input> inputs = {
+        {0, WM_MOUSEMOVE, 0, Point(512, 384)},
+        {3, WM_LBUTTONDOWN, 4, Point(500, 300)},
+        {0, WM_LBUTTONUP, 4, Point(500, 300)},
+        {7, WM_LBUTTONDBLCLK, 8, Point(-3, 770)},
+        {2, WM_MOUSEWHEEL, WPARAM(uint32_t(uint16_t(int16_t(-240))) << 16), Point(10, 20)},
+        {1, WM_MOUSEWHEEL, WPARAM(uint32_t(360) << 16), Point(10, 20)},
+        {5, WM_KEYDOWN, 0x41, 0x001E0001},
+        {0, WM_CHAR, 0x044F, 0x001E0001},
+        {4, WM_KEYUP, 0x41, LPARAM(0xC01E0001u)},
+    };
+
+    Send(WM_MOUSEMOVE, 0, Point(1, 1)); // before the recorder starts: not recorded
+    replay::CRecord::Instance().Start();
+    const int64_t recordStart = app->GetAppTime();
+    gui->calls.clear();
+    for (const Input& in : inputs)
+    {
+        frames(in.framesBefore);
+        Send(in.message, in.wParam, in.lParam);
+    }
+    replay::CRecord::Instance().Stop();
+    Send(WM_KEYDOWN, 0x42, 0); // after the stop: not recorded
+    std::vector<std::pair<int64_t, std::string>> expected(gui->calls.begin(), gui->calls.end() - 1);
+    ASSERT_EQ(expected.size(), inputs.size());
+    for (auto& call : expected) call.first -= recordStart;
+    ASSERT_TRUE(replay::CRecord::Instance().SaveEvents(u"rec"));
+
+    // Play back later in 1 ms frames: each call arrives one frame after its recorded time (a record is
+    // due once the elapsed time has passed it), in the recorded order. Real input meanwhile is dropped
+    // before the GUI sees it.
+    frames(200);
+    ASSERT_TRUE(replay::CPlayback::Instance().LoadEvents(u"rec"));
+    replay::CPlayback::Instance().Start();
+    const int64_t playStart = app->GetAppTime();
+    gui->calls.clear();
+    journal.Clear();
+    for (int i = 0; i < 100 && replay::CPlayback::Instance().IsPlaying(); ++i)
+    {
+        frames(1);
+        if (replay::CPlayback::Instance().IsPlaying()) Send(WM_LBUTTONDOWN, 0, Point(900, 700));
+    }
+    EXPECT_FALSE(replay::CPlayback::Instance().IsPlaying());
+    EXPECT_EQ(journal.Count("GUI.HandleMessage(0x0201)"), 0u);
+    for (auto& call : gui->calls) call.first -= playStart + 1;
+    EXPECT_EQ(gui->calls, expected);
+
+    // With the replay over, real input reaches the GUI again.
+    Send(WM_LBUTTONDOWN, 0, Point(900, 700));
+    EXPECT_EQ(journal.Count("GUI.HandleMessage(0x0201)"), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -181,6 +181,27 @@ TEST_F(GamePackTest, WithoutALanguageOverridesAreIgnored)
     }
 }
 
+// An override name longer than 110 bytes is never looked up in the pack, even where the pack holds it;
+// the loose override is still tried.
+TEST_F(GamePackTest, OverrideNamesPastOneHundredTenBytesSkipThePack)
+{
+    const std::string fits(100, 'f');    // "!langs/de/" + 100 = 110 bytes
+    const std::string tooLong(101, 'l'); // 111 bytes: storable, but past the look-up limit
+    WritePack(Build({File("!langs/de/" + fits, "pack override"), File(fits, "pack"),
+                     File("!langs/de/" + tooLong, "pack override"), File(tooLong, "pack")}));
+    CGamePack& gp = Open();
+    EXPECT_EQ("pack override", Load(fits));
+    EXPECT_EQ("pack", Load(tooLong));
+    EXPECT_TRUE(gp.IsLocalized(fits));
+    EXPECT_FALSE(gp.IsLocalized(tooLong));
+
+    const std::string looseOnly(101, 'o');
+    WritePack(Build({File("!langs/de/" + looseOnly, "pack override")}));
+    WriteLoose("!langs/de/" + looseOnly, "loose override");
+    Open();
+    EXPECT_EQ("loose override", Load(looseOnly));
+}
+
 TEST_F(GamePackTest, MissingFileLeavesSizeUntouched)
 {
     WritePack(Build({File("x.txt", "pack")}));

@@ -361,6 +361,9 @@ TEST(Settings, LoadingFilesFromTheDisk)
     CSettings relative;
     EXPECT_TRUE(relative.LoadXmlDirect(u"game.xml"));
     EXPECT_EQ(relative.GetChild("game").GetValue("company"), "Ko");
+    EXPECT_EQ(log.Count("CSettings::LoadXml loading " + path), 2u); // logged with the working folder
+    EXPECT_FALSE(relative.LoadXmlDirect(u"absent.xml"));
+    EXPECT_EQ(log.Count("CSettings::LoadXml failed on file " + (dir / "absent.xml")), 1u);
 }
 
 TEST(Settings, LoadingThroughTheGamePack)

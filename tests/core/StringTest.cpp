@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
 #include <set>
+#include <string_view>
+#include <vector>
 
 using namespace ko;
 
@@ -161,6 +164,86 @@ TEST(SettingsStringPool, SharedEntriesAndCollection)
     EXPECT_LE(CSettingsRefCountedConstString::TotalBytes(), 4096u + 64u);
 }
 
+// Every release is checked against the rule: above 4096 pooled bytes with more than 10 percent of them
+// dead, a collection runs and leaves only live entries; otherwise nothing is collected.
+TEST(SettingsStringPool, CollectsExactlyWhenTheRuleSaysSo)
+{
+    test::LogCapture log;
+    std::vector<std::unique_ptr<CSettingsRefCountedConstString>> held;
+    for (int i = 0; i < 400; ++i)
+        held.push_back(std::make_unique<CSettingsRefCountedConstString>("pool-rule-" + std::string(20, 'x') +
+                                                                        std::to_string(i)));
+    std::size_t collections = 0;
+    while (!held.empty())
+    {
+        const std::size_t total = CSettingsRefCountedConstString::TotalBytes();
+        const std::size_t live = CSettingsRefCountedConstString::LiveBytes();
+        const std::size_t bytes = held.back()->str().size() + 1;
+        const bool expected = total > 4096 && (total - (live - bytes)) * 100 / total > 10;
+        held.pop_back();
+        if (expected)
+        {
+            ++collections;
+            EXPECT_EQ(CSettingsRefCountedConstString::TotalBytes(),
+                      CSettingsRefCountedConstString::LiveBytes());
+        }
+        ASSERT_EQ(log.Count("strings gc start"), collections);
+    }
+    EXPECT_GT(collections, 0u);
+    // A text collected away is pooled afresh when it is needed again.
+    CSettingsRefCountedConstString again("pool-rule-" + std::string(20, 'x') + "0");
+    EXPECT_EQ(again.str(), "pool-rule-" + std::string(20, 'x') + "0");
+}
+
+// Dead texts left while the pool was small are collected as soon as the pool grows past 4096 bytes: the
+// next release of any reference runs the collection, not only one that leaves a text unreferenced.
+TEST(SettingsStringPool, GrowingPastTheLimitWithDeadTextsCollectsOnTheNextRelease)
+{
+    CSettingsRefCountedConstString::CollectForTests();
+    ASSERT_EQ(CSettingsRefCountedConstString::TotalBytes(), CSettingsRefCountedConstString::LiveBytes());
+    ASSERT_LT(CSettingsRefCountedConstString::TotalBytes(), 2000u);
+    auto text = [](const char* kind, int i)
+    { return std::string(kind) + std::string(24, '-') + std::to_string(i); };
+    for (int i = 0; i < 30; ++i) CSettingsRefCountedConstString dead(text("dead", i)); // about 960 dead bytes
+
+    test::LogCapture log;
+    CSettingsRefCountedConstString first(text("held", 0));
+    auto second = std::make_unique<CSettingsRefCountedConstString>(first);
+    std::vector<CSettingsRefCountedConstString> held;
+    for (int i = 1; CSettingsRefCountedConstString::TotalBytes() <= 4096; ++i)
+        held.emplace_back(text("held", i));
+    ASSERT_GT((CSettingsRefCountedConstString::TotalBytes() - CSettingsRefCountedConstString::LiveBytes()) *
+                  100 / CSettingsRefCountedConstString::TotalBytes(),
+              10u);
+    EXPECT_EQ(log.Count("strings gc start"), 0u);
+
+    second.reset(); // "held0" keeps one reference
+    EXPECT_EQ(log.Count("strings gc start"), 1u);
+    EXPECT_EQ(CSettingsRefCountedConstString::TotalBytes(), CSettingsRefCountedConstString::LiveBytes());
+    EXPECT_EQ(first.str(), text("held", 0));
+}
+
+// Moving a handle keeps the text and its single reference; the source is left with the empty text.
+TEST(SettingsStringPool, MovesKeepCounts)
+{
+    const std::size_t live = CSettingsRefCountedConstString::LiveBytes();
+    {
+        CSettingsRefCountedConstString a(std::string_view("moved-pool-text"));
+        CSettingsRefCountedConstString b(std::move(a));
+        EXPECT_EQ(a.str(), "");
+        EXPECT_EQ(b.str(), "moved-pool-text");
+        CSettingsRefCountedConstString c("other-moved-text");
+        c = std::move(b);
+        EXPECT_EQ(c.str(), "moved-pool-text");
+        std::vector<CSettingsRefCountedConstString> list;
+        for (int i = 0; i < 50; ++i)
+            list.insert(list.begin(), CSettingsRefCountedConstString(std::to_string(i)));
+        EXPECT_EQ(list.front().str(), "49");
+        EXPECT_EQ(list.back().str(), "0");
+    }
+    EXPECT_LE(CSettingsRefCountedConstString::LiveBytes(), live);
+}
+
 TEST(TextConversion, RoundTripsAndInvalidInput)
 {
     const std::string utf8 = "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80";
@@ -224,9 +307,17 @@ TEST(FormatW, BoundedConversions)
         int value;
         std::u16string expected;
     } cases[] = {
-        {1, u"abc", 0, u""},        {64, u"%05d", 42, u"00042"}, {64, u"%%", 0, u"%"},
-        {64, u"50%", 0, u"50"},     {64, u"%5x!", 0, u"x!"},     {4, u"abcdef", 0, u"abc"},
-        {64, u"%3d|%", 7, u"  7|"}, {64, u"%d%-", 7, u"7-"},
+        {1, u"abc", 0, u""},
+        {64, u"%05d", 42, u"00042"},
+        {64, u"%%", 0, u"%"},
+        {64, u"50%", 0, u"50"},
+        {64, u"%5x!", 0, u"x!"},
+        {4, u"abcdef", 0, u"abc"},
+        {64, u"%3d|%", 7, u"  7|"},
+        {64, u"%d%-", 7, u"7-"},
+        // Widths beyond any buffer (from script formats) fill up to the bound and stop.
+        {8, u"%99999999999d", 5, u"       "},
+        {8, u"%099999999999999d", 5, u"0000000"},
     };
     for (const Case& c : cases)
     {
@@ -239,6 +330,8 @@ TEST(FormatW, BoundedConversions)
     FormatW(out, 64, u"%.2f", 1.5);
     EXPECT_EQ(std::u16string(out), u"1.50");
     EXPECT_EQ(FormatW(out, 0, u"abc"), 0u);
+    FormatW(out, 64, u"<%.99999999999f>", 1.5); // a precision the runtime refuses gives no digits
+    EXPECT_EQ(std::u16string(out), u"<>");
 }
 
 namespace
@@ -261,6 +354,9 @@ TEST(FormatWide, PrintfForms)
     EXPECT_EQ(Wide(u"%08.3f %x %lld %zu", 3.14159, 255, 1LL << 40, std::size_t(7)),
               u"0003.142 ff 1099511627776 7");
     EXPECT_EQ(Wide(u"100%%"), u"100%");
+    // Counts that overflow an int are held at a bound instead.
+    EXPECT_EQ(Wide(u"%.99999999999s|", u"ab"), u"ab|");
+    EXPECT_EQ(Wide(u"%99999999999s", u"ab").size(), 65535u);
 }
 
 #include "core/ConversionRing.h"

@@ -387,6 +387,30 @@ TEST_F(TimeTest, GroupHandlesOwnTheirGroups)
     EXPECT_TRUE(Manager().GetRootGroup()->GetChildGroups().empty());
 }
 
+// Owners (clip objects, sound types) may outlive the group their timer lived in; copying such an owner
+// must not reach into the removed timer or group.
+TEST_F(TimeTest, CopiesOfHandlesWhoseGroupWasRemovedHoldNothing)
+{
+    CGroupTimer* level = Manager().AttachGroupTimer(StringA24("level"));
+    CTimerWrapper timer(level->AttachTimer());
+    CGroupTimerWrapper child(level->AttachGroupTimer(StringA24("child")));
+    level->Destroy();
+
+    CTimerWrapper timerCopy(timer);
+    EXPECT_EQ(timerCopy.Get(), nullptr);
+    CTimerWrapper assigned(Manager().AttachTimer());
+    assigned = timer;
+    EXPECT_EQ(assigned.Get(), nullptr);
+
+    CGroupTimerWrapper childCopy(child);
+    EXPECT_EQ(childCopy.Get(), nullptr);
+    CGroupTimerWrapper childAssigned(Manager().AttachGroupTimer(StringA24("other")));
+    childAssigned = child;
+    EXPECT_EQ(childAssigned.Get(), nullptr);
+    EXPECT_TRUE(Manager().GetRootGroup()->GetChildGroups().empty());
+    EXPECT_EQ(Manager().GetRootGroup()->GetTimers().size(), 0u);
+}
+
 TEST(TimeHelpers, ClampTakesEitherBoundOrder)
 {
     EXPECT_EQ(Clamp(5.0f, 0, 10), 5.0f);

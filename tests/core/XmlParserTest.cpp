@@ -110,6 +110,25 @@ TEST(XmlParser, WalksWellFormedDocuments)
     }
 }
 
+// Hand-written data often holds a bare "&": it is read as a reference (one byte for its characters) and
+// the rest of the document is read as usual. (One cut short by the end of its value or text still fails.)
+TEST(XmlParser, AnAmpersandThatStartsNoEntityIsReadOn)
+{
+    for (const char* doc : {"<?xml?><a t=\"Tom & Jerry\" n=\"1\">me & you too</a><b/>",
+                            "<?xml?><a t=\"Tom &#xZZ;Jerry\" n=\"1\">me &nbsp;you</a><b/>"})
+    {
+        SCOPED_TRACE(doc);
+        Trace trace;
+        ASSERT_EQ(Parse(doc, trace), 1);
+        ASSERT_EQ(trace.events.size(), 9u);
+        EXPECT_EQ(trace.events[1].substr(0, 9), "A0:t=Tom ");
+        EXPECT_EQ(trace.events[2], "A0:n=1");
+        EXPECT_EQ(trace.events[4].substr(0, 6), "T0:me ");
+        EXPECT_EQ(trace.events[5], "E0:a");
+        EXPECT_EQ(trace.events[6], "S0:b");
+    }
+}
+
 TEST(XmlParser, SixtyFourLevelsAreAcceptedAndDeeperNestingFails)
 {
     Trace ok;
@@ -138,7 +157,6 @@ TEST(XmlParser, MalformedDocumentsFailWithoutLeavingTheBuffer)
         "<?xml?><a b=\"x&\"/>",                       // entity cut by the value's end
         "<?xml?><a b=\"&#x4\"/>",                     //
         "<?xml?><a b=\"&#x41\"/>",                    // six-character reference without room for ';'
-        "<?xml?><a b=\"&#xZZ;\"/>",                   // no digits where the value belongs
         "<?xml?><a>x&#x</a>",                         // entity cut by the text's end
         "<?xml?><a>&lt</a>",                          //
         "<?xml?><a>&am",                              // text never closed: no callback, but no read past

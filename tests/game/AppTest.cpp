@@ -3,6 +3,8 @@
 #include "core/FrameLimiter.h"
 #include "core/GamePack.h"
 #include "core/Log.h"
+#include "core/Playback.h"
+#include "core/Record.h"
 #include "core/StringTable.h"
 #include "core/TimeManager.h"
 #include "graphics/D3DDevice.h"
@@ -13,10 +15,13 @@
 #include "support/ManualClock.h"
 #include "support/TempFolder.h"
 
+#include "game/LoadWindow.h"
+#include "lua/Host.h"
 #include "lua/Lua.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace ko;
@@ -56,6 +61,9 @@ protected:
         core::CGamePack::ResetForTests();
         core::CTimeManager::ResetForTests();
         CLog::Instance().ResetForTests();
+        replay::CPlayback::Instance().ResetForTests();
+        replay::CRecord::Instance().ResetForTests();
+        message::Supress(false);
     }
 
     void WriteGameXml(const std::string& attributes)
@@ -89,6 +97,7 @@ TEST_F(GameAppTest, StartOpensTheWindowAndPreparesTheGame)
     EXPECT_EQ(client.height, 768);
 
     EXPECT_EQ(core::CFrameLimiter::Instance().GetInterval(), 16u);
+    EXPECT_EQ(mluabind::CHost::GetHeapSize(), 10u * 1024 * 1024);
     EXPECT_NE(core::CTimeManager::Instance().GetTimer(ko::StringA24("main")), nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(folder.Path() + "/data/Maker/Quest/saves"));
 
@@ -147,6 +156,83 @@ TEST_F(GameAppTest, FramesGoThroughTheRendererToTheWindowScaledToIt)
     }
     UnregisterPresentSink(window);
 }
+
+TEST_F(GameAppTest, LoadingWindowRunsTheLoadingPhaseOnce)
+{
+    WriteGameXml("product=\"Quest\"");
+    std::vector<std::string> lines;
+    CLog::Instance().SetCaptureForTests([&](const std::string& line) { lines.push_back(line); });
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    app.SetMainWindow(core::MainWindowPtr(new game::CLoadWindow("")));
+    EXPECT_EQ(app.GetState(), core::CApplication::StateStarting);
+    for (int i = 0; i < 3; ++i) app.Tick();
+    app.DoShutdown();
+    CLog::Instance().SetCaptureForTests(nullptr);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l)
+                            { return l.find("loading complete") != std::string::npos; }),
+              1);
+    EXPECT_EQ(app.GetState(), core::CApplication::StateShutDown);
+}
+
+// The replay run modes of the command line, chosen only when debugging.
+struct ReplayRunCase
+{
+    const char* name;
+    unsigned debug;
+    std::vector<std::string> arguments;
+    game::CApp::ReplayMode mode;
+};
+
+class ReplayRunTest : public GameAppTest, public ::testing::WithParamInterface<ReplayRunCase>
+{
+};
+
+TEST_P(ReplayRunTest, CommandLineChoosesTheReplay)
+{
+    const ReplayRunCase& c = GetParam();
+    WriteGameXml("product=\"Quest\" debug=\"" + std::to_string(c.debug) + "\"");
+    // A replay of one key press at 0 ms, for the playback cases.
+    folder.Write("in.replay",
+                 std::string("\x10\0\0\0\x01\0\0\0\0\0\0\0\x05\0\x41\0", 16) + std::string(8, '\0'));
+    bool recording = false, playing = false, boxesHidden = false;
+    {
+        game::CApp app;
+        app.SetCommandLine(c.arguments);
+        ASSERT_TRUE(app.Init());
+        EXPECT_EQ(app.GetReplayMode(), c.mode);
+        app.StartReplay();
+        recording = replay::CRecord::Instance().IsRecording();
+        playing = replay::CPlayback::Instance().IsPlaying();
+        boxesHidden = message::IsSupressed();
+        replay::CRecord::Instance().AddEvent(replay::EventKeyDown, 0, 0x42, 1u);
+        app.FinishReplay();
+        app.DoShutdown();
+    }
+    EXPECT_EQ(recording, c.mode == game::CApp::ReplayRecord);
+    EXPECT_EQ(playing, c.mode == game::CApp::ReplayPlayback);
+    EXPECT_EQ(boxesHidden, c.mode == game::CApp::ReplayPlayback);
+    EXPECT_FALSE(replay::CRecord::Instance().IsRecording());
+    // A recording run leaves its file for a playback run to read.
+    EXPECT_EQ(std::filesystem::exists(folder.Path() + "/out.replay"), c.mode == game::CApp::ReplayRecord);
+    if (c.mode == game::CApp::ReplayRecord)
+    {
+        EXPECT_TRUE(replay::CPlayback::Instance().LoadEvents(u"out.replay"));
+        EXPECT_EQ(replay::CPlayback::Instance().GetEventCount(), 1u);
+    }
+    if (c.mode == game::CApp::ReplayPlayback) EXPECT_EQ(replay::CPlayback::Instance().GetEventCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ReplayRunTest,
+    ::testing::Values(
+        ReplayRunCase{"Record", 2, {"game", "record", "out.replay"}, game::CApp::ReplayRecord},
+        ReplayRunCase{"Playback", 3, {"game", "playback", "in.replay"}, game::CApp::ReplayPlayback},
+        ReplayRunCase{"NotWhenPlaying", 1, {"game", "record", "out.replay"}, game::CApp::ReplayNone},
+        ReplayRunCase{"NeedsAFileName", 2, {"game", "record"}, game::CApp::ReplayNone},
+        ReplayRunCase{"OtherArguments", 2, {"game", "--dump-textures"}, game::CApp::ReplayNone}),
+    [](const ::testing::TestParamInfo<ReplayRunCase>& info) { return std::string(info.param.name); });
 
 struct FpsKeyCase
 {

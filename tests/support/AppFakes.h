@@ -158,7 +158,7 @@ class RecordingWidgetManager : public core::CWidgetManagerBase
 {
 public:
     explicit RecordingWidgetManager(Journal& journal) : m_Journal(journal) {}
-    void HandleMessage(platform::HWND, platform::UINT message, platform::WPARAM, platform::LPARAM) override
+    void TranslateInput(platform::HWND, platform::UINT message, platform::WPARAM, platform::LPARAM) override
     {
         char buf[48];
         std::snprintf(buf, sizeof buf, "GUI.HandleMessage(0x%04X)", message);

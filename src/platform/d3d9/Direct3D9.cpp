@@ -136,7 +136,8 @@ uint32_t CDirect3D9::GetAdapterModeCount(uint32_t adapter, uint32_t format) cons
                                   [format](const D3DDisplayMode& m) { return m.Format == format; }));
 }
 
-HRESULT CDirect3D9::EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode, D3DDisplayMode* out) const
+HRESULT CDirect3D9::EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode,
+                                     D3DDisplayMode* out) const
 {
     if (adapter != D3DADAPTER_DEFAULT || !out) return D3DERR_INVALIDCALL;
     uint32_t index = 0;

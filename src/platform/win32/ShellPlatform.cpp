@@ -39,6 +39,17 @@ UINT CShellPlatform::RegisterWindowMessage(const std::u16string& name)
     return static_cast<UINT>(WM_REGISTERED_FIRST + m_RegisteredMessages.size() - 1);
 }
 
+bool CShellPlatform::QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG msg;
+    msg.hwnd = window;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    m_Queue.push_back(msg);
+    return true;
+}
+
 bool CShellPlatform::PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (window != HWND_BROADCAST) return QueueMessage(window, message, wParam, lParam);

@@ -7,6 +7,7 @@
 #include "platform/win32/Win32Types.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -113,11 +114,14 @@ public:
 
 protected:
     // Queues a message for PeekMessage.
-    virtual bool QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    bool QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // The top-level windows a broadcast reaches.
     virtual std::vector<HWND> GetTopLevelWindows() = 0;
     // Queues every notice other instances sent since the last call (backends call it while peeking).
     void DeliverInstanceNotices();
+
+    // The messages waiting for PeekMessage, oldest first.
+    std::deque<MSG> m_Queue;
 
 private:
     DWORD m_LastError = ERROR_SUCCESS;

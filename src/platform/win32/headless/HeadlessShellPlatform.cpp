@@ -304,17 +304,6 @@ int CHeadlessShellPlatform::GetDeviceCaps(int index)
     return 0;
 }
 
-bool CHeadlessShellPlatform::QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    MSG msg;
-    msg.hwnd = window;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    m_Queue.push_back(msg);
-    return true;
-}
-
 std::vector<HWND> CHeadlessShellPlatform::GetTopLevelWindows()
 {
     std::vector<HWND> out;

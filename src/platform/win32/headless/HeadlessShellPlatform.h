@@ -130,7 +130,6 @@ public:
     int MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) override;
 
 protected:
-    bool QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     std::vector<HWND> GetTopLevelWindows() override;
 
 private:
@@ -144,7 +143,6 @@ private:
     WindowProc m_Proc;
     std::map<HWND, Window> m_Windows;
     std::intptr_t m_NextWindow = 0x100;
-    std::deque<MSG> m_Queue;
     std::map<UINT, std::function<void()>> m_DefActions;
     std::map<UINT, LRESULT> m_DefResults;
     std::set<int> m_KeysDown;

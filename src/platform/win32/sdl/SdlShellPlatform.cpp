@@ -332,17 +332,6 @@ int CSdlShellPlatform::GetDeviceCaps(int index)
     return 96 * (k >= 1 && k <= 4 ? k : 1);
 }
 
-bool CSdlShellPlatform::QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    MSG msg;
-    msg.hwnd = window;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    m_Queue.push_back(msg);
-    return true;
-}
-
 std::vector<HWND> CSdlShellPlatform::GetTopLevelWindows()
 {
     std::vector<HWND> out;

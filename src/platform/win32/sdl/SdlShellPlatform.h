@@ -66,7 +66,6 @@ public:
     int MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) override;
 
 protected:
-    bool QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     std::vector<HWND> GetTopLevelWindows() override;
 
 private:
@@ -81,7 +80,6 @@ private:
     SDL_Window* m_Window = nullptr;              // the one window this backend drives
     std::unique_ptr<IPresentSink> m_PresentSink; // shows the device's frames in it
     DWORD m_Style = 0;
-    std::deque<MSG> m_Queue;
     CSdlEventTranslator m_Translator;
     std::map<int, SDL_Cursor*> m_Cursors;
     HCURSOR m_CurrentCursor = nullptr;
