@@ -89,6 +89,23 @@ void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex)
     lua_setfenv(L, -2);
 }
 
+// A free function's view may point into any of its arguments: it keeps the Lua-owned ones alive.
+void KeepArgumentsAlive(lua_State* L, int args)
+{
+    ObjectHolder* result = ToHolder(L, -1);
+    if (!result || (result->owned && !result->cls->KeepsParent)) return;
+    int kept = 0;
+    for (int k = 1; k <= args; ++k)
+    {
+        ObjectHolder* h = ToHolder(L, k);
+        if (!h || h == result || !AnchorsAnObject(L, h, k)) continue;
+        if (kept == 0) lua_createtable(L, 1, 0);
+        lua_pushvalue(L, k);
+        lua_rawseti(L, -2, ++kept);
+    }
+    if (kept > 0) lua_setfenv(L, -2);
+}
+
 const char* Cause(int best)
 {
     return best >= NoMatch ? "no one can be used" : "ambiguity";
@@ -1025,9 +1042,11 @@ int LuaGlobalFunctionDispatcherBody(lua_State* L)
     if (i::GenericFunction* f = choice.Winner())
     {
         CallGuard guard(host);
+        const int args = lua_gettop(L);
         if (f->Policy) f->Policy->BeforeCall(host, L, nullptr, false, 1);
         int results = f->Call(host, L);
         if (f->Policy) results = f->Policy->AfterCall(host, L, nullptr, false, results);
+        if (results == 1) i::KeepArgumentsAlive(L, args);
         return results;
     }
     std::string list;

@@ -249,18 +249,22 @@ TEST_F(BindingTest, ViewsIntoALuaOwnedObjectKeepItAlive)
     EXPECT_EQ(Life::alive, before - 2); // the two holders went with their views
 }
 
-TEST_F(BindingTest, CastsOfALuaOwnedObjectKeepItAlive)
+TEST_F(BindingTest, CastsAndReturnedViewsOfALuaOwnedObjectKeepItAlive)
 {
     ASSERT_TRUE(
         lua->Run(std::string("cast = __cast(Derived(5), 'Base'); unsafe = __cast_unsafe(Derived(6), 'Base'); "
-                             "chained = __cast(__cast(Derived(7), 'Base'), 'Derived')")));
+                             "chained = __cast(__cast(Derived(7), 'Base'), 'Derived'); "
+                             "returned = AsBase(Mixed())")));
     Collect();
     Collect();
-    EXPECT_EQ(Life::alive, 3);
-    EXPECT_EQ(Eval(*lua, "cast.GetValue() .. unsafe.GetValue() .. chained.GetValue()"), "567");
-    EXPECT_EQ(Eval(*lua, "__get_typeex(cast) .. '|' .. __get_typeex(chained)"),
-              "Base|Derived"); // still views
-    ASSERT_TRUE(lua->Run(std::string("cast = nil; unsafe = nil; chained = nil")));
+    EXPECT_EQ(Life::alive, 5); // a Mixed holds two Base parts
+    EXPECT_EQ(Eval(*lua, "cast.GetValue() .. unsafe.GetValue() .. chained.GetValue() .. returned.GetValue()"),
+              "5673");
+    // Still views, not owners.
+    EXPECT_EQ(
+        Eval(*lua, "__get_typeex(cast) .. '|' .. __get_typeex(chained) .. '|' .. __get_typeex(returned)"),
+        "Base|Derived|Base");
+    ASSERT_TRUE(lua->Run(std::string("cast = nil; unsafe = nil; chained = nil; returned = nil")));
     Collect();
     Collect();
     EXPECT_EQ(Life::alive, 0);
