@@ -72,7 +72,15 @@ template <typename T> constexpr const char* NumberName()
 template <typename T> T NumberTo(lua_Number v)
 {
     if constexpr (std::is_floating_point_v<T>)
+    {
+        // A double outside the float's range has no defined conversion: it becomes an infinity.
+        if constexpr (sizeof(T) < sizeof(lua_Number))
+        {
+            if (v > std::numeric_limits<T>::max()) return std::numeric_limits<T>::infinity();
+            if (v < -std::numeric_limits<T>::max()) return -std::numeric_limits<T>::infinity();
+        }
         return static_cast<T>(v);
+    }
     else
     {
         int64_t w = 0;
