@@ -295,6 +295,31 @@ TEST_F(RendererTest, TexturedQuadsAreModulatedByTheirColour)
     EXPECT_EQ(Px(111, 11), 0xFF000000u);
 }
 
+TEST_F(RendererTest, TexelCoordinatesFarOutsideTheTextureTakeItsEdge)
+{
+    Open(1024, 768);
+    // Left half red, right half blue: far-out coordinates clamp to the nearest edge column.
+    std::vector<uint32_t> pixels(16 * 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 16; ++x) pixels[size_t(y) * 16 + x] = x < 8 ? 0xFFFF0000u : 0xFF0000FFu;
+    CTexture* texture = MakeTexture(16, 2, pixels);
+    const UVRect uvs[] = {
+        {-1e13f, 0.0f, 1e13f, 1.0f}, {-3e9f, -3e9f, 3e9f, 3e9f}, {1e30f, 0.0f, -1e30f, 1.0f}};
+    for (const UVRect& uv : uvs)
+    {
+        SCOPED_TRACE(uv.u1);
+        ASSERT_TRUE(m_Renderer->BeginScene());
+        // Four triangles around the centre: the general triangle path, not the rectangle copy.
+        m_Renderer->RenderTexturePolyUV(texture, misc::Poly4FromRect(FloatRect(0, 100, 1000, 20)), uv,
+                                        Color());
+        m_Renderer->EndScene();
+        const uint32_t left = uv.u1 < uv.u2 ? 0xFFFF0000u : 0xFF0000FFu;
+        const uint32_t right = uv.u1 < uv.u2 ? 0xFF0000FFu : 0xFFFF0000u;
+        EXPECT_EQ(Px(10, 110), left);
+        EXPECT_EQ(Px(990, 110), right);
+    }
+}
+
 TEST_F(RendererTest, ARotationMatrixTurnsTheTexturedQuad)
 {
     Open(1024, 768);

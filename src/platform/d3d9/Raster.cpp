@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -407,10 +408,25 @@ void CTriangleShader::SampleSpan(const TextureView& tex, bool linear, int stage,
     };
     int64_t s = fixed16(m_S[stage].At(x, py)), t = fixed16(m_T[stage].At(x, py));
     const int64_t ds = fixed16(m_S[stage].dx), dt = fixed16(m_T[stage].dx);
+    // A span of steps this large could run past 64 bits (coordinates billions of texels out); those
+    // spans take every pixel's position from the plane instead.
+    constexpr int64_t kStepLimit = int64_t(1) << 47;
+    const bool stepped = std::llabs(s) < kStepLimit && std::llabs(t) < kStepLimit &&
+                         std::llabs(ds) < kStepLimit && std::llabs(dt) < kStepLimit;
     int32_t o00[kChunk], o10[kChunk], o01[kChunk], o11[kChunk];
     uint8_t fx[kChunk], fy[kChunk];
-    for (int i = 0; i < n; ++i, s += ds, t += dt)
+    for (int i = 0; i < n; ++i)
     {
+        if (i > 0 && stepped)
+        {
+            s += ds;
+            t += dt;
+        }
+        else if (i > 0)
+        {
+            s = fixed16(m_S[stage].At(x + i, py));
+            t = fixed16(m_T[stage].At(x + i, py));
+        }
         int64_t s256 = (s + 128) >> 8, t256 = (t + 128) >> 8;
         if (!linear)
         {
