@@ -514,13 +514,23 @@ int ClipToGuardBand(const FloatVertex* in, int count, FloatVertex* out)
             double dc = value(cur), dp = value(prev);
             if ((dc >= 0) != (dp >= 0))
             {
-                double t = dp / (dp - dc);
+                // From the point inside, whose value is small: starting at a far one (1e30) loses
+                // the crossing in rounding. The crossing lies on the band's edge exactly.
+                const bool curInside = dc >= 0;
+                const FloatVertex& in = curInside ? cur : prev;
+                const FloatVertex& out = curInside ? prev : cur;
+                const double din = curInside ? dc : dp, dout = curInside ? dp : dc;
+                double t = din / (din - dout);
                 FloatVertex m;
-                m.x = prev.x + (cur.x - prev.x) * t;
-                m.y = prev.y + (cur.y - prev.y) * t;
-                m.u = prev.u + (cur.u - prev.u) * t;
-                m.v = prev.v + (cur.v - prev.v) * t;
-                for (int c = 0; c < 4; ++c) m.c[c] = prev.c[c] + (cur.c[c] - prev.c[c]) * t;
+                m.x = in.x + (out.x - in.x) * t;
+                m.y = in.y + (out.y - in.y) * t;
+                m.u = in.u + (out.u - in.u) * t;
+                m.v = in.v + (out.v - in.v) * t;
+                for (int c = 0; c < 4; ++c) m.c[c] = in.c[c] + (out.c[c] - in.c[c]) * t;
+                if (side < 2)
+                    m.x = side == 0 ? -kGuardBand : kGuardBand;
+                else
+                    m.y = side == 2 ? -kGuardBand : kGuardBand;
                 dst[n++] = m;
             }
             if (dc >= 0) dst[n++] = cur;
