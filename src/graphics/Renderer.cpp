@@ -32,6 +32,33 @@ bool IsFinite(const FloatRect& r)
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
 }
 
+// A line cut by the clip polygon comes back as triangle corners along its visible part. The line list
+// takes that part as one pair, in the line's own direction: the corners in pairs would draw parts more
+// than once, and an odd count would pair the next line's start with this line's last corner.
+void KeepVisibleSegment(Vertex* v, int& count, const FloatVector& direction)
+{
+    int first = 0, last = 0;
+    float low = INFINITY, high = -INFINITY;
+    for (int i = 0; i < count; ++i)
+    {
+        const float along = v[i].x * direction.x + v[i].y * direction.y;
+        if (along < low)
+        {
+            low = along;
+            first = i;
+        }
+        if (along > high)
+        {
+            high = along;
+            last = i;
+        }
+    }
+    const Vertex a = v[first], b = v[last];
+    v[0] = a;
+    v[1] = b;
+    count = 2;
+}
+
 UVRect SourceToUV(const CTexture* texture, const ShortRect& source)
 {
     const CSurface* surface = texture->GetSurface();
@@ -236,7 +263,16 @@ uint32_t CRenderer::TextureColor(const Color& color) const
 
 void CRenderer::Submit(Vertex* vertices, int count, uint32_t primitiveType, const CTexture* texture)
 {
+    const bool line = primitiveType == platform::D3DPT_LINELIST;
+    FloatVector direction;
+    if (line)
+    {
+        const misc::FloatMatrix m = m_State->GetMatrix() * m_State->GetAspect();
+        direction =
+            FloatVector(vertices[1].x, vertices[1].y) * m - FloatVector(vertices[0].x, vertices[0].y) * m;
+    }
     m_State->TransformAndClip(vertices, count, CRenderState::kMaxClippedVertices);
+    if (line && count > 2) KeepVisibleSegment(vertices, count, direction);
     const int minimum = primitiveType == platform::D3DPT_LINELIST ? 2 : 3;
     if (count < minimum) return;
 

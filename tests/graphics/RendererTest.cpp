@@ -512,6 +512,42 @@ TEST_F(RendererTest, ClipPolygonCutsDrawingUntilThePop)
     EXPECT_EQ(wrong, 0);
 }
 
+TEST_F(RendererTest, ClippedLinesDrawTheirVisiblePartOnceAndLeaveTheNextLineAlone)
+{
+    Open(1024, 768);
+    struct Case
+    {
+        const char* name;
+        FloatVector from, to;
+        int row, first, last; // the lit pixels of the clipped line: row, columns first..last
+    } cases[] = {
+        {"into the clip from the left", FloatVector(50, 150), FloatVector(150, 150), 150, 100, 149},
+        {"out of the clip to the left", FloatVector(150, 150), FloatVector(50, 150), 150, 100, 149},
+        {"through both sides", FloatVector(50, 150), FloatVector(250, 150), 150, 100, 199},
+        {"through both sides, backwards", FloatVector(250, 150), FloatVector(50, 150), 150, 100, 199},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_Renderer->BeginScene());
+        m_Renderer->SetClipPoly(misc::Poly4FromRect(FloatRect(100, 100, 100, 100)));
+        // Half-transparent: a part drawn twice would show brighter.
+        m_Renderer->RenderLine(c.from, c.to, Color(255, 0, 0, 128));
+        m_Renderer->RenderLine(FloatVector(120, 180), FloatVector(180, 180), Color(0, 255, 0, 255));
+        m_Renderer->EndScene();
+        const uint32_t half = Px(c.first, c.row);
+        EXPECT_TRUE(NearArgb(half, Argb(255, 128, 0, 0), 1));
+        for (int y = 90; y < 210; ++y)
+            for (int x = 90; x < 210; ++x)
+            {
+                uint32_t expected = 0xFF000000u;
+                if (y == c.row && x >= c.first && x <= c.last) expected = half;
+                if (y == 180 && x >= 120 && x < 180) expected = 0xFF00FF00u;
+                ASSERT_EQ(Px(x, y), expected) << x << "," << y;
+            }
+    }
+}
+
 TEST_F(RendererTest, RenderTargetsTakeDrawingOnlyWithTheirFlag)
 {
     Open(1024, 768);
