@@ -494,10 +494,12 @@ template <class Out> void SourceBoxAxis(int s, int sourceLength, float start, fl
     const int m = sourceLength - 2 * c;
     out(SourceCell{s, c, start});
     float pos = start + float(c);
-    const float span = (length - 2.0f * float(c)) / float(m);
-    const int n = misc::detail::TruncToInt(span);
+    const float inner = length - 2.0f * float(c);
+    const int n = misc::detail::TruncToInt(inner / float(m));
     for (int i = 0; i < n; ++i, pos += float(m)) out(SourceCell{s + c, m, pos});
-    const float rest = (span - float(n)) * float(m);
+    // What the whole middle cells leave, by subtraction: (inner / m - n) x m in float comes out just
+    // below a whole number for many sizes, which cut the rest cell a pixel short or dropped it.
+    const float rest = inner - float(n) * float(m);
     if (rest >= 1.0f)
     {
         out(SourceCell{s + c, int(rest), pos});

@@ -451,6 +451,46 @@ TEST_F(RendererTest, NineCellBoxFromASourceRectangleKeepsSourceSizes)
     EXPECT_EQ(Px(210, 110), 0xFF000000u); // a zero-wide source draws nothing
 }
 
+TEST_F(RendererTest, NineCellBoxFromASourceRectangleFillsTheWholeWidth)
+{
+    Open(1024, 768);
+    struct Case
+    {
+        int source; // a square source of this side at (0, 0)
+        float width;
+        int columns;
+    } cases[] = {
+        {31, 47, 5},   // 10, 11, 11, 5, 10
+        {31, 42, 4},   // 10, 11, 11, 10: no rest
+        {5, 27, 11},   // 1, eight of 3, 1, 1
+        {5, 30, 12},   // 1, nine of 3, 1, 1
+        {31, 50, 5},   // 10, 11, 11, 8, 10
+        {64, 300, 14}, // 21, eleven of 22, 16, 21
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.source << " in " << c.width);
+        const int corner = c.source / 3, middle = c.source - 2 * corner;
+        std::vector<uint32_t> pixels(size_t(c.source) * c.source);
+        for (int y = 0; y < c.source; ++y)
+            for (int x = 0; x < c.source; ++x)
+                pixels[size_t(y) * c.source + x] = CellColor(x < corner ? 0 : x < corner + middle ? 1 : 2, 0);
+        CTexture* texture = MakeTexture(c.source, c.source, pixels);
+        Device()->ResetCounters();
+        ASSERT_TRUE(m_Renderer->BeginScene());
+        m_Renderer->RenderTextureBox(texture, FloatRect(100, 100, c.width, float(c.source)),
+                                     ShortRect(0, 0, short(c.source), short(c.source)), Color());
+        m_Renderer->EndScene();
+        const int rows = corner > 0 ? 3 : 1;
+        const int right = 100 + int(c.width);
+        EXPECT_EQ(Device()->GetCounters().primitives, 2 * c.columns * rows);
+        // The right corner cell ends at the destination's right edge.
+        EXPECT_TRUE(NearArgb(Px(right - 1, 100 + c.source / 2), CellColor(2, 0), 2));
+        EXPECT_TRUE(NearArgb(Px(right - corner, 100 + c.source / 2), CellColor(2, 0), 2));
+        EXPECT_EQ(Px(right, 100 + c.source / 2), 0xFF000000u);
+    }
+}
+
 TEST_F(RendererTest, NineCellBoxesOfNonFiniteSizeDrawNothing)
 {
     Open(1024, 768);
