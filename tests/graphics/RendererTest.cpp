@@ -508,6 +508,51 @@ TEST_F(RendererTest, NineCellBoxesOfNonFiniteSizeDrawNothing)
     EXPECT_EQ(Device()->GetCounters().primitives, 0);
 }
 
+TEST_F(RendererTest, HugeNineCellBoxesDrawOnlyTheCellsThatCanShow)
+{
+    Open(1024, 768);
+    CTexture* texture = MakeTexture(30, 30, NineCells());
+    std::vector<uint32_t> source(40 * 40, 0xFFFFFFFFu);
+    for (int y = 0; y < 31; ++y)
+        for (int x = 0; x < 31; ++x)
+            source[size_t(y) * 40 + x] = CellColor(x < 10 ? 0 : x < 21 ? 1 : 2, y < 10 ? 0 : y < 21 ? 1 : 2);
+    CTexture* sourceTexture = MakeTexture(40, 40, source);
+    // Far larger than any target: millions of cells on each axis, nearly all of them off the target.
+    const FloatRect box(-5e7f, -5e7f, 1e8f, 1e8f);
+    for (bool turned : {false, true})
+        for (bool bySource : {false, true})
+        {
+            SCOPED_TRACE(::testing::Message()
+                         << (turned ? "turned" : "straight") << (bySource ? ", source" : ""));
+            Device()->ResetCounters();
+            ASSERT_TRUE(m_Renderer->BeginScene());
+            if (turned) m_Renderer->ApplyMatrix(misc::MatrixRotation(0.3f, 512.0f, 384.0f));
+            if (bySource)
+                m_Renderer->RenderTextureBox(sourceTexture, box, ShortRect(0, 0, 31, 31), Color());
+            else
+                m_Renderer->RenderTextureBox(texture, box, 0, Color());
+            m_Renderer->EndScene();
+            EXPECT_LT(Device()->GetCounters().primitives, 60000);
+            // The middle of the box covers the whole window with middle cells, without a gap.
+            for (int y = 0; y < 768; y += 7)
+                for (int x = 0; x < 1024; x += 5)
+                {
+                    if (turned)
+                        ASSERT_NE(Px(x, y), 0xFF000000u) << x << "," << y;
+                    else
+                        ASSERT_EQ(Px(x, y), CellColor(1, 1)) << x << "," << y;
+                }
+        }
+    // A box reaching just into the window keeps its edge cells in place.
+    ASSERT_TRUE(m_Renderer->BeginScene());
+    m_Renderer->RenderTextureBox(texture, FloatRect(-134217632.0f, 100.0f, 134217728.0f, 60.0f), 0, Color());
+    m_Renderer->EndScene();
+    EXPECT_EQ(Px(95, 105), CellColor(2, 0));
+    EXPECT_EQ(Px(86, 105), CellColor(2, 0));
+    EXPECT_EQ(Px(50, 130), CellColor(1, 1));
+    EXPECT_EQ(Px(96, 130), 0xFF000000u);
+}
+
 TEST_F(RendererTest, NineCellBoxesScaleWithTheWindow)
 {
     for (auto size : {std::make_pair(1280, 720), std::make_pair(800, 800)})
