@@ -1,6 +1,7 @@
 #include "graphics/PVRLoader.h"
 
 #include "core/ByteOrder.h"
+#include "graphics/PixelFormat.h"
 #include <lzo/lzo1x.h>
 
 #include <algorithm>
@@ -26,13 +27,6 @@ constexpr uint32_t kMaxSide = 65535;
 alignas(16) uint8_t s_StaticBuffer[CPVRFile::kStaticBufferSize];
 bool s_StaticBufferTaken = false;
 bool s_LzoReady = false;
-
-// Bits per pixel of the surface format codes.
-uint32_t BitsPerPixel(uint8_t format)
-{
-    static const uint8_t kBits[16] = {0, 32, 32, 16, 16, 16, 16, 16, 4, 2, 4, 4, 8, 8, 8, 8};
-    return format < 16 ? kBits[format] : 0;
-}
 
 } // namespace
 

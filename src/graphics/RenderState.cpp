@@ -116,7 +116,17 @@ int IntersectConvexPolygons(const misc::FloatVector* c, int cCount, const misc::
     std::copy(s, s + n, bufA);
     misc::FloatVector* src = bufA;
     misc::FloatVector* dst = bufB;
-    const bool reversed = Orientation(c) == 1;
+    // The first three corners may barely turn (a repeated corner, a short first edge) while the polygon
+    // is wide: then the turn of the whole polygon decides, or its inside would count as outside.
+    int orientation = Orientation(c);
+    if (orientation == 0)
+    {
+        float area = 0.0f;
+        for (int i = 1; i + 1 < cCount; ++i)
+            area += (c[i].x - c[0].x) * (c[i + 1].y - c[0].y) - (c[i + 1].x - c[0].x) * (c[i].y - c[0].y);
+        orientation = area > 0.0f ? 1 : -1;
+    }
+    const bool reversed = orientation == 1;
     for (int e = 0; e < cCount; ++e)
     {
         // Edges with the inside on their positive side.

@@ -9,6 +9,7 @@
 #include "graphics/SurfaceOwner.h"
 #include "graphics/Texture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ko::graphics
@@ -30,6 +31,33 @@ Vertex MakeVertex(const FloatVector& p, uint32_t color, float u = 0.0f, float v 
 bool IsFinite(const FloatRect& r)
 {
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+}
+
+// A line cut by the clip polygon comes back as triangle corners along its visible part. The line list
+// takes that part as one pair, in the line's own direction: the corners in pairs would draw parts more
+// than once, and an odd count would pair the next line's start with this line's last corner.
+void KeepVisibleSegment(Vertex* v, int& count, const FloatVector& direction)
+{
+    int first = 0, last = 0;
+    float low = INFINITY, high = -INFINITY;
+    for (int i = 0; i < count; ++i)
+    {
+        const float along = v[i].x * direction.x + v[i].y * direction.y;
+        if (along < low)
+        {
+            low = along;
+            first = i;
+        }
+        if (along > high)
+        {
+            high = along;
+            last = i;
+        }
+    }
+    const Vertex a = v[first], b = v[last];
+    v[0] = a;
+    v[1] = b;
+    count = 2;
 }
 
 UVRect SourceToUV(const CTexture* texture, const ShortRect& source)
@@ -236,7 +264,16 @@ uint32_t CRenderer::TextureColor(const Color& color) const
 
 void CRenderer::Submit(Vertex* vertices, int count, uint32_t primitiveType, const CTexture* texture)
 {
+    const bool line = primitiveType == platform::D3DPT_LINELIST;
+    FloatVector direction;
+    if (line)
+    {
+        const misc::FloatMatrix m = m_State->GetMatrix() * m_State->GetAspect();
+        direction =
+            FloatVector(vertices[1].x, vertices[1].y) * m - FloatVector(vertices[0].x, vertices[0].y) * m;
+    }
     m_State->TransformAndClip(vertices, count, CRenderState::kMaxClippedVertices);
+    if (line && count > 2) KeepVisibleSegment(vertices, count, direction);
     const int minimum = primitiveType == platform::D3DPT_LINELIST ? 2 : 3;
     if (count < minimum) return;
 
@@ -393,20 +430,46 @@ struct BoxCell
     float cut;
 };
 
-// Cells along one axis for a texture cell size c and a destination length. Returns the number written.
-template <class Out> void BoxAxis(float start, float length, float c, Out&& out)
+// A cell count, clamped into int; NaN counts none.
+int CellCount(double v)
+{
+    if (!(v > 0.0)) return v < 0.0 ? (v <= -2147483647.0 ? -2147483647 : int(v)) : 0;
+    return v >= 2147483647.0 ? 2147483647 : int(v);
+}
+
+// The middle cells [i0, i1) of the n cells of size c from first that can reach the visible span
+// [lo, hi] of the axis; one cell more on each side covers rounding.
+void VisibleCells(double first, double c, int n, double lo, double hi, int& i0, int& i1)
+{
+    i0 = 0;
+    i1 = n;
+    if (!(c > 0.0) || n <= 0) return;
+    const double a = std::floor((lo - first) / c) - 1.0, b = std::ceil((hi - first) / c) + 1.0;
+    if (a > 0.0) i0 = a >= double(n) ? n : int(a);
+    if (b < double(n)) i1 = b <= 0.0 ? 0 : int(b);
+    if (i1 < i0) i1 = i0;
+}
+
+// Cells along one axis for a texture cell size c and a destination length; middle cells outside the
+// visible span [lo, hi] are skipped. Positions are summed in double: a huge box still places the
+// cells that show exactly.
+template <class Out> void BoxAxis(float start, float length, float c, double lo, double hi, Out&& out)
 {
     out(BoxCell{start, c, 0, 1.0f});
-    const int n = misc::detail::TruncToInt(std::floor((length - 2.0f * c) / c));
-    float pos = start + c;
-    for (int i = 0; i < n; ++i, pos += c) out(BoxCell{pos, c, 1, 1.0f});
-    const float rest = length - float(n + 2) * c;
-    if (rest >= 1.0f)
+    const int n = CellCount(std::floor((double(length) - 2.0 * c) / c));
+    const double first = double(start) + c;
+    int i0 = 0, i1 = 0;
+    VisibleCells(first, c, n, lo, hi, i0, i1);
+    double pos = first + double(i0) * c;
+    for (int i = i0; i < i1; ++i, pos += c) out(BoxCell{float(pos), c, 1, 1.0f});
+    if (i1 < n) pos = first + double(n) * c;
+    const double rest = double(length) - double(n + 2) * c;
+    if (rest >= 1.0)
     {
-        out(BoxCell{pos, rest, 1, rest / c});
+        out(BoxCell{float(pos), float(rest), 1, float(rest / c)});
         pos += rest;
     }
-    out(BoxCell{pos, c, 2, 1.0f});
+    out(BoxCell{float(pos), c, 2, 1.0f});
 }
 } // namespace
 
@@ -427,12 +490,14 @@ void CRenderer::RenderTextureBoxUV(const CTexture* texture, const FloatRect& des
     const float uCol[4] = {uv.u1, uv.u1 + du, uv.u1 + 2.0f * du, uv.u2};
     const float vRow[4] = {uv.v1, uv.v1 + dv, uv.v1 + 2.0f * dv, uv.v2};
 
-    BoxAxis(dest.y, dest.height, ch,
+    double left, top, right, bottom;
+    LocalVisibleBounds(left, top, right, bottom);
+    BoxAxis(dest.y, dest.height, ch, top, bottom,
             [&](const BoxCell& row)
             {
                 const float v1 = vRow[row.third];
                 const float v2 = row.cut < 1.0f ? v1 + dv * row.cut : vRow[row.third + 1];
-                BoxAxis(dest.x, dest.width, cw,
+                BoxAxis(dest.x, dest.width, cw, left, right,
                         [&](const BoxCell& col)
                         {
                             const float u1 = uCol[col.third];
@@ -452,22 +517,30 @@ struct SourceCell
     float pos;      // destination x or y
 };
 
-template <class Out> void SourceBoxAxis(int s, int sourceLength, float start, float length, Out&& out)
+template <class Out>
+void SourceBoxAxis(int s, int sourceLength, float start, float length, double lo, double hi, Out&& out)
 {
     const int c = sourceLength / 3;
     const int m = sourceLength - 2 * c;
     out(SourceCell{s, c, start});
-    float pos = start + float(c);
-    const float span = (length - 2.0f * float(c)) / float(m);
-    const int n = misc::detail::TruncToInt(span);
-    for (int i = 0; i < n; ++i, pos += float(m)) out(SourceCell{s + c, m, pos});
-    const float rest = (span - float(n)) * float(m);
-    if (rest >= 1.0f)
+    const double first = double(start) + c;
+    const double inner = double(length) - 2.0 * c;
+    const int n = CellCount(std::trunc(inner / m));
+    int i0 = 0, i1 = 0;
+    VisibleCells(first, m, n, lo, hi, i0, i1);
+    double pos = first + double(i0) * m;
+    for (int i = i0; i < i1; ++i, pos += m) out(SourceCell{s + c, m, float(pos)});
+    if (i1 < n) pos = first + double(n) * m;
+    // What the whole middle cells leave, by subtraction: (inner / m - n) x m in float comes out just
+    // below a whole number for many sizes, which cut the rest cell a pixel short or dropped it.
+    const double rest = inner - double(n) * m;
+    if (rest >= 1.0)
     {
-        out(SourceCell{s + c, int(rest), pos});
-        pos += float(int(rest));
+        const int restSize = rest >= 32767.0 ? 32767 : int(rest);
+        out(SourceCell{s + c, restSize, float(pos)});
+        pos += restSize;
     }
-    out(SourceCell{s + c + m, c, pos});
+    out(SourceCell{s + c + m, c, float(pos)});
 }
 } // namespace
 
@@ -481,11 +554,13 @@ void CRenderer::RenderTextureBox(const CTexture* texture, const FloatRect& dest,
         RenderTexture(texture, dest, source, color);
         return;
     }
-    SourceBoxAxis(source.y, source.height, dest.y, dest.height,
+    double left, top, right, bottom;
+    LocalVisibleBounds(left, top, right, bottom);
+    SourceBoxAxis(source.y, source.height, dest.y, dest.height, top, bottom,
                   [&](const SourceCell& row)
                   {
                       SourceBoxAxis(
-                          source.x, source.width, dest.x, dest.width,
+                          source.x, source.width, dest.x, dest.width, left, right,
                           [&](const SourceCell& col)
                           {
                               if (col.sourceSize <= 0 || row.sourceSize <= 0) return;
@@ -560,10 +635,43 @@ void CRenderer::SetRenderTarget(CSurface* surface)
     if (!surface)
     {
         m_Batcher->SetRenderTarget(nullptr);
+        m_TargetWidth = m_TargetHeight = -1;
         return;
     }
     if (!(surface->GetFlags() & CSurface::FlagRenderTarget)) return;
     m_Batcher->SetRenderTarget(surface->GetD3DTexture());
+    m_TargetWidth = surface->GetWidth();
+    m_TargetHeight = surface->GetHeight();
+}
+
+void CRenderer::LocalVisibleBounds(double& left, double& top, double& right, double& bottom) const
+{
+    // A matrix without an inverse (or one that overflows) flattens everything to nothing visible.
+    left = top = INFINITY;
+    right = bottom = -INFINITY;
+    const misc::FloatMatrix m = m_State->GetMatrix() * m_State->GetAspect();
+    bool invertible = false;
+    const misc::FloatMatrix inverse = misc::MatrixInvert(m, &invertible);
+    if (!invertible) return;
+    // The target with a margin of two pixels, taken back into local units.
+    const float w = float(m_TargetWidth < 0 ? m_Width : m_TargetWidth) + 2.0f;
+    const float h = float(m_TargetHeight < 0 ? m_Height : m_TargetHeight) + 2.0f;
+    const FloatVector corners[4] = {FloatVector(-2.0f, -2.0f), FloatVector(w, -2.0f), FloatVector(w, h),
+                                    FloatVector(-2.0f, h)};
+    double l = INFINITY, t = INFINITY, r = -INFINITY, b = -INFINITY;
+    for (const FloatVector& corner : corners)
+    {
+        const FloatVector p = corner * inverse;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+        l = std::min(l, double(p.x));
+        r = std::max(r, double(p.x));
+        t = std::min(t, double(p.y));
+        b = std::max(b, double(p.y));
+    }
+    left = l;
+    top = t;
+    right = r;
+    bottom = b;
 }
 
 } // namespace ko::graphics

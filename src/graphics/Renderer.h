@@ -149,6 +149,9 @@ private:
     uint32_t PrimitiveColor(const Color& color) const;
     uint32_t TextureColor(const Color& color) const;
     bool Invisible(const Color& color) const;
+    // The part of the current target, in the local units of the top matrix, that drawing can reach
+    // (empty when the matrix cannot be inverted).
+    void LocalVisibleBounds(double& left, double& top, double& right, double& bottom) const;
 
     bool m_SaveProportions = true;
     bool m_IsFullscreen = false;
@@ -164,6 +167,10 @@ private:
     int m_SourceHeight = 0;
     misc::FloatVector m_AspectK{1.0f, 1.0f};
     misc::FloatVector m_AspectOffset{0.0f, 0.0f};
+
+    // The size of the bound render target; -1 while drawing goes to the back buffer (the window's size).
+    int m_TargetWidth = -1;
+    int m_TargetHeight = -1;
 
     IRenderWindow* m_Window = nullptr;
     ViewportListener m_ViewportListener;

@@ -213,6 +213,45 @@ TEST(RenderState, SecondClipsReplaceIntersectOrEmpty)
     for (const Vertex& p : corner) EXPECT_GE(p.x + p.y, 400 - 130 - 0.01f); // inside |x-200| + |y-200| <= 130
 }
 
+TEST(RenderState, ClipsWhoseFirstCornersBarelyTurnKeepTheirInside)
+{
+    auto poly = [](FloatVector a, FloatVector b, FloatVector c, FloatVector d)
+    {
+        Poly4 p;
+        p.points[0] = a;
+        p.points[1] = b;
+        p.points[2] = c;
+        p.points[3] = d;
+        return p;
+    };
+    struct Case
+    {
+        const char* name;
+        Poly4 clip;
+    } cases[] = {
+        {"a triangle with its first corner twice",
+         poly(FloatVector(100, 100), FloatVector(100, 100), FloatVector(300, 300), FloatVector(100, 300))},
+        {"the same turning the other way",
+         poly(FloatVector(100, 100), FloatVector(100, 100), FloatVector(100, 300), FloatVector(300, 300))},
+        {"first three corners almost on one line", poly(FloatVector(100, 100), FloatVector(101, 100),
+                                                        FloatVector(300, 100.04f), FloatVector(100, 300))},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CRenderState state;
+        state.SetClipPoly(c.clip);
+        std::vector<Vertex> inside = {MakeVertex(140, 220, 0, 0), MakeVertex(150, 220, 0, 0),
+                                      MakeVertex(140, 230, 0, 0)};
+        ASSERT_EQ(Clip(state, inside), 3);
+        EXPECT_FLOAT_EQ(inside[0].x + inside[1].x + inside[2].x, 430.0f);
+        EXPECT_FLOAT_EQ(inside[0].y + inside[1].y + inside[2].y, 670.0f);
+        std::vector<Vertex> outside = {MakeVertex(320, 250, 0, 0), MakeVertex(330, 250, 0, 0),
+                                       MakeVertex(320, 260, 0, 0)};
+        EXPECT_EQ(Clip(state, outside), 0);
+    }
+}
+
 TEST_F(GraphicsDeviceTest, TwelvePointClipsAndLargeResultsNeverOverflow)
 {
     CRenderState state;

@@ -295,6 +295,31 @@ TEST_F(RendererTest, TexturedQuadsAreModulatedByTheirColour)
     EXPECT_EQ(Px(111, 11), 0xFF000000u);
 }
 
+TEST_F(RendererTest, TexelCoordinatesFarOutsideTheTextureTakeItsEdge)
+{
+    Open(1024, 768);
+    // Left half red, right half blue: far-out coordinates clamp to the nearest edge column.
+    std::vector<uint32_t> pixels(16 * 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 16; ++x) pixels[size_t(y) * 16 + x] = x < 8 ? 0xFFFF0000u : 0xFF0000FFu;
+    CTexture* texture = MakeTexture(16, 2, pixels);
+    const UVRect uvs[] = {
+        {-1e13f, 0.0f, 1e13f, 1.0f}, {-3e9f, -3e9f, 3e9f, 3e9f}, {1e30f, 0.0f, -1e30f, 1.0f}};
+    for (const UVRect& uv : uvs)
+    {
+        SCOPED_TRACE(uv.u1);
+        ASSERT_TRUE(m_Renderer->BeginScene());
+        // Four triangles around the centre: the general triangle path, not the rectangle copy.
+        m_Renderer->RenderTexturePolyUV(texture, misc::Poly4FromRect(FloatRect(0, 100, 1000, 20)), uv,
+                                        Color());
+        m_Renderer->EndScene();
+        const uint32_t left = uv.u1 < uv.u2 ? 0xFFFF0000u : 0xFF0000FFu;
+        const uint32_t right = uv.u1 < uv.u2 ? 0xFF0000FFu : 0xFFFF0000u;
+        EXPECT_EQ(Px(10, 110), left);
+        EXPECT_EQ(Px(990, 110), right);
+    }
+}
+
 TEST_F(RendererTest, ARotationMatrixTurnsTheTexturedQuad)
 {
     Open(1024, 768);
@@ -426,6 +451,46 @@ TEST_F(RendererTest, NineCellBoxFromASourceRectangleKeepsSourceSizes)
     EXPECT_EQ(Px(210, 110), 0xFF000000u); // a zero-wide source draws nothing
 }
 
+TEST_F(RendererTest, NineCellBoxFromASourceRectangleFillsTheWholeWidth)
+{
+    Open(1024, 768);
+    struct Case
+    {
+        int source; // a square source of this side at (0, 0)
+        float width;
+        int columns;
+    } cases[] = {
+        {31, 47, 5},   // 10, 11, 11, 5, 10
+        {31, 42, 4},   // 10, 11, 11, 10: no rest
+        {5, 27, 11},   // 1, eight of 3, 1, 1
+        {5, 30, 12},   // 1, nine of 3, 1, 1
+        {31, 50, 5},   // 10, 11, 11, 8, 10
+        {64, 300, 14}, // 21, eleven of 22, 16, 21
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.source << " in " << c.width);
+        const int corner = c.source / 3, middle = c.source - 2 * corner;
+        std::vector<uint32_t> pixels(size_t(c.source) * c.source);
+        for (int y = 0; y < c.source; ++y)
+            for (int x = 0; x < c.source; ++x)
+                pixels[size_t(y) * c.source + x] = CellColor(x < corner ? 0 : x < corner + middle ? 1 : 2, 0);
+        CTexture* texture = MakeTexture(c.source, c.source, pixels);
+        Device()->ResetCounters();
+        ASSERT_TRUE(m_Renderer->BeginScene());
+        m_Renderer->RenderTextureBox(texture, FloatRect(100, 100, c.width, float(c.source)),
+                                     ShortRect(0, 0, short(c.source), short(c.source)), Color());
+        m_Renderer->EndScene();
+        const int rows = corner > 0 ? 3 : 1;
+        const int right = 100 + int(c.width);
+        EXPECT_EQ(Device()->GetCounters().primitives, 2 * c.columns * rows);
+        // The right corner cell ends at the destination's right edge.
+        EXPECT_TRUE(NearArgb(Px(right - 1, 100 + c.source / 2), CellColor(2, 0), 2));
+        EXPECT_TRUE(NearArgb(Px(right - corner, 100 + c.source / 2), CellColor(2, 0), 2));
+        EXPECT_EQ(Px(right, 100 + c.source / 2), 0xFF000000u);
+    }
+}
+
 TEST_F(RendererTest, NineCellBoxesOfNonFiniteSizeDrawNothing)
 {
     Open(1024, 768);
@@ -441,6 +506,51 @@ TEST_F(RendererTest, NineCellBoxesOfNonFiniteSizeDrawNothing)
     }
     m_Renderer->EndScene();
     EXPECT_EQ(Device()->GetCounters().primitives, 0);
+}
+
+TEST_F(RendererTest, HugeNineCellBoxesDrawOnlyTheCellsThatCanShow)
+{
+    Open(1024, 768);
+    CTexture* texture = MakeTexture(30, 30, NineCells());
+    std::vector<uint32_t> source(40 * 40, 0xFFFFFFFFu);
+    for (int y = 0; y < 31; ++y)
+        for (int x = 0; x < 31; ++x)
+            source[size_t(y) * 40 + x] = CellColor(x < 10 ? 0 : x < 21 ? 1 : 2, y < 10 ? 0 : y < 21 ? 1 : 2);
+    CTexture* sourceTexture = MakeTexture(40, 40, source);
+    // Far larger than any target: millions of cells on each axis, nearly all of them off the target.
+    const FloatRect box(-5e7f, -5e7f, 1e8f, 1e8f);
+    for (bool turned : {false, true})
+        for (bool bySource : {false, true})
+        {
+            SCOPED_TRACE(::testing::Message()
+                         << (turned ? "turned" : "straight") << (bySource ? ", source" : ""));
+            Device()->ResetCounters();
+            ASSERT_TRUE(m_Renderer->BeginScene());
+            if (turned) m_Renderer->ApplyMatrix(misc::MatrixRotation(0.3f, 512.0f, 384.0f));
+            if (bySource)
+                m_Renderer->RenderTextureBox(sourceTexture, box, ShortRect(0, 0, 31, 31), Color());
+            else
+                m_Renderer->RenderTextureBox(texture, box, 0, Color());
+            m_Renderer->EndScene();
+            EXPECT_LT(Device()->GetCounters().primitives, 60000);
+            // The middle of the box covers the whole window with middle cells, without a gap.
+            for (int y = 0; y < 768; y += 7)
+                for (int x = 0; x < 1024; x += 5)
+                {
+                    if (turned)
+                        ASSERT_NE(Px(x, y), 0xFF000000u) << x << "," << y;
+                    else
+                        ASSERT_EQ(Px(x, y), CellColor(1, 1)) << x << "," << y;
+                }
+        }
+    // A box reaching just into the window keeps its edge cells in place.
+    ASSERT_TRUE(m_Renderer->BeginScene());
+    m_Renderer->RenderTextureBox(texture, FloatRect(-134217632.0f, 100.0f, 134217728.0f, 60.0f), 0, Color());
+    m_Renderer->EndScene();
+    EXPECT_EQ(Px(95, 105), CellColor(2, 0));
+    EXPECT_EQ(Px(86, 105), CellColor(2, 0));
+    EXPECT_EQ(Px(50, 130), CellColor(1, 1));
+    EXPECT_EQ(Px(96, 130), 0xFF000000u);
 }
 
 TEST_F(RendererTest, NineCellBoxesScaleWithTheWindow)
@@ -485,6 +595,42 @@ TEST_F(RendererTest, ClipPolygonCutsDrawingUntilThePop)
     for (int y = 0; y < 720; ++y)
         for (int x = 0; x < 1280; ++x) wrong += Px(x, y) != model[size_t(y) * 1280 + x];
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(RendererTest, ClippedLinesDrawTheirVisiblePartOnceAndLeaveTheNextLineAlone)
+{
+    Open(1024, 768);
+    struct Case
+    {
+        const char* name;
+        FloatVector from, to;
+        int row, first, last; // the lit pixels of the clipped line: row, columns first..last
+    } cases[] = {
+        {"into the clip from the left", FloatVector(50, 150), FloatVector(150, 150), 150, 100, 149},
+        {"out of the clip to the left", FloatVector(150, 150), FloatVector(50, 150), 150, 100, 149},
+        {"through both sides", FloatVector(50, 150), FloatVector(250, 150), 150, 100, 199},
+        {"through both sides, backwards", FloatVector(250, 150), FloatVector(50, 150), 150, 100, 199},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_Renderer->BeginScene());
+        m_Renderer->SetClipPoly(misc::Poly4FromRect(FloatRect(100, 100, 100, 100)));
+        // Half-transparent: a part drawn twice would show brighter.
+        m_Renderer->RenderLine(c.from, c.to, Color(255, 0, 0, 128));
+        m_Renderer->RenderLine(FloatVector(120, 180), FloatVector(180, 180), Color(0, 255, 0, 255));
+        m_Renderer->EndScene();
+        const uint32_t half = Px(c.first, c.row);
+        EXPECT_TRUE(NearArgb(half, Argb(255, 128, 0, 0), 1));
+        for (int y = 90; y < 210; ++y)
+            for (int x = 90; x < 210; ++x)
+            {
+                uint32_t expected = 0xFF000000u;
+                if (y == c.row && x >= c.first && x <= c.last) expected = half;
+                if (y == 180 && x >= 120 && x < 180) expected = 0xFF00FF00u;
+                ASSERT_EQ(Px(x, y), expected) << x << "," << y;
+            }
+    }
 }
 
 TEST_F(RendererTest, RenderTargetsTakeDrawingOnlyWithTheirFlag)

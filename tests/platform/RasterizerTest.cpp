@@ -365,4 +365,45 @@ TEST_F(RasterizerTest, HugeAndInvalidGeometryIsCutOrSkipped)
     EXPECT_EQ(Pixel(1, 1), 0xFF000000u);
 }
 
+TEST_F(RasterizerTest, FarOutsideCornersAreCutWithoutLosingTheVisiblePart)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<TLVertex> vertices;
+        int left, top, right, bottom; // the visible part, right and bottom excluded
+    };
+    auto band = [](float x)
+    {
+        // Far corners on the lines y = 10 and y = 30, the near edge at x = 40.
+        return std::vector<TLVertex>{Vtx(x, 10, 0, 0), Vtx(40, 10, 0, 0), Vtx(40, 30, 0, 0),
+                                     Vtx(x, 10, 0, 0), Vtx(40, 30, 0, 0), Vtx(x, 30, 0, 0)};
+    };
+    const Case cases[] = {
+        {"band from -1e30", band(-1e30f), 0, 10, 40, 30},
+        {"band from -3e20", band(-3e20f), 0, 10, 40, 30},
+        {"band from -5e9", band(-5e9f), 0, 10, 40, 30},
+        // Corners near 1e29 all round the screen: the cut corners must stay near the guard band.
+        {"triangle round the screen",
+         {Vtx(0x1.e64dcep+96f, 0x1.3a5128p+93f, 0, 0), Vtx(-0x1.78484ap+96f, 0x1.6fe36cp+99f, 0, 0),
+          Vtx(-0x1.2e306ep+99f, -0x1.9ba5fap+97f, 0, 0)},
+         0,
+         0,
+         kWidth,
+         kHeight},
+    };
+    SetBlend(D3DBLEND_ONE, D3DBLEND_ZERO);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Frame(0xFF000000u, [&] { Draw(c.vertices); });
+        for (int py = 0; py < kHeight; ++py)
+            for (int px = 0; px < kWidth; ++px)
+            {
+                const bool inside = px >= c.left && px < c.right && py >= c.top && py < c.bottom;
+                ASSERT_EQ(Pixel(px, py), inside ? 0xFFFFFFFFu : 0xFF000000u) << px << "," << py;
+            }
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -407,10 +408,25 @@ void CTriangleShader::SampleSpan(const TextureView& tex, bool linear, int stage,
     };
     int64_t s = fixed16(m_S[stage].At(x, py)), t = fixed16(m_T[stage].At(x, py));
     const int64_t ds = fixed16(m_S[stage].dx), dt = fixed16(m_T[stage].dx);
+    // A span of steps this large could run past 64 bits (coordinates billions of texels out); those
+    // spans take every pixel's position from the plane instead.
+    constexpr int64_t kStepLimit = int64_t(1) << 47;
+    const bool stepped = std::llabs(s) < kStepLimit && std::llabs(t) < kStepLimit &&
+                         std::llabs(ds) < kStepLimit && std::llabs(dt) < kStepLimit;
     int32_t o00[kChunk], o10[kChunk], o01[kChunk], o11[kChunk];
     uint8_t fx[kChunk], fy[kChunk];
-    for (int i = 0; i < n; ++i, s += ds, t += dt)
+    for (int i = 0; i < n; ++i)
     {
+        if (i > 0 && stepped)
+        {
+            s += ds;
+            t += dt;
+        }
+        else if (i > 0)
+        {
+            s = fixed16(m_S[stage].At(x + i, py));
+            t = fixed16(m_T[stage].At(x + i, py));
+        }
         int64_t s256 = (s + 128) >> 8, t256 = (t + 128) >> 8;
         if (!linear)
         {
@@ -498,13 +514,23 @@ int ClipToGuardBand(const FloatVertex* in, int count, FloatVertex* out)
             double dc = value(cur), dp = value(prev);
             if ((dc >= 0) != (dp >= 0))
             {
-                double t = dp / (dp - dc);
+                // From the point inside, whose value is small: starting at a far one (1e30) loses
+                // the crossing in rounding. The crossing lies on the band's edge exactly.
+                const bool curInside = dc >= 0;
+                const FloatVertex& in = curInside ? cur : prev;
+                const FloatVertex& out = curInside ? prev : cur;
+                const double din = curInside ? dc : dp, dout = curInside ? dp : dc;
+                double t = din / (din - dout);
                 FloatVertex m;
-                m.x = prev.x + (cur.x - prev.x) * t;
-                m.y = prev.y + (cur.y - prev.y) * t;
-                m.u = prev.u + (cur.u - prev.u) * t;
-                m.v = prev.v + (cur.v - prev.v) * t;
-                for (int c = 0; c < 4; ++c) m.c[c] = prev.c[c] + (cur.c[c] - prev.c[c]) * t;
+                m.x = in.x + (out.x - in.x) * t;
+                m.y = in.y + (out.y - in.y) * t;
+                m.u = in.u + (out.u - in.u) * t;
+                m.v = in.v + (out.v - in.v) * t;
+                for (int c = 0; c < 4; ++c) m.c[c] = in.c[c] + (out.c[c] - in.c[c]) * t;
+                if (side < 2)
+                    m.x = side == 0 ? -kGuardBand : kGuardBand;
+                else
+                    m.y = side == 2 ? -kGuardBand : kGuardBand;
                 dst[n++] = m;
             }
             if (dc >= 0) dst[n++] = cur;
