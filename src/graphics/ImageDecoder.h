@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace ko
 {
@@ -37,6 +38,22 @@ protected:
     void SetInput(const void* bytes, uint32_t count);
     // A pixel array for an image of that size, or null when the size is out of range or memory is short.
     static std::unique_ptr<uint32_t[]> AllocatePixels(uint32_t width, uint32_t height);
+    // Allocates the pixels, lets readRows fill them through one pointer per row (Row is the library's row
+    // pointer type) and hands the image to out only when that worked.
+    template <typename Row, typename ReadRows>
+    static bool DecodeRows(uint32_t width, uint32_t height, ImageBuffer& out, ReadRows&& readRows)
+    {
+        std::unique_ptr<uint32_t[]> pixels = AllocatePixels(width, height);
+        if (!pixels) return false;
+        std::vector<Row> rows(height);
+        for (uint32_t y = 0; y < height; ++y)
+            rows[y] = reinterpret_cast<Row>(pixels.get() + std::size_t(y) * width);
+        if (!readRows(rows.data())) return false;
+        out.width = width;
+        out.height = height;
+        out.pixels = std::move(pixels);
+        return true;
+    }
 
     const uint8_t* m_Bytes = nullptr;
     uint32_t m_Count = 0;

@@ -210,20 +210,12 @@ bool CJPEGDecoder::Decode(const void* bytes, uint32_t count, ImageBuffer& out)
     JpegReader reader(this);
     if (!Open(reader)) return false;
     const uint32_t width = reader.info.image_width, height = reader.info.image_height;
-    std::unique_ptr<uint32_t[]> pixels = AllocatePixels(width, height);
-    if (!pixels) return false;
-    if (!Start(reader)) return false;
-    if (reader.info.output_width != width || reader.info.output_height != height) return false;
-
-    std::vector<JSAMPROW> rows(height);
-    for (uint32_t y = 0; y < height; ++y)
-        rows[y] = reinterpret_cast<JSAMPROW>(pixels.get() + std::size_t(y) * width);
-    if (!ReadRows(reader, rows.data())) return false;
-
-    out.width = width;
-    out.height = height;
-    out.pixels = std::move(pixels);
-    return true;
+    return DecodeRows<JSAMPROW>(width, height, out,
+                                [&](JSAMPROW* rows)
+                                {
+                                    return Start(reader) && reader.info.output_width == width &&
+                                           reader.info.output_height == height && ReadRows(reader, rows);
+                                });
 }
 
 } // namespace imagelib

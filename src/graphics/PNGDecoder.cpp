@@ -125,17 +125,8 @@ bool CPNGDecoder::Decode(const void* bytes, uint32_t count, ImageBuffer& out)
     if (!ReadHeader(reader.png, reader.info, width, height)) return false;
     if (!RequestBGRA(reader.png, reader.info, width)) return false;
 
-    std::unique_ptr<uint32_t[]> pixels = AllocatePixels(width, height);
-    if (!pixels) return false;
-    std::vector<png_bytep> rows(height);
-    for (uint32_t y = 0; y < height; ++y)
-        rows[y] = reinterpret_cast<png_bytep>(pixels.get() + std::size_t(y) * width);
-    if (!ReadRows(reader.png, rows.data())) return false;
-
-    out.width = width;
-    out.height = height;
-    out.pixels = std::move(pixels);
-    return true;
+    return DecodeRows<png_bytep>(width, height, out,
+                                 [&](png_bytep* rows) { return ReadRows(reader.png, rows); });
 }
 
 } // namespace imagelib
