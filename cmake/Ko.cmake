@@ -35,9 +35,11 @@ function(ko_test name folder)
         ENVIRONMENT "KO_TEST_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
 
-# Copies the bundled demo game beside the executable, since the game runs from its own folder.
+# Copies the bundled demo game beside the executable, since the game runs from its own folder. A target
+# of its own runs on every build, so edited demo files reach the game even when nothing relinks.
 function(ko_stage_demo target)
-    add_custom_command(TARGET ${target} POST_BUILD
+    add_custom_target(${target}_demo_data
         COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/demo $<TARGET_FILE_DIR:${target}>
         VERBATIM)
+    add_dependencies(${target} ${target}_demo_data)
 endfunction()

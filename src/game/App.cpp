@@ -6,6 +6,7 @@
 #include "core/Record.h"
 #include "core/SystemIntegration.h"
 #include "core/TimeManager.h"
+#include "core/Settings.h"
 #include "core/StringTable.h"
 #include "lua/Lua.h"
 #include "luaapi/FrameworkLuaApi.h"
@@ -79,6 +80,10 @@ bool CApp::Init()
     }
 
     CTimeManager::Instance().AttachGroupTimer(ko::StringA24("main"));
+
+    for (const char* file : {"properties/constants.xml", "properties/effects.xml",
+                             "properties/guitemplates.xml", "properties/gui.xml"})
+        GetSettings().LoadXml(file);
 
     ko::luaapi::InstallFrameworkLuaApi();
     ko::lua::SetBindStep(ko::lua::BindStep::Application,

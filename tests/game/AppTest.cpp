@@ -17,6 +17,7 @@
 
 #include "game/LoadWindow.h"
 #include "lua/Host.h"
+#include "core/Settings.h"
 #include "lua/Lua.h"
 
 #include <gtest/gtest.h>
@@ -81,9 +82,15 @@ protected:
 TEST_F(GameAppTest, StartOpensTheWindowAndPreparesTheGame)
 {
     WriteGameXml("company=\"Maker\" product=\"Quest\" window_title=\"Quest Title\"");
+    folder.Write("properties/constants.xml",
+                 "<?xml version=\"1.0\"?>\n<constants><limits lives=\"3\"/></constants>");
+    folder.Write("properties/gui.xml", "<?xml version=\"1.0\"?>\n<gui><window id=\"loading\"/></gui>");
     game::CApp app;
     ASSERT_TRUE(app.Init());
     ASSERT_NE(platform, nullptr);
+    // The property files join "game.xml" in the one settings tree.
+    EXPECT_EQ(app.GetSettings().GetChild("constants").GetChild("limits").GetInt("lives"), 3);
+    EXPECT_EQ(app.GetSettings().GetChild("gui").EnumChildren("window"), 1u);
 
     core::CStandaloneApplicationWindows* shell = core::CStandaloneApplicationWindows::Instance();
     ASSERT_NE(shell, nullptr);
