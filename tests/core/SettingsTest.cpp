@@ -343,6 +343,8 @@ TEST(Settings, LoadingFilesFromTheDisk)
     const std::string broken = dir.Write("broken.xml", "<?xml?><first a=\"1\"/><second b=\"unterminated");
 
     ko::test::LogCapture log;
+    // Other tests may leave mappings that live for the whole process (a string table in use).
+    const size_t mappedBefore = ko::core::GetMappedFileCount();
     CSettings root;
     EXPECT_TRUE(root.LoadXmlDirect(ko::Utf8ToWide(path)));
     EXPECT_EQ(root.GetChild("game").GetValue("product"), "Demo");
@@ -354,7 +356,7 @@ TEST(Settings, LoadingFilesFromTheDisk)
     EXPECT_FALSE(root.LoadXmlDirect(ko::Utf8ToWide(broken)));
     EXPECT_EQ(root.GetChild("first").GetValue("a"), "1"); // what came before the failure stays
     EXPECT_EQ(log.Count("CSettings::LoadXml failed on file " + broken), 1u);
-    EXPECT_EQ(ko::core::GetMappedFileCount(), 0u);
+    EXPECT_EQ(ko::core::GetMappedFileCount(), mappedBefore);
 
     // Relative to the working folder.
     ko::test::ScopedCurrentDir cwd(dir.Path());
