@@ -1,7 +1,7 @@
 // Decoding speed of the PNG and JPEG decoders on a screen-sized picture, in megabytes of decoded
 // 32-bit pixels per second.
-#include "graphics/JPEGDecoder.h"
-#include "graphics/PNGDecoder.h"
+#include "graphics/images/JPEGDecoder.h"
+#include "graphics/images/PNGDecoder.h"
 
 #include "../tests/graphics/ImageWriters.h"
 

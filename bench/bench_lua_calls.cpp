@@ -3,7 +3,7 @@
 #include "lua/Lua.h"
 #include "lua/LuaHeap.h"
 
-#include "core/Log.h"
+#include "core/log/Log.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Rasterizer speed at 1024 x 768 against pixman doing the same compositing, and a memcpy of one frame.
 // Prints megapixels per second for each case and, at the end, our rate over pixman's.
-#include "graphics/D3DDevice.h"
-#include "graphics/RenderBatcher.h"
+#include "graphics/device/D3DDevice.h"
+#include "graphics/device/RenderBatcher.h"
 #include "platform/d3d9/MemoryPresentSink.h"
 
 #include <benchmark/benchmark.h>

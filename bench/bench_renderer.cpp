@@ -2,11 +2,11 @@
 // of 128 x 128, 300 glyph-size quads and 500 additive particle quads, on the 1024 x 768 virtual screen
 // shown in a 1024 x 768 and a 1920 x 1080 window. The time column is milliseconds per frame; the median
 // row is the one to read.
-#include "core/FloatMatrix.h"
-#include "graphics/D3DDevice.h"
-#include "graphics/Renderer.h"
-#include "graphics/Surface.h"
-#include "graphics/Texture.h"
+#include "core/math/FloatMatrix.h"
+#include "graphics/device/D3DDevice.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/images/Surface.h"
+#include "graphics/images/Texture.h"
 #include "platform/d3d9/MemoryPresentSink.h"
 
 #include <benchmark/benchmark.h>

@@ -1,10 +1,10 @@
 // Upload of decoded pixels into a device texture, in megabytes of pixels per second: a screen-sized
 // picture into a surface whose rows match the texture's pitch (one copy) and one whose pitch differs
 // (row by row), and the whole first-use load of a declared image (read, decode, upload).
-#include "core/GamePack.h"
-#include "graphics/D3DDevice.h"
-#include "graphics/TextureManager.h"
-#include "graphics/TexturesBlob.h"
+#include "core/files/GamePack.h"
+#include "graphics/device/D3DDevice.h"
+#include "graphics/resources/TextureManager.h"
+#include "graphics/resources/TexturesBlob.h"
 #include "platform/d3d9/MemoryPresentSink.h"
 
 #include "../tests/graphics/ImageWriters.h"

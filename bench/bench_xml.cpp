@@ -1,8 +1,8 @@
 // Parsing speed of the XML reader, alone and building the settings tree, on a large generated document
 // shaped like the engine's property files.
-#include "core/Settings.h"
-#include "core/String.h"
-#include "core/XmlParser.h"
+#include "core/settings/Settings.h"
+#include "core/text/String.h"
+#include "core/xml/XmlParser.h"
 
 #include <benchmark/benchmark.h>
 

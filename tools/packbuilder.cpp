@@ -1,5 +1,5 @@
 // packbuilder <folder> <out.pack>: packs every file below the folder into a game.pack.
-#include "core/GamePackWriter.h"
+#include "core/files/GamePackWriter.h"
 
 #include <cstdio>
 #include <string>

@@ -2,11 +2,11 @@
 // own start-up over the framework's application.
 #pragma once
 
-#include "core/Application.h"
-#include "core/StandaloneApplicationWindows.h"
+#include "core/app/Application.h"
+#include "core/app/StandaloneApplicationWindows.h"
 #include "lua/Lua.h"
-#include "graphics/GraphicsDeviceService.h"
-#include "graphics/ShellRenderWindow.h"
+#include "graphics/device/GraphicsDeviceService.h"
+#include "graphics/render/ShellRenderWindow.h"
 
 #include <memory>
 #include <string>

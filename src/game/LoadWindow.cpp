@@ -1,8 +1,8 @@
 #include "game/LoadWindow.h"
 
-#include "core/Application.h"
-#include "graphics/Renderer.h"
-#include "graphics/TextureManager.h"
+#include "core/app/Application.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/resources/TextureManager.h"
 
 namespace game
 {

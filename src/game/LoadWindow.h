@@ -3,7 +3,7 @@
 // across the virtual screen.
 #pragma once
 
-#include "core/MainWindow.h"
+#include "core/app/MainWindow.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // Entry point of the game executable.
-#include "core/Log.h"
-#include "core/String.h"
+#include "core/log/Log.h"
+#include "core/text/String.h"
 #include "game/App.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "game/LoadWindow.h"
 #include "lua/FileWatcher.h"
 

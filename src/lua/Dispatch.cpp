@@ -9,8 +9,8 @@
 #include <exception>
 #include <memory>
 
-#include "core/ConversionRing.h"
-#include "core/String.h"
+#include "core/app/ConversionRing.h"
+#include "core/text/String.h"
 
 namespace mluabind
 {

@@ -1,11 +1,11 @@
 #include "lua/FileWatcher.h"
 
-#include "core/Clock.h"
+#include "core/time/Clock.h"
 
 #include <chrono>
 #include <sys/stat.h>
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 namespace ko::misc
 {

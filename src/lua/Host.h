@@ -4,7 +4,7 @@
 
 #include "lua/Descriptors.h"
 
-#include "core/BlockArena.h"
+#include "core/memory/BlockArena.h"
 
 #include <cstdarg>
 #include <functional>

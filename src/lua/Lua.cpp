@@ -6,7 +6,7 @@
 #include "lua/ScriptSource.h"
 #include "lua/StdTable.h"
 
-#include "core/TimeManager.h"
+#include "core/time/TimeManager.h"
 
 #include <lfs.h>
 
@@ -15,7 +15,7 @@
 #include <map>
 #include <vector>
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 namespace ko::lua
 {

@@ -1,6 +1,6 @@
 #include "lua/LuaReport.h"
 
-#include "core/Log.h"
+#include "core/log/Log.h"
 
 namespace ko::lua
 {

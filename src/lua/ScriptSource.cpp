@@ -1,6 +1,6 @@
 #include "lua/ScriptSource.h"
 
-#include "core/GamePack.h"
+#include "core/files/GamePack.h"
 
 namespace ko::lua
 {

@@ -3,7 +3,7 @@
 #include "lua/Lua.h"
 #include "lua/StringClass.h"
 
-#include "core/Random.h"
+#include "core/math/Random.h"
 
 #include <cctype>
 #include <cmath>

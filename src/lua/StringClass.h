@@ -4,7 +4,7 @@
 
 #include "lua/STLIteratorHolder.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 #include <string>
 #include <string_view>

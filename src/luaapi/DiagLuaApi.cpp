@@ -1,7 +1,7 @@
 #include "luaapi/DiagLuaApi.h"
 
-#include "core/Log.h"
-#include "core/String.h"
+#include "core/log/Log.h"
+#include "core/text/String.h"
 #include "lua/Declare.h"
 #include "lua/Lua.h"
 

@@ -1,7 +1,7 @@
 #include "luaapi/ReplayLuaApi.h"
 
-#include "core/Playback.h"
-#include "core/Record.h"
+#include "core/replay/Playback.h"
+#include "core/replay/Record.h"
 #include "lua/Declare.h"
 #include "lua/Lua.h"
 

@@ -1,14 +1,14 @@
 #include "game/App.h"
 
-#include "core/FrameLimiter.h"
-#include "core/GamePack.h"
-#include "core/Log.h"
-#include "core/Playback.h"
-#include "core/Record.h"
-#include "core/StringTable.h"
-#include "core/TimeManager.h"
-#include "graphics/D3DDevice.h"
-#include "graphics/Renderer.h"
+#include "core/app/FrameLimiter.h"
+#include "core/files/GamePack.h"
+#include "core/log/Log.h"
+#include "core/replay/Playback.h"
+#include "core/replay/Record.h"
+#include "core/text/StringTable.h"
+#include "core/time/TimeManager.h"
+#include "graphics/device/D3DDevice.h"
+#include "graphics/render/Renderer.h"
 #include "platform/d3d9/MemoryPresentSink.h"
 #include "platform/win32/Win32Constants.h"
 #include "platform/win32/headless/HeadlessShellPlatform.h"
@@ -17,7 +17,7 @@
 
 #include "game/LoadWindow.h"
 #include "lua/Host.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "lua/Lua.h"
 
 #include <gtest/gtest.h>

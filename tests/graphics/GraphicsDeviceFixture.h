@@ -1,9 +1,9 @@
 // The device holder on a memory sink with a batcher in default states, and a capture of log lines.
 #pragma once
 
-#include "core/Log.h"
-#include "graphics/D3DDevice.h"
-#include "graphics/RenderBatcher.h"
+#include "core/log/Log.h"
+#include "graphics/device/D3DDevice.h"
+#include "graphics/device/RenderBatcher.h"
 #include "platform/d3d9/MemoryPresentSink.h"
 
 #include <gtest/gtest.h>

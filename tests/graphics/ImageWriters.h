@@ -2,7 +2,7 @@
 // scratch working folder for data files read by name.
 #pragma once
 
-#include "core/GamePack.h"
+#include "core/files/GamePack.h"
 
 #include <png.h>
 #include <stdio.h> // jpeglib.h needs FILE declared first

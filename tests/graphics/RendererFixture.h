@@ -2,13 +2,13 @@
 // and surface tests share.
 #pragma once
 
-#include "core/Log.h"
-#include "core/TimeManager.h"
-#include "graphics/D3DDevice.h"
-#include "graphics/Renderer.h"
-#include "graphics/Surface.h"
-#include "graphics/SurfaceOwner.h"
-#include "graphics/Texture.h"
+#include "core/log/Log.h"
+#include "core/time/TimeManager.h"
+#include "graphics/device/D3DDevice.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/images/Surface.h"
+#include "graphics/images/SurfaceOwner.h"
+#include "graphics/images/Texture.h"
 #include "platform/d3d9/MemoryPresentSink.h"
 #include "support/ManualClock.h"
 

@@ -2,8 +2,8 @@
 #include "support/ManualClock.h"
 #include "support/TempFolder.h"
 
-#include "core/GamePack.h"
-#include "core/String.h"
+#include "core/files/GamePack.h"
+#include "core/text/String.h"
 #include "lua/FileWatcher.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "lua/LuaHeap.h"
 
-#include "core/Log.h"
+#include "core/log/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "LuaTestSupport.h"
 #include "ScriptFixture.h"
 
-#include "core/Random.h"
+#include "core/math/Random.h"
 
 #include <gtest/gtest.h>
 

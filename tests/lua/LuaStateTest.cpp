@@ -2,7 +2,7 @@
 #include "LuaTestSupport.h"
 #include "support/TempFolder.h"
 
-#include "core/GamePack.h"
+#include "core/files/GamePack.h"
 #include "lua/Declare.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Helpers for scripting-host tests: capture the host's reports and evaluate Lua expressions.
 #pragma once
 
-#include "core/Log.h"
+#include "core/log/Log.h"
 #include "lua/Lua.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // and pairs of them, and a tree with nodes for the event handler.
 #pragma once
 
-#include "core/RefCountedObj.h"
+#include "core/memory/RefCountedObj.h"
 #include "lua/GenericIterator.h"
 #include "lua/Lua.h"
 

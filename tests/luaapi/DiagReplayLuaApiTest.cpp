@@ -1,5 +1,5 @@
-#include "core/Playback.h"
-#include "core/Record.h"
+#include "core/replay/Playback.h"
+#include "core/replay/Record.h"
 #include "luaapi/DiagLuaApi.h"
 #include "luaapi/ReplayLuaApi.h"
 #include "lua/LuaTestSupport.h"

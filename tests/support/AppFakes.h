@@ -3,9 +3,9 @@
 // can check the order of a whole frame.
 #pragma once
 
-#include "core/AppServices.h"
-#include "core/MainWindow.h"
-#include "core/WidgetManagerBase.h"
+#include "core/app/AppServices.h"
+#include "core/app/MainWindow.h"
+#include "core/app/WidgetManagerBase.h"
 
 #include <cstdio>
 #include <string>

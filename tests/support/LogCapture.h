@@ -1,7 +1,7 @@
 // Collects the log's lines for the lifetime of a test scope.
 #pragma once
 
-#include "core/Log.h"
+#include "core/log/Log.h"
 
 #include <algorithm>
 #include <string>

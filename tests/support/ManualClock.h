@@ -1,7 +1,7 @@
 // A clock the test moves by hand, installed in place of the real one for its lifetime.
 #pragma once
 
-#include "core/Clock.h"
+#include "core/time/Clock.h"
 
 namespace ko::test
 {

@@ -3,10 +3,10 @@
 // interfaces; until one is installed its null form answers in its place.
 #pragma once
 
-#include "core/Color.h"
-#include "core/Poly4.h"
-#include "core/Rect.h"
-#include "core/Vector.h"
+#include "core/math/Color.h"
+#include "core/math/Poly4.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector.h"
 #include "platform/win32/Win32Types.h"
 
 #include <vector>

@@ -3,11 +3,11 @@
 // activation, screen modes and shutdown. The game derives its application from it.
 #pragma once
 
-#include "core/AppServices.h"
-#include "core/MainWindow.h"
-#include "core/ReplayHost.h"
-#include "core/ShellClient.h"
-#include "core/WidgetManagerBase.h"
+#include "core/app/AppServices.h"
+#include "core/app/MainWindow.h"
+#include "core/replay/ReplayHost.h"
+#include "core/app/ShellClient.h"
+#include "core/app/WidgetManagerBase.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "core/ConversionRing.h"
+#include "core/app/ConversionRing.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 namespace ko::core
 {

@@ -1,4 +1,4 @@
-#include "core/FrameLimiter.h"
+#include "core/app/FrameLimiter.h"
 
 #include <pthread.h>
 #include <sched.h>

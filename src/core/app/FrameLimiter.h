@@ -2,7 +2,7 @@
 // so the main thread sleeps between frames instead of spinning.
 #pragma once
 
-#include "core/Threads.h"
+#include "core/app/Threads.h"
 
 #include <atomic>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "core/ShellClient.h"
+#include "core/app/ShellClient.h"
 
 namespace ko
 {

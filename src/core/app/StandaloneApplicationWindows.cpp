@@ -1,8 +1,8 @@
-#include "core/StandaloneApplicationWindows.h"
+#include "core/app/StandaloneApplicationWindows.h"
 
-#include "core/Log.h"
-#include "core/ShellClient.h"
-#include "core/String.h"
+#include "core/log/Log.h"
+#include "core/app/ShellClient.h"
+#include "core/text/String.h"
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32Constants.h"
 

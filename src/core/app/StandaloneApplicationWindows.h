@@ -3,7 +3,7 @@
 // Written over the platform's window services, so it runs on a real window or headless alike.
 #pragma once
 
-#include "core/SystemIntegration.h"
+#include "core/app/SystemIntegration.h"
 #include "platform/win32/ShellPlatform.h"
 
 #include <deque>

@@ -2,8 +2,8 @@
 // message loop, display modes, the cursor and coordinate conversions.
 #pragma once
 
-#include "core/Rect.h"
-#include "core/Vector.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector.h"
 #include "platform/win32/Win32Types.h"
 
 #include <cstdint>

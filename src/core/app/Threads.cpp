@@ -1,4 +1,4 @@
-#include "core/Threads.h"
+#include "core/app/Threads.h"
 
 #include <chrono>
 

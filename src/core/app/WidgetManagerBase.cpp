@@ -1,6 +1,6 @@
-#include "core/WidgetManagerBase.h"
+#include "core/app/WidgetManagerBase.h"
 
-#include "core/Playback.h"
+#include "core/replay/Playback.h"
 #include "platform/win32/Win32Api.h"
 
 namespace ko

@@ -3,11 +3,11 @@
 // adds message translation and input routing over the same entry points.
 #pragma once
 
-#include "core/MainWindow.h"
-#include "core/Record.h"
-#include "core/Rect.h"
-#include "core/ReplayHost.h"
-#include "core/Vector.h"
+#include "core/app/MainWindow.h"
+#include "core/replay/Record.h"
+#include "core/math/Rect.h"
+#include "core/replay/ReplayHost.h"
+#include "core/math/Vector.h"
 #include "platform/win32/Win32Types.h"
 
 namespace ko

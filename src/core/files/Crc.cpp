@@ -1,6 +1,6 @@
-#include "core/Crc.h"
+#include "core/files/Crc.h"
 
-#include "core/Files.h"
+#include "core/files/Files.h"
 
 #include <array>
 #include <cerrno>

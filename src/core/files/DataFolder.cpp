@@ -1,8 +1,8 @@
-#include "core/DataFolder.h"
+#include "core/files/DataFolder.h"
 
-#include "core/Files.h"
-#include "core/Log.h"
-#include "core/String.h"
+#include "core/files/Files.h"
+#include "core/log/Log.h"
+#include "core/text/String.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "core/FileMapping.h"
+#include "core/files/FileMapping.h"
 
-#include "core/Files.h"
-#include "core/String.h"
+#include "core/files/Files.h"
+#include "core/text/String.h"
 
 #include <array>
 #include <fcntl.h>

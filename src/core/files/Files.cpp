@@ -1,7 +1,7 @@
-#include "core/Files.h"
+#include "core/files/Files.h"
 
-#include "core/Log.h"
-#include "core/String.h"
+#include "core/log/Log.h"
+#include "core/text/String.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,11 +1,11 @@
-#include "core/GamePack.h"
+#include "core/files/GamePack.h"
 
-#include "core/ByteOrder.h"
-#include "core/DataFolder.h"
-#include "core/FileMapping.h"
-#include "core/GamePackFormat.h"
-#include "core/Log.h"
-#include "core/String.h"
+#include "core/files/ByteOrder.h"
+#include "core/files/DataFolder.h"
+#include "core/files/FileMapping.h"
+#include "core/files/GamePackFormat.h"
+#include "core/log/Log.h"
+#include "core/text/String.h"
 
 #include <algorithm>
 #include <cstdint>

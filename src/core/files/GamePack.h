@@ -2,7 +2,7 @@
 // whole and used in place, then loose files; each name may have an override under "!langs/<language>/".
 #pragma once
 
-#include "core/Files.h"
+#include "core/files/Files.h"
 
 #include <cstddef>
 #include <cstdint>

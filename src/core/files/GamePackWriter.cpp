@@ -1,9 +1,9 @@
-#include "core/GamePackWriter.h"
+#include "core/files/GamePackWriter.h"
 
-#include "core/Files.h"
-#include "core/GamePack.h"
-#include "core/GamePackFormat.h"
-#include "core/String.h"
+#include "core/files/Files.h"
+#include "core/files/GamePack.h"
+#include "core/files/GamePackFormat.h"
+#include "core/text/String.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "core/Gzip.h"
+#include "core/files/Gzip.h"
 
-#include "core/Files.h"
+#include "core/files/Files.h"
 
 #include <cstdio>
 #include <fcntl.h>

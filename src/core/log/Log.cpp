@@ -1,7 +1,7 @@
-#include "core/Log.h"
+#include "core/log/Log.h"
 
-#include "core/Clock.h"
-#include "core/String.h"
+#include "core/time/Clock.h"
+#include "core/text/String.h"
 
 #include <cstdarg>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "core/Color.h"
+#include "core/math/Color.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "core/FloatMatrix.h"
+#include "core/math/FloatMatrix.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // translation sits in the third row and A * B applies A first.
 #pragma once
 
-#include "core/Vector.h"
+#include "core/math/Vector.h"
 
 namespace ko
 {

@@ -1,8 +1,8 @@
-#include "core/Geometry.h"
+#include "core/math/Geometry.h"
 
 #include <cmath>
 
-#include "core/FloatMatrix.h"
+#include "core/math/FloatMatrix.h"
 
 namespace ko
 {

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "core/Vector.h"
+#include "core/math/Vector.h"
 
 namespace ko
 {

@@ -1,8 +1,8 @@
-#include "core/Location.h"
+#include "core/math/Location.h"
 
-#include "core/FloatMatrix.h"
-#include "core/Geometry.h"
-#include "core/Poly4Mapping.h"
+#include "core/math/FloatMatrix.h"
+#include "core/math/Geometry.h"
+#include "core/math/Poly4Mapping.h"
 
 namespace ko
 {

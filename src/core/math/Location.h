@@ -2,8 +2,8 @@
 // about it by the angle (radians).
 #pragma once
 
-#include "core/Poly4.h"
-#include "core/Vector.h"
+#include "core/math/Poly4.h"
+#include "core/math/Vector.h"
 
 namespace ko
 {

@@ -2,9 +2,9 @@
 // bottom-right, bottom-left); images and widgets are drawn into it.
 #pragma once
 
-#include "core/FloatMatrix.h"
-#include "core/Rect.h"
-#include "core/Vector.h"
+#include "core/math/FloatMatrix.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector.h"
 
 namespace ko
 {

@@ -1,9 +1,9 @@
-#include "core/Poly4Mapping.h"
+#include "core/math/Poly4Mapping.h"
 
 #include <cmath>
 
-#include "core/FloatMatrix.h"
-#include "core/Geometry.h"
+#include "core/math/FloatMatrix.h"
+#include "core/math/Geometry.h"
 
 namespace ko
 {

@@ -2,8 +2,8 @@
 // and c3 (0, 1).
 #pragma once
 
-#include "core/Poly4.h"
-#include "core/Vector.h"
+#include "core/math/Poly4.h"
+#include "core/math/Vector.h"
 
 namespace ko
 {

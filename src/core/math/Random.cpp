@@ -1,4 +1,4 @@
-#include "core/Random.h"
+#include "core/math/Random.h"
 
 namespace ko
 {

@@ -1,7 +1,7 @@
 // Axis-aligned rectangle (x, y, width, height); the right edge is x + width, the bottom y + height.
 #pragma once
 
-#include "core/Vector.h"
+#include "core/math/Vector.h"
 
 namespace ko
 {

@@ -1,4 +1,4 @@
-#include "core/BlockArena.h"
+#include "core/memory/BlockArena.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,6 +1,6 @@
-#include "core/Playback.h"
+#include "core/replay/Playback.h"
 
-#include "core/Log.h"
+#include "core/log/Log.h"
 
 #include <cstdio>
 #include <sys/stat.h>

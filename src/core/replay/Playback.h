@@ -2,8 +2,8 @@
 // points when its time has come; real input is ignored meanwhile and message boxes stay hidden.
 #pragma once
 
-#include "core/ReplayEvent.h"
-#include "core/ReplayHost.h"
+#include "core/replay/ReplayEvent.h"
+#include "core/replay/ReplayHost.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
-#include "core/Record.h"
+#include "core/replay/Record.h"
 
-#include "core/Files.h"
-#include "core/String.h"
+#include "core/files/Files.h"
+#include "core/text/String.h"
 
 #include <cerrno>
 #include <cstdio>

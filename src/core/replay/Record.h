@@ -2,8 +2,8 @@
 // replay file that the player reads.
 #pragma once
 
-#include "core/ReplayEvent.h"
-#include "core/ReplayHost.h"
+#include "core/replay/ReplayEvent.h"
+#include "core/replay/ReplayHost.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "core/ReplayEvent.h"
+#include "core/replay/ReplayEvent.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 namespace ko::replay
 {

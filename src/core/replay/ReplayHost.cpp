@@ -1,4 +1,4 @@
-#include "core/ReplayHost.h"
+#include "core/replay/ReplayHost.h"
 
 namespace ko::replay
 {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/String.h"
-#include "core/XmlParser.h"
+#include "core/text/String.h"
+#include "core/xml/XmlParser.h"
 
 namespace ko
 {

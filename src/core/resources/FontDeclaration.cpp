@@ -1,4 +1,4 @@
-#include "core/FontDeclaration.h"
+#include "core/resources/FontDeclaration.h"
 
 #include <cstdlib>
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/Color.h"
-#include "core/Declaration.h"
+#include "core/math/Color.h"
+#include "core/resources/Declaration.h"
 
 namespace ko
 {

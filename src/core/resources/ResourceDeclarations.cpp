@@ -1,11 +1,11 @@
-#include "core/ResourceDeclarations.h"
+#include "core/resources/ResourceDeclarations.h"
 
 #include <cstring>
 #include <set>
 
-#include "core/GamePack.h"
-#include "core/Log.h"
-#include "core/XmlParser.h"
+#include "core/files/GamePack.h"
+#include "core/log/Log.h"
+#include "core/xml/XmlParser.h"
 
 namespace ko
 {

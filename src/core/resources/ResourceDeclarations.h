@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/FontDeclaration.h"
-#include "core/String.h"
+#include "core/resources/FontDeclaration.h"
+#include "core/text/String.h"
 
 namespace ko
 {

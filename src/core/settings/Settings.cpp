@@ -1,10 +1,10 @@
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 
-#include "core/FileMapping.h"
-#include "core/Files.h"
-#include "core/GamePack.h"
-#include "core/Log.h"
-#include "core/XmlParser.h"
+#include "core/files/FileMapping.h"
+#include "core/files/Files.h"
+#include "core/files/GamePack.h"
+#include "core/log/Log.h"
+#include "core/xml/XmlParser.h"
 
 #include <string_view>
 #include <unordered_map>

@@ -2,7 +2,7 @@
 // overrides apply) or straight from the disk.
 #pragma once
 
-#include "core/SettingsGroup.h"
+#include "core/settings/SettingsGroup.h"
 
 #include <cstddef>
 #include <string>

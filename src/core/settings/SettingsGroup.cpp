@@ -1,9 +1,9 @@
-#include "core/SettingsGroup.h"
+#include "core/settings/SettingsGroup.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/Log.h"
+#include "core/log/Log.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,9 +2,9 @@
 // attributes as values and its nested elements as children, some of them also indexed by a name.
 #pragma once
 
-#include "core/Color.h"
-#include "core/String.h"
-#include "core/Vector.h"
+#include "core/math/Color.h"
+#include "core/text/String.h"
+#include "core/math/Vector.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
-#include "core/LocalString.h"
+#include "core/text/LocalString.h"
 
-#include "core/StringTable.h"
+#include "core/text/StringTable.h"
 
 namespace ko
 {

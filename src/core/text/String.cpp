@@ -1,7 +1,7 @@
-#include "core/String.h"
+#include "core/text/String.h"
 
-#include "core/BlockArena.h"
-#include "core/Log.h"
+#include "core/memory/BlockArena.h"
+#include "core/log/Log.h"
 #include "platform/win32/Utf16.h"
 
 #include <cstdio>

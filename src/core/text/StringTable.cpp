@@ -1,6 +1,6 @@
-#include "core/StringTable.h"
+#include "core/text/StringTable.h"
 
-#include "core/ByteOrder.h"
+#include "core/files/ByteOrder.h"
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/Files.h"
-#include "core/GamePack.h"
-#include "core/Log.h"
-#include "core/String.h"
-#include "core/XmlParser.h"
+#include "core/files/Files.h"
+#include "core/files/GamePack.h"
+#include "core/log/Log.h"
+#include "core/text/String.h"
+#include "core/xml/XmlParser.h"
 
 namespace ko
 {

@@ -1,4 +1,4 @@
-#include "core/Clock.h"
+#include "core/time/Clock.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "core/GroupTimer.h"
+#include "core/time/GroupTimer.h"
 
-#include "core/TimeManager.h"
-#include "core/Timer.h"
+#include "core/time/TimeManager.h"
+#include "core/time/Timer.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // timers and child groups it advances with its delta every frame.
 #pragma once
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 #include <cstdint>
 #include <set>

@@ -1,6 +1,6 @@
-#include "core/GroupTimerWrapper.h"
+#include "core/time/GroupTimerWrapper.h"
 
-#include "core/TimeManager.h"
+#include "core/time/TimeManager.h"
 
 namespace ko::core
 {

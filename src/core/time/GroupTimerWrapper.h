@@ -2,7 +2,7 @@
 // handle owns a clone of the subtree.
 #pragma once
 
-#include "core/GroupTimer.h"
+#include "core/time/GroupTimer.h"
 
 namespace ko::core
 {

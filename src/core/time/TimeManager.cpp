@@ -1,7 +1,7 @@
-#include "core/TimeManager.h"
+#include "core/time/TimeManager.h"
 
-#include "core/Clock.h"
-#include "core/Log.h"
+#include "core/time/Clock.h"
+#include "core/log/Log.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 // timer groups. Pausing the root stops all game time and the paused span is dropped on resume.
 #pragma once
 
-#include "core/GroupTimer.h"
-#include "core/String.h"
-#include "core/Timer.h"
+#include "core/time/GroupTimer.h"
+#include "core/text/String.h"
+#include "core/time/Timer.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
-#include "core/Timer.h"
+#include "core/time/Timer.h"
 
-#include "core/GroupTimer.h"
-#include "core/TimeManager.h"
+#include "core/time/GroupTimer.h"
+#include "core/time/TimeManager.h"
 
 #include <cmath>
 #include <limits>

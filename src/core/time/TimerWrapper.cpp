@@ -1,6 +1,6 @@
-#include "core/TimerWrapper.h"
+#include "core/time/TimerWrapper.h"
 
-#include "core/TimeManager.h"
+#include "core/time/TimeManager.h"
 
 namespace ko::core
 {

@@ -1,7 +1,7 @@
 // The owning handle of one timer: the timer dies with the handle, and a copied handle owns a clone.
 #pragma once
 
-#include "core/Timer.h"
+#include "core/time/Timer.h"
 
 namespace ko::core
 {

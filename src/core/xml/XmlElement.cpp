@@ -1,9 +1,9 @@
-#include "core/XmlElement.h"
+#include "core/xml/XmlElement.h"
 
-#include "core/Log.h"
-#include "core/String.h"
-#include "core/XmlValueFormat.h"
-#include "core/XmlWriter.h"
+#include "core/log/Log.h"
+#include "core/text/String.h"
+#include "core/xml/XmlValueFormat.h"
+#include "core/xml/XmlWriter.h"
 
 namespace ko::misc
 {

@@ -1,4 +1,4 @@
-#include "core/XmlValueFormat.h"
+#include "core/xml/XmlValueFormat.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // them overwrites, so callers write the text before formatting the next value.
 #pragma once
 
-#include "core/Color.h"
-#include "core/Vector.h"
+#include "core/math/Color.h"
+#include "core/math/Vector.h"
 
 namespace ko::misc
 {

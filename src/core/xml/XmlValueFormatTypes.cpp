@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/XmlValueFormat.h"
+#include "core/xml/XmlValueFormat.h"
 
 namespace ko::misc
 {

@@ -1,8 +1,8 @@
-#include "core/XmlWriter.h"
+#include "core/xml/XmlWriter.h"
 
-#include "core/Files.h"
-#include "core/Log.h"
-#include "core/String.h"
+#include "core/files/Files.h"
+#include "core/log/Log.h"
+#include "core/text/String.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Colour modulation as drawing applies it: the call's colour times the colour on top of the stack.
 #pragma once
 
-#include "core/Color.h"
+#include "core/math/Color.h"
 
 namespace ko::graphics
 {

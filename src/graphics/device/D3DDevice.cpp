@@ -1,6 +1,6 @@
-#include "graphics/D3DDevice.h"
+#include "graphics/device/D3DDevice.h"
 
-#include "core/Log.h"
+#include "core/log/Log.h"
 
 #include <memory>
 

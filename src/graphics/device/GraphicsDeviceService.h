@@ -1,8 +1,8 @@
 // The device holder as the application's screen-mode change calls it.
 #pragma once
 
-#include "core/AppServices.h"
-#include "graphics/D3DDevice.h"
+#include "core/app/AppServices.h"
+#include "graphics/device/D3DDevice.h"
 
 namespace ko::graphics
 {

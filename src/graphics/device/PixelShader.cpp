@@ -1,8 +1,8 @@
-#include "graphics/PixelShader.h"
+#include "graphics/device/PixelShader.h"
 
-#include "core/GamePack.h"
-#include "core/Log.h"
-#include "graphics/D3DDevice.h"
+#include "core/files/GamePack.h"
+#include "core/log/Log.h"
+#include "graphics/device/D3DDevice.h"
 
 #include <map>
 

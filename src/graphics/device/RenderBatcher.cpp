@@ -1,7 +1,7 @@
-#include "graphics/RenderBatcher.h"
+#include "graphics/device/RenderBatcher.h"
 
-#include "core/Log.h"
-#include "graphics/D3DDevice.h"
+#include "core/log/Log.h"
+#include "graphics/device/D3DDevice.h"
 
 #include <cstring>
 #include <thread>

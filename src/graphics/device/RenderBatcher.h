@@ -2,9 +2,9 @@
 // keeping a cache of the device states that drawing changes so only real changes reach the device.
 #pragma once
 
-#include "graphics/BlendModes.h"
-#include "core/Color.h"
-#include "graphics/Resolution.h"
+#include "graphics/device/BlendModes.h"
+#include "core/math/Color.h"
+#include "graphics/render/Resolution.h"
 #include "platform/d3d9/Direct3D9.h"
 
 #include <cstdint>

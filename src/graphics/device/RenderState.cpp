@@ -1,6 +1,6 @@
-#include "graphics/RenderState.h"
+#include "graphics/device/RenderState.h"
 
-#include "core/Log.h"
+#include "core/log/Log.h"
 
 #include <algorithm>
 #include <cmath>

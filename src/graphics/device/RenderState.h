@@ -3,13 +3,13 @@
 // each primitive's vertices against the current convex clip polygon.
 #pragma once
 
-#include "graphics/BlendModes.h"
-#include "graphics/FixedStack.h"
-#include "graphics/RenderBatcher.h"
-#include "core/Color.h"
-#include "core/FloatMatrix.h"
-#include "core/Poly4.h"
-#include "core/Vector.h"
+#include "graphics/device/BlendModes.h"
+#include "graphics/device/FixedStack.h"
+#include "graphics/device/RenderBatcher.h"
+#include "core/math/Color.h"
+#include "core/math/FloatMatrix.h"
+#include "core/math/Poly4.h"
+#include "core/math/Vector.h"
 
 namespace ko::graphics
 {

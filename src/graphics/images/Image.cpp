@@ -1,9 +1,9 @@
-#include "graphics/Image.h"
+#include "graphics/images/Image.h"
 
-#include "core/TimeManager.h"
-#include "graphics/Renderer.h"
-#include "graphics/SurfaceOwner.h"
-#include "graphics/Texture.h"
+#include "core/time/TimeManager.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/images/SurfaceOwner.h"
+#include "graphics/images/Texture.h"
 
 #include <cmath>
 

@@ -2,12 +2,12 @@
 // optional source rectangle, a transformation, scale, colour and flags, and the timer of its animation.
 #pragma once
 
-#include "core/Color.h"
-#include "core/FloatMatrix.h"
-#include "core/Rect.h"
-#include "core/String.h"
-#include "core/TimerWrapper.h"
-#include "core/Vector.h"
+#include "core/math/Color.h"
+#include "core/math/FloatMatrix.h"
+#include "core/math/Rect.h"
+#include "core/text/String.h"
+#include "core/time/TimerWrapper.h"
+#include "core/math/Vector.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "graphics/ImageDecoder.h"
+#include "graphics/images/ImageDecoder.h"
 
-#include "graphics/ImageFile.h"
-#include "graphics/JPEGDecoder.h"
-#include "graphics/PNGDecoder.h"
+#include "graphics/images/ImageFile.h"
+#include "graphics/images/JPEGDecoder.h"
+#include "graphics/images/PNGDecoder.h"
 
 #include <cstring>
 #include <new>

@@ -2,7 +2,7 @@
 // dispatchers that choose a decoder by the file's extension.
 #pragma once
 
-#include "graphics/ImageBuffer.h"
+#include "graphics/images/ImageBuffer.h"
 
 #include <cstddef>
 #include <cstdint>

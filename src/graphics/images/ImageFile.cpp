@@ -1,6 +1,6 @@
-#include "graphics/ImageFile.h"
+#include "graphics/images/ImageFile.h"
 
-#include "core/GamePack.h"
+#include "core/files/GamePack.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "graphics/JPEGDecoder.h"
+#include "graphics/images/JPEGDecoder.h"
 
-#include "core/Log.h"
+#include "core/log/Log.h"
 
 #include <csetjmp>
 #include <cstdio>

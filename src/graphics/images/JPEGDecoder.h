@@ -2,7 +2,7 @@
 // CMYK images are refused.
 #pragma once
 
-#include "graphics/ImageDecoder.h"
+#include "graphics/images/ImageDecoder.h"
 
 namespace ko
 {

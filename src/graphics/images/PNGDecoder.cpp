@@ -1,4 +1,4 @@
-#include "graphics/PNGDecoder.h"
+#include "graphics/images/PNGDecoder.h"
 
 #include <png.h>
 

@@ -2,7 +2,7 @@
 // interlaced images come out as 32-bit A8R8G8B8 pixels.
 #pragma once
 
-#include "graphics/ImageDecoder.h"
+#include "graphics/images/ImageDecoder.h"
 
 namespace ko
 {

@@ -1,7 +1,7 @@
-#include "graphics/PVRLoader.h"
+#include "graphics/images/PVRLoader.h"
 
-#include "core/ByteOrder.h"
-#include "graphics/PixelFormat.h"
+#include "core/files/ByteOrder.h"
+#include "graphics/images/PixelFormat.h"
 #include <lzo/lzo1x.h>
 
 #include <algorithm>

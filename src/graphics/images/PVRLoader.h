@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "graphics/ImageFile.h"
+#include "graphics/images/ImageFile.h"
 
 namespace ko
 {

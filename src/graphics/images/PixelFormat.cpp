@@ -1,4 +1,4 @@
-#include "graphics/PixelFormat.h"
+#include "graphics/images/PixelFormat.h"
 
 #include "platform/d3d9/D3D9Types.h"
 

@@ -1,10 +1,10 @@
-#include "graphics/Surface.h"
+#include "graphics/images/Surface.h"
 
-#include "core/Log.h"
-#include "core/TimeManager.h"
-#include "graphics/D3DDevice.h"
-#include "graphics/PVRLoader.h"
-#include "graphics/SurfaceOwner.h"
+#include "core/log/Log.h"
+#include "core/time/TimeManager.h"
+#include "graphics/device/D3DDevice.h"
+#include "graphics/images/PVRLoader.h"
+#include "graphics/images/SurfaceOwner.h"
 #include "platform/d3d9/TextureFormats.h"
 
 #include <cstring>

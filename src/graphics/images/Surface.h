@@ -3,8 +3,8 @@
 // least-recently-used list from which the texture manager evicts.
 #pragma once
 
-#include "graphics/PixelFormat.h"
-#include "graphics/SurfaceRecord.h"
+#include "graphics/images/PixelFormat.h"
+#include "graphics/images/SurfaceRecord.h"
 #include "platform/d3d9/Direct3D9.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "graphics/SurfaceList.h"
+#include "graphics/images/SurfaceList.h"
 
 #include <cstring>
 

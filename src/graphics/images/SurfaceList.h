@@ -1,7 +1,7 @@
 // Every surface of the program, held by value in a linked list so their addresses never change.
 #pragma once
 
-#include "graphics/Surface.h"
+#include "graphics/images/Surface.h"
 
 #include <cstdint>
 #include <list>

@@ -1,6 +1,6 @@
-#include "graphics/SurfaceOwner.h"
+#include "graphics/images/SurfaceOwner.h"
 
-#include "graphics/Surface.h"
+#include "graphics/images/Surface.h"
 
 namespace ko::graphics
 {

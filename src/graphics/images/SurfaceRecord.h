@@ -2,7 +2,7 @@
 // format and flags the cache compiler found. A surface points at its record for the path.
 #pragma once
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "graphics/Texture.h"
+#include "graphics/images/Texture.h"
 
 namespace ko::graphics
 {

@@ -2,8 +2,8 @@
 // surface, their delays and the order in which they play.
 #pragma once
 
-#include "graphics/Surface.h"
-#include "graphics/TextureFrameInfo.h"
+#include "graphics/images/Surface.h"
+#include "graphics/images/TextureFrameInfo.h"
 
 #include <cstdint>
 

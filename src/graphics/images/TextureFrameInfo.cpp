@@ -1,4 +1,4 @@
-#include "graphics/TextureFrameInfo.h"
+#include "graphics/images/TextureFrameInfo.h"
 
 #include <cstring>
 #include <new>

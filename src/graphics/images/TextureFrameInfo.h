@@ -2,7 +2,7 @@
 // rectangles. The same bytes are stored in the resources cache, so the layout below is a file format.
 #pragma once
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "graphics/TexturesAlpha.h"
+#include "graphics/images/TexturesAlpha.h"
 
-#include "graphics/Texture.h"
+#include "graphics/images/Texture.h"
 
-#include "core/ByteOrder.h"
-#include "core/Log.h"
+#include "core/files/ByteOrder.h"
+#include "core/log/Log.h"
 
 #include <cstring>
 #include <memory>

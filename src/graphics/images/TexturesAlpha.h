@@ -2,8 +2,8 @@
 // place, they tell whether a pixel of an image is opaque for pixel-exact hit tests.
 #pragma once
 
-#include "core/String.h"
-#include "graphics/ImageFile.h"
+#include "core/text/String.h"
+#include "graphics/images/ImageFile.h"
 
 #include <cstdint>
 

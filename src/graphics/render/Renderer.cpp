@@ -1,13 +1,13 @@
-#include "graphics/Renderer.h"
+#include "graphics/render/Renderer.h"
 
-#include "core/Log.h"
-#include "core/Poly4Mapping.h"
-#include "graphics/ColorOps.h"
-#include "graphics/D3DDevice.h"
-#include "graphics/PixelShader.h"
-#include "graphics/Surface.h"
-#include "graphics/SurfaceOwner.h"
-#include "graphics/Texture.h"
+#include "core/log/Log.h"
+#include "core/math/Poly4Mapping.h"
+#include "graphics/device/ColorOps.h"
+#include "graphics/device/D3DDevice.h"
+#include "graphics/device/PixelShader.h"
+#include "graphics/images/Surface.h"
+#include "graphics/images/SurfaceOwner.h"
+#include "graphics/images/Texture.h"
 
 #include <algorithm>
 #include <cmath>

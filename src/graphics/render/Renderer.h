@@ -3,18 +3,18 @@
 // the batcher, and owns the device set-up, its loss and reset, and the frame's scene.
 #pragma once
 
-#include "core/AppServices.h"
-#include "core/Color.h"
-#include "core/FloatMatrix.h"
-#include "core/Poly4.h"
-#include "core/Rect.h"
-#include "core/Vector.h"
-#include "graphics/BlendModes.h"
-#include "graphics/RenderBatcher.h"
-#include "graphics/RenderState.h"
-#include "graphics/RenderWindow.h"
-#include "graphics/Resolution.h"
-#include "graphics/TextureFrameInfo.h"
+#include "core/app/AppServices.h"
+#include "core/math/Color.h"
+#include "core/math/FloatMatrix.h"
+#include "core/math/Poly4.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector.h"
+#include "graphics/device/BlendModes.h"
+#include "graphics/device/RenderBatcher.h"
+#include "graphics/device/RenderState.h"
+#include "graphics/render/RenderWindow.h"
+#include "graphics/render/Resolution.h"
+#include "graphics/images/TextureFrameInfo.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,4 +2,4 @@
 // modes through the renderer interface.
 #pragma once
 
-#include "core/AppServices.h"
+#include "core/app/AppServices.h"

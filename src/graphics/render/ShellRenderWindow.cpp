@@ -1,6 +1,6 @@
-#include "graphics/ShellRenderWindow.h"
+#include "graphics/render/ShellRenderWindow.h"
 
-#include "core/StandaloneApplicationWindows.h"
+#include "core/app/StandaloneApplicationWindows.h"
 
 namespace ko::graphics
 {

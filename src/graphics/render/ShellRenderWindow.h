@@ -2,7 +2,7 @@
 // presents) and its client size.
 #pragma once
 
-#include "graphics/RenderWindow.h"
+#include "graphics/render/RenderWindow.h"
 
 namespace ko::core
 {

@@ -1,4 +1,4 @@
-#include "graphics/ResourcesCache.h"
+#include "graphics/resources/ResourcesCache.h"
 
 #include <cstring>
 

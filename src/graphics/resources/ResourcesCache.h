@@ -3,9 +3,9 @@
 // byte count, and the lookups over it.
 #pragma once
 
-#include "core/String.h"
-#include "graphics/SurfaceRecord.h"
-#include "graphics/TextureFrameInfo.h"
+#include "core/text/String.h"
+#include "graphics/images/SurfaceRecord.h"
+#include "graphics/images/TextureFrameInfo.h"
 
 #include <cstdint>
 

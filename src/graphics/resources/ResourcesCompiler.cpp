@@ -1,10 +1,10 @@
-#include "graphics/ResourcesCompiler.h"
+#include "graphics/resources/ResourcesCompiler.h"
 
-#include "core/Log.h"
-#include "core/XmlParser.h"
-#include "graphics/ImageDecoder.h"
-#include "graphics/PVRLoader.h"
-#include "graphics/ResourcesCache.h"
+#include "core/log/Log.h"
+#include "core/xml/XmlParser.h"
+#include "graphics/images/ImageDecoder.h"
+#include "graphics/images/PVRLoader.h"
+#include "graphics/resources/ResourcesCache.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,12 +1,12 @@
-#include "graphics/TextureManager.h"
+#include "graphics/resources/TextureManager.h"
 
-#include "core/Clock.h"
-#include "core/GamePack.h"
-#include "core/Log.h"
-#include "core/TimeManager.h"
-#include "graphics/ImageDecoder.h"
-#include "graphics/PVRLoader.h"
-#include "graphics/TexturesBlob.h"
+#include "core/time/Clock.h"
+#include "core/files/GamePack.h"
+#include "core/log/Log.h"
+#include "core/time/TimeManager.h"
+#include "graphics/images/ImageDecoder.h"
+#include "graphics/images/PVRLoader.h"
+#include "graphics/resources/TexturesBlob.h"
 
 #include <algorithm>
 #include <cstring>

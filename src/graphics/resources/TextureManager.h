@@ -4,11 +4,11 @@
 // surfaces to preload within a few milliseconds per frame.
 #pragma once
 
-#include "core/AppServices.h"
-#include "graphics/ResourcesCache.h"
-#include "graphics/SurfaceList.h"
-#include "graphics/SurfaceOwner.h"
-#include "graphics/Texture.h"
+#include "core/app/AppServices.h"
+#include "graphics/resources/ResourcesCache.h"
+#include "graphics/images/SurfaceList.h"
+#include "graphics/images/SurfaceOwner.h"
+#include "graphics/images/Texture.h"
 
 #include <cstdint>
 #include <memory>

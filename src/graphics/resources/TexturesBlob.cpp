@@ -1,9 +1,9 @@
-#include "graphics/TexturesBlob.h"
+#include "graphics/resources/TexturesBlob.h"
 
-#include "core/Files.h"
-#include "core/GamePack.h"
-#include "core/Log.h"
-#include "graphics/ResourcesCompiler.h"
+#include "core/files/Files.h"
+#include "core/files/GamePack.h"
+#include "core/log/Log.h"
+#include "graphics/resources/ResourcesCompiler.h"
 
 #include <cstring>
 

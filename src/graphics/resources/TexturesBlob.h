@@ -2,7 +2,7 @@
 // the cache compiled from "properties/resources.xml" when there is no bindump.
 #pragma once
 
-#include "graphics/ResourcesCache.h"
+#include "graphics/resources/ResourcesCache.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "core/FrameLimiter.h"
+#include "core/app/FrameLimiter.h"
 
 #include <gtest/gtest.h>
 

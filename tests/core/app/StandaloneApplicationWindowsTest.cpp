@@ -1,8 +1,8 @@
 // The shell over the headless window system: window procedure and message records, loops, screen
 // modes, single instance, cursor, clipboard.
-#include "core/Log.h"
-#include "core/ShellClient.h"
-#include "core/StandaloneApplicationWindows.h"
+#include "core/log/Log.h"
+#include "core/app/ShellClient.h"
+#include "core/app/StandaloneApplicationWindows.h"
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32Constants.h"
 #include "platform/win32/headless/HeadlessShellPlatform.h"

@@ -1,6 +1,6 @@
-#include "core/FileMapping.h"
-#include "core/GamePack.h"
-#include "core/GamePackWriter.h"
+#include "core/files/FileMapping.h"
+#include "core/files/GamePack.h"
+#include "core/files/GamePackWriter.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 

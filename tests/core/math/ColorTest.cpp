@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Color.h"
-#include "core/XmlValueFormat.h"
+#include "core/math/Color.h"
+#include "core/xml/XmlValueFormat.h"
 
 using ko::graphics::Color;
 using ko::graphics::ParseColor;

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/FloatMatrix.h"
-#include "core/Geometry.h"
-#include "core/Location.h"
-#include "core/Poly4.h"
-#include "core/Rect.h"
-#include "core/Vector.h"
+#include "core/math/FloatMatrix.h"
+#include "core/math/Geometry.h"
+#include "core/math/Location.h"
+#include "core/math/Poly4.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector.h"
 
 using namespace ko::misc;
 

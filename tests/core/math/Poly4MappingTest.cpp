@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Geometry.h"
-#include "core/Poly4.h"
-#include "core/Poly4Mapping.h"
+#include "core/math/Geometry.h"
+#include "core/math/Poly4.h"
+#include "core/math/Poly4Mapping.h"
 
 using namespace ko::misc;
 

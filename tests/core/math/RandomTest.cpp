@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/Random.h"
+#include "core/math/Random.h"
 
 using namespace ko::misc;
 

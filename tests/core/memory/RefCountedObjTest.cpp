@@ -3,7 +3,7 @@
 #include <boost/intrusive_ptr.hpp>
 #include <gtest/gtest.h>
 
-#include "core/RefCountedObj.h"
+#include "core/memory/RefCountedObj.h"
 
 using ko::misc::CRefCountedObj;
 

@@ -1,6 +1,6 @@
-#include "core/Log.h"
-#include "core/Playback.h"
-#include "core/Record.h"
+#include "core/log/Log.h"
+#include "core/replay/Playback.h"
+#include "core/replay/Record.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/GamePack.h"
-#include "core/ResourceDeclarations.h"
+#include "core/files/GamePack.h"
+#include "core/resources/ResourceDeclarations.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/GamePack.h"
-#include "core/String.h"
-#include "core/LocalString.h"
-#include "core/StringTable.h"
+#include "core/files/GamePack.h"
+#include "core/text/String.h"
+#include "core/text/LocalString.h"
+#include "core/text/StringTable.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "core/String.h"
+#include "core/text/String.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -359,7 +359,7 @@ TEST(FormatWide, PrintfForms)
     EXPECT_EQ(Wide(u"%99999999999s", u"ab").size(), 65535u);
 }
 
-#include "core/ConversionRing.h"
+#include "core/app/ConversionRing.h"
 
 TEST(ConversionRing, EightBuffersInRotationAndCut)
 {

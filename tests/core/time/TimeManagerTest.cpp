@@ -1,6 +1,6 @@
-#include "core/GroupTimerWrapper.h"
-#include "core/TimeManager.h"
-#include "core/TimerWrapper.h"
+#include "core/time/GroupTimerWrapper.h"
+#include "core/time/TimeManager.h"
+#include "core/time/TimerWrapper.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>

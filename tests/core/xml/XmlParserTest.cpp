@@ -1,4 +1,4 @@
-#include "core/XmlParser.h"
+#include "core/xml/XmlParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "core/String.h"
-#include "core/XmlElement.h"
-#include "core/XmlParser.h"
-#include "core/XmlValueFormat.h"
-#include "core/XmlWriter.h"
+#include "core/text/String.h"
+#include "core/xml/XmlElement.h"
+#include "core/xml/XmlParser.h"
+#include "core/xml/XmlValueFormat.h"
+#include "core/xml/XmlWriter.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 

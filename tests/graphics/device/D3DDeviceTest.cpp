@@ -1,8 +1,8 @@
-#include "GraphicsDeviceFixture.h"
+#include "graphics/GraphicsDeviceFixture.h"
 
-#include "graphics/PixelShader.h"
+#include "graphics/device/PixelShader.h"
 
-#include "core/GamePack.h"
+#include "core/files/GamePack.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "GraphicsDeviceFixture.h"
+#include "graphics/GraphicsDeviceFixture.h"
 
 using namespace ko::graphics;
 using namespace ko::graphics::testing;

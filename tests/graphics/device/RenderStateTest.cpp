@@ -1,6 +1,6 @@
-#include "GraphicsDeviceFixture.h"
+#include "graphics/GraphicsDeviceFixture.h"
 
-#include "graphics/RenderState.h"
+#include "graphics/device/RenderState.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "graphics/ImageDecoder.h"
+#include "graphics/images/ImageDecoder.h"
 
-#include "ImageWriters.h"
+#include "graphics/ImageWriters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "graphics/ImageFile.h"
+#include "graphics/images/ImageFile.h"
 
-#include "ImageWriters.h"
+#include "graphics/ImageWriters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "RendererFixture.h"
+#include "graphics/RendererFixture.h"
 
-#include "graphics/Image.h"
+#include "graphics/images/Image.h"
 
 namespace ko::graphics::testing
 {

@@ -1,6 +1,6 @@
-#include "graphics/JPEGDecoder.h"
+#include "graphics/images/JPEGDecoder.h"
 
-#include "ImageWriters.h"
+#include "graphics/ImageWriters.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "graphics/PNGDecoder.h"
+#include "graphics/images/PNGDecoder.h"
 
-#include "ImageWriters.h"
+#include "graphics/ImageWriters.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,6 +1,6 @@
-#include "graphics/PVRLoader.h"
+#include "graphics/images/PVRLoader.h"
 
-#include "ImageWriters.h"
+#include "graphics/ImageWriters.h"
 
 #include <gtest/gtest.h>
 #include <lzo/lzo1x.h>

@@ -1,7 +1,7 @@
-#include "RendererFixture.h"
+#include "graphics/RendererFixture.h"
 
-#include "ImageWriters.h"
-#include "graphics/PVRLoader.h"
+#include "graphics/ImageWriters.h"
+#include "graphics/images/PVRLoader.h"
 
 #include <cstring>
 

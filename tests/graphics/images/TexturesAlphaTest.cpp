@@ -1,11 +1,11 @@
-#include "graphics/TexturesAlpha.h"
+#include "graphics/images/TexturesAlpha.h"
 
-#include "graphics/Texture.h"
+#include "graphics/images/Texture.h"
 
-#include "core/GamePack.h"
-#include "core/GamePackWriter.h"
+#include "core/files/GamePack.h"
+#include "core/files/GamePackWriter.h"
 
-#include "ImageWriters.h"
+#include "graphics/ImageWriters.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

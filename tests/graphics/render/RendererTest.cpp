@@ -1,7 +1,7 @@
-#include "RendererFixture.h"
+#include "graphics/RendererFixture.h"
 
-#include "core/FloatMatrix.h"
-#include "graphics/ColorOps.h"
+#include "core/math/FloatMatrix.h"
+#include "graphics/device/ColorOps.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 // The resources cache: compiling image declarations, writing and reading the bindump, refusing damaged
 // caches, and the lookups over it.
-#include "graphics/ResourcesCache.h"
-#include "graphics/ResourcesCompiler.h"
-#include "graphics/TexturesBlob.h"
+#include "graphics/resources/ResourcesCache.h"
+#include "graphics/resources/ResourcesCompiler.h"
+#include "graphics/resources/TexturesBlob.h"
 
-#include "ImageWriters.h"
+#include "graphics/ImageWriters.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -516,9 +516,10 @@ namespace
 // The bundled demo declares its background picture, and the picture is there at its full size.
 TEST(DemoResourcesTest, DemoDeclaresItsBackground)
 {
-    // This file is <source>/tests/graphics/ResourcesCacheTest.cpp.
+    // This file is <source>/tests/graphics/resources/ResourcesCacheTest.cpp.
     ko::test::ScopedCurrentDir demo(
-        (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo").string());
+        (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "demo")
+            .string());
     ko::core::CGamePack::ResetForTests();
     CTexturesBlob blob;
     ASSERT_TRUE(blob.Load());

@@ -1,11 +1,11 @@
 // The texture manager over the software device: textures from the resources cache, loading on first use,
 // the video-memory budget, preloading by prefix and the surfaces made outside the cache.
-#include "graphics/TextureManager.h"
-#include "graphics/TexturesBlob.h"
+#include "graphics/resources/TextureManager.h"
+#include "graphics/resources/TexturesBlob.h"
 
-#include "core/TimeManager.h"
-#include "GraphicsDeviceFixture.h"
-#include "ImageWriters.h"
+#include "core/time/TimeManager.h"
+#include "graphics/GraphicsDeviceFixture.h"
+#include "graphics/ImageWriters.h"
 #include "support/ManualClock.h"
 #include "support/TempFolder.h"
 
