@@ -1,0 +1,21 @@
+#include "gui/StandardWidgets.h"
+
+#include "gui/WidgetFactory.h"
+#include "gui/widgets/ImageWidget.h"
+
+namespace ko::gui
+{
+
+void RegisterStandardWidgets()
+{
+    WidgetFactory& factory = WidgetFactory::Instance();
+    factory.Register(StringA88("image_widget"), &CreateWidget<CImageWidget>);
+}
+
+CStandardWidgetRegistry& CStandardWidgetRegistry::Instance()
+{
+    static CStandardWidgetRegistry registry;
+    return registry;
+}
+
+} // namespace ko::gui
