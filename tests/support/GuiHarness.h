@@ -116,7 +116,7 @@ protected:
         RendererTest::SetUp();
         Open(1024, 768);
         graphics::SetSurfaceOwner(&m_Textures);
-        gui::WidgetFactory::Instance().ResetForTests();
+        // Registrations persist, as static registrars' do; registering the standard types again keeps them.
         gui::RegisterStandardWidgets();
         gui::ResetGuiWarningsForTests();
         gui::CBaseWidget::ResetDebugRenderForTests();
@@ -128,7 +128,6 @@ protected:
     void TearDown() override
     {
         m_Root.reset();
-        gui::WidgetFactory::Instance().ResetForTests();
         gui::CBaseWidget::ResetDebugRenderForTests();
         graphics::SetSurfaceOwner(nullptr);
         RendererTest::TearDown();
