@@ -394,13 +394,14 @@ const char* CreateUniqueId()
 {
     static char buffer[33];
     static std::random_device device;
-    unsigned char bytes[16];
-    for (int i = 0; i < 16; i += 4)
-    {
-        const uint32_t r = device();
-        std::memcpy(bytes + i, &r, 4);
-    }
-    for (int i = 0; i < 16; ++i) std::snprintf(buffer + 2 * i, 3, "%02x", bytes[i]);
+    const uint32_t first = device();
+    const uint32_t middle = device();
+    const uint32_t last[2] = {device(), device()};
+    unsigned char bytes[8];
+    std::memcpy(bytes, last, sizeof bytes);
+    int at = std::snprintf(buffer, sizeof buffer, "%x%x%x", unsigned(first), unsigned(middle & 0xFFFF),
+                           unsigned(middle >> 16));
+    for (unsigned char b : bytes) at += std::snprintf(buffer + at, sizeof buffer - at, "%x", unsigned(b));
     return buffer;
 }
 

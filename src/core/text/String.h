@@ -300,8 +300,9 @@ std::string EscapeXmlText(const std::string& text);
 std::string WideToXmlText(const std::u16string& text);
 std::string AnsiToXmlText(const std::string& text);
 
-// The text of a new random unique id: 32 lower-case hexadecimal digits (fixed width, so ids never
-// collide by dropped zeros). Points to a shared buffer that the next call overwrites.
+// The text of a new random GUID: its parts (32-bit, 16-bit, 16-bit, then eight bytes) one after another in
+// lower-case hexadecimal without leading zeros, 11 to 32 characters. Points to a shared buffer that the
+// next call overwrites.
 const char* CreateUniqueId();
 
 // Bounded wide formatting (%s takes UTF-16 text, %d/%i int, %f double); writes at most size - 1

@@ -387,17 +387,25 @@ TEST(TextConversion, XmlEscape)
     EXPECT_EQ(WideToXmlText(u"<\u00e9>"), "&lt;\xc3\xa9&gt;");
 }
 
-TEST(UniqueId, FixedWidthLowerHex)
+// Each part of the GUID is printed with "%x": no leading zeros, no separators, 11 to 32 characters.
+TEST(UniqueId, PartsInHexWithoutLeadingZeros)
 {
     std::set<std::string> seen;
-    for (int i = 0; i < 200; ++i)
+    std::size_t shortest = 32, longest = 0;
+    for (int i = 0; i < 2000; ++i)
     {
         const std::string id = CreateUniqueId();
-        ASSERT_EQ(id.size(), 32u);
+        ASSERT_GE(id.size(), 11u) << id;
+        ASSERT_LE(id.size(), 32u) << id;
         EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+        shortest = std::min(shortest, id.size());
+        longest = std::max(longest, id.size());
         seen.insert(id);
     }
-    EXPECT_EQ(seen.size(), 200u);
+    EXPECT_EQ(seen.size(), 2000u);
+    // A byte below 0x10 is one digit: over 2000 ids (12 bytes each after the first parts), some are short.
+    EXPECT_LT(shortest, 32u);
+    EXPECT_GE(longest, 29u);
 }
 
 TEST(FormatW, BoundedConversions)
