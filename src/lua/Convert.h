@@ -122,8 +122,11 @@ template <typename P> struct Arg
     static_assert(IsBool || IsChar || IsWChar || IsNumber || IsText || IsWText || IsClass,
                   "parameter type has no Lua conversion");
 
+    // nil stands for no object: only a pointer can take it, and at 2 so that a text overload (nil at
+    // 1) wins over it instead of tying. Never a temporary: a reference or value needs an object.
     static int ClassCost(CHost* host, lua_State* L, int index, bool allowImplicit)
     {
+        if (lua_isnil(L, index)) return IsPtr ? 2 : NoMatch;
         if (ObjectHolder* h = ToHolder(L, index))
         {
             if (!(NeedsMutable && h->isConst))
@@ -132,8 +135,6 @@ template <typename P> struct Arg
                 if (h->cls->IsDerivedFrom(KeyOf<C>())) return 2;
             }
         }
-        else if (IsPtr && lua_isnil(L, index))
-            return 1;
         if (!allowImplicit) return NoMatch;
         GenericClass* target = FindClassForParam(host, L, KeyOf<C>(), typeid(C));
         if (!target) return NoMatch;

@@ -102,22 +102,8 @@ void* LuaHeap::Hand(Header* h, std::size_t n)
     KO_UNPOISON(p, n);
     m_InUse += Payload(h) + kHeader;
     ++m_Allocations;
-    NoteUse();
+    if (m_InUse > m_HighWater) m_HighWater = m_InUse;
     return p;
-}
-
-void LuaHeap::NoteUse()
-{
-    if (m_InUse <= m_HighWater) return;
-    m_HighWater = m_InUse;
-    const std::size_t mib = m_HighWater >> 20;
-    if (mib > m_LoggedMiB)
-    {
-        m_LoggedMiB = mib;
-        char text[128];
-        std::snprintf(text, sizeof text, "Lua heap high-water mark: %zu of %zu bytes", m_HighWater, m_Size);
-        LogLuaLine(1, text);
-    }
 }
 
 void LuaHeap::Exhausted(std::size_t n)

@@ -75,7 +75,6 @@ private:
     void Split(Header* h, uint32_t r);
     void* Hand(Header* h, std::size_t n);
     [[noreturn]] void Exhausted(std::size_t n);
-    void NoteUse();
 
     char* m_Base = nullptr;
     std::size_t m_Size = 0;
@@ -83,7 +82,6 @@ private:
     uint32_t m_End = kNull;
     std::size_t m_InUse = 0;
     std::size_t m_HighWater = 0;
-    std::size_t m_LoggedMiB = 0;
     std::size_t m_Allocations = 0;
 };
 

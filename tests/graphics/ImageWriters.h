@@ -112,7 +112,8 @@ inline Bytes EncodePNG(const PngImage& image)
 // A JPEG of width x height samples with `components` bytes per pixel in the given colour space; without
 // subsampling the colours keep full resolution, so flat areas decode to their own colours.
 inline Bytes EncodeJPEG(uint32_t width, uint32_t height, int components, J_COLOR_SPACE space,
-                        const std::vector<uint8_t>& samples, int quality = 95, bool subsample = false)
+                        const std::vector<uint8_t>& samples, int quality = 95, bool subsample = false,
+                        bool progressive = false)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
@@ -128,6 +129,7 @@ inline Bytes EncodeJPEG(uint32_t width, uint32_t height, int components, J_COLOR
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     if (!subsample) info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
+    if (progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < height)
     {

@@ -148,6 +148,22 @@ TEST_F(LuaHeapTest, HighWaterMarkTracksPeakUse)
     EXPECT_EQ(peak, 2 * (4000 + H));
 }
 
+TEST(LuaHeapLogTest, GrowthWritesNoLogLines)
+{
+    std::vector<std::string> lines;
+    CLog::Instance().SetCaptureForTests([&lines](const std::string& line) { lines.push_back(line); });
+    {
+        LuaHeap big;
+        ASSERT_EQ(big.Init(4u << 20), 0);
+        std::vector<void*> blocks;
+        for (int k = 0; k < 3 * 16; ++k) blocks.push_back(big.Alloc(64 * 1024));
+        EXPECT_GT(big.HighWaterMark(), std::size_t(3) << 20);
+        for (void* p : blocks) big.Free(p);
+    }
+    CLog::Instance().SetCaptureForTests(nullptr);
+    EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines.front());
+}
+
 TEST(LuaHeapDeathTest, ExhaustionLogsAndEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

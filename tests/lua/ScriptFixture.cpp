@@ -32,6 +32,27 @@ const char* Overload(const ItemPtr&)
 {
     return "pointer";
 }
+// nil arrives as null only where the item is taken by pointer.
+const char* NameOrNone(const Item* item)
+{
+    return item ? item->GetName() : "none";
+}
+const char* Describe(Item* item)
+{
+    return item ? "item" : "no item";
+}
+const char* Describe(const char* text)
+{
+    return text ? "text" : "no text";
+}
+void Rename(Item& item, const char* name)
+{
+    item.SetName(name);
+}
+unsigned CountOf(Shelf shelf)
+{
+    return shelf.Count();
+}
 int GetTreeId(const Tree& t)
 {
     return t.id;
@@ -77,6 +98,11 @@ void Bind(ko::lua::CLua& lua)
             .AddFunction(Function("NameOf", &NameOf))
             .AddFunction(Function("Overload", static_cast<const char* (*)(const Item&)>(&Overload)))
             .AddFunction(Function("Overload", static_cast<const char* (*)(const ItemPtr&)>(&Overload)))
+            .AddFunction(Function("NameOrNone", &NameOrNone))
+            .AddFunction(Function("Describe", static_cast<const char* (*)(Item*)>(&Describe)))
+            .AddFunction(Function("Describe", static_cast<const char* (*)(const char*)>(&Describe)))
+            .AddFunction(Function("Rename", &Rename))
+            .AddFunction(Function("CountOf", &CountOf))
             .AddFunction(Function("ItemsAlive", &Alive))
             .AddFunction(Function("ItemsDeleted", &Deleted)));
     lua.EndRegistration();

@@ -57,6 +57,74 @@ TEST_F(RasterizerTest, ClearFillsTargetAndRectanglesWithOpaqueBackBufferAlpha)
     EXPECT_EQ(m_Device->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 0.0f, 0), D3DERR_INVALIDCALL);
 }
 
+// Rectangles that are empty, inverted or outside the target after clipping clear nothing.
+TEST_F(RasterizerTest, EmptyAndInvertedClearRectanglesClearNothing)
+{
+    const struct
+    {
+        const char* name;
+        D3DRect rect;
+    } cases[] = {
+        {"x1 after x2", {10, 2, 5, 6}},
+        {"x2 left of the target", {2, 3, -5, 6}},
+        {"x1 right of the target", {100, 3, 110, 6}},
+        {"y1 after y2", {2, 9, 6, 4}},
+        {"y2 above the target", {2, 3, 6, -4}},
+        {"y1 below the target", {2, 60, 6, 70}},
+        {"empty", {7, 7, 7, 7}},
+        {"both corners far out, reversed", {1 << 30, 1 << 30, -(1 << 30), -(1 << 30)}},
+    };
+    for (const auto& c : cases)
+    {
+        Frame(0xFF102030u,
+              [&] { EXPECT_EQ(m_Device->Clear(1, &c.rect, D3DCLEAR_TARGET, 0xFFFFFFFFu, 0.0f, 0), D3D_OK); });
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(Pixel(x, y), 0xFF102030u) << c.name << " at " << x << "," << y;
+    }
+}
+
+// Point sampling left of and above the texture: the coordinates are negative there and clamp to the
+// first texel, through the quad path and through single triangles alike.
+TEST_F(RasterizerTest, PointSamplingAtNegativeTexelCoordinatesClampsToTheEdge)
+{
+    const int tw = 4, th = 4;
+    std::vector<uint32_t> pattern = Pattern(tw, th, true);
+    CDirect3DTexture9* texture = MakeTexture(tw, th, pattern);
+    SetBlend(D3DBLEND_ONE, D3DBLEND_ZERO);
+    m_Device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    m_Device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    // One texel a pixel, shifted a quarter texel: pixel x's centre lies at texel x - 12.25, whose
+    // nearest texel is x - 12 (bilinear would blend), clamped to the edge left of the texture.
+    const int dx = 3, dy = 2, size = 16;
+    const float from = -3.0625f, to = from + 4;
+    std::vector<TLVertex> quad = QuadVertices(dx, dy, size, size, from, from, to, to);
+    for (bool split : {false, true})
+    {
+        Frame(0xFF000000u,
+              [&]
+              {
+                  m_Device->SetTexture(0, texture);
+                  if (!split)
+                      Draw(quad);
+                  else
+                  {
+                      Draw({quad.begin(), quad.begin() + 3});
+                      Draw({quad.begin() + 3, quad.end()});
+                  }
+                  m_Device->SetTexture(0, nullptr);
+              });
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                const int tx = std::clamp(x - 12, 0, tw - 1), ty = std::clamp(y - 12, 0, th - 1);
+                ASSERT_EQ(Pixel(dx + x, dy + y), pattern[size_t(ty) * tw + tx])
+                    << (split ? "triangles " : "quad ") << x << "," << y;
+            }
+    }
+    texture->Release();
+}
+
 TEST_F(RasterizerTest, OneToOneQuadsAndAtlasRectanglesReproduceTexels)
 {
     struct Case

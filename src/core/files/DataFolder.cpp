@@ -21,14 +21,12 @@ const char16_t kDefaultProduct[] = u"Game";
 namespace
 {
 
+// An absent or empty name is an empty path part; a name that is not one safe path component is replaced.
 std::u16string ChoosePart(const std::u16string& value, const char16_t* fallback, const char* what)
 {
-    if (IsSafePathComponent(value)) return value;
-    if (!value.empty())
-    {
-        CLog::Instance().Print("core", LogWarning, "%s \"%s\" is not a plain folder name; \"%s\" used", what,
-                               WideToUtf8(value).c_str(), WideToUtf8(fallback).c_str());
-    }
+    if (value.empty() || IsSafePathComponent(value)) return value;
+    CLog::Instance().Print("core", LogWarning, "%s \"%s\" is not a plain folder name; \"%s\" used", what,
+                           WideToUtf8(value).c_str(), WideToUtf8(fallback).c_str());
     return fallback;
 }
 
@@ -62,8 +60,16 @@ std::u16string GetCommonAppDataFolder()
 bool SetupDataFolder(const std::u16string& company, const std::u16string& product, std::u16string& folder)
 {
     std::u16string base = GetCommonAppDataFolder();
-    std::u16string companyFolder = AppendPath(base, ChoosePart(company, kDefaultCompany, "company"));
-    folder = AppendPath(companyFolder, ChoosePart(product, kDefaultProduct, "product"));
+    std::u16string companyPart = ChoosePart(company, kDefaultCompany, "company");
+    std::u16string productPart = ChoosePart(product, kDefaultProduct, "product");
+    // With both parts empty the game's files would lie loose in the user's data folder itself.
+    if (companyPart.empty() && productPart.empty())
+    {
+        companyPart = kDefaultCompany;
+        productPart = kDefaultProduct;
+    }
+    const std::u16string companyFolder = AppendPath(base, companyPart);
+    folder = AppendPath(companyFolder, productPart);
     if (base.empty())
     {
         CLog::Instance().Print("core", LogError, "no home folder: the data folder cannot be placed");
@@ -79,7 +85,8 @@ bool SetupDataFolder(const std::u16string& company, const std::u16string& produc
         }
         SetNamedFullAccess(companyFolder, true);
     }
-    MakePrivate(companyFolder);
+    // Without a company part the company folder is the user's data folder, which is not ours to change.
+    if (!companyPart.empty()) MakePrivate(companyFolder);
     MakePrivate(folder);
     struct stat st;
     return stat(ToNativePath(folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode);

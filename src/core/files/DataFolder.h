@@ -9,7 +9,8 @@ namespace ko
 namespace core
 {
 
-// Used when "company" or "product" is absent or not a single safe path component.
+// Used for a "company" or "product" that is not a single safe path component, and for both when both are
+// empty (an empty one alone is an empty path part).
 extern const char16_t kDefaultCompany[];
 extern const char16_t kDefaultProduct[];
 

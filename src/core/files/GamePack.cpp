@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,12 @@ int CompareNames(const char* a, size_t aLength, const char* b, size_t bLength)
     int c = std::memcmp(a, b, std::min(aLength, bLength));
     if (c != 0) return c < 0 ? -1 : 1;
     return aLength < bLength ? -1 : (aLength > bLength ? 1 : 0);
+}
+
+bool IsEmptyFile(const char* name)
+{
+    struct stat info;
+    return ::stat(name, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
 }
 
 bool Inside(const void* p, const uint8_t* begin, uint32_t size)
@@ -88,9 +95,10 @@ CGamePack::CGamePack()
             UnmapFile(view);
         }
     }
-    else if (FileAccessA("game.pack", 0) == 0)
+    else if (FileAccessA("game.pack", 0) == 0 && !IsEmptyFile("game.pack"))
     {
-        // Present but empty or unreadable: as broken as a bad header, and the user needs to know.
+        // Present with data but unreadable: as broken as a bad header, and the user needs to know. An
+        // empty pack is simply no pack.
         CLog::Instance().Print("gamepack", LogWarning, "game.pack: cannot be mapped");
         CLog::Instance().Print("gamepack", LogError, "game.pack is invalid");
     }
@@ -169,12 +177,6 @@ bool CGamePack::Validate(const uint8_t* data, uint32_t size, std::string& why) c
             std::memchr(name, 0, length) != nullptr)
         {
             why = where + "bad name";
-            return false;
-        }
-        uint16_t stored = ReadU16(p + 4);
-        if (stored != 0 && stored != GamePackNameHash(name, length))
-        {
-            why = where + "name hash does not match";
             return false;
         }
         if (previous &&

@@ -8,12 +8,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace
-{
-// Lines kept before the log opens; beyond this a runaway start-up loop cannot eat memory.
-constexpr std::size_t kMaxPending = 4096;
-} // namespace
-
 CLog& CLog::Instance()
 {
     // Never destroyed: objects destroyed at exit still log.
@@ -77,9 +71,6 @@ bool CLog::Open(const std::string& utf8Path)
         m_File = stderr;
         m_OwnsFile = false;
     }
-    std::vector<Pending> pending;
-    pending.swap(m_Pending);
-    for (const Pending& p : pending) WriteLine(0, p.channel.c_str(), p.level, p.text);
     Write("log", LogInfo, "log created");
     if (busy)
         Print("log", LogWarning,
@@ -106,11 +97,7 @@ void CLog::Write(const char* channel, int level, const std::string& text)
 {
     if (m_Capture)
         m_Capture(std::string("[") + (channel ? channel : "") + "][" + std::to_string(level) + "]: " + text);
-    if (!m_File)
-    {
-        if (m_Pending.size() < kMaxPending) m_Pending.push_back({channel ? channel : "", level, text});
-        return;
-    }
+    if (!m_File) return;
     WriteLine(ko::core::GetTickCountMs() - m_StartTick, channel, level, text);
 }
 
@@ -145,7 +132,6 @@ void CLog::SetCaptureForTests(std::function<void(const std::string&)> capture)
 void CLog::ResetForTests()
 {
     Close();
-    m_Pending.clear();
     m_Path.clear();
 }
 

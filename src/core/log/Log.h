@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <vector>
 
 enum LogLevel
 {
@@ -21,8 +20,9 @@ class CLog
 public:
     static CLog& Instance();
 
-    // Opens (truncating) the log file and writes the lines logged before it was opened. When the file
-    // cannot be opened the log goes to standard error; returns whether the file opened.
+    // Opens (truncating) the log file; its first line is "log created". Lines printed before this are
+    // dropped. When the file cannot be opened the log goes to standard error; returns whether the file
+    // opened.
     bool Open(const std::u16string& path);
     bool Open(const std::string& utf8Path);
 
@@ -37,19 +37,12 @@ public:
 
     // Tests only: every line is also handed to the capture as "[channel][level]: text", opened or not.
     void SetCaptureForTests(std::function<void(const std::string&)> capture);
-    // Tests only: closes the file and forgets pending lines.
+    // Tests only: closes the file.
     void ResetForTests();
-    std::size_t PendingCountForTests() const { return m_Pending.size(); }
 
 private:
     CLog() = default;
     ~CLog();
-    struct Pending
-    {
-        std::string channel;
-        int level;
-        std::string text;
-    };
     void WriteLine(uint32_t elapsedMs, const char* channel, int level, const std::string& text);
     void Close();
 
@@ -57,7 +50,6 @@ private:
     bool m_OwnsFile = false;
     uint32_t m_StartTick = 0;
     std::string m_Path;
-    std::vector<Pending> m_Pending;
     std::function<void(const std::string&)> m_Capture;
 };
 

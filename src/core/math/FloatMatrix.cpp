@@ -114,27 +114,23 @@ FloatMatrix MatrixRotation(float angle, float x, float y)
 FloatMatrix MatrixInvert(const FloatMatrix& a, bool* invertible)
 {
     const float(&m)[3][3] = a.m;
-    float det = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) * m[0][0] -
-                (m[2][2] * m[1][0] - m[1][2] * m[2][0]) * m[0][1] +
-                (m[2][1] * m[1][0] - m[1][1] * m[2][0]) * m[0][2];
-    FloatMatrix r;
-    bool ok = det != 0.0f && std::isfinite(det);
-    if (ok)
-    {
-        r = FloatMatrix(m[1][1] * m[2][2] - m[1][2] * m[2][1], -(m[0][1] * m[2][2] - m[2][1] * m[0][2]),
-                        m[0][1] * m[1][2] - m[0][2] * m[1][1], -(m[1][0] * m[2][2] - m[1][2] * m[2][0]),
-                        m[0][0] * m[2][2] - m[2][0] * m[0][2], -(m[0][0] * m[1][2] - m[1][0] * m[0][2]),
-                        m[1][0] * m[2][1] - m[1][1] * m[2][0], -(m[0][0] * m[2][1] - m[0][1] * m[2][0]),
-                        m[0][0] * m[1][1] - m[1][0] * m[0][1]);
-        for (int i = 0; i < 3 && ok; ++i)
-            for (int j = 0; j < 3 && ok; ++j)
-            {
-                r.m[i][j] /= det;
-                ok = std::isfinite(r.m[i][j]);
-            }
-    }
-    // A nearly singular matrix can still overflow element by element; both cases fall back alike.
-    if (!ok) r = MatrixIdentity();
+    const float det = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) * m[0][0] -
+                      (m[2][2] * m[1][0] - m[1][2] * m[2][0]) * m[0][1] +
+                      (m[2][1] * m[1][0] - m[1][1] * m[2][0]) * m[0][2];
+    FloatMatrix r(m[1][1] * m[2][2] - m[1][2] * m[2][1], -(m[0][1] * m[2][2] - m[2][1] * m[0][2]),
+                  m[0][1] * m[1][2] - m[0][2] * m[1][1], -(m[1][0] * m[2][2] - m[1][2] * m[2][0]),
+                  m[0][0] * m[2][2] - m[2][0] * m[0][2], -(m[0][0] * m[1][2] - m[1][0] * m[0][2]),
+                  m[1][0] * m[2][1] - m[1][1] * m[2][0], -(m[0][0] * m[2][1] - m[0][1] * m[2][0]),
+                  m[0][0] * m[1][1] - m[1][0] * m[0][1]);
+    // No test for a zero determinant: the elements become infinite or NaN, so a point taken through
+    // the inverse of a flattened transform is nowhere (never inside a shape).
+    bool ok = det != 0.0f;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+        {
+            r.m[i][j] /= det;
+            ok = ok && std::isfinite(r.m[i][j]);
+        }
     if (invertible) *invertible = ok;
     return r;
 }

@@ -41,10 +41,10 @@ FloatMatrix MatrixScale(float sx, float sy);
 FloatMatrix MatrixRotation(float angle);
 // Rotation about the point (x, y).
 FloatMatrix MatrixRotation(float angle, float x, float y);
-// Inverse by adjugate and determinant. A singular matrix has no inverse: the identity is returned so
-// callers never carry infinities or NaN into drawing.
+// Inverse by adjugate and determinant, divided element by element; a singular matrix gives non-finite
+// elements.
 FloatMatrix MatrixInvert(const FloatMatrix& m);
-// Same, telling whether the matrix could be inverted.
+// Same, also telling whether every element of the inverse came out finite.
 FloatMatrix MatrixInvert(const FloatMatrix& m, bool* invertible);
 
 inline FloatVector operator*(const FloatVector& p, const FloatMatrix& t)

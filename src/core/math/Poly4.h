@@ -87,7 +87,7 @@ template <int N> struct Poly
     }
 
     // Convex polygons of either winding. Points on an edge count as outside, as does every point of a
-    // polygon whose third edge has no length.
+    // polygon whose third edge has no length, and a point or corner that is not finite.
     bool IsContains(float x, float y) const;
 };
 
@@ -103,10 +103,12 @@ template <> inline bool Poly<4>::IsContains(float x, float y) const
         float qy = y - points[j].y;
         return qx * ey - qy * ex;
     };
+    // Written as "not at least" so a NaN product (a point or corner taken through a singular matrix's
+    // inverse) is outside like any other failed test.
     float r = cross(2, 3);
-    if (r * cross(3, 0) < 0.001f) return false;
-    if (r * cross(0, 1) < 0.001f) return false;
-    if (r * cross(1, 2) < 0.001f) return false;
+    if (!(r * cross(3, 0) >= 0.001f)) return false;
+    if (!(r * cross(0, 1) >= 0.001f)) return false;
+    if (!(r * cross(1, 2) >= 0.001f)) return false;
     return true;
 }
 

@@ -8,7 +8,7 @@ namespace ko
 
 void* BlockArena::Allocate(std::size_t n)
 {
-    if (m_BlockSize <= kHeader || n > m_BlockSize - kHeader) return nullptr;
+    if (m_BlockSize <= kOffered || n > m_BlockSize - kOffered) return nullptr;
     const std::size_t rounded = (n + 7) & ~std::size_t(7);
     Block** link = &m_Head;
     for (Block* b = m_Head; b; b = b->next)
@@ -16,15 +16,16 @@ void* BlockArena::Allocate(std::size_t n)
         if (b->left >= n)
         {
             const std::size_t take = b->left >= rounded ? rounded : b->left;
-            char* p = reinterpret_cast<char*>(b) + (m_BlockSize - b->left);
+            char* p = reinterpret_cast<char*>(b) + kHeader + (m_BlockSize - kOffered - b->left);
             b->left -= take;
             return p;
         }
         link = &b->next;
     }
-    void* raw = std::malloc(m_BlockSize);
+    const std::size_t room = m_BlockSize - kOffered;
+    void* raw = std::malloc(kHeader + room);
     if (!raw) return nullptr;
-    Block* b = new (raw) Block{nullptr, m_BlockSize - kHeader};
+    Block* b = new (raw) Block{nullptr, room};
     *link = b;
     char* p = reinterpret_cast<char*>(b) + kHeader;
     b->left -= rounded <= b->left ? rounded : b->left;

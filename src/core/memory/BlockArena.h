@@ -15,7 +15,8 @@ public:
     BlockArena(const BlockArena&) = delete;
     BlockArena& operator=(const BlockArena&) = delete;
 
-    // Null when n does not fit an empty block. Results are 8-byte aligned so any record can live there.
+    // Null when n is more than a block offers (block size - 8 bytes). Results are 8-byte aligned so any
+    // record can live there.
     void* Allocate(std::size_t n);
     // Frees every block; earlier results become invalid.
     void Release();
@@ -29,7 +30,11 @@ private:
         Block* next;
         std::size_t left;
     };
+    // Each block offers block size - 8 bytes, the size less a header of two 32-bit words. Here the header
+    // is larger, so a block is allocated that much larger to offer the same room.
+    static constexpr std::size_t kOffered = 8;
     static constexpr std::size_t kHeader = 16;
+    static_assert(sizeof(Block) <= kHeader, "the header fits");
 
     std::size_t m_BlockSize;
     Block* m_Head = nullptr;

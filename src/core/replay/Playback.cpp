@@ -34,25 +34,30 @@ enum class ReadResult
     Damaged
 };
 
-// Reads a whole replay file, trusting its count only when the file's size agrees with it.
+// Reads a replay file: the header, then the declared number of records. Bytes after them are not read;
+// a file too short for its count is damaged (its count is never trusted before the size is known).
 ReadResult ReadReplayFile(const std::string& path, std::vector<EventRecord>& events)
 {
     std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
     if (!file) return ReadResult::Missing;
+    struct stat info;
+    // A folder of that name opens on this system but holds no file: read as a file that cannot be opened.
+    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        std::fclose(file);
+        return ReadResult::Missing;
+    }
     ReadResult result = ReadResult::Damaged;
     uint8_t header[kReplayHeaderSize];
-    struct stat info;
-    if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
-        std::fread(header, 1, sizeof header, file) == sizeof header && Read32(header) == kEventRecordSize)
+    if (std::fread(header, 1, sizeof header, file) == sizeof header && Read32(header) == kEventRecordSize)
     {
         const uint64_t count = Read32(header + 4);
         const uint64_t expected = kReplayHeaderSize + count * kEventRecordSize;
-        if (static_cast<uint64_t>(info.st_size) == expected)
+        if (static_cast<uint64_t>(info.st_size) >= expected)
         {
             std::vector<uint8_t> bytes(static_cast<std::size_t>(count * kEventRecordSize));
             if (std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size())
             {
-                events.clear();
                 events.reserve(static_cast<std::size_t>(count));
                 for (std::size_t at = 0; at < bytes.size(); at += kEventRecordSize)
                     events.push_back(DecodeRecord(bytes.data() + at));
@@ -74,19 +79,14 @@ CPlayback& CPlayback::Instance()
 bool CPlayback::LoadEvents(const std::u16string& fileName)
 {
     std::vector<EventRecord> events;
-    switch (ReadReplayFile(ReplayFilePath(fileName), events))
-    {
-    case ReadResult::Missing:
-        return false;
-    case ReadResult::Damaged:
-        ReportDamagedFile();
-        return false;
-    case ReadResult::Ok:
-        break;
-    }
+    const ReadResult result = ReadReplayFile(ReplayFilePath(fileName), events);
+    // A file that cannot be opened leaves the events as they were; one that opens replaces them, with
+    // nothing when it is damaged.
+    if (result == ReadResult::Missing) return false;
+    if (result == ReadResult::Damaged) ReportDamagedFile();
     m_Events = std::move(events);
     ++m_Generation;
-    return true;
+    return result == ReadResult::Ok;
 }
 
 void CPlayback::Start()

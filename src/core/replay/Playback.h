@@ -17,7 +17,8 @@ class CPlayback
 public:
     static CPlayback& Instance();
 
-    // False for a missing or damaged file; the events held before are then kept.
+    // False for a missing or damaged file. A missing file keeps the events held before; a damaged one
+    // (reported in a message box) leaves none.
     bool LoadEvents(const std::u16string& fileName);
     void Start();
     void Stop();
@@ -45,7 +46,7 @@ private:
 };
 
 // The Ctrl+Alt+P toggle: stops a running playback, otherwise loads the file and starts it (also when
-// the load failed, so a missing file plays what was loaded before).
+// the load failed: a missing file plays what was loaded before, a damaged one ends at the next update).
 void TogglePlayback(const std::u16string& fileName);
 
 // The keys (with Ctrl and Alt held) that toggle playback.

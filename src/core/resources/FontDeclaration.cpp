@@ -1,6 +1,6 @@
 #include "core/resources/FontDeclaration.h"
 
-#include <cstdlib>
+#include "core/text/Decimal.h"
 
 namespace ko
 {
@@ -18,8 +18,8 @@ void FontDeclaration::SetAttribute(misc::XmlSlice name, misc::XmlSlice value)
         file = text.str();
     else if (misc::XmlNameIs(name, "color"))
     {
-        // Read wide so the unsigned spelling of a packed colour is understood as well as the signed one.
-        long long packed = std::strtoll(text.c_str(), nullptr, 10);
+        // A signed 32-bit number: larger values are held at its bounds, not wrapped.
+        const int packed = ParseDecimal(text.c_str(), text.c_str() + text.length());
         color.InitFromARGB(static_cast<uint32_t>(packed));
     }
 }

@@ -51,13 +51,15 @@ template <typename T> bool ParseWhole(const std::string& text, T& out)
     return true;
 }
 
+// Stream extraction reads no "nan", "inf" or "infinity", which from_chars accepts: those are refused like
+// any other text that is not a number, so settings never hold non-finite values.
 template <> bool ParseWhole<float>(const std::string& text, float& out)
 {
     const std::string_view v = WithoutPlus(text);
     float value = 0;
     const auto [end, error] =
         std::from_chars(v.data(), v.data() + v.size(), value, std::chars_format::general);
-    if (error != std::errc() || end != v.data() + v.size()) return false;
+    if (error != std::errc() || end != v.data() + v.size() || !std::isfinite(value)) return false;
     out = value;
     return true;
 }

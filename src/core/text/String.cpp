@@ -28,8 +28,10 @@ int16_t HashText(const void* text, std::size_t bytes)
     // An odd narrow length takes the terminator as the high byte of the last word.
     for (std::size_t i = 0; i < bytes; i += 2)
     {
-        const uint16_t w = static_cast<uint16_t>(p[i] | ((i + 1 < bytes ? p[i + 1] : 0) << 8));
-        h = static_cast<uint16_t>(((h >> 1) | (h << 15)) + w);
+        // Unsigned throughout: promoted to int, the rotation plus a word can pass INT_MAX.
+        const uint32_t w = p[i] | (i + 1 < bytes ? uint32_t(p[i + 1]) << 8 : 0u);
+        const uint32_t rotated = (uint32_t(h) >> 1) | (uint32_t(h) << 15);
+        h = static_cast<uint16_t>(rotated + w);
     }
     if (h == 0) h = 1;
     return static_cast<int16_t>(h);
@@ -57,7 +59,7 @@ InternSet& Interned()
 }
 } // namespace
 
-const InternedText* InternString(const char* text, std::size_t length)
+const InternedText* InternString(const char* text, std::size_t length, int16_t hash)
 {
     if (length > 65000) length = 65000; // keeps every copy within one arena block
     // Look up through a temporary of the interned shape.
@@ -80,7 +82,7 @@ const InternedText* InternString(const char* text, std::size_t length)
     auto* copy = static_cast<InternedText*>(PermanentArenaAlloc(8 + capacity));
     copy->m_Length = static_cast<uint16_t>(length);
     copy->m_Capacity = static_cast<uint16_t>(capacity);
-    copy->m_Hash = detail::HashText(key.c_str(), length);
+    copy->m_Hash = hash;
     copy->m_Pad = 0;
     std::memcpy(copy->m_Text, key.c_str(), length + 1);
     set.insert(copy);
@@ -114,7 +116,8 @@ struct Pool
     std::size_t count = 0;
     std::size_t total = 0;
     std::size_t live = 0;
-    // The empty text is held by the pool itself, so moved-from handles reach it without a look-up.
+    // The entry of the empty text while it is pooled, so moved-from handles reach it without a look-up.
+    // The pool holds no reference of its own: with no handles the counters read 0.
     Entry* empty = nullptr;
 
     static std::size_t Hash(std::string_view text) { return std::hash<std::string_view>()(text); }
@@ -139,6 +142,7 @@ struct Pool
             if (drop(slot.entry))
             {
                 total -= slot.entry->first.size() + 1;
+                if (slot.entry == empty) empty = nullptr;
                 delete slot.entry;
                 continue;
             }
@@ -166,11 +170,10 @@ struct Pool
         return entry;
     }
 
-    Pool()
+    Entry* Empty()
     {
-        empty = FindOrInsert(std::string_view());
-        empty->second = 1;
-        live = 1;
+        if (!empty) empty = FindOrInsert(std::string_view());
+        return empty;
     }
 };
 
@@ -219,7 +222,7 @@ Entry* FindOrInsert(std::string_view text)
 }
 } // namespace
 
-CSettingsRefCountedConstString::CSettingsRefCountedConstString() : m_Entry(ThePool().empty)
+CSettingsRefCountedConstString::CSettingsRefCountedConstString() : m_Entry(ThePool().Empty())
 {
     AddRef(m_Entry);
 }
@@ -247,7 +250,7 @@ CSettingsRefCountedConstString::CSettingsRefCountedConstString(
     CSettingsRefCountedConstString&& other) noexcept
     : m_Entry(other.m_Entry)
 {
-    other.m_Entry = ThePool().empty;
+    other.m_Entry = ThePool().Empty();
     AddRef(other.m_Entry);
 }
 
@@ -391,13 +394,14 @@ const char* CreateUniqueId()
 {
     static char buffer[33];
     static std::random_device device;
-    unsigned char bytes[16];
-    for (int i = 0; i < 16; i += 4)
-    {
-        const uint32_t r = device();
-        std::memcpy(bytes + i, &r, 4);
-    }
-    for (int i = 0; i < 16; ++i) std::snprintf(buffer + 2 * i, 3, "%02x", bytes[i]);
+    const uint32_t first = device();
+    const uint32_t middle = device();
+    const uint32_t last[2] = {device(), device()};
+    unsigned char bytes[8];
+    std::memcpy(bytes, last, sizeof bytes);
+    int at = std::snprintf(buffer, sizeof buffer, "%x%x%x", unsigned(first), unsigned(middle & 0xFFFF),
+                           unsigned(middle >> 16));
+    for (unsigned char b : bytes) at += std::snprintf(buffer + at, sizeof buffer - at, "%x", unsigned(b));
     return buffer;
 }
 

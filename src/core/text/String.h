@@ -57,6 +57,14 @@ public:
         assign(text);
         return *this;
     }
+    // The raw copy of a whole 96-byte String<char,88> image (as stored in the caches), its stored hash
+    // kept as it stands.
+    void CopyRaw88(const String<char, 88>& source)
+    {
+        static_assert(sizeof(T) == 1 && N == 88, "raw copies are between String<char,88> images");
+        static_assert(sizeof(String<char, 88>) == 96, "the stored layout");
+        std::memcpy(static_cast<void*>(this), &source, sizeof(String<char, 88>));
+    }
 
     void clear()
     {
@@ -204,11 +212,12 @@ struct InternedText
     std::size_t length() const { return m_Length; }
 };
 
-// The interned copy of a text: the existing one when an equal text was interned before.
-const InternedText* InternString(const char* text, std::size_t length);
+// The interned copy of a text: the existing one when an equal text was interned before. A new copy
+// takes the hash field given (a String's stored hash as it stands: 0 when it was never computed).
+const InternedText* InternString(const char* text, std::size_t length, int16_t hash = 0);
 template <unsigned N> const InternedText* InternString(const String<char, N>& s)
 {
-    return InternString(s.c_str(), s.length());
+    return InternString(s.c_str(), s.length(), s.StoredHash());
 }
 
 // A handle to an interned name; handles compare by their texts.
@@ -291,8 +300,9 @@ std::string EscapeXmlText(const std::string& text);
 std::string WideToXmlText(const std::u16string& text);
 std::string AnsiToXmlText(const std::string& text);
 
-// The text of a new random unique id: 32 lower-case hexadecimal digits (fixed width, so ids never
-// collide by dropped zeros). Points to a shared buffer that the next call overwrites.
+// The text of a new random GUID: its parts (32-bit, 16-bit, 16-bit, then eight bytes) one after another in
+// lower-case hexadecimal without leading zeros, 11 to 32 characters. Points to a shared buffer that the
+// next call overwrites.
 const char* CreateUniqueId();
 
 // Bounded wide formatting (%s takes UTF-16 text, %d/%i int, %f double); writes at most size - 1

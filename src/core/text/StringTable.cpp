@@ -11,6 +11,7 @@
 #include "core/files/Files.h"
 #include "core/files/GamePack.h"
 #include "core/log/Log.h"
+#include "core/text/Decimal.h"
 #include "core/text/String.h"
 #include "core/xml/XmlParser.h"
 
@@ -31,24 +32,6 @@ const char* const kUtf16Name = "properties/strings.xml.bin_utf16le";
 const char* const kXmlName = "properties/strings.xml";
 const size_t kHeaderSize = 8;
 const size_t kIndexEntrySize = 8;
-
-// Decimal integer as the C library reads it: blanks, a sign, then digits up to anything else; 0 when
-// there are none. Saturates instead of overflowing.
-int ParseDecimal(const char* p, const char* end)
-{
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')) ++p;
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    long long v = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p)
-    {
-        v = v * 10 + (*p - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) v = -v;
-    if (v > INT_MAX) v = INT_MAX;
-    return static_cast<int>(v);
-}
 
 struct XmlEntry
 {

@@ -42,9 +42,8 @@ inline bool StartsWith(const char* s, size_t remaining, const char* literal, siz
     return remaining >= n && std::memcmp(s, literal, n) == 0;
 }
 
-// Decodes the entities of one slice into the work buffer. A reference that runs past the slice makes the
-// whole parse fail rather than read beyond it.
-bool DecodeEntities(XmlSlice& slice, std::string& work)
+// Decodes the entities of one slice into the work buffer.
+void DecodeEntities(XmlSlice& slice, std::string& work)
 {
     const char* s = slice.data;
     const size_t n = slice.size;
@@ -72,27 +71,36 @@ bool DecodeEntities(XmlSlice& slice, std::string& work)
             work += '"', i = at + 6;
         else if (StartsWith(amp, rem, "&apos;", 6))
             work += '\'', i = at + 6;
+        else if (rem < 4)
+        {
+            // A reference cut short by the end of its value or text before any digit: dropped. It ends
+            // there, so one odd value never costs the rest of the document.
+            i = n;
+        }
         else
         {
-            // Character reference read by position: "&#xH;" or "&#xHH;".
-            if (rem < 5) return false;
+            // Character reference read by position: "&#xH;" or "&#xHH;"; one cut short by the end of the
+            // slice takes the digits that are there.
             const int first = ReferenceDigit(amp[3]);
-            if (amp[4] == ';')
+            if (rem == 4)
+            {
+                work += static_cast<char>(first);
+                i = n;
+            }
+            else if (amp[4] == ';')
             {
                 work += static_cast<char>(first);
                 i = at + 5;
             }
             else
             {
-                if (rem < 6) return false;
                 work += static_cast<char>(first * 16 + ReferenceDigit(amp[4]));
-                i = at + 6;
+                i = std::min(at + 6, n);
             }
         }
     }
     slice.data = work.c_str();
     slice.size = work.size();
-    return true;
 }
 
 inline size_t Utf8Step(unsigned char lead)
@@ -140,8 +148,7 @@ int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallbac
             if (q[1] != '>' && !rec.text.IsNull()) rec.text.size = static_cast<size_t>(p - rec.text.data);
             if (onText && !rec.text.IsNull())
             {
-                if (std::memchr(rec.text.data, '&', rec.text.size) && !DecodeEntities(rec.text, work))
-                    return 0;
+                if (std::memchr(rec.text.data, '&', rec.text.size)) DecodeEntities(rec.text, work);
                 onText(context, records, level, utf8);
             }
             if (onElementEnd) onElementEnd(context, records, level);
@@ -170,6 +177,9 @@ int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallbac
         rec.name = XmlSlice{name, static_cast<size_t>(q - name)};
         rec.user = nullptr;
         rec.userSlice = XmlSlice();
+        // A new element has no text yet: an earlier sibling's text may point into the work buffer, which
+        // a value decoded below can move.
+        rec.text = XmlSlice();
         if (onElementStart) onElementStart(context, records, level);
 
         for (;;)
@@ -201,8 +211,7 @@ int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallbac
             if (q == end) return 0;
             XmlSlice valueSlice{value, static_cast<size_t>(q - value)};
             ++q;
-            if (std::memchr(valueSlice.data, '&', valueSlice.size) && !DecodeEntities(valueSlice, work))
-                return 0;
+            if (std::memchr(valueSlice.data, '&', valueSlice.size)) DecodeEntities(valueSlice, work);
             if (onAttribute) onAttribute(context, records, level, nameSlice, valueSlice, utf8);
         }
 

@@ -50,8 +50,9 @@ using XmlAttributeCallback = void (*)(void* context, XmlRecord* records, int lev
 using XmlTextCallback = void (*)(void* context, XmlRecord* records, int level, int utf8);
 
 // Walks the document and returns 1, or 0 when the declaration is missing or the document cannot be read
-// without leaving its buffer or its 64 levels (truncated markup, an entity cut short, deeper nesting, an end
-// tag with nothing open). Callbacks already made before a failure stand. Any callback may be null.
+// without leaving its buffer or its 64 levels (markup truncated by the buffer's end, deeper nesting, an end
+// tag with nothing open). A character reference cut short by the end of its value or text ends there with
+// the digits it has. Callbacks already made before a failure stand. Any callback may be null.
 int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallback onElementStart,
              XmlAttributeCallback onAttribute, XmlElementCallback onAttributesDone,
              XmlElementCallback onElementEnd, XmlTextCallback onText);

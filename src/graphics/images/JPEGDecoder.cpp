@@ -25,6 +25,19 @@ namespace
 
 constexpr std::size_t kSourceBufferSize = 4096;
 
+// A header may declare any size up to the largest side we take, and a cut file still decodes (the
+// source ends it), so a few hundred bytes could make us take a gigabyte. Real pictures need far more
+// than a byte per 1024 pixels (even a flat baseline one takes a byte per 40 or so), so a smaller file
+// cannot hold its image. Up to a megapixel nothing is refused: cheap, and a cut picture still shows.
+constexpr uint64_t kPixelsTakenWithoutCheck = uint64_t(1) << 20;
+constexpr uint64_t kMostPixelsPerByte = 1024;
+
+bool PlausibleForFileSize(uint32_t width, uint32_t height, uint32_t fileSize)
+{
+    const uint64_t pixels = uint64_t(width) * height;
+    return pixels <= kPixelsTakenWithoutCheck || pixels <= uint64_t(fileSize) * kMostPixelsPerByte;
+}
+
 // libjpeg reports fatal errors by a long jump. Only the small step functions below call setjmp, and
 // they and the callbacks hold nothing but plain data, so the jump never skips a C++ destructor.
 struct JpegError
@@ -169,15 +182,17 @@ bool ReadRows(JpegReader& reader, JSAMPROW* rows)
     return true;
 }
 
-// The header, checked for a colour space we can show and a size we take (as the PNG reader does).
-bool Open(JpegReader& reader)
+// The header, checked for a colour space we can show and a size we take (as the PNG reader does) and
+// the file can plausibly hold, before decompression takes memory for it.
+bool Open(JpegReader& reader, uint32_t fileSize)
 {
     if (!Create(reader)) return false;
     switch (ReadHeader(reader))
     {
     case Header::Ok:
         return reader.info.image_width <= CImageDecoder::kMaxSide &&
-               reader.info.image_height <= CImageDecoder::kMaxSide;
+               reader.info.image_height <= CImageDecoder::kMaxSide &&
+               PlausibleForFileSize(reader.info.image_width, reader.info.image_height, fileSize);
     case Header::Unsupported:
         if (reader.info.jpeg_color_space == JCS_CMYK || reader.info.jpeg_color_space == JCS_YCCK)
             CLog::Instance().Print("graphics", LogError, "JPEG images in CMYK colours are not supported");
@@ -197,10 +212,9 @@ bool CJPEGDecoder::GetImageSize(const void* bytes, uint32_t count, uint32_t& wid
 {
     SetInput(bytes, count);
     JpegReader reader(this);
-    if (!Open(reader)) return false;
-    // At full scale the output size is the frame size, so decompression need not start.
-    width = reader.info.image_width;
-    height = reader.info.image_height;
+    if (!Open(reader, m_Count) || !Start(reader)) return false;
+    width = reader.info.output_width;
+    height = reader.info.output_height;
     return true;
 }
 
@@ -208,7 +222,7 @@ bool CJPEGDecoder::Decode(const void* bytes, uint32_t count, ImageBuffer& out)
 {
     SetInput(bytes, count);
     JpegReader reader(this);
-    if (!Open(reader)) return false;
+    if (!Open(reader, m_Count)) return false;
     const uint32_t width = reader.info.image_width, height = reader.info.image_height;
     return DecodeRows<JSAMPROW>(width, height, out,
                                 [&](JSAMPROW* rows)

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -15,6 +16,22 @@ namespace imagelib
 
 namespace
 {
+
+// The largest ancillary chunk (text, colour profile, ...) read; a larger one makes the file refused.
+// libpng takes a chunk's declared length on trust, and past its own limit it only warns and allocates
+// anyway, so its allocations go through OnAllocate, which holds every one to the same bound. Nothing
+// libpng needs for an image we take comes near it (a row of 16384 pixels is 128 KiB at most).
+constexpr png_alloc_size_t kChunkMallocMax = png_alloc_size_t(4) << 20;
+
+png_voidp OnAllocate(png_structp, png_alloc_size_t n)
+{
+    return n > kChunkMallocMax ? nullptr : std::malloc(n);
+}
+
+void OnFree(png_structp, png_voidp p)
+{
+    std::free(p);
+}
 
 // libpng reports errors by a long jump. Only the small step functions below call setjmp, and they and
 // the callbacks hold nothing but plain data, so the jump never skips a C++ destructor; everything that
@@ -54,12 +71,14 @@ struct PngReader
     explicit PngReader(CImageDecoder* decoder)
     {
         context.decoder = decoder;
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, OnError, OnWarning);
+        png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &context, OnError, OnWarning, nullptr,
+                                       OnAllocate, OnFree);
         if (!png) return;
         info = png_create_info_struct(png);
         if (!info) return;
         png_set_read_fn(png, &context, OnRead);
         png_set_user_limits(png, CImageDecoder::kMaxSide, CImageDecoder::kMaxSide);
+        png_set_chunk_malloc_max(png, kChunkMallocMax);
     }
     ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
     bool IsValid() const { return png && info; }

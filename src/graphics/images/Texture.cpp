@@ -91,11 +91,13 @@ int CTexture::GetFrameByTime(int32_t t) const
         if (total <= 0) return entry(0);
         t %= total;
     }
+    // In 64 bits: a script may set a time near INT_MIN, which the delays would take below it.
+    int64_t rest = t;
     for (int i = 0; i < length; ++i)
     {
         const int cell = entry(i);
-        if (cell < TextureFrameInfo::kMaxCells) t -= m_Info->delays[cell];
-        if (t < 0) return cell;
+        if (cell < TextureFrameInfo::kMaxCells) rest -= m_Info->delays[cell];
+        if (rest < 0) return cell;
     }
     return -1;
 }

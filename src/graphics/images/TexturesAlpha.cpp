@@ -126,9 +126,10 @@ bool CTexturesAlpha::HitTest(const char* name, int x, int y) const
     }
     if (!entry) return false;
 
+    // A uniform mask has one value everywhere, its size aside.
+    if (entry[kUniform]) return entry[kUniformValue] != 0;
     const uint32_t width = ReadU16(entry + kWidth), height = ReadU16(entry + kHeight);
     if (x < 0 || y < 0 || uint32_t(x) >= width || uint32_t(y) >= height) return false;
-    if (entry[kUniform]) return entry[kUniformValue] != 0;
     const uint32_t index =
         entry[kOrientation] == 1 ? uint32_t(y) * width + uint32_t(x) : uint32_t(x) * height + uint32_t(y);
 

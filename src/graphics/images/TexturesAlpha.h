@@ -27,8 +27,8 @@ public:
     static void ResetForTests();
 
     bool IsLoaded() const { return m_File.IsOpen(); }
-    // Whether pixel (x, y) of the mask of that image name is opaque; false for an unknown name and for
-    // any point outside the mask.
+    // Whether pixel (x, y) of the mask of that image name is opaque; false for an unknown name. A uniform
+    // mask answers its value anywhere; a run-coded one answers false outside its size.
     bool HitTest(const char* name, int x, int y) const;
     bool HitTest(const StringA88& name, int x, int y) const { return HitTest(name.c_str(), x, y); }
     // The mask of the image the texture shows, by the name in its frame information; false without one.

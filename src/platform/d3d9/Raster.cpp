@@ -37,6 +37,13 @@ int64_t ToFixed(double v)
     return static_cast<int64_t>(std::floor(v * 256.0 + 0.5));
 }
 
+// Point sampling: a coordinate in 1/256 texel moved to its nearest texel, half-way up. Multiplied
+// back rather than shifted, since coordinates left of the texture are negative.
+int64_t NearestTexel(int64_t s256)
+{
+    return ((s256 + 128) >> 8) * 256;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Texture stages
 
@@ -430,8 +437,8 @@ void CTriangleShader::SampleSpan(const TextureView& tex, bool linear, int stage,
         int64_t s256 = (s + 128) >> 8, t256 = (t + 128) >> 8;
         if (!linear)
         {
-            s256 = ((s256 + 128) >> 8) << 8;
-            t256 = ((t256 + 128) >> 8) << 8;
+            s256 = NearestTexel(s256);
+            t256 = NearestTexel(t256);
         }
         const int64_t ix = s256 >> 8, iy = t256 >> 8;
         const int64_t x0 = ClampIndex(ix, tex.width), x1 = ClampIndex(ix + 1, tex.width);
@@ -679,7 +686,7 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     for (int i = 0; i < width; ++i)
     {
         int64_t s = sAt(xBegin + i);
-        if (!linear) s = ((s + 128) >> 8) << 8;
+        if (!linear) s = NearestTexel(s);
         cx0[i] = int32_t(ClampIndex(s >> 8, tex->width));
         cx1[i] = int32_t(ClampIndex((s >> 8) + 1, tex->width));
         cfx[i] = uint8_t(s & 255);
@@ -687,7 +694,7 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     for (int64_t py = yBegin; py < yEnd; ++py)
     {
         int64_t t = tAt(py);
-        if (!linear) t = ((t + 128) >> 8) << 8;
+        if (!linear) t = NearestTexel(t);
         const uint32_t* r0 = tex->pixels + ClampIndex(t >> 8, tex->height) * tex->pitch;
         const uint32_t* r1 = tex->pixels + ClampIndex((t >> 8) + 1, tex->height) * tex->pitch;
         BilinearRow(row, r0, r1, cx0, cx1, cfx, uint32_t(t & 255), width);
@@ -905,6 +912,8 @@ void FillRect(const Target& target, int x1, int y1, int x2, int y2, uint32_t col
     y1 = std::max(y1, 0);
     x2 = std::min(x2, target.width);
     y2 = std::min(y2, target.height);
+    // Empty, inverted or wholly outside: nothing to fill (and no row span to run backwards).
+    if (x1 >= x2 || y1 >= y2) return;
     if (!target.hasAlpha) color |= 0xFF000000u;
     for (int y = y1; y < y2; ++y)
         std::fill(target.pixels + size_t(y) * target.pitch + x1,

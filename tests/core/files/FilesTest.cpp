@@ -324,28 +324,44 @@ TEST_F(DataFolderTest, IsCreatedPrivateUnderTheUserDataFolder)
     EXPECT_EQ(0700u, ModeOf(m_Temp / "xdg/Acme Games/Quest"));
 }
 
-TEST_F(DataFolderTest, UnsafeOrMissingNamesFallBackToDefaults)
+// An empty company or product is an empty path part; only an unsafe name, or both names empty (the
+// user's data folder itself), takes the defaults. The user's data folder keeps its own access.
+TEST_F(DataFolderTest, PathByCompanyAndProduct)
 {
     struct Case
     {
         const char16_t *company, *product;
         const char* expected;
+        std::size_t refused; // names logged as not plain folder names
     };
     const Case cases[] = {
-        {u"../../escape", u"Quest", "xdg/Vintrel Peldrum/Quest"},
-        {u"Acme", u"a/b", "xdg/Acme/Game"},
-        {u"/tmp", u"..", "xdg/Vintrel Peldrum/Game"},
-        {u"", u"", "xdg/Vintrel Peldrum/Game"},
-        {u"Ac\nme", u"Quest\\..\\..", "xdg/Vintrel Peldrum/Game"},
+        {u"Acme", u"Quest", "xdg/Acme/Quest", 0},
+        {u"", u"Quest", "xdg/Quest", 0},
+        {u"Acme", u"", "xdg/Acme", 0},
+        {u"", u"", "xdg/Vintrel Peldrum/Game", 0},
+        {u"../../escape", u"Quest", "xdg/Vintrel Peldrum/Quest", 1},
+        {u".", u"Quest", "xdg/Vintrel Peldrum/Quest", 1},
+        {u"Acme", u"a/b", "xdg/Acme/Game", 1},
+        {u"", u"..", "xdg/Game", 1},
+        {u"..", u"", "xdg/Vintrel Peldrum", 1},
+        {u"/tmp", u"..", "xdg/Vintrel Peldrum/Game", 2},
+        {u"Ac\nme", u"Quest\\..\\..", "xdg/Vintrel Peldrum/Game", 2},
+        {u"C:", u"Quest", "xdg/Vintrel Peldrum/Quest", 1},
     };
-    ko::test::LogCapture log;
+    std::filesystem::create_directories(m_Temp / "xdg");
+    chmod((m_Temp / "xdg").c_str(), 0755);
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.expected);
+        ko::test::LogCapture log;
         std::u16string folder;
         EXPECT_TRUE(SetupDataFolder(c.company, c.product, folder));
         EXPECT_EQ(W(m_Temp / c.expected), folder);
+        EXPECT_TRUE(std::filesystem::is_directory(m_Temp / c.expected));
+        EXPECT_EQ(0700u, ModeOf(m_Temp / c.expected));
+        EXPECT_EQ(c.refused, log.Count("is not a plain folder name"));
     }
-    EXPECT_EQ(6u, log.Count("[core][2]")) << "every refused non-empty name is logged";
+    EXPECT_EQ(0755u, ModeOf(m_Temp / "xdg")) << "the user's data folder is not ours to close";
     auto entries = std::distance(std::filesystem::directory_iterator(m_Temp.Path()), {});
     EXPECT_EQ(1, entries) << "nothing may be created outside the data folder";
 }

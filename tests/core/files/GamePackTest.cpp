@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -303,6 +304,52 @@ TEST_F(GamePackTest, ValidPackIsAccepted)
     EXPECT_EQ("second", Load("a/two.txt"));
 }
 
+// A wrong (non-zero) stored name hash makes only that entry not found: the pack stays in use, and the
+// name falls through to the loose files like any name the pack lacks.
+TEST_F(GamePackTest, AWrongStoredHashHidesOnlyThatEntry)
+{
+    const char* const names[] = {"a/one.txt", "a/two.txt", "b.txt"};
+    const char* const texts[] = {"first file", "second", "third one"};
+    for (size_t bad = 0; bad < 3; ++bad)
+    {
+        SCOPED_TRACE(names[bad]);
+        std::vector<uint8_t> bytes = ValidPack();
+        bytes[EntryAt(bad) + 4] ^= 0x5A;
+        WritePack(bytes);
+        ko::test::LogCapture log;
+        CGamePack& gp = Open();
+        EXPECT_TRUE(gp.HasPack());
+        EXPECT_EQ(0u, log.Count("game.pack is invalid"));
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(i == bad ? std::string("<none>") : std::string(texts[i]), Load(names[i])) << names[i];
+            EXPECT_EQ(i != bad, gp.IsFileExist(names[i])) << names[i];
+        }
+        WriteLoose(names[bad], "loose copy");
+        EXPECT_EQ("loose copy", Load(names[bad]));
+        std::remove((m_Game + "/" + names[bad]).c_str());
+    }
+    // A language override with a wrong hash is not found, so the plain entry serves.
+    std::vector<uint8_t> bytes = Build({File("!langs/de/x.txt", "german"), File("x.txt", "plain")});
+    bytes[EntryAt(0) + 4] ^= 0x01;
+    WritePack(bytes);
+    CGamePack& gp = Open();
+    EXPECT_EQ("plain", Load("x.txt"));
+    EXPECT_FALSE(gp.IsLocalized("x.txt"));
+}
+
+// An existing but empty game.pack cannot be mapped: there is no pack, and nothing is reported.
+TEST_F(GamePackTest, AnEmptyGamePackIsNoPackAndNotReported)
+{
+    WritePack({});
+    WriteLoose("b.txt", "loose");
+    ko::test::LogCapture log;
+    CGamePack& gp = Open();
+    EXPECT_FALSE(gp.HasPack());
+    EXPECT_EQ(0u, log.Count("game.pack"));
+    EXPECT_EQ("loose", Load("b.txt"));
+}
+
 TEST_P(CorruptPackTest, IsRejectedAndLooseFilesAreUsed)
 {
     std::vector<uint8_t> bytes = ValidPack();
@@ -346,7 +393,6 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"size_field_one_long", "size field differs",
                    [](auto& b) { PutU32(b, 8, static_cast<uint32_t>(b.size() + 1)); }},
         Corruption{"shorter_than_header", "shorter than its header", [](auto& b) { b.resize(8); }},
-        Corruption{"empty_file", "cannot be mapped", [](auto& b) { b.clear(); }},
         Corruption{"header_only_with_entries", "entry count exceeds", [](auto& b) { Truncate(b, 12); }},
         Corruption{"count_too_large", "entry count exceeds", [](auto& b) { PutU32(b, 4, 0x00FFFFFF); }},
         Corruption{"count_wraps_32_bits", "entry count exceeds",
@@ -379,9 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"length_at_capacity", "entry 2: bad name", [](auto& b) { PutU16(b, EntryAt(2), 112); }},
         Corruption{"length_shorter_than_name", "entry 2: bad name",
                    [](auto& b) { PutU16(b, EntryAt(2), 1); }},
-        Corruption{"capacity_not_112", "entry 1: bad name", [](auto& b) { PutU16(b, EntryAt(1) + 2, 88); }},
-        Corruption{"wrong_stored_hash", "entry 1: name hash does not match",
-                   [](auto& b) { b[EntryAt(1) + 4] ^= 0x5A; }}),
+        Corruption{"capacity_not_112", "entry 1: bad name", [](auto& b) { PutU16(b, EntryAt(1) + 2, 88); }}),
     [](const ::testing::TestParamInfo<Corruption>& info) { return std::string(info.param.what); });
 
 // Directory with a "!langs" run whose names also contain the plain prefixes.

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -82,15 +84,31 @@ TEST_F(LogTest, OnlyErrorLinesAreFlushedAtOnce)
     EXPECT_NE(text.find("[app][3]: error is on disk\n"), std::string::npos);
 }
 
-TEST_F(LogTest, LinesBeforeOpenAreKept)
+// Lines printed before the log opens go nowhere but the test capture: a fresh log starts with
+// "log created".
+TEST_F(LogTest, LinesBeforeOpenAreDroppedAndTheLogStartsWithLogCreated)
 {
     ko::test::ManualClock clock(500);
+    std::vector<std::string> captured;
+    CLog::Instance().SetCaptureForTests([&](const std::string& line) { captured.push_back(line); });
     CLog::Instance().Print("app", LogError, "game.pack is invalid");
-    EXPECT_EQ(CLog::Instance().PendingCountForTests(), 1u);
+    CLog::Instance().PrintW("app", LogInfo, u"wide %s", u"early");
+    ASSERT_TRUE(CLog::Instance().Open(m_Path));
+    CLog::Instance().Print("app", LogInfo, "after open");
+    CLog::Instance().Flush();
+    CLog::Instance().SetCaptureForTests(nullptr);
+    EXPECT_EQ(Contents(), "[00:00:00:000][log][1]: log created\n"
+                          "[00:00:00:000][app][1]: after open\n");
+    const std::vector<std::string> expected = {"[app][3]: game.pack is invalid", "[app][1]: wide early",
+                                               "[log][1]: log created", "[app][1]: after open"};
+    EXPECT_EQ(captured, expected);
+
+    // Reopening starts a fresh file the same way; lines printed while closed are dropped again.
+    CLog::Instance().ResetForTests();
+    CLog::Instance().Print("app", LogError, "while closed");
     ASSERT_TRUE(CLog::Instance().Open(m_Path));
     CLog::Instance().Flush();
-    EXPECT_EQ(Contents(), "[00:00:00:000][app][3]: game.pack is invalid\n"
-                          "[00:00:00:000][log][1]: log created\n");
+    EXPECT_EQ(Contents(), "[00:00:00:000][log][1]: log created\n");
 }
 
 TEST_F(LogTest, UnopenableFileFallsBackToStandardError)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/math/FloatMatrix.h"
 #include "core/math/Geometry.h"
 #include "core/math/Location.h"
@@ -27,13 +29,6 @@ void ExpectNear(const FloatMatrix& a, const FloatMatrix& b, float tol = 1e-4f)
         for (int j = 0; j < 3; ++j) EXPECT_NEAR(a.m[i][j], b.m[i][j], tol) << "element " << i << "," << j;
 }
 
-bool AllFinite(const FloatMatrix& m)
-{
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            if (!std::isfinite(m.m[i][j])) return false;
-    return true;
-}
 } // namespace
 
 TEST(VectorTest, MixedIntegerAndFloatFormsTruncateTowardZero)
@@ -124,26 +119,47 @@ TEST(MatrixTest, InverseOfProductIsReversedProductOfInverses)
     ExpectNear(a * MatrixInvert(a), MatrixIdentity());
 }
 
-TEST(MatrixTest, SingularMatrixInverseStaysFinite)
+// A singular matrix gives the adjugate divided by a zero determinant: infinite or NaN elements, reported
+// as not invertible by the reporting form. A point taken back through it lies in no shape, so an object
+// scaled to nothing is never hit as if it were untransformed.
+TEST(MatrixTest, SingularMatrixInverseIsNonFiniteAsWritten)
 {
-    const FloatMatrix singular[] = {
-        FloatMatrix(0, 0, 0, 0, 0, 0, 0, 0, 0),
-        MatrixScale(0, 1),
-        FloatMatrix(1, 2, 0, 2, 4, 0, 5, 6, 1),
-        MatrixScale(1e-30f, 1e-30f),                 // the determinant underflows to zero
-        FloatMatrix(1, 0, 0, 0, 1, 0, 0, 0, 1e-39f), // an element of the inverse overflows
-    };
-    for (const FloatMatrix& m : singular)
+    struct Case
     {
+        const char* what;
+        FloatMatrix m;
+        int nonFinite; // elements of the inverse that are infinite or NaN
+    };
+    const Case cases[] = {
+        {"zero", FloatMatrix(0, 0, 0, 0, 0, 0, 0, 0, 0), 9},
+        {"scaled to nothing", MatrixScale(0, 0), 9},
+        {"flattened in x", MatrixScale(0, 1), 9},
+        {"flattened and moved", MatrixScale(0, 2) * MatrixTranslation(100, 50), 9},
+        {"dependent rows", FloatMatrix(1, 2, 0, 2, 4, 0, 5, 6, 1), 9},
+        {"determinant underflows to zero", MatrixScale(1e-30f, 1e-30f), 9},
+        {"one element overflows", FloatMatrix(1, 0, 0, 0, 1, 0, 0, 0, 1e-39f), 1},
+    };
+    const Poly4 unit = Poly4FromRect(FloatRect(-1000, -1000, 2000, 2000));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
         bool invertible = true;
-        FloatMatrix r = MatrixInvert(m, &invertible);
+        const FloatMatrix r = MatrixInvert(c.m, &invertible);
         EXPECT_FALSE(invertible);
-        EXPECT_TRUE(AllFinite(r));
-        EXPECT_EQ(r, MatrixIdentity());
-        EXPECT_TRUE(AllFinite(MatrixInvert(m)));
-        // Transforming through it keeps points usable.
-        FloatVector p = FloatVector(3, 4) * MatrixInvert(m);
-        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+        int nonFinite = 0;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) nonFinite += std::isfinite(r.m[i][j]) ? 0 : 1;
+        EXPECT_EQ(nonFinite, c.nonFinite);
+        // The plain form gives the same elements.
+        const FloatMatrix plain = MatrixInvert(c.m);
+        EXPECT_EQ(std::memcmp(&plain, &r, sizeof r), 0);
+        if (c.nonFinite == 9)
+        {
+            const FloatVector p = FloatVector(3, 4) * plain;
+            EXPECT_FALSE(std::isfinite(p.x) && std::isfinite(p.y));
+            EXPECT_FALSE(unit.IsContains(p.x, p.y));
+            EXPECT_FALSE((unit * plain).IsContains(0, 0));
+        }
     }
     bool invertible = false;
     MatrixInvert(MatrixScale(1e-3f, 1e-3f), &invertible);

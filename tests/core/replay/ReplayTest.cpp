@@ -317,27 +317,43 @@ TEST_F(ReplayTest, EmptyReplayStartsAndStopsInTheNextFrame)
     EXPECT_TRUE(sink.calls.empty());
 }
 
-TEST_F(ReplayTest, BadFilesAreRejectedAndTheEventsHeldBeforeStay)
+// Loading over a good replay: a file that cannot be opened keeps the events held before; a damaged one
+// shows the box and leaves no events, so a following Start ends at the next update without playing.
+TEST_F(ReplayTest, LoadingOverAGoodReplayKeepsOrClearsItsEventsByTheKindOfFailure)
 {
     Write("good", ReplayBytes(16, 1, {{0, 5, 65, 7}}));
     const std::string two = ReplayBytes(16, 2, {{0, 2, 0, XY(1, 1)}, {5, 2, 0, XY(2, 2)}});
+    enum Outcome
+    {
+        KeepsOld, // false, no box, the earlier replay plays whole
+        Cleared,  // false, the box, no events
+        Loaded,   // true, the file's own events
+    };
     struct Case
     {
         const char* name;
         std::string bytes;
         bool create; // write the bytes as the file (false: leave whatever is at the name)
-        bool boxShown;
+        Outcome outcome;
+        std::vector<std::string> played;
     };
+    const std::vector<std::string> old = {"keydown(65,m0,l7)"};
     const std::vector<Case> cases = {
-        {"missing", "", false, false},
-        {"wrong_record_size", ReplayBytes(12, 1, {{0, 5, 65, 7}}), true, true},
-        {"count_0_with_records", ReplayBytes(16, 0, {{0, 5, 65, 7}}), true, true},
-        {"truncated_records", two.substr(0, two.size() - 5), true, true},
-        {"truncated_header", two.substr(0, 6), true, true},
-        {"empty_file", "", true, true},
-        {"huge_count", ReplayBytes(16, 0xFFFFFFFFu, {{0, 5, 65, 7}}), true, true},
-        {"count_short_of_records", ReplayBytes(16, 1, {{0, 5, 65, 7}, {1, 5, 66, 7}}), true, true},
-        {"directory", "", false, true},
+        {"missing", "", false, KeepsOld, old},
+        {"directory", "", false, KeepsOld, old},
+        {"wrong_record_size", ReplayBytes(12, 1, {{0, 5, 65, 7}}), true, Cleared, {}},
+        {"record_size_0", ReplayBytes(0, 0, {}), true, Cleared, {}},
+        {"truncated_records", two.substr(0, two.size() - 5), true, Cleared, {}},
+        {"truncated_header", two.substr(0, 6), true, Cleared, {}},
+        {"empty_file", "", true, Cleared, {}},
+        {"huge_count", ReplayBytes(16, 0xFFFFFFFFu, {{0, 5, 65, 7}}), true, Cleared, {}},
+        // Records past the declared count are not read.
+        {"count_0_with_records", ReplayBytes(16, 0, {{0, 5, 65, 7}}), true, Loaded, {}},
+        {"count_short_of_records",
+         ReplayBytes(16, 1, {{0, 2, 0, XY(3, 4)}, {1, 5, 66, 7}}),
+         true,
+         Loaded,
+         {"move(3,4,0,m0)"}},
     };
     fs::create_directories(m_Dir / "directory");
     for (const Case& c : cases)
@@ -347,16 +363,35 @@ TEST_F(ReplayTest, BadFilesAreRejectedAndTheEventsHeldBeforeStay)
         ASSERT_TRUE(CPlayback::Instance().LoadEvents(PathW("good")));
         if (c.create) Write(c.name, c.bytes);
         ko::test::LogCapture log;
-        EXPECT_FALSE(CPlayback::Instance().LoadEvents(PathW(c.name)));
-        EXPECT_EQ(log.Count("Файл испорчен"), c.boxShown ? 1u : 0u);
-        // The earlier replay is still there and plays whole.
-        EXPECT_EQ(CPlayback::Instance().GetEventCount(), 1u);
+        EXPECT_EQ(CPlayback::Instance().LoadEvents(PathW(c.name)), c.outcome == Loaded);
+        EXPECT_EQ(log.Count("Файл испорчен"), c.outcome == Cleared ? 1u : 0u);
+        EXPECT_EQ(CPlayback::Instance().GetEventCount(), c.played.size());
         FakeSink sink(&host.now);
         CPlayback::Instance().Start();
-        PlayToEnd(sink, 1);
-        ASSERT_EQ(sink.calls.size(), 1u);
-        EXPECT_EQ(sink.calls[0].text, "keydown(65,m0,l7)");
+        ASSERT_TRUE(CPlayback::Instance().IsPlaying());
+        host.now += 1000;
+        CPlayback::Instance().Update(sink);
+        EXPECT_FALSE(CPlayback::Instance().IsPlaying()) << "every event is due, so one update ends it";
+        std::vector<std::string> played;
+        for (const FakeSink::Call& call : sink.calls) played.push_back(call.text);
+        EXPECT_EQ(played, c.played);
     }
+}
+
+// The toggle over a damaged "replay" plays nothing stale: the earlier events are gone.
+TEST_F(ReplayTest, ToggleOverADamagedFileEndsAtTheNextUpdate)
+{
+    Write("replay", ReplayBytes(16, 2, {{0, 0, 0, XY(5, 5)}, {2000, 1, 0, XY(5, 5)}}));
+    ASSERT_TRUE(CPlayback::Instance().LoadEvents(PathW("replay")));
+    Write("replay", ReplayBytes(8, 2, {{0, 0, 0, XY(5, 5)}, {2000, 1, 0, XY(5, 5)}}));
+    TogglePlayback(PathW("replay"));
+    EXPECT_TRUE(CPlayback::Instance().IsPlaying());
+    EXPECT_EQ(CPlayback::Instance().GetEventCount(), 0u);
+    FakeSink sink(&host.now);
+    host.now += 16;
+    CPlayback::Instance().Update(sink);
+    EXPECT_FALSE(CPlayback::Instance().IsPlaying());
+    EXPECT_TRUE(sink.calls.empty());
 }
 
 TEST_F(ReplayTest, CursorFollowsMouseMovesThroughScaleAndBars)

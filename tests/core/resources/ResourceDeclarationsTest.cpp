@@ -64,6 +64,40 @@ TEST(ResourceDeclarationsTest, ReadsGroupsAndFontsInDocumentOrder)
     EXPECT_EQ(root.FindGroup("absent", true), nullptr);
 }
 
+// "color" is a decimal signed 32-bit packed 0xAARRGGBB: values past that range are held at its bounds.
+TEST(ResourceDeclarationsTest, ColourIsASigned32BitNumberHeldAtItsBounds)
+{
+    struct Case
+    {
+        const char* text;
+        uint32_t packed;
+    };
+    const Case cases[] = {
+        {"-1", 0xFFFFFFFFu},
+        {"0", 0},
+        {"-2130771968", 0x80FF0000u},
+        {"2147483647", 0x7FFFFFFFu},
+        {"99999999999", 0x7FFFFFFFu},
+        {"4294967295", 0x7FFFFFFFu},
+        {"-2147483648", 0x80000000u},
+        {"-99999999999", 0x80000000u},
+        {"99999999999999999999999999", 0x7FFFFFFFu},
+        {" +16711680", 0x00FF0000u},
+        {"255 trailing", 0x000000FFu},
+        {"#FF00FF00", 0},
+        {"red", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        FontDeclaration font;
+        font.SetAttribute({"color", 5}, {c.text, std::strlen(c.text)});
+        Color expected;
+        expected.InitFromARGB(c.packed);
+        EXPECT_EQ(font.color, expected);
+    }
+}
+
 TEST(ResourceDeclarationsTest, DuplicateIdsWithinOneLoadKeepTheFirst)
 {
     CResourceDeclarations root;

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -50,6 +53,57 @@ TEST(FixedString, HashValues)
                 }
             }
     EXPECT_TRUE(foundZero);
+}
+
+// The hash of these names passes INT_MAX when computed in int (found by fuzzing); run under UBSan.
+TEST(FixedString, HashOfNamesThatOverflowAnIntMatchesTheReference)
+{
+    auto reference = [](const std::string& bytes)
+    {
+        std::string b = bytes;
+        if (b.size() % 2) b.push_back(0);
+        unsigned long long h = 0;
+        for (std::size_t i = 0; i < b.size(); i += 2)
+        {
+            const unsigned long long w =
+                static_cast<unsigned char>(b[i]) | static_cast<unsigned char>(b[i + 1]) << 8;
+            h = (((h >> 1) | ((h & 1) << 15)) + w) % 65536;
+        }
+        return static_cast<uint16_t>(h ? h : 1);
+    };
+    for (const char* name : {"DDDDDDDD8", "DDDDDDDD", "\xff\xff\xff\xff\xff\xff", "zzzzzzzzzzzzzzzzzzzzzzzz"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(static_cast<uint16_t>(StringA88(name).hash()), reference(name));
+    }
+    const StringW28 wide(u"\uFFFF\uFFFF\uFFFF\uFFFF");
+    EXPECT_EQ(static_cast<uint16_t>(StringW28(wide).hash()),
+              reference(std::string(reinterpret_cast<const char*>(wide.c_str()), 8)));
+}
+
+// A whole 96-byte image is copied as it stands, a stored hash included (even one never computed here).
+TEST(FixedString, CopyRaw88KeepsTheWholeImage)
+{
+    StringA88 image("scene_object");
+    image.hash();
+    StringA88 copy("something else");
+    copy.CopyRaw88(image);
+    EXPECT_EQ(std::memcmp(&copy, &image, sizeof(StringA88)), 0);
+    EXPECT_EQ(copy.StoredHash(), image.StoredHash());
+    EXPECT_TRUE(copy == image);
+
+    // An image read from a cache: its stored hash field is kept, not recomputed.
+    unsigned char bytes[96] = {};
+    bytes[0] = 3;
+    bytes[2] = 88;
+    bytes[4] = 0x34;
+    bytes[5] = 0x12;
+    std::memcpy(bytes + 8, "abc", 4);
+    StringA88 stored;
+    stored.CopyRaw88(*reinterpret_cast<const StringA88*>(bytes));
+    EXPECT_EQ(stored.StoredHash(), 0x1234);
+    EXPECT_STREQ(stored.c_str(), "abc");
+    EXPECT_EQ(stored.length(), 3u);
 }
 
 TEST(FixedString, EqualityAndOrder)
@@ -119,6 +173,25 @@ TEST(FixedString, OverflowIsCutAndLogged)
     t.resize(500, 'x');
     EXPECT_EQ(t.length(), 23u);
     EXPECT_GE(log.Count("cut to the capacity 23"), 3u);
+}
+
+// A new interned copy takes the source's hash field as it stands.
+TEST(InternedString, CopiesTheSourceHashFieldAsItStands)
+{
+    StringA88 computed("interned_with_hash");
+    const int16_t hash = computed.hash();
+    const InternedText* a = InternString(computed);
+    EXPECT_EQ(a->m_Hash, hash);
+    EXPECT_EQ(a->m_Capacity, 19);
+    EXPECT_STREQ(a->c_str(), "interned_with_hash");
+
+    const InternedText* b = InternString(StringA88("interned_without_hash"));
+    EXPECT_EQ(b->m_Hash, 0);
+    // The first copy stands: a later source with its hash computed finds it unchanged.
+    StringA88 again("interned_without_hash");
+    again.hash();
+    EXPECT_EQ(InternString(again), b);
+    EXPECT_EQ(b->m_Hash, 0);
 }
 
 TEST(InternedString, OneCopyPerText)
@@ -223,6 +296,36 @@ TEST(SettingsStringPool, GrowingPastTheLimitWithDeadTextsCollectsOnTheNextReleas
     EXPECT_EQ(first.str(), text("held", 0));
 }
 
+// The pool holds nothing for itself: in a fresh process with no handles every counter reads 0, and a
+// default handle (the empty text) counts like any other text.
+TEST(SettingsStringPool, CountersReadZeroWithNoHandles)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the check runs in a fresh copy of this program
+    EXPECT_EXIT(
+        {
+            int wrong = 0;
+            auto expect = [&](std::size_t total, std::size_t live, std::size_t entries)
+            {
+                wrong += CSettingsRefCountedConstString::TotalBytes() != total;
+                wrong += CSettingsRefCountedConstString::LiveBytes() != live;
+                wrong += CSettingsRefCountedConstString::EntryCount() != entries;
+            };
+            expect(0, 0, 0);
+            {
+                CSettingsRefCountedConstString empty;
+                expect(1, 1, 1);
+                CSettingsRefCountedConstString text("abc");
+                CSettingsRefCountedConstString moved(std::move(text)); // the source now holds the empty text
+                expect(5, 5, 2);
+            }
+            expect(5, 0, 2);
+            CSettingsRefCountedConstString::CollectForTests();
+            expect(0, 0, 0);
+            std::exit(wrong);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // Moving a handle keeps the text and its single reference; the source is left with the empty text.
 TEST(SettingsStringPool, MovesKeepCounts)
 {
@@ -284,17 +387,25 @@ TEST(TextConversion, XmlEscape)
     EXPECT_EQ(WideToXmlText(u"<\u00e9>"), "&lt;\xc3\xa9&gt;");
 }
 
-TEST(UniqueId, FixedWidthLowerHex)
+// Each part of the GUID is printed with "%x": no leading zeros, no separators, 11 to 32 characters.
+TEST(UniqueId, PartsInHexWithoutLeadingZeros)
 {
     std::set<std::string> seen;
-    for (int i = 0; i < 200; ++i)
+    std::size_t shortest = 32, longest = 0;
+    for (int i = 0; i < 2000; ++i)
     {
         const std::string id = CreateUniqueId();
-        ASSERT_EQ(id.size(), 32u);
+        ASSERT_GE(id.size(), 11u) << id;
+        ASSERT_LE(id.size(), 32u) << id;
         EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+        shortest = std::min(shortest, id.size());
+        longest = std::max(longest, id.size());
         seen.insert(id);
     }
-    EXPECT_EQ(seen.size(), 200u);
+    EXPECT_EQ(seen.size(), 2000u);
+    // A byte below 0x10 is one digit: over 2000 ids (12 bytes each after the first parts), some are short.
+    EXPECT_LT(shortest, 32u);
+    EXPECT_GE(longest, 29u);
 }
 
 TEST(FormatW, BoundedConversions)

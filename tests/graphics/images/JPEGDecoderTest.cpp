@@ -149,6 +149,11 @@ void SetFrameField(Bytes& b, std::size_t offset, std::initializer_list<uint8_t> 
     for (uint8_t v : bytes) b[at++] = v;
 }
 
+void SetFrameSize(Bytes& b, uint16_t width, uint16_t height)
+{
+    SetFrameField(b, 5, {uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width)});
+}
+
 struct DamageCase
 {
     const char* name;
@@ -200,5 +205,73 @@ const DamageCase kDamageCases[] = {
 INSTANTIATE_TEST_SUITE_P(Damaged, JPEGDamageTable, ::testing::ValuesIn(kDamageCases),
                          [](const ::testing::TestParamInfo<DamageCase>& info)
                          { return std::string(info.param.name); });
+
+// The size is answered once decompression has started: a progressive file, whose scans decompression
+// reads before it can start, gives no size when a later scan is broken, just as it gives no pixels.
+TEST(JPEGDecoder, SizeIsAnsweredAfterDecompressionStarts)
+{
+    std::vector<uint8_t> samples;
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x)
+            for (int c = 0; c < 3; ++c) samples.push_back(kQuarters[Quarter(x, y)][c]);
+    Bytes file = ko::test::EncodeJPEG(kSide, kSide, 3, JCS_RGB, samples, 95, false, true);
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(CJPEGDecoder().GetImageSize(file.data(), uint32_t(file.size()), width, height));
+    EXPECT_EQ(width, kSide);
+    EXPECT_EQ(height, kSide);
+
+    // The second scan's spectral selection (after the segment length, the component list) made empty.
+    const std::size_t second =
+        FindMarker(Bytes(file.begin() + FindMarker(file, 0xDA) + 2, file.end()), 0xDA) +
+        FindMarker(file, 0xDA) + 2;
+    ASSERT_EQ(file[second + 1], 0xDA);
+    const std::size_t selection = second + 5 + 2 * file[second + 4];
+    file[selection] = 60;
+    file[selection + 1] = 2;
+    ko::test::LogCapture log;
+    ImageBuffer out;
+    EXPECT_FALSE(CJPEGDecoder().Decode(file.data(), uint32_t(file.size()), out));
+    EXPECT_FALSE(CJPEGDecoder().GetImageSize(file.data(), uint32_t(file.size()), width, height));
+}
+
+// ---- sizes the file cannot hold ----
+
+// A header may declare up to 16384 x 16384 pixels (a gigabyte of pixels); a few hundred bytes cannot
+// hold that, so neither the size nor the pixels are given, and nothing that large is allocated. A
+// small image cut the same way still shows, and a large flat picture, however well it compresses,
+// is decoded.
+TEST(JPEGDecoder, SizeTheFileCannotHoldIsRefused)
+{
+    Bytes huge = ColourJpeg();
+    SetFrameSize(huge, 16384, 16384);
+    ASSERT_LT(huge.size(), 1024u);
+    ko::test::LogCapture log;
+    uint32_t width = 0, height = 0;
+    EXPECT_FALSE(CJPEGDecoder().GetImageSize(huge.data(), uint32_t(huge.size()), width, height));
+    ImageBuffer out;
+    EXPECT_FALSE(CJPEGDecoder().Decode(huge.data(), uint32_t(huge.size()), out));
+    EXPECT_EQ(out.pixels, nullptr);
+
+    Bytes small = ColourJpeg();
+    SetFrameSize(small, 1024, 1024);
+    ASSERT_TRUE(CJPEGDecoder().GetImageSize(small.data(), uint32_t(small.size()), width, height));
+    EXPECT_EQ(width, 1024u);
+    ASSERT_TRUE(CJPEGDecoder().Decode(small.data(), uint32_t(small.size()), out));
+    EXPECT_EQ(out.height, 1024u);
+    // The data's first row of blocks lands where it was.
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < kSide; ++x)
+            ASSERT_TRUE(Near((out.pixels[y * 1024 + x] >> 16) & 0xFF, kQuarters[Quarter(x, y)][0], 8)) << x;
+
+    const uint32_t wide = 1536, high = 1024;
+    const Bytes flat = ko::test::EncodeJPEG(
+        wide, high, 3, JCS_RGB, std::vector<uint8_t>(std::size_t(wide) * high * 3, 120), 75, true);
+    ASSERT_TRUE(CJPEGDecoder().GetImageSize(flat.data(), uint32_t(flat.size()), width, height));
+    EXPECT_EQ(width, wide);
+    EXPECT_EQ(height, high);
+    ASSERT_TRUE(CJPEGDecoder().Decode(flat.data(), uint32_t(flat.size()), out));
+    EXPECT_EQ(out.width, wide);
+    EXPECT_TRUE(Near(out.pixels[std::size_t(wide) * high - 1] & 0xFF, 120, 2));
+}
 
 } // namespace

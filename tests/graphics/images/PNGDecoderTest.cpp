@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -279,6 +280,59 @@ const DamageCase kDamageCases[] = {
 INSTANTIATE_TEST_SUITE_P(Damaged, PNGDamageTable, ::testing::ValuesIn(kDamageCases),
                          [](const ::testing::TestParamInfo<DamageCase>& info)
                          { return std::string(info.param.name); });
+
+// A chunk as stored: length, type, data, CRC over type and data.
+Bytes Chunk(const char* type, const Bytes& data)
+{
+    Bytes b(8, 0);
+    WriteBE(b, 0, uint32_t(data.size()));
+    std::memcpy(&b[4], type, 4);
+    b.insert(b.end(), data.begin(), data.end());
+    b.resize(b.size() + 4);
+    WriteBE(b, b.size() - 4, uint32_t(crc32(crc32(0, &b[4], 4), data.data(), uInt(data.size()))));
+    return b;
+}
+
+// The image with a chunk put right after its header.
+Bytes WithChunkAfterHeader(const Bytes& chunk)
+{
+    Bytes file = SamplePng();
+    file.insert(file.begin() + 33, chunk.begin(), chunk.end());
+    return file;
+}
+
+// An ancillary chunk's declared length is never allocated beyond a few MiB: a 44-byte file declaring a
+// 2 GiB text chunk is refused at once, and so is a whole file carrying a 5 MiB one, while a text chunk
+// of 1 MiB is read past.
+TEST(PNGDecoder, HugeAncillaryChunksAreRefusedBeforeTheyAreAllocated)
+{
+    Bytes tiny = SamplePng();
+    tiny.resize(33); // signature and header
+    const uint8_t declared[] = {0x7F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 'k', 0, 'v'};
+    tiny.insert(tiny.end(), std::begin(declared), std::end(declared));
+    ASSERT_EQ(tiny.size(), 44u);
+
+    Bytes text(std::size_t(5) << 20, 'x');
+    text[0] = 'k';
+    text[1] = 0; // keyword "k", then the text
+    const Bytes large = WithChunkAfterHeader(Chunk("tEXt", text));
+    text.resize(std::size_t(1) << 20);
+    const Bytes fits = WithChunkAfterHeader(Chunk("tEXt", text));
+
+    const Bytes* refused[] = {&tiny, &large};
+    for (const Bytes* file : refused)
+    {
+        ImageBuffer out;
+        EXPECT_FALSE(CPNGDecoder().Decode(file->data(), uint32_t(file->size()), out)) << file->size();
+        EXPECT_EQ(out.pixels, nullptr);
+        uint32_t width = 0, height = 0;
+        EXPECT_FALSE(CPNGDecoder().GetImageSize(file->data(), uint32_t(file->size()), width, height));
+    }
+    ImageBuffer out;
+    ASSERT_TRUE(CPNGDecoder().Decode(fits.data(), uint32_t(fits.size()), out));
+    EXPECT_EQ(out.width, 13u);
+    EXPECT_EQ(out.height, 9u);
+}
 
 TEST(PNGDecoder, SizeNeedsOnlyTheHeaderButNotLess)
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -72,8 +73,13 @@ TEST(TextureFrames, FrameByTime)
         {TextureAnimBackwardLoop, {10, 20, 30}, {2, 1, 0}, 35, 1},
         {TextureAnimLoop, {100, 100}, {1}, 0, 1}, // a map of one entry
         {TextureAnimLoop, {100, 100}, {1}, 777, 1},
-        {TextureAnimLoop, {100, 100}, {}, 50, -1}, // no map
-        {TextureAnimLoop, {0, 0}, {0, 1}, 10, 0},  // no duration: the first
+        {TextureAnimLoop, {100, 100}, {}, 50, -1},                 // no map
+        {TextureAnimLoop, {0, 0}, {0, 1}, 10, 0},                  // no duration: the first
+        {TextureAnimLoop, {100, 100, 100}, {0, 1, 2}, INT_MIN, 0}, // far before the start
+        {TextureAnimOnce, {100, 100, 100}, {0, 1, 2}, INT_MIN, 0},
+        {TextureAnimPingPong, {100, 50, 100}, {2, 1, 0, 1}, INT_MIN + 1, 2},
+        {TextureAnimLoop, {100, 100, 100}, {0, 1, 2}, INT_MAX, 2}, // 2147483647 % 300 = 247
+        {TextureAnimOnce, {100, 100, 100}, {0, 1, 2}, INT_MAX, 2},
     };
     for (const FrameCase& c : cases)
     {

@@ -202,28 +202,56 @@ TEST_F(TexturesAlphaTest, LookupFindsEveryNameAndNothingElse)
     EXPECT_FALSE(alpha.HitTest(static_cast<const char*>(nullptr), 0, 0));
 }
 
-// Outside the mask there is no pixel: without the bounds a negative or too large coordinate would land on
-// another row's opaque pixel.
-TEST_F(TexturesAlphaTest, PointsOutsideTheMaskAreNeverHit)
+const struct
+{
+    int x, y;
+} kOutside[] = {{-1, 0}, {0, -1}, {-4, 1}, {1, -3},      {4, 0},
+                {0, 3},  {3, 3},  {4, 2},  {INT_MIN, 0}, {0, INT_MAX}};
+
+// Outside a run-coded mask there is no pixel: without the bounds a negative or too large coordinate would
+// land on another row's opaque pixel.
+TEST_F(TexturesAlphaTest, PointsOutsideARunCodedMaskAreNeverHit)
 {
     Mask byRows{"rows", 4, 3, 1};
     byRows.runs = {Opaque(12), Opaque(100)};
     Mask byColumns{"cols", 4, 3, 0};
     byColumns.runs = {Opaque(12), Opaque(100)};
-    Mask solid{"solid", 4, 3, 1, true, 1};
-    Install(BuildFile({byColumns, byRows, solid}));
+    Install(BuildFile({byColumns, byRows}));
     CTexturesAlpha& alpha = CTexturesAlpha::Instance();
-    const struct
-    {
-        int x, y;
-    } outside[] = {{-1, 0}, {0, -1}, {-4, 1}, {1, -3},      {4, 0},
-                   {0, 3},  {3, 3},  {4, 2},  {INT_MIN, 0}, {0, INT_MAX}};
-    for (const char* name : {"rows", "cols", "solid"})
+    for (const char* name : {"rows", "cols"})
     {
         EXPECT_TRUE(alpha.HitTest(name, 3, 2)) << name;
         EXPECT_TRUE(alpha.HitTest(name, 0, 0)) << name;
-        for (const auto& p : outside)
+        for (const auto& p : kOutside)
             EXPECT_FALSE(alpha.HitTest(name, p.x, p.y)) << name << " " << p.x << "," << p.y;
+    }
+}
+
+// A uniform mask answers its one value wherever it is asked, its size aside (even an empty one).
+TEST_F(TexturesAlphaTest, UniformMasksAnswerTheirValueOutsideTheirSize)
+{
+    const struct
+    {
+        Mask mask;
+        bool value;
+    } cases[] = {
+        {Mask{"solid", 4, 3, 1, true, 1}, true},
+        {Mask{"clear", 4, 3, 1, true, 0}, false},
+        {Mask{"solid_columns", 4, 3, 0, true, 1}, true},
+        {Mask{"solid_empty", 0, 0, 1, true, 1}, true},
+    };
+    std::vector<Mask> masks;
+    for (const auto& c : cases) masks.push_back(c.mask);
+    std::sort(masks.begin(), masks.end(), [](const Mask& a, const Mask& b) { return a.name < b.name; });
+    Install(BuildFile(masks));
+    CTexturesAlpha& alpha = CTexturesAlpha::Instance();
+    ASSERT_TRUE(alpha.IsLoaded());
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(alpha.HitTest(c.mask.name.c_str(), 0, 0), c.value) << c.mask.name;
+        for (const auto& p : kOutside)
+            EXPECT_EQ(alpha.HitTest(c.mask.name.c_str(), p.x, p.y), c.value)
+                << c.mask.name << " " << p.x << "," << p.y;
     }
 }
 
