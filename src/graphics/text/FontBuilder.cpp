@@ -187,7 +187,15 @@ struct Parser
             return 0;
         }
         value = std::trunc(value);
-        if (error == std::errc::result_out_of_range || value < 0.0 || value > 65535.0)
+        if (error == std::errc::result_out_of_range)
+        {
+            // Too small a magnitude truncates to 0; too large a one is clamped.
+            const size_t e = token.find_first_of("eE");
+            if (e != std::string_view::npos && e + 1 < token.size() && token[e + 1] == '-') return 0;
+            clamped = true;
+            return token[0] == '-' ? 0 : 65535;
+        }
+        if (value < 0.0 || value > 65535.0)
         {
             clamped = true;
             return value < 0.0 ? 0 : 65535;

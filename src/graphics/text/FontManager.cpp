@@ -67,19 +67,18 @@ bool CFontManager::UseBindump(const char* fontId, const std::string& path)
     if (!pack.IsFileExist(name) || pack.IsLocalized(name)) return false;
     uint32_t size = 0;
     const void* bytes = pack.LoadFile(name, &size);
-    if (!bytes) return false;
 
     // Used in place when its words are aligned; a pack may place it anywhere, so otherwise a copy.
     CachedProperties cached;
     const bool aligned = reinterpret_cast<uintptr_t>(bytes) % 4 == 0;
-    if (!aligned)
+    if (bytes && !aligned)
     {
         cached.owned.storage.reset(new uint32_t[(size_t(size) + 3) / 4]());
         cached.owned.size = size;
         std::memcpy(cached.owned.storage.get(), bytes, size);
     }
     const void* block = aligned ? bytes : static_cast<const void*>(cached.owned.storage.get());
-    if (!FontProperties::Validate(block, size))
+    if (!bytes || !FontProperties::Validate(block, size))
     {
         CLog::Instance().Print("font", LogWarning, "Font '%s' properties cache '%s' is damaged; reading '%s'",
                                fontId, name.c_str(), path.c_str());
