@@ -64,12 +64,15 @@ bool CTextRender::WalkModuleNormalRender::ProcessChar(Context& context, const Ch
     const bool selected = c.index >= context.selectionFirst && c.index <= context.selectionLast;
     const uint32_t color = selected ? m_SelectedColor : m_NormalColor;
     const UVRect& uv = g.uv;
-    m_Vertices.push_back(Vertex{x0, y0, 0.0f, 1.0f, color, 0u, uv.u1, uv.v1});
-    m_Vertices.push_back(Vertex{x1, y0, 0.0f, 1.0f, color, 0u, uv.u2, uv.v1});
-    m_Vertices.push_back(Vertex{x0, y1, 0.0f, 1.0f, color, 0u, uv.u1, uv.v2});
-    m_Vertices.push_back(Vertex{x0, y1, 0.0f, 1.0f, color, 0u, uv.u1, uv.v2});
-    m_Vertices.push_back(Vertex{x1, y0, 0.0f, 1.0f, color, 0u, uv.u2, uv.v1});
-    m_Vertices.push_back(Vertex{x1, y1, 0.0f, 1.0f, color, 0u, uv.u2, uv.v2});
+    const size_t at = m_Vertices.size();
+    m_Vertices.resize(at + 6);
+    Vertex* v = &m_Vertices[at];
+    v[0] = Vertex{x0, y0, 0.0f, 1.0f, color, 0u, uv.u1, uv.v1};
+    v[1] = Vertex{x1, y0, 0.0f, 1.0f, color, 0u, uv.u2, uv.v1};
+    v[2] = Vertex{x0, y1, 0.0f, 1.0f, color, 0u, uv.u1, uv.v2};
+    v[3] = v[2];
+    v[4] = v[1];
+    v[5] = Vertex{x1, y1, 0.0f, 1.0f, color, 0u, uv.u2, uv.v2};
     return true;
 }
 
