@@ -340,4 +340,31 @@ TEST_F(GameAppTest, DemoShowsItsCaptionAndTheFrameCount)
     UnregisterPresentSink(window);
 }
 
+// The dumps run writes the demo font's cache beside its properties file, and the next start uses it.
+TEST_F(GameAppTest, DumpsIncludeTheFontCaches)
+{
+    const std::filesystem::path demo =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo";
+    std::filesystem::copy(demo, folder.Path(), std::filesystem::copy_options::recursive);
+    const std::string cache = folder.Path() + "/fonts/default.xml.bindump";
+    {
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        EXPECT_TRUE(app.WriteDumps(true));
+        app.DoShutdown();
+    }
+    ASSERT_TRUE(std::filesystem::exists(cache));
+    Reset();
+    std::filesystem::remove(folder.Path() + "/fonts/default.xml");
+    {
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        const graphics::CFont* font = core::CFontManager::Instance().GetItem("default");
+        ASSERT_NE(font, nullptr);
+        EXPECT_NE(font->FindGlyph(u'A'), nullptr);
+        EXPECT_EQ(std::filesystem::file_size(cache), font->GetProperties()->size);
+        app.DoShutdown();
+    }
+}
+
 } // namespace
