@@ -168,7 +168,8 @@ TEST_F(TextRenderTest, BackgroundsAndSelectionLieUnderTheGlyphs)
     EXPECT_EQ(At(frame, 110, 66), 0xFF000000u);
     // Glyphs on top, the selected ones in the selected-text colour.
     EXPECT_EQ(At(frame, 103, 55), BlockAtlasPixel(BlockCellX(0) + 4, 5));
-    EXPECT_EQ(At(frame, 113, 55), platform::raster::Modulate(BlockAtlasPixel(BlockCellX(1) + 4, 5), 0xFFFFFF00u));
+    EXPECT_EQ(At(frame, 113, 55),
+              platform::raster::Modulate(BlockAtlasPixel(BlockCellX(1) + 4, 5), 0xFFFFFF00u));
     EXPECT_EQ(At(frame, 133, 55), BlockAtlasPixel(BlockCellX(3) + 4, 5));
 
     // A selection over a wrapped text: one rectangle per line it covers.
