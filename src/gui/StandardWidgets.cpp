@@ -2,6 +2,7 @@
 
 #include "gui/WidgetFactory.h"
 #include "gui/widgets/ImageWidget.h"
+#include "gui/widgets/LabelWidget.h"
 
 namespace ko::gui
 {
@@ -9,6 +10,7 @@ namespace ko::gui
 void RegisterStandardWidgets()
 {
     WidgetFactory& factory = WidgetFactory::Instance();
+    factory.Register(StringA88("label_widget"), &CreateWidget<CLabelWidget>);
     factory.Register(StringA88("image_widget"), &CreateWidget<CImageWidget>);
 }
 

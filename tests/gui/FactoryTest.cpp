@@ -3,6 +3,7 @@
 #include "gui/EffectFactory.h"
 #include "gui/StandardWidgets.h"
 #include "gui/widgets/ImageWidget.h"
+#include "gui/widgets/LabelWidget.h"
 #include "support/GuiHarness.h"
 
 namespace ko::test
@@ -78,6 +79,17 @@ TEST_F(Factories, TheApplicationsRegistryRegistersTheStandardTypes)
     EXPECT_EQ(image->GetFlags(), gui::CBaseWidget::FlagDisabled);
     EXPECT_EQ(typed->GetImage().GetTexture(), nullptr);
     EXPECT_EQ(typed->GetStretchType(), gui::CImageWidget::StretchMaximum);
+
+    // A label: no font, no text, no justification, scale 1, nothing to prefer.
+    CWidgetPtr label = WidgetFactory::Instance().Create(StringA88("label_widget"));
+    auto* text = dynamic_cast<gui::CLabelWidget*>(label.get());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->GetFont(), nullptr);
+    EXPECT_TRUE(text->GetText().empty());
+    EXPECT_EQ(text->GetTextFlags(), 0);
+    EXPECT_EQ(text->GetFontScale(), 1.0f);
+    EXPECT_EQ(text->GetFlags(), 0);
+    EXPECT_EQ(text->GetPreferredSize(), misc::FloatVector(0, 0));
 }
 
 } // namespace

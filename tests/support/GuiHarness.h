@@ -7,6 +7,9 @@
 #include "core/time/TimeManager.h"
 #include "graphics/RendererFixture.h"
 #include "graphics/images/SurfaceOwner.h"
+#include "graphics/resources/TextureManager.h"
+#include "graphics/text/FontManager.h"
+#include "graphics/text/TextFixture.h"
 #include "gui/StandardWidgets.h"
 #include "gui/Widget.h"
 #include "gui/WidgetFactory.h"
@@ -25,19 +28,23 @@
 namespace ko::test
 {
 
-// Serves the test's textures by name to images made by name.
+// Serves the test's textures by name to images made by name; the declared ones (the font's atlas) and
+// their loading stay with the texture manager.
 class GuiTextures : public graphics::ISurfaceOwner
 {
 public:
-    void LoadSurface(graphics::CSurface&) override {}
+    void LoadSurface(graphics::CSurface& surface) override
+    {
+        core::CTextureManager::Instance().LoadSurface(surface);
+    }
     void AddUsedMemory(uint32_t) override {}
     void SubUsedMemory(uint32_t) override {}
-    void ReleaseRenderTargets() override {}
-    void ReleaseAllTextures() override {}
+    void ReleaseRenderTargets() override { core::CTextureManager::Instance().ReleaseRenderTargets(); }
+    void ReleaseAllTextures() override { core::CTextureManager::Instance().ReleaseAllTextures(); }
     graphics::CTexture* GetItem(const char* name) override
     {
         auto it = m_Named.find(name);
-        return it == m_Named.end() ? nullptr : it->second;
+        return it == m_Named.end() ? core::CTextureManager::Instance().GetItem(name) : it->second;
     }
     void Add(const std::string& name, graphics::CTexture* texture) { m_Named[name] = texture; }
 
@@ -115,6 +122,9 @@ protected:
     {
         RendererTest::SetUp();
         Open(1024, 768);
+        core::CFontManager::ResetForTests();
+        core::CTextureManager::ResetForTests();
+        core::CTextureManager::Instance(); // it installs itself as the owner; ours goes in front of it
         graphics::SetSurfaceOwner(&m_Textures);
         // Registrations persist, as static registrars' do; registering the standard types again keeps them.
         gui::RegisterStandardWidgets();
@@ -130,6 +140,10 @@ protected:
         m_Root.reset();
         gui::CBaseWidget::ResetDebugRenderForTests();
         graphics::SetSurfaceOwner(nullptr);
+        core::CFontManager::ResetForTests();
+        core::CTextureManager::ResetForTests();
+        m_FontBlob.Release();
+        m_FontFolder.reset();
         RendererTest::TearDown();
     }
 
@@ -150,6 +164,36 @@ protected:
         graphics::CTexture* t = MakeTexture(width, height, p);
         m_Textures.Add(name, t);
         return t;
+    }
+
+    // The solid-cell font "blocks" of the text tests, written to a scratch working folder and loaded
+    // through the real declarations, textures and font manager: letters advance 10 on cells 8 wide, the
+    // line is 16 high, '#' is a solid white cell.
+    const graphics::CFont* Font()
+    {
+        if (const graphics::CFont* loaded = core::CFontManager::Instance().GetItem("blocks")) return loaded;
+        using namespace graphics::testing;
+        m_FontFolder = std::make_unique<ScratchFolder>("gui_font");
+        m_FontFolder->Write("fonts/blocks.png", BlocksAtlasPng());
+        m_FontFolder->Write("fonts/blocks.xml", TextBytes(BlocksFontXml()));
+        m_FontFolder->Write(
+            "properties/resources.xml",
+            TextBytes("<?xml version=\"1.0\"?><r><surfaces><surface path=\"fonts/blocks.png\"/>"
+                      "</surfaces><group id=\"fonts\"><image id=\"blocks_tex\" "
+                      "path=\"fonts/blocks.png\"/></group></r>"));
+        m_FontFolder->Write(
+            "properties/fonts.xml",
+            TextBytes("<?xml version=\"1.0\"?><fonts><font id=\"blocks\" image=\"blocks_tex\" "
+                      "file=\"fonts/blocks.xml\"/></fonts>"));
+        core::CGamePack::ResetForTests();
+        EXPECT_TRUE(m_FontBlob.Load());
+        core::CTextureManager::Instance().CreateTextureInformation(m_FontBlob);
+        core::CResourceDeclarations declarations;
+        declarations.Load("properties/fonts.xml", nullptr);
+        core::CFontManager::Instance().Load(declarations.GetRoot(), nullptr);
+        const graphics::CFont* font = core::CFontManager::Instance().GetItem("blocks");
+        EXPECT_NE(font, nullptr);
+        return font;
     }
 
     // Parses an XML snippet into a settings tree kept until the test ends; returns its first element.
@@ -254,6 +298,8 @@ protected:
     }
 
     ManualClock m_Clock{1000};
+    std::unique_ptr<ScratchFolder> m_FontFolder;
+    core::CTexturesBlob m_FontBlob;
     GuiTextures m_Textures;
     boost::intrusive_ptr<ProbeWidget> m_Root;
     std::vector<std::unique_ptr<core::CSettings>> m_Trees;
