@@ -3,23 +3,32 @@
 // the tree's Update, a routed mouse move (hit-test and broadcast pass), a click (down and up, both
 // passes each), the tree's draw, and the same quads and texts drawn straight through the renderer.
 // Targets: move under 20 us, update under 30 us, tree draw at most 1.25 x the direct draw.
-#include "core/time/TimeManager.h"
+#include "core/files/GamePack.h"
+#include "core/resources/ResourceDeclarations.h"
 #include "graphics/device/D3DDevice.h"
+#include "graphics/images/Image.h"
 #include "graphics/images/Surface.h"
-#include "graphics/images/SurfaceOwner.h"
 #include "graphics/images/Texture.h"
 #include "graphics/render/Renderer.h"
+#include "graphics/resources/TextureManager.h"
+#include "graphics/resources/TexturesBlob.h"
+#include "graphics/text/FontManager.h"
 #include "gui/widgets/ImageWidget.h"
+#include "gui/widgets/LabelWidget.h"
 #include "platform/d3d9/MemoryPresentSink.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace ko;
 using gui::CBaseWidget;
 using gui::CImageWidget;
+using gui::CLabelWidget;
 using gui::CWidget;
 using misc::FloatRect;
 using misc::IntVector;
@@ -38,18 +47,6 @@ private:
     platform::CMemoryPresentSink& m_Sink;
 };
 
-class Owner : public graphics::ISurfaceOwner
-{
-public:
-    void LoadSurface(graphics::CSurface&) override {}
-    void AddUsedMemory(uint32_t) override {}
-    void SubUsedMemory(uint32_t) override {}
-    void ReleaseRenderTargets() override {}
-    void ReleaseAllTextures() override {}
-    graphics::CTexture* GetItem(const char*) override { return texture; }
-    graphics::CTexture* texture = nullptr;
-};
-
 class Panel : public CWidget
 {
 public:
@@ -58,7 +55,14 @@ public:
 
 constexpr int kPanels = 20, kPerPanel = 25, kLabels = 50;
 
-// The whole bench: renderer, texture, tree; built once for all the measurements of the run.
+struct Text
+{
+    std::u16string text;
+    misc::IntRect rect; // absolute
+};
+
+// The whole bench: renderer, texture, the demo's font "default", the tree; built once for all the
+// measurements of the run.
 struct Bench
 {
     platform::CMemoryPresentSink sink{1024, 768};
@@ -66,9 +70,12 @@ struct Bench
     std::unique_ptr<graphics::CRenderer> renderer;
     std::unique_ptr<graphics::CSurface> surface;
     std::unique_ptr<graphics::CTexture> texture;
-    Owner owner;
+    core::CTexturesBlob blob;
+    const graphics::CFont* font = nullptr;
     gui::CWidgetPtr root;
-    std::vector<FloatRect> quads; // absolute rectangles of the image widgets, for the direct draw
+    // What the widgets draw, in absolute coordinates, for the direct draw.
+    std::vector<FloatRect> quads;
+    std::vector<Text> texts;
 
     Bench()
     {
@@ -84,14 +91,26 @@ struct Bench
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
         surface->UploadPixels(pixels.data());
         texture = std::make_unique<graphics::CTexture>(surface.get());
-        owner.texture = texture.get();
-        graphics::SetSurfaceOwner(&owner);
+        const graphics::CImage picture(texture.get());
+
+        if (chdir(KO_SOURCE_DIR "/demo") == 0)
+        {
+            core::CGamePack::ResetForTests();
+            if (blob.Load()) core::CTextureManager::Instance().CreateTextureInformation(blob);
+            core::CResourceDeclarations declarations;
+            declarations.Load("properties/fonts.xml", nullptr);
+            core::CFontManager::Instance().Load(declarations.GetRoot(), nullptr);
+            font = core::CFontManager::Instance().GetItem("default");
+        }
+        if (!font) std::fprintf(stderr, "bench_gui: the demo font \"default\" did not load\n");
 
         root = new Panel;
         root->SetSize(1024, 768);
-        int made = 0;
+        int made = 0, labels = 0;
         for (int p = 0; p < kPanels; ++p)
         {
+            // 50 labels over 20 panels: three in each of the first ten, two in the others.
+            const int panelLabels = p < 10 ? 3 : 2;
             gui::CWidgetPtr panel(new Panel);
             const float px = float(p % 5) * 204, py = float(p / 5) * 190;
             panel->SetOffset(px, py);
@@ -100,13 +119,28 @@ struct Bench
             for (int i = 0; i < kPerPanel; ++i, ++made)
             {
                 const bool subscribes = made % 4 == 0;
+                const int mask = subscribes ? CWidget::BroadcastOnMouseMove : 0;
                 const float x = float(i % 5) * 36 + 4, y = float(i / 5) * 36 + 4;
-                gui::CWidgetPtr w(new CImageWidget(StringA88("pic"), StringA88("w"), CWidget::LayerTop,
-                                                   subscribes ? CWidget::BroadcastOnMouseMove : 0));
+                gui::CWidgetPtr w;
+                if (i >= kPerPanel - panelLabels)
+                {
+                    const std::u16string text = u"Item " + Utf8ToWide(std::to_string(++labels));
+                    CLabelWidget* label =
+                        new CLabelWidget(font, text, StringA88("label"), CWidget::LayerTop, mask);
+                    w = label;
+                    label->SetOffset(x, y);
+                    label->ResizeToFitText(true);
+                    texts.push_back({text, misc::IntRect(int(px + x), int(py + y), int(label->GetSize().x),
+                                                         int(label->GetSize().y))});
+                }
+                else
+                {
+                    w = new CImageWidget(picture, StringA88("w"), CWidget::LayerTop, mask);
+                    w->SetOffset(x, y);
+                    quads.push_back(FloatRect(px + x, py + y, 32, 32));
+                }
                 if (subscribes) w->RemFlags(CBaseWidget::FlagDisabled);
-                w->SetOffset(x, y);
                 panel->AddWidget(w);
-                quads.push_back(FloatRect(px + x, py + y, 32, 32));
             }
         }
     }
@@ -116,8 +150,9 @@ struct Bench
         root.reset();
         texture.reset();
         surface.reset();
+        core::CFontManager::ResetForTests();
         renderer.reset();
-        graphics::SetSurfaceOwner(nullptr);
+        core::CTextureManager::ResetForTests();
         graphics::CD3DDevice::DestroyInstanceForTests();
         platform::UnregisterPresentSink(&sink);
     }
@@ -126,6 +161,9 @@ struct Bench
     {
         const graphics::UVRect& uv = texture->GetSurfaceRect();
         for (const FloatRect& r : quads) renderer->RenderTextureUV(texture.get(), r, uv, graphics::Color());
+        const graphics::Color white(255, 255, 255, 255), none(0, 0, 0, 0);
+        for (const Text& t : texts)
+            renderer->RenderText(font, t.text, t.rect, 0, 0, white, none, none, none, -1, -1);
     }
 };
 
