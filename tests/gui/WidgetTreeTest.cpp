@@ -92,6 +92,10 @@ TEST_F(WidgetTree, AddWidgetIgnoresNullAndDuplicatesAndRefusesCycles)
     b->AddWidget(a);
     EXPECT_TRUE(b->GetWidgets().empty());
     Frame(); // the tree still updates and draws
+
+    // Emptying the first parent leaves the link to the second alone.
+    a->RemoveAllWidgets();
+    EXPECT_EQ(b->GetParentWidget(), other.get());
 }
 
 TEST_F(WidgetTree, RemoveWidgetTakesEffectAtTheNextUpdate)
