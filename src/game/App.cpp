@@ -16,6 +16,7 @@
 #include "graphics/text/FontManager.h"
 #include "core/resources/ResourceDeclarations.h"
 #include "core/text/String.h"
+#include "gui/StandardWidgets.h"
 #include "lua/Host.h"
 #include "platform/win32/Win32Constants.h"
 
@@ -37,6 +38,7 @@ CApp::CApp() : m_LuaCollector(new CLuaCollector)
     services.lua = m_LuaCollector.get();
     services.device = &m_DeviceService;
     services.textures = &CTextureManager::Instance();
+    services.widgets = &ko::gui::CStandardWidgetRegistry::Instance();
     SetServices(services);
 
     // The renderer draws into the shell's window (known once Init made the shell) and tells the widget

@@ -12,6 +12,7 @@
 #include "graphics/resources/TextureManager.h"
 #include "graphics/resources/TexturesBlob.h"
 #include "graphics/text/FontManager.h"
+#include "gui/WidgetFactory.h"
 #include "platform/d3d9/MemoryPresentSink.h"
 #include "platform/win32/Win32Constants.h"
 #include "platform/win32/headless/HeadlessShellPlatform.h"
@@ -113,6 +114,9 @@ TEST_F(GameAppTest, StartOpensTheWindowAndPreparesTheGame)
     EXPECT_EQ(mluabind::CHost::GetHeapSize(), 10u * 1024 * 1024);
     EXPECT_NE(core::CTimeManager::Instance().GetTimer(ko::StringA24("main")), nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(folder.Path() + "/data/Maker/Quest/saves"));
+    // The start-up registered the standard widget types.
+    EXPECT_TRUE(ko::gui::WidgetFactory::Instance().IsRegistered(ko::StringA88("label_widget")));
+    EXPECT_TRUE(ko::gui::WidgetFactory::Instance().IsRegistered(ko::StringA88("image_widget")));
 
     // The scripts' state is bound with the framework's tables.
     ko::lua::CLua* mainLua = ko::lua::CLua::GetLua("main");
