@@ -34,11 +34,11 @@ public:
         if (--m_Refs == 0) delete this;
     }
     void OnOpen() override {}
-    void OnClose() override {}
+    bool OnClose() override { return true; }
     uint32_t GetFlags() const override { return 0; }
     void Update() override;
     void Draw(ko::core::IRenderer& renderer) override;
-    ko::core::IMainWindow* GetChildWindow() const override { return nullptr; }
+    ko::core::IMainWindow* GetChildMainWindow() const override { return nullptr; }
 
     // Where the caption is anchored: centred on this point of the virtual screen.
     static ko::misc::FloatVector CaptionAnchor(const ko::misc::IntVector& screen);
