@@ -1,7 +1,22 @@
 // The GUI test bench: a renderer on the 1024 x 768 memory sink, the manual clock, textures made by the
 // test and served by name, settings parsed from XML snippets, and a root widget that Frame() updates
 // and draws and Deliver() feeds mouse events as the widget manager does (hit-test pass, then broadcast).
+// GuiAppTest adds the real message path: an application on the shell over the headless window system,
+// with the GUI's widget manager and cursor manager, fed window messages and run frame by frame.
 #pragma once
+
+#include "core/app/Application.h"
+#include "core/app/FrameLimiter.h"
+#include "core/app/StandaloneApplicationWindows.h"
+#include "core/files/GamePack.h"
+#include "core/replay/Playback.h"
+#include "core/replay/Record.h"
+#include "core/text/StringTable.h"
+#include "gui/Cursor.h"
+#include "gui/WidgetManager.h"
+#include "platform/win32/Win32Constants.h"
+#include "platform/win32/headless/HeadlessShellPlatform.h"
+#include "support/TempFolder.h"
 
 #include "core/settings/Settings.h"
 #include "core/time/TimeManager.h"
@@ -303,6 +318,179 @@ protected:
     GuiTextures m_Textures;
     boost::intrusive_ptr<ProbeWidget> m_Root;
     std::vector<std::unique_ptr<core::CSettings>> m_Trees;
+};
+
+// The application of the GUI tests: counts its frames and, past the cap, fails the test and quits, so
+// a modal loop nobody ends stops instead of hanging the run.
+class GuiTestApp : public core::CApplication
+{
+public:
+    void OnUpdate() override
+    {
+        ++frames;
+        if (onUpdate) onUpdate();
+        if (frames == frameCap)
+        {
+            ADD_FAILURE() << "the frame cap of " << frameCap << " was reached";
+            Stop();
+        }
+    }
+    void OnClose() override { ++closes; }
+
+    int frames = 0;
+    int frameCap = 500;
+    int closes = 0;
+    std::function<void()> onUpdate;
+};
+
+class GuiAppTest : public GuiTest
+{
+protected:
+    GuiAppTest() : m_Xdg("XDG_DATA_HOME", (m_Folder.Path() + "/data").c_str()) {}
+
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        ResetAppSingletons();
+        gui::CCursor::ResetForTests();
+
+        m_App = std::make_unique<GuiTestApp>();
+        m_GfxRenderer = m_Renderer.get();
+        m_GfxRenderer->SetViewportListener(
+            [this](const misc::FloatRect& viewport, const misc::FloatVector& scale)
+            { m_App->GetWidgetManager().SetViewport(viewport, scale); });
+        m_App->SetRenderer(std::move(m_Renderer));
+        m_App->SetWidgetManager(std::make_unique<gui::CWidgetManager>());
+        core::AppServices services = m_App->GetServices();
+        services.cursor = &gui::CCursor::Instance();
+        services.widgets = &gui::CStandardWidgetRegistry::Instance();
+        m_App->SetServices(services);
+
+        auto platform = std::make_unique<platform::CHeadlessShellPlatform>();
+        platform->SetRuntimeFolder(m_Folder.Path());
+        m_Platform = platform.get();
+        m_Shell = std::make_unique<core::CStandaloneApplicationWindows>(false, std::move(platform));
+        m_App->SetSystemIntegration(m_Shell.get());
+        ASSERT_TRUE(m_App->Init());
+        m_App->ChangeScreenMode(false, true, 1024, 768);
+        // The renderer tells the manager its mapping from now on; this tells it the first one.
+        m_GfxRenderer->SetSourceResolution(1024, 768);
+        // The window's outer frame is the platform's business; tests speak in client coordinates.
+        m_Platform->ClearJournal();
+    }
+
+    void TearDown() override
+    {
+        m_App.reset();
+        m_Shell.reset();
+        gui::CCursor::ResetForTests();
+        ResetAppSingletons();
+        GuiTest::TearDown();
+    }
+
+    static void ResetAppSingletons()
+    {
+        core::CFrameLimiter::Instance().SetFps(0);
+        replay::CPlayback::Instance().ResetForTests();
+        replay::CRecord::Instance().ResetForTests();
+        message::Supress(true);
+    }
+
+    gui::CWidgetManager& Manager() { return static_cast<gui::CWidgetManager&>(m_App->GetWidgetManager()); }
+    graphics::CRenderer& Renderer() { return *m_GfxRenderer; }
+    platform::HWND Window() const { return m_Shell->GetHWND(); }
+
+    // Makes the window the main window; the next frame opens it.
+    void Show(const gui::CBaseWindowPtr& window) { m_App->SetMainWindow(core::MainWindowPtr(window.get())); }
+
+    // One pass of the shell's loop: the queued messages through the window procedure, then the
+    // application's Tick and Render, with the clock moved on first.
+    void Frame(double ms = 16)
+    {
+        m_Clock.Advance(ms);
+        platform::MSG msg;
+        while (m_Platform->PeekMessage(msg))
+        {
+            m_Platform->TranslateMessage(msg);
+            m_Platform->DispatchMessage(msg);
+        }
+        m_App->Tick();
+        m_App->Render();
+    }
+    void Frames(int n, double ms = 16)
+    {
+        for (int i = 0; i < n; ++i) Frame(ms);
+    }
+
+public:
+    // Window messages at client points. Held modifier keys (SetKeyDown) go into the mouse word as the
+    // system puts them there.
+    static platform::LPARAM Point(int x, int y)
+    {
+        return platform::LPARAM((uint32_t(uint16_t(int16_t(y))) << 16) | uint16_t(int16_t(x)));
+    }
+    platform::WPARAM MouseWord(platform::WPARAM buttons = 0) const
+    {
+        platform::WPARAM w = buttons;
+        if (m_Platform->GetAsyncKeyState(platform::VK_SHIFT) & 0x8000) w |= platform::MK_SHIFT;
+        if (m_Platform->GetAsyncKeyState(platform::VK_CONTROL) & 0x8000) w |= platform::MK_CONTROL;
+        return w;
+    }
+    void Post(platform::UINT message, platform::WPARAM wParam = 0, platform::LPARAM lParam = 0)
+    {
+        m_Platform->InjectMessage(Window(), message, wParam, lParam);
+    }
+    void Move(int x, int y, platform::WPARAM buttons = 0)
+    {
+        Post(platform::WM_MOUSEMOVE, MouseWord(buttons), Point(x, y));
+    }
+    void Press(int x, int y, int button = 0)
+    {
+        static const platform::UINT down[3] = {platform::WM_LBUTTONDOWN, platform::WM_RBUTTONDOWN,
+                                               platform::WM_MBUTTONDOWN};
+        Post(down[button], MouseWord(), Point(x, y));
+    }
+    void Release(int x, int y, int button = 0)
+    {
+        static const platform::UINT up[3] = {platform::WM_LBUTTONUP, platform::WM_RBUTTONUP,
+                                             platform::WM_MBUTTONUP};
+        Post(up[button], MouseWord(), Point(x, y));
+    }
+    void Click(int x, int y, int button = 0)
+    {
+        Press(x, y, button);
+        Release(x, y, button);
+    }
+    void DoubleClick(int x, int y) { Post(platform::WM_LBUTTONDBLCLK, MouseWord(), Point(x, y)); }
+    void Drag(int x0, int y0, int x1, int y1)
+    {
+        Press(x0, y0);
+        Move(x1, y1, platform::MK_LBUTTON);
+        Release(x1, y1);
+    }
+    // The wheel's point is on the screen, its delta in the high word.
+    void Wheel(int x, int y, int delta)
+    {
+        misc::IntVector p(x, y);
+        m_Shell->ClientToScreen(p);
+        Post(platform::WM_MOUSEWHEEL, (platform::WPARAM(uint16_t(int16_t(delta))) << 16) | MouseWord(),
+             Point(p.x, p.y));
+    }
+    void Key(int virtualKey)
+    {
+        Post(platform::WM_KEYDOWN, platform::WPARAM(virtualKey), 1);
+        Post(platform::WM_KEYUP, platform::WPARAM(virtualKey), 0xC0000001);
+    }
+    void Char(char16_t ch) { Post(platform::WM_CHAR, platform::WPARAM(ch), 1); }
+    void SetKeyDown(int virtualKey, bool down) { m_Platform->SetKeyDown(virtualKey, down); }
+
+protected:
+    TempFolder m_Folder;
+    ScopedEnv m_Xdg;
+    std::unique_ptr<GuiTestApp> m_App;
+    std::unique_ptr<core::CStandaloneApplicationWindows> m_Shell;
+    platform::CHeadlessShellPlatform* m_Platform = nullptr;
+    graphics::CRenderer* m_GfxRenderer = nullptr;
 };
 
 } // namespace ko::test
