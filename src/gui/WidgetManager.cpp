@@ -74,11 +74,13 @@ void CWidgetManager::DeliverMouse(Mouse kind, int x, int y, int button, int step
     // Held for both passes: a handler may switch the main window or drop its last other holder.
     const CBaseWindowPtr main(GetMainGuiWindow());
     if (!main || Unusable(*main)) return;
-    const IntVector p = main->AdaptPos(IntVector(x, y));
     const auto b = static_cast<CBaseWidget::MouseButtons>(button);
     for (bool broadcast : {false, true})
     {
         if (broadcast && Unusable(*main)) return;
+        // Converted for each pass: the first may have moved the window (a drag), and the second must
+        // not move it by the same way again.
+        const IntVector p = main->AdaptPos(IntVector(x, y));
         switch (kind)
         {
         case Mouse::Move:
