@@ -251,4 +251,9 @@ std::size_t CFlash::GetMovieCount()
     return Movies().size();
 }
 
+void CFlash::ResetWarningForTests()
+{
+    g_Warned = false;
+}
+
 } // namespace ko::graphics

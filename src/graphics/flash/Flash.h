@@ -60,6 +60,8 @@ public:
     static void PauseAll(bool pause);
     static float GetFlashVersion();
     static std::size_t GetMovieCount();
+    // Tests only: the missing-player warning may be logged again.
+    static void ResetWarningForTests();
 
 private:
     void ApplyVolume();

@@ -62,7 +62,7 @@ void CBassInterface::Update(float timeIncrease)
     // over and played, the clock runs on by the increment.
     const double pushed = double(m_Pushed) / m_Frequency;
     const bool playedOut = m_Clip && m_Clip->IsAudioFinished() && double(position) >= pushed - 1e-4;
-    m_Time = playedOut ? std::max(m_Time, position) + timeIncrease : position;
+    m_Time = playedOut ? std::max(m_Time + timeIncrease, position) : position;
     const float duration = m_Clip ? m_Clip->GetDuration() : 0.0f;
     if (duration > 0.0f && m_Time > duration) m_Time = duration;
 }

@@ -245,7 +245,7 @@ void TheoraVideoClip::DecodeAudio()
             if (take > 0) m_Audio->InsertData(pcm, take);
             m_AudioPushed += uint64_t(take);
             vorbis_synthesis_read(&m_VorbisDsp, n);
-            if (take < n)
+            if (take < n || (m_AudioEnd >= 0 && int64_t(m_AudioPushed) >= m_AudioEnd))
             {
                 m_AudioFinished = true;
                 return;
