@@ -34,6 +34,8 @@ CApp::CApp() : m_LuaCollector(new CLuaCollector)
     services.lua = m_LuaCollector.get();
     services.device = &m_DeviceService;
     services.textures = &CTextureManager::Instance();
+    services.video = &m_VideoPlayback;
+    services.flash = &m_FlashMovies;
     SetServices(services);
 
     // The renderer draws into the shell's window (known once Init made the shell) and tells the widget

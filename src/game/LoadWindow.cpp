@@ -9,20 +9,37 @@ namespace game
 
 void CLoadWindow::Update()
 {
-    if (m_Loaded) return;
-    m_Loaded = true;
-    if (ko::core::CApplication* app = ko::core::CApplication::Instance()) app->Load();
+    if (!m_Loaded)
+    {
+        m_Loaded = true;
+        if (ko::core::CApplication* app = ko::core::CApplication::Instance()) app->Load();
+        if (!m_VideoPath.empty())
+        {
+            // No options set the video volume yet: the intro plays at full volume.
+            ko::graphics::SetVideoVolume(100.0f);
+            m_Video = std::make_unique<ko::graphics::CVideoPlayer>();
+            if (!m_Video->LoadFromFile(m_VideoPath.c_str())) m_Video.reset();
+        }
+    }
+    if (m_Video) m_Video->Update();
 }
 
 void CLoadWindow::Draw(ko::core::IRenderer& renderer)
 {
-    if (m_ImageId.empty()) return;
     auto* graphics = dynamic_cast<ko::graphics::CRenderer*>(&renderer);
-    const ko::graphics::CTexture* texture = ko::core::CTextureManager::Instance().GetItem(m_ImageId.c_str());
-    if (!graphics || !texture) return;
+    if (!graphics) return;
     const ko::misc::IntVector size = renderer.GetSourceResolution();
-    graphics->RenderTexture(texture, ko::misc::FloatRect(0.f, 0.f, float(size.x), float(size.y)), 0,
-                            ko::graphics::Color());
+    if (!m_ImageId.empty())
+        if (const ko::graphics::CTexture* texture =
+                ko::core::CTextureManager::Instance().GetItem(m_ImageId.c_str()))
+            graphics->RenderTexture(texture, ko::misc::FloatRect(0.f, 0.f, float(size.x), float(size.y)), 0,
+                                    ko::graphics::Color());
+    if (m_Video && m_Video->GetWidth() > 0 && m_Video->GetHeight() > 0)
+    {
+        // As wide as the screen, in its own proportions, in the middle.
+        const float height = float(size.x) * float(m_Video->GetHeight()) / float(m_Video->GetWidth());
+        m_Video->Draw(*graphics, 0.f, (float(size.y) - height) / 2.f, float(size.x), height);
+    }
 }
 
 } // namespace game

@@ -57,8 +57,9 @@ int main(int argc, char** argv)
             app.WriteDumps(false);
         else
         {
-            const std::string image = app.GetSettings().GetChild("settings").GetString("loading_image");
-            app.SetMainWindow(ko::core::MainWindowPtr(new game::CLoadWindow(image)));
+            const auto& settings = app.GetSettings().GetChild("settings");
+            app.SetMainWindow(ko::core::MainWindowPtr(new game::CLoadWindow(
+                settings.GetString("loading_image"), settings.GetString("loading_video"))));
             app.StartReplay();
             app.Run();
             app.FinishReplay();

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 using namespace ko;
@@ -273,4 +277,26 @@ TEST_F(TheoraClipTest, DamagedFilesAreRefusedOrEndCleanly)
     }
     EXPECT_EQ(manager->GetClipCount(), 0u);
     EXPECT_EQ(sound.alive, 0);
+}
+
+// The demo's committed intro clip: 640 x 360 with sound, four seconds, under 1 MB.
+TEST_F(TheoraClipTest, TheDemoIntroClipPlays)
+{
+    const char* fixtures = std::getenv("KO_TEST_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    // The fixtures folder is the tests' one; the demo lies beside the tests.
+    const std::string path =
+        (std::filesystem::path(fixtures).parent_path().parent_path() / "demo/video/intro.ogv").string();
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << path;
+    EXPECT_LT(bytes.size(), 1024u * 1024u);
+    TheoraVideoClip* clip = Open(bytes);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetWidth(), 640);
+    EXPECT_EQ(clip->GetHeight(), 360);
+    EXPECT_TRUE(clip->HasAudio());
+    EXPECT_FLOAT_EQ(clip->GetDuration(), 4.0f);
+    clip->Update(0.0f);
+    EXPECT_EQ(TakeFrame(clip), 0);
 }
