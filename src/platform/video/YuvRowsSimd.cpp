@@ -5,6 +5,11 @@
 
 #include <immintrin.h>
 
+// GCC 12's AVX-512 headers start some results from an undefined register, which its optimiser then
+// reports as uninitialised: a false alarm about the headers, not this code.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace ko::platform::yuv
 {
 
