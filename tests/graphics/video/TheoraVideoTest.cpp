@@ -63,6 +63,36 @@ TEST_F(TheoraVideoTest, DurationIsTheLastFrameStartPlusOneFrame)
     }
 }
 
+// The last page's granule is trusted only when it gives a time: -1 and 2^62 are passed over for the
+// page before, and a time just inside 32 bits plus one frame stops at the largest value.
+TEST_F(TheoraVideoTest, DurationPassesOverUnusableGranulesAndSaturates)
+{
+    videogen::Options o = ko::test::ClipOptions(64, 48, 100);
+    o.quality = 30;
+    const std::vector<uint8_t> clip = videogen::MakeClip(o);
+    const uint32_t serial = ko::test::TheoraSerial(clip);
+    COpaqueVideo video;
+    ASSERT_TRUE(video.LoadFromFile(Write("whole.ogv", clip).c_str()));
+    EXPECT_EQ(video.GetDuration(), 4000u);
+    unsigned passedOver[2] = {0, 0};
+    const int64_t granules[2] = {-1, int64_t(1) << 62};
+    for (int i = 0; i < 2; ++i)
+    {
+        std::vector<uint8_t> damaged = clip;
+        ASSERT_TRUE(ko::test::SetLastGranule(damaged, serial, granules[i]));
+        ASSERT_TRUE(video.LoadFromFile(Write("damaged.ogv", damaged).c_str()));
+        passedOver[i] = video.GetDuration();
+    }
+    EXPECT_EQ(passedOver[0], passedOver[1]);
+    EXPECT_GT(passedOver[0], 40u);
+    EXPECT_LT(passedOver[0], 4000u);
+    // Frame 107374182 (granules count frames from 1) starts at 4294967280 ms; one more frame passes 32 bits.
+    std::vector<uint8_t> late = clip;
+    ASSERT_TRUE(ko::test::SetLastGranule(late, serial, int64_t(107374183) << 6));
+    ASSERT_TRUE(video.LoadFromFile(Write("late.ogv", late).c_str()));
+    EXPECT_EQ(video.GetDuration(), 0xFFFFFFFFu);
+}
+
 TEST_F(TheoraVideoTest, TheSurfaceIsTheCodedFrameAndShowsTheSource)
 {
     const videogen::Options o = ko::test::ClipOptions(100, 75, 4);
