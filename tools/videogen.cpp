@@ -2,7 +2,8 @@
 // Usage: videogen OUTPUT [--size WxH] [--fps N/D] [--frames N] [--chroma 420|422|444] [--quality Q]
 //                        [--bitrate BITS] [--grain] [--alpha luma|lower] [--sound RATE CHANNELS]
 //                        [--sound-seconds S] [--vorbis-first]
-// The demo's intro clip: videogen demo/video/intro.ogv --size 640x360 --frames 100 --quality 40 --sound 44100 2
+// The demo's intro clip:
+//     videogen demo/video/intro.ogv --size 640x360 --frames 100 --quality 40 --sound 44100 2
 #include "videogen/VideoGen.h"
 
 #include <cstdio>
