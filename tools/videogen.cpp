@@ -1,6 +1,6 @@
 // Writes a generated Ogg Theora clip (flat blocks, the frame number in a bar, an optional Vorbis tone).
 // Usage: videogen OUTPUT [--size WxH] [--fps N/D] [--frames N] [--chroma 420|422|444] [--quality Q]
-//                        [--bitrate BITS] [--grain] [--alpha luma|lower] [--sound RATE CHANNELS]
+//                        [--alpha luma|lower] [--sound RATE CHANNELS]
 //                        [--sound-seconds S] [--vorbis-first]
 // The demo's intro clip:
 //     videogen demo/video/intro.ogv --size 640x360 --frames 100 --quality 40 --sound 44100 2
@@ -20,7 +20,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: videogen OUTPUT [--size WxH] [--fps N/D] [--frames N] [--chroma 420|422|444]\n"
-                 "                [--quality Q] [--bitrate BITS] [--grain] [--alpha luma|lower]\n"
+                 "                [--quality Q] [--alpha luma|lower]\n"
                  "                [--sound RATE CHANNELS] [--sound-seconds S] [--vorbis-first]\n");
     return 2;
 }
@@ -55,16 +55,6 @@ int main(int argc, char** argv)
         if (a == "--quality" && more)
         {
             o.quality = std::atoi(argv[++i]);
-            continue;
-        }
-        if (a == "--bitrate" && more)
-        {
-            o.bitrate = std::atoi(argv[++i]);
-            continue;
-        }
-        if (a == "--grain")
-        {
-            o.grain = true;
             continue;
         }
         if (a == "--alpha" && more)

@@ -32,11 +32,6 @@ void AppendPage(std::vector<Page>& pages, const ogg_page& page, double time)
     pages.push_back(std::move(p));
 }
 
-uint8_t ClampLuma(int v)
-{
-    return uint8_t(std::clamp(v, 16, 235));
-}
-
 // The stream's header pages (the first alone on its page) and its data pages with their times.
 struct Stream
 {
@@ -63,14 +58,12 @@ bool EncodeVideo(const Options& o, Stream& out)
     info.pixel_fmt = o.chroma == Chroma::Yuv420   ? TH_PF_420
                      : o.chroma == Chroma::Yuv422 ? TH_PF_422
                                                   : TH_PF_444;
-    info.target_bitrate = o.bitrate;
-    info.quality = o.bitrate > 0 ? 0 : o.quality;
+    info.target_bitrate = 0;
+    info.quality = o.quality;
     info.keyframe_granule_shift = 6;
     th_enc_ctx* enc = th_encode_alloc(&info);
     th_info_clear(&info);
     if (!enc) return false;
-    ogg_uint32_t keyframes = uint32_t(std::max(1, o.keyframeInterval));
-    th_encode_ctl(enc, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &keyframes, sizeof keyframes);
 
     ogg_stream_state os;
     ogg_stream_init(&os, 0x7E0);
@@ -240,10 +233,8 @@ Yuv SourcePixel(const Options& o, int frame, int x, int y)
         if (cell >= FrameNumberBits(o.width)) return black;
         return ((frame >> cell) & 1) ? Yuv{235, 128, 128} : black;
     }
-    Yuv c = o.alpha == Alpha::Luma ? Yuv{BlockAlphaLuma(frame, x / 16, y / 16), 128, 128}
-                                   : BlockColor(frame, x / 16, y / 16);
-    if (o.grain) c.y = ClampLuma(c.y + ((x * 7 + y * 13 + frame * 5) & 15) - 8);
-    return c;
+    return o.alpha == Alpha::Luma ? Yuv{BlockAlphaLuma(frame, x / 16, y / 16), 128, 128}
+                                  : BlockColor(frame, x / 16, y / 16);
 }
 
 int ReadFrameNumber(const uint32_t* pixels, int width, int height, std::ptrdiff_t stride)

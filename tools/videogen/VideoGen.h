@@ -33,10 +33,7 @@ struct Options
     int fpsDenominator = 1;
     int frames = 25; // 0 makes a clip without a video stream
     Chroma chroma = Chroma::Yuv420;
-    int quality = 63; // 0..63, used when bitrate is 0
-    int bitrate = 0;  // bits per second
-    int keyframeInterval = 64;
-    bool grain = false; // a fine pattern inside the blocks, so a bitrate is actually spent
+    int quality = 63; // 0..63
     Alpha alpha = Alpha::None;
 
     bool sound = false;
