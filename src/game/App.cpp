@@ -39,6 +39,8 @@ CApp::CApp() : m_LuaCollector(new CLuaCollector)
     services.device = &m_DeviceService;
     services.textures = &CTextureManager::Instance();
     services.widgets = &ko::gui::CStandardWidgetRegistry::Instance();
+    services.video = &m_VideoPlayback;
+    services.flash = &m_FlashMovies;
     SetServices(services);
 
     // The renderer draws into the shell's window (known once Init made the shell) and tells the widget

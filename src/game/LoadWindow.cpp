@@ -14,7 +14,7 @@ CLoadWindow* CLoadWindow::FromSettings(const ko::core::CSettings& settings)
 {
     const ko::core::CSettingsGroup& group = settings.GetChild("settings");
     return new CLoadWindow(
-        group.GetString("loading_image"),
+        group.GetString("loading_image"), group.GetString("loading_video"),
         ko::misc::CStringTable::Instance().FormatNarrowByStringsID(group.GetString("loading_caption")),
         group.GetString("loading_caption_font"));
 }
@@ -26,9 +26,19 @@ ko::misc::FloatVector CLoadWindow::CaptionAnchor(const ko::misc::IntVector& scre
 
 void CLoadWindow::Update()
 {
-    if (m_Loaded) return;
-    m_Loaded = true;
-    if (ko::core::CApplication* app = ko::core::CApplication::Instance()) app->Load();
+    if (!m_Loaded)
+    {
+        m_Loaded = true;
+        if (ko::core::CApplication* app = ko::core::CApplication::Instance()) app->Load();
+        if (!m_VideoPath.empty())
+        {
+            // No options set the video volume yet: the intro plays at full volume.
+            ko::graphics::SetVideoVolume(100.0f);
+            m_Video = std::make_unique<ko::graphics::CVideoPlayer>();
+            if (!m_Video->LoadFromFile(m_VideoPath.c_str())) m_Video.reset();
+        }
+    }
+    if (m_Video) m_Video->Update();
 }
 
 void CLoadWindow::Draw(ko::core::IRenderer& renderer)
@@ -41,6 +51,12 @@ void CLoadWindow::Draw(ko::core::IRenderer& renderer)
                 ko::core::CTextureManager::Instance().GetItem(m_ImageId.c_str()))
             graphics->RenderTexture(texture, ko::misc::FloatRect(0.f, 0.f, float(size.x), float(size.y)), 0,
                                     ko::graphics::Color());
+    if (m_Video && m_Video->GetWidth() > 0 && m_Video->GetHeight() > 0)
+    {
+        // As wide as the screen, in its own proportions, in the middle.
+        const float height = float(size.x) * float(m_Video->GetHeight()) / float(m_Video->GetWidth());
+        m_Video->Draw(*graphics, 0.f, (float(size.y) - height) / 2.f, float(size.x), height);
+    }
     if (m_Caption.empty()) return;
     // A missing font draws nothing, as a null font does everywhere.
     const ko::graphics::CFont* font = ko::core::CFontManager::Instance().GetItem(m_CaptionFont.c_str());

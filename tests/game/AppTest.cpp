@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 using namespace ko;
 using namespace ko::platform;
@@ -292,6 +293,16 @@ TEST_F(GameAppTest, DemoShowsItsCaptionAndTheFrameCount)
     const std::filesystem::path demo =
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo";
     std::filesystem::copy(demo, folder.Path(), std::filesystem::copy_options::recursive);
+    // The intro clip would cover the middle of the frame; the media tests look after it.
+    {
+        const std::filesystem::path xml = std::filesystem::path(folder.Path()) / "game.xml";
+        std::ifstream in(xml);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t at = text.find(" loading_video=\"");
+        ASSERT_NE(at, std::string::npos);
+        text.erase(at, text.find('"', text.find('"', at) + 1) + 1 - at);
+        std::ofstream(xml) << text;
+    }
     CMemoryPresentSink sink(1024, 768);
     HWND window = nullptr;
     {
