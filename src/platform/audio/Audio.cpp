@@ -243,7 +243,8 @@ HSAMPLE SampleLoad(bool mem, const void* file, uint64_t offset, uint32_t length,
 {
     CLibrary& lib = Library();
     if (!mem) return Fail<HSAMPLE>(ERROR_NOTAVAIL, 0);
-    if (!file || max < 1 || max > kMaxPlaybacks || offset > length) return Fail<HSAMPLE>(ERROR_ILLPARAM, 0);
+    if (offset >= length) return Fail<HSAMPLE>(offset == length ? ERROR_EMPTY : ERROR_ILLPARAM, 0);
+    if (!file || max < 1 || max > kMaxPlaybacks) return Fail<HSAMPLE>(ERROR_ILLPARAM, 0);
     {
         std::lock_guard<std::mutex> guard(lib.lock);
         if (!lib.initialised) return Fail<HSAMPLE>(ERROR_INIT, 0);
@@ -352,7 +353,8 @@ HSTREAM StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t l
 {
     CLibrary& lib = Library();
     if (!mem) return Fail<HSTREAM>(ERROR_NOTAVAIL, 0);
-    if (!file || offset > length) return Fail<HSTREAM>(ERROR_ILLPARAM, 0);
+    if (offset >= length) return Fail<HSTREAM>(offset == length ? ERROR_EMPTY : ERROR_ILLPARAM, 0);
+    if (!file) return Fail<HSTREAM>(ERROR_ILLPARAM, 0);
     int error = ERROR_OK;
     std::unique_ptr<IAudioDecoder> decoder =
         OpenAudioDecoder(static_cast<const uint8_t*>(file) + offset, size_t(length - offset), error);

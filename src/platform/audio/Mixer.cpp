@@ -239,6 +239,8 @@ void MixPlayback(Voice& v, float* out, uint32_t frames, uint64_t step)
         EmitEdge(v, s.pcm.data() + idx * c, next, step, out + 2 * done, scale);
         ++done;
     }
+    // A playback that played its last frame has ended now, not at the next mix.
+    if ((v.pos >> 32) >= s.frames && !(v.flags & SAMPLE_LOOP)) v.state = VoiceState::Stopped;
 }
 
 // Reads up to count frames of the stream's source into dst.
@@ -335,6 +337,9 @@ void MixStream(Voice& v, float* out, uint32_t frames, uint64_t step)
         ++done;
     }
     RenumberPass(v);
+    if (v.kind == VoiceKind::FileStream && v.sourceDone && !(v.flags & SAMPLE_LOOP) &&
+        int64_t(v.pos >> 32) >= v.bufStart + int64_t(v.bufFrames))
+        v.state = VoiceState::Stopped;
 }
 
 } // namespace

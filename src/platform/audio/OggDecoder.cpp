@@ -104,6 +104,12 @@ bool COggDecoder::Open(const uint8_t* data, size_t size, int& error)
         error = ERROR_EMPTY;
         return false;
     }
+    // After opening a chained file libvorbisfile may stand at a later link: start from the first.
+    if (links > 1 && ov_pcm_seek(&m_File, 0) != 0)
+    {
+        error = ERROR_FILEDATA;
+        return false;
+    }
     m_Format.rate = uint32_t(first->rate);
     m_Format.channels = uint32_t(first->channels);
     m_Format.frames = uint64_t(total);
