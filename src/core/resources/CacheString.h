@@ -21,7 +21,7 @@ template <unsigned N> bool IsWellFormedCacheString(const String<char, N>& s)
     if (length >= N) return false;
     const char* text = reinterpret_cast<const char*>(raw + 8);
     if (text[length] != 0 || std::memchr(text, 0, length)) return false;
-    return s.StoredHash() == 0 || s.StoredHash() == detail::HashText(text, length);
+    return s.StoredHash() == 0 || s.StoredHash() == ko::detail::HashText(text, length);
 }
 
 } // namespace core
