@@ -22,6 +22,7 @@ public:
     ~CApp() override;
 
     bool Init() override;
+    void DoShutdown() override;
     void OnClose() override;
     void OnWindowMessage() override;
     void OnActivate(bool active) override;

@@ -2,10 +2,24 @@
 
 #include "core/app/Application.h"
 #include "graphics/render/Renderer.h"
+#include "core/settings/Settings.h"
 #include "graphics/resources/TextureManager.h"
+#include "sound/AudioManager.h"
 
 namespace game
 {
+
+void CLoadWindow::OnOpen()
+{
+    ko::core::CApplication* app = ko::core::CApplication::Instance();
+    if (!app) return;
+    const ko::core::CSettingsGroup& settings = app->GetSettings().GetChild(ko::StringA88("settings"));
+    for (const char* name : {"loading_sound", "loading_music"})
+    {
+        const std::string& id = settings.GetString(ko::StringA88(name));
+        if (!id.empty()) ko::core::CAudioManager::Instance().Play(ko::StringA88(id.c_str()));
+    }
+}
 
 void CLoadWindow::Update()
 {

@@ -1,6 +1,7 @@
 // The game's first main window: runs the application's loading phase once and, until the GUI's window
 // templates exist, shows the loading picture named by the "loading_image" setting of "game.xml"
-// across the virtual screen.
+// across the virtual screen, and plays the sounds named by "loading_sound" and "loading_music" when it
+// opens.
 #pragma once
 
 #include "core/app/MainWindow.h"
@@ -20,7 +21,7 @@ public:
     {
         if (--m_Refs == 0) delete this;
     }
-    void OnOpen() override {}
+    void OnOpen() override;
     void OnClose() override {}
     uint32_t GetFlags() const override { return 0; }
     void Update() override;
