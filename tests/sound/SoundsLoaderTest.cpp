@@ -246,9 +246,10 @@ TEST_F(SoundsLoaderTest, ADamagedCacheIsReportedAndTheXmlReadInstead)
         std::string s = good;
         for (int e = 0; e < 3; ++e) s[random() % s.size()] = char(random());
         std::vector<SoundTypeRecord> records;
-        if (CSoundsLoader::ReadBindump(reinterpret_cast<const uint8_t*>(s.data()), s.size(), records))
-            for (const SoundTypeRecord& r : records)
-                EXPECT_TRUE(core::IsWellFormedCacheString(r.id) && core::IsWellFormedCacheString(r.file));
+        if (!CSoundsLoader::ReadBindump(reinterpret_cast<const uint8_t*>(s.data()), s.size(), records))
+            continue;
+        for (const SoundTypeRecord& r : records)
+            EXPECT_TRUE(core::IsWellFormedCacheString(r.id) && core::IsWellFormedCacheString(r.file));
     }
 }
 

@@ -36,6 +36,22 @@ std::unique_ptr<IAudioDecoder> OpenAudioDecoder(const uint8_t* data, size_t size
     return nullptr;
 }
 
+uint32_t IAudioDecoder::ReadPcm16(int16_t* out, uint32_t frames)
+{
+    float block[1024 * 2];
+    const uint32_t per = 1024;
+    uint32_t done = 0;
+    while (done < frames)
+    {
+        const uint32_t n = Read(block, std::min(per, frames - done));
+        for (uint32_t i = 0; i < n * m_Format.channels; ++i)
+            out[size_t(done) * m_Format.channels + i] = FloatToPcm16(block[i]);
+        done += n;
+        if (n == 0) break;
+    }
+    return done;
+}
+
 bool DecodeWholeSample(const uint8_t* data, size_t size, uint64_t maxBytes, DecodedSample& out, int& error)
 {
     std::unique_ptr<IAudioDecoder> decoder = OpenAudioDecoder(data, size, error);
@@ -50,36 +66,31 @@ bool DecodeWholeSample(const uint8_t* data, size_t size, uint64_t maxBytes, Deco
     out.format = format;
     out.pcm.clear();
 
-    if (CWavDecoder* wav = dynamic_cast<CWavDecoder*>(decoder.get()))
+    // The data decides how much there is, within the limit; the declared length only sizes the first
+    // allocation, as far as a file of this size can plausibly hold.
+    const uint64_t maxFrames = maxBytes / frameBytes;
+    uint64_t frames = 0;
+    uint64_t capacity = std::min<uint64_t>(format.frames, uint64_t(size) * 64) + 1;
+    out.pcm.resize(size_t(capacity * format.channels));
+    for (;;)
     {
-        out.pcm.resize(format.frames * format.channels);
-        wav->ReadPcm16(out.pcm.data(), format.frames);
-    }
-    else
-    {
-        // The data decides how much there is, within the limit; the declared length only sizes the
-        // first allocation, as far as a file of this size can plausibly hold.
-        const uint64_t maxFrames = maxBytes / frameBytes;
-        out.pcm.reserve(size_t(std::min<uint64_t>(format.frames, uint64_t(size) * 64) * format.channels));
-        std::vector<float> block(size_t(4096) * format.channels);
-        uint64_t frames = 0;
-        for (;;)
+        if (frames == capacity)
         {
-            const uint32_t n = decoder->Read(block.data(), 4096);
-            if (n == 0) break;
-            if (frames + n > maxFrames)
-            {
-                error = ERROR_TOOLARGE;
-                return false;
-            }
-            const size_t at = out.pcm.size();
-            out.pcm.resize(at + size_t(n) * format.channels);
-            int16_t* dst = out.pcm.data() + at;
-            for (size_t i = 0; i < size_t(n) * format.channels; ++i) dst[i] = FloatToPcm16(block[i]);
-            frames += n;
+            capacity = std::min(capacity * 2, maxFrames + 1);
+            out.pcm.resize(size_t(capacity * format.channels));
         }
-        out.format.frames = frames;
+        const uint32_t want = uint32_t(std::min<uint64_t>(capacity - frames, 1u << 20));
+        const uint32_t n = decoder->ReadPcm16(out.pcm.data() + frames * format.channels, want);
+        if (n == 0) break;
+        frames += n;
+        if (frames > maxFrames)
+        {
+            error = ERROR_TOOLARGE;
+            return false;
+        }
     }
+    out.pcm.resize(size_t(frames * format.channels));
+    out.format.frames = frames;
     if (out.format.frames == 0)
     {
         error = ERROR_EMPTY;

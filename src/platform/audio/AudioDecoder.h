@@ -3,6 +3,7 @@
 // is refused. Every size in a file is checked against the bytes there are.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,8 @@ public:
     const AudioFormat& GetFormat() const { return m_Format; }
     // Up to frames frames; fewer only at the end of the data (or where damaged data stops it).
     virtual uint32_t Read(float* out, uint32_t frames) = 0;
+    // The same as 16-bit frames (what samples keep).
+    virtual uint32_t ReadPcm16(int16_t* out, uint32_t frames);
     virtual bool Seek(uint64_t frame) = 0;
 
 protected:
@@ -48,12 +51,17 @@ struct DecodedSample
 };
 bool DecodeWholeSample(const uint8_t* data, size_t size, uint64_t maxBytes, DecodedSample& out, int& error);
 
-// Rounds to nearest and saturates; the decoders never hand out non-finite values.
+// A value that is not finite becomes 0 (written without branches, so loops over it vectorize).
+inline float FiniteOrZero(float x)
+{
+    return x - x == 0.0f ? x : 0.0f;
+}
+
+// Rounds to nearest and saturates; x must be finite.
 inline int16_t FloatToPcm16(float x)
 {
-    float v = x * 32768.0f;
-    v = v < -32768.0f ? -32768.0f : (v > 32767.0f ? 32767.0f : v);
-    return static_cast<int16_t>(v >= 0 ? v + 0.5f : v - 0.5f);
+    const float v = std::min(std::max(x * 32768.0f, -32768.0f), 32767.0f);
+    return static_cast<int16_t>(static_cast<int32_t>(v + 32768.5f) - 32768);
 }
 
 } // namespace audio

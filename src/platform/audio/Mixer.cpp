@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace ko
 {
@@ -150,13 +155,108 @@ void Kernel(const T* src, uint64_t p, uint64_t step, float* out, uint32_t n, con
     }
 }
 
+#ifdef __SSE2__
+// The kernel of 16-bit data, four frames (mono) or two (stereo) at a time. A short run fills its
+// unused lanes with its last frame and stores only its own, so every frame gets the same arithmetic
+// wherever a run starts or ends (mixing in pieces must equal one mix).
+template <int C, bool Ramp>
+void KernelPcm16(const int16_t* src, uint64_t p, uint64_t step, float* out, uint32_t n, const Voice& v,
+                 float scale)
+{
+    constexpr uint32_t kLanes = C == 1 ? 4 : 2;
+    const __m128 fraction = _mm_set1_ps(1.0f / 16777216.0f);
+    const float gl = v.gain[0] * scale, gr = v.gain[1] * scale;
+    __m128 gains = C == 1 ? _mm_setr_ps(gl, gl, gl, gl) : _mm_setr_ps(gl, gr, gl, gr);
+    __m128 gainsRight = _mm_set1_ps(gr);
+    for (uint32_t k = 0; k < n; k += kLanes)
+    {
+        const uint32_t m = std::min(kLanes, n - k);
+        uint64_t q[4];
+        for (uint32_t j = 0; j < kLanes; ++j) q[j] = p + step * std::min(j, m - 1);
+        p += step * m;
+        if (Ramp)
+        {
+            float l[4], r[4];
+            for (uint32_t j = 0; j < kLanes; ++j)
+            {
+                const uint32_t left = v.rampLeft - (k + std::min(j, m - 1)) - 1;
+                l[j] = RampGain(v, 0, left) * scale;
+                r[j] = RampGain(v, 1, left) * scale;
+            }
+            gains = C == 1 ? _mm_setr_ps(l[0], l[1], l[2], l[3]) : _mm_setr_ps(l[0], r[0], l[1], r[1]);
+            gainsRight = _mm_setr_ps(r[0], r[1], r[2], r[3]);
+        }
+        __m128 mixed[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+        if (C == 1)
+        {
+            // Each lane loads a frame and the one after it in one 32-bit word.
+            int32_t w[4], f[4];
+            for (uint32_t j = 0; j < 4; ++j)
+            {
+                std::memcpy(&w[j], src + (q[j] >> 32), 4);
+                f[j] = int32_t(uint32_t(q[j]) >> 8);
+            }
+            const __m128i pairs = _mm_setr_epi32(w[0], w[1], w[2], w[3]);
+            const __m128 a = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16));
+            const __m128 b = _mm_cvtepi32_ps(_mm_srai_epi32(pairs, 16));
+            const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(f[0], f[1], f[2], f[3])), fraction);
+            const __m128 s = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t));
+            const __m128 l = _mm_mul_ps(s, gains), r = _mm_mul_ps(s, gainsRight);
+            mixed[0] = _mm_unpacklo_ps(l, r);
+            mixed[1] = _mm_unpackhi_ps(l, r);
+        }
+        else
+        {
+            // Each lane pair loads a frame and the one after it (left, right, left, right) in 64 bits.
+            int64_t w[2];
+            std::memcpy(&w[0], src + 2 * (q[0] >> 32), 8);
+            std::memcpy(&w[1], src + 2 * (q[1] >> 32), 8);
+            const __m128i words = _mm_set_epi64x(w[1], w[0]);
+            const __m128i first = _mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16);
+            const __m128i second = _mm_srai_epi32(_mm_unpackhi_epi16(words, words), 16);
+            const __m128 a = _mm_cvtepi32_ps(_mm_unpacklo_epi64(first, second));
+            const __m128 b = _mm_cvtepi32_ps(_mm_unpackhi_epi64(first, second));
+            const int32_t f0 = int32_t(uint32_t(q[0]) >> 8), f1 = int32_t(uint32_t(q[1]) >> 8);
+            const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(f0, f0, f1, f1)), fraction);
+            mixed[0] = _mm_mul_ps(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t)), gains);
+        }
+        float* o = out + 2 * size_t(k);
+        if (m == kLanes)
+        {
+            _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), mixed[0]));
+            if (C == 1) _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), mixed[1]));
+        }
+        else
+        {
+            float lanes[8];
+            _mm_storeu_ps(lanes, mixed[0]);
+            _mm_storeu_ps(lanes + 4, mixed[1]);
+            for (uint32_t j = 0; j < 2 * m; ++j) o[j] += lanes[j];
+        }
+    }
+}
+#endif
+
+template <typename T, int C, bool Ramp>
+void Run(const T* src, uint64_t p, uint64_t step, float* out, uint32_t n, const Voice& v, float scale)
+{
+#ifdef __SSE2__
+    if constexpr (std::is_same<T, int16_t>::value)
+    {
+        KernelPcm16<C, Ramp>(src, p, step, out, n, v, scale);
+        return;
+    }
+#endif
+    Kernel<T, C, Ramp>(src, p, step, out, n, v, scale);
+}
+
 template <typename T, int C>
 void Emit(Voice& v, const T* src, uint64_t p, uint64_t step, float* out, uint32_t n, float scale)
 {
     if (v.rampLeft)
     {
         const uint32_t m = std::min(n, v.rampLeft);
-        Kernel<T, C, true>(src, p, step, out, m, v, scale);
+        Run<T, C, true>(src, p, step, out, m, v, scale);
         v.rampLeft -= m;
         if (v.rampLeft == 0)
         {
@@ -172,7 +272,7 @@ void Emit(Voice& v, const T* src, uint64_t p, uint64_t step, float* out, uint32_
         out += 2 * m;
         n -= m;
     }
-    if (n) Kernel<T, C, false>(src, p, step, out, n, v, scale);
+    if (n) Run<T, C, false>(src, p, step, out, n, v, scale);
 }
 
 template <typename T>

@@ -117,9 +117,8 @@ bool COggDecoder::Open(const uint8_t* data, size_t size, int& error)
     return true;
 }
 
-uint32_t COggDecoder::Read(float* out, uint32_t frames)
+template <typename Store> uint32_t COggDecoder::Decode(uint32_t frames, Store store)
 {
-    const uint32_t channels = m_Format.channels;
     uint32_t done = 0;
     int holes = 0;
     while (done < frames)
@@ -129,25 +128,54 @@ uint32_t COggDecoder::Read(float* out, uint32_t frames)
         const long n = ov_read_float(&m_File, &pcm, int(std::min<uint32_t>(frames - done, 4096)), &link);
         if (n == OV_HOLE && ++holes < 16) continue; // a gap in the data: decoding goes on after it
         if (n <= 0) break;
-        float* dst = out + size_t(done) * channels;
-        if (channels == 1)
-        {
-            const float* src = pcm[0];
-            for (long i = 0; i < n; ++i) dst[i] = std::isfinite(src[i]) ? src[i] : 0.0f;
-        }
-        else
-        {
-            const float* l = pcm[0];
-            const float* r = pcm[1];
-            for (long i = 0; i < n; ++i)
-            {
-                dst[2 * i] = std::isfinite(l[i]) ? l[i] : 0.0f;
-                dst[2 * i + 1] = std::isfinite(r[i]) ? r[i] : 0.0f;
-            }
-        }
+        store(pcm, uint32_t(n), done);
         done += uint32_t(n);
     }
     return done;
+}
+
+uint32_t COggDecoder::Read(float* out, uint32_t frames)
+{
+    const uint32_t channels = m_Format.channels;
+    return Decode(frames,
+                  [&](float** pcm, uint32_t n, uint32_t at)
+                  {
+                      float* dst = out + size_t(at) * channels;
+                      if (channels == 1)
+                      {
+                          for (uint32_t i = 0; i < n; ++i) dst[i] = FiniteOrZero(pcm[0][i]);
+                          return;
+                      }
+                      const float* l = pcm[0];
+                      const float* r = pcm[1];
+                      for (uint32_t i = 0; i < n; ++i)
+                      {
+                          dst[2 * i] = FiniteOrZero(l[i]);
+                          dst[2 * i + 1] = FiniteOrZero(r[i]);
+                      }
+                  });
+}
+
+uint32_t COggDecoder::ReadPcm16(int16_t* out, uint32_t frames)
+{
+    const uint32_t channels = m_Format.channels;
+    return Decode(frames,
+                  [&](float** pcm, uint32_t n, uint32_t at)
+                  {
+                      int16_t* dst = out + size_t(at) * channels;
+                      if (channels == 1)
+                      {
+                          for (uint32_t i = 0; i < n; ++i) dst[i] = FloatToPcm16(FiniteOrZero(pcm[0][i]));
+                          return;
+                      }
+                      const float* l = pcm[0];
+                      const float* r = pcm[1];
+                      for (uint32_t i = 0; i < n; ++i)
+                      {
+                          dst[2 * i] = FloatToPcm16(FiniteOrZero(l[i]));
+                          dst[2 * i + 1] = FloatToPcm16(FiniteOrZero(r[i]));
+                      }
+                  });
 }
 
 bool COggDecoder::Seek(uint64_t frame)

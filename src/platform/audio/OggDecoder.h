@@ -25,9 +25,12 @@ public:
 
     bool Open(const uint8_t* data, size_t size, int& error);
     uint32_t Read(float* out, uint32_t frames) override;
+    uint32_t ReadPcm16(int16_t* out, uint32_t frames) override;
     bool Seek(uint64_t frame) override;
 
 private:
+    // Decodes up to frames frames and hands each block of channel arrays to store(pcm, count, at).
+    template <typename Store> uint32_t Decode(uint32_t frames, Store store);
     static size_t ReadBytes(void* ptr, size_t size, size_t count, void* source);
     static int SeekBytes(void* source, ogg_int64_t offset, int whence);
     static long TellBytes(void* source);

@@ -33,11 +33,6 @@ constexpr uint16_t kFormatExtensible = 0xFFFE;
 const uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-float Finite(float v)
-{
-    return std::isfinite(v) ? v : 0.0f;
-}
-
 } // namespace
 
 bool IsWavData(const uint8_t* data, size_t size)
@@ -140,12 +135,12 @@ float CWavDecoder::SampleAt(const uint8_t* p) const
             float v;
             const uint32_t bits = U32(p);
             std::memcpy(&v, &bits, 4);
-            return Finite(v);
+            return FiniteOrZero(v);
         }
         const uint64_t bits = uint64_t(U32(p)) | (uint64_t(U32(p + 4)) << 32);
         double v;
         std::memcpy(&v, &bits, 8);
-        return std::isfinite(v) ? Finite(float(std::max(-1e30, std::min(1e30, v)))) : 0.0f;
+        return std::isfinite(v) ? float(std::max(-1e30, std::min(1e30, v))) : 0.0f;
     }
     switch (m_BytesPerSample)
     {
@@ -184,9 +179,9 @@ bool CWavDecoder::Seek(uint64_t frame)
     return true;
 }
 
-void CWavDecoder::ReadPcm16(int16_t* out, uint64_t frames)
+uint32_t CWavDecoder::ReadPcm16(int16_t* out, uint32_t requested)
 {
-    frames = std::min(frames, m_Format.frames - m_Position);
+    const uint64_t frames = std::min<uint64_t>(requested, m_Format.frames - m_Position);
     const uint8_t* p = m_Data + m_Position * m_BlockAlign;
     const uint64_t count = frames * m_Format.channels;
     if (m_Encoding == Pcm && m_BytesPerSample == 2)
@@ -202,6 +197,7 @@ void CWavDecoder::ReadPcm16(int16_t* out, uint64_t frames)
         for (uint64_t i = 0; i < count; ++i) out[i] = FloatToPcm16(SampleAt(p + i * m_BytesPerSample));
     }
     m_Position += frames;
+    return uint32_t(frames);
 }
 
 } // namespace audio

@@ -20,8 +20,8 @@ public:
     uint32_t Read(float* out, uint32_t frames) override;
     bool Seek(uint64_t frame) override;
 
-    // The frames as 16-bit, straight from the file's data (exact for 8- and 16-bit files).
-    void ReadPcm16(int16_t* out, uint64_t frames);
+    // Straight from the file's data (exact for 8- and 16-bit files).
+    uint32_t ReadPcm16(int16_t* out, uint32_t frames) override;
 
 private:
     enum Encoding
