@@ -172,7 +172,11 @@ TEST_F(AudioManagerTest, LimitsOfTwoAndOneCountOnlyWhatPlays)
     Manager().Pause(first, true);
     const uint32_t second = Manager().Play("one");
     ASSERT_NE(second, 0u);
-    Manager().StopAll(0); // stops the paused first too, and must not cut the others' streams...
+    // No room for the first to come back: resuming stops it.
+    Manager().Pause(first, false);
+    EXPECT_TRUE(Manager().FindInstance(first)->IsFinished());
+    EXPECT_EQ(Manager().FindSoundType("one")->GetPlaying(), 1);
+    Manager().StopAll(0);
     Frame(10);
     EXPECT_EQ(Manager().GetInstanceCount(), 0u);
 
@@ -183,7 +187,8 @@ TEST_F(AudioManagerTest, LimitsOfTwoAndOneCountOnlyWhatPlays)
     Run(100);
     TakeLeft();
     Run(100);
-    EXPECT_NEAR(LastLevel(), 0.5f, 1e-6f); // ...so the fourth plays on
+    // Stopping the paused third must not cut the fourth's stream.
+    EXPECT_NEAR(LastLevel(), 0.5f, 1e-6f);
     EXPECT_TRUE(Manager().IsSound(fourth));
 }
 

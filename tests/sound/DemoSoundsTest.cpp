@@ -88,7 +88,7 @@ TEST_F(DemoSoundsTest, TheDiskDriverHoldsTheChimesPitchInItsFirstSecond)
     const std::string raw = out / "mix.raw";
     ko::test::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
     ko::test::ScopedEnv file("SDL_DISKAUDIOFILE", raw.c_str());
-    ko::test::ScopedEnv delay("SDL_DISKAUDIODELAY", "1");
+    // The driver writes at the pace of a real device, so the chime starts early in the first second.
     core::CAudioManager& audio = Declare();
     ASSERT_NE(audio.Play("chime"), 0u);
     ASSERT_TRUE(WaitFor([&] { return ko::test::ReadWholeFile(raw).size() >= 44100 * 8; }));

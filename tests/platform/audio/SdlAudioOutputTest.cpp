@@ -30,13 +30,20 @@ template <typename F> bool WaitFor(F condition, int seconds = 20)
     return condition();
 }
 
-TEST(SdlAudioOutputTest, TheDummyDriverOpensAndMixesOnItsOwnThread)
+// Whatever a test leaves running is freed.
+class SdlAudioOutputTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { Free(); }
+};
+
+TEST_F(SdlAudioOutputTest, TheDummyDriverOpensAndMixesOnItsOwnThread)
 {
     ko::test::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     ASSERT_TRUE(Init(1, 44100, 0, nullptr, nullptr));
     const OutputStatus status = GetOutputStatus();
+    ASSERT_FALSE(status.fellBack) << status.reason;
     EXPECT_STREQ(status.name, "sdl");
-    EXPECT_FALSE(status.fellBack) << status.reason;
 
     const std::vector<uint8_t> file = ko::tools::MakeWav16(ko::test::SinePcm16(440, 44100, 4410), 44100, 1);
     const HCHANNEL channel =
@@ -50,7 +57,7 @@ TEST(SdlAudioOutputTest, TheDummyDriverOpensAndMixesOnItsOwnThread)
     EXPECT_TRUE(Free());
 }
 
-TEST(SdlAudioOutputTest, TheDiskDriverWritesTheMix)
+TEST_F(SdlAudioOutputTest, TheDiskDriverWritesTheMix)
 {
     ko::test::TempFolder folder;
     const std::string raw = folder / "out.raw";
@@ -76,7 +83,7 @@ TEST(SdlAudioOutputTest, TheDiskDriverWritesTheMix)
     EXPECT_NEAR(ko::test::PeakLevel(ko::test::Side(frames, 1)), 0.5f, 0.01f);
 }
 
-TEST(SdlAudioOutputTest, WithoutADeviceTheNullOutputTakesOver)
+TEST_F(SdlAudioOutputTest, WithoutADeviceTheNullOutputTakesOver)
 {
     ko::test::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     ASSERT_TRUE(Init(1, 44100, 0, nullptr, nullptr));
@@ -98,7 +105,7 @@ TEST(SdlAudioOutputTest, WithoutADeviceTheNullOutputTakesOver)
     EXPECT_TRUE(Free());
 }
 
-TEST(SdlAudioOutputTest, DeviceZeroIsTheNullOutputAndInitTwiceIsRefused)
+TEST_F(SdlAudioOutputTest, DeviceZeroIsTheNullOutputAndInitTwiceIsRefused)
 {
     ASSERT_TRUE(Init(0, 44100, 0, nullptr, nullptr));
     EXPECT_STREQ(GetOutputStatus().name, "null");
