@@ -4,6 +4,8 @@
 //   with its linear resampler and HRTF off; neither may put out silence;
 // - Ogg Vorbis decoding through our sample and stream paths against plain ov_read, in MB/s of 16-bit
 //   output.
+// The two sides take turns second by second (or file by file) inside one benchmark, each timed on its
+// own, so a busy machine slows both alike and the ratio holds.
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioOutput.h"
@@ -25,6 +27,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,12 +102,23 @@ struct Loudness
     double Rms() const { return count ? std::sqrt(sum / double(count)) : 0.0; }
 };
 
-void ReportRealTime(benchmark::State& state, const Loudness& loudness)
+// A mixer set up with the voices, rendering a second of output at a time.
+class Mixer
 {
-    state.counters["x_realtime"] =
-        benchmark::Counter(double(kSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["rms"] = loudness.Rms();
-    if (loudness.Rms() < 1e-3) state.SkipWithError("the mix is silent");
+public:
+    virtual ~Mixer() {}
+    virtual bool Ready() const = 0;
+    virtual void RenderSecond() = 0;
+    Loudness loudness;
+    double seconds = 0; // wall time spent rendering
+};
+
+// Times one call.
+double Timed(const std::function<void()>& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // ---- our mixer ----
@@ -112,139 +127,177 @@ class MeasuringOutput : public audio::CNullAudioOutput
 {
 public:
     const char* GetName() const override { return "bench"; }
-    Loudness loudness;
+    Loudness* loudness = nullptr;
 
 protected:
-    void OnFrames(const float* frames, uint32_t count) override { loudness.Add(frames, count); }
+    void OnFrames(const float* frames, uint32_t count) override { loudness->Add(frames, count); }
 };
 
-void Ours_Mix(benchmark::State& state)
+class OurMixer : public Mixer
 {
-    const int count = int(state.range(0));
-    const Buffers& b = SharedBuffers();
-    audio::SetAudioOutputFactoryForTests(
-        [] { return std::unique_ptr<audio::CAudioOutput>(new MeasuringOutput()); });
-    audio::Init(1, kMixRate, 0, nullptr, nullptr);
-    MeasuringOutput* output = static_cast<MeasuringOutput*>(audio::GetAudioOutputForTests());
-    const audio::HSAMPLE mono =
-        audio::SampleLoad(true, b.monoWav.data(), 0, uint32_t(b.monoWav.size()), 8, 0);
-    const audio::HSAMPLE stereo =
-        audio::SampleLoad(true, b.stereoWav.data(), 0, uint32_t(b.stereoWav.size()), 8, 0);
-    // Eight playbacks per sample at most: more voices take more samples of the same data.
-    std::vector<audio::HSAMPLE> samples;
-    for (int i = 0; i < count; ++i)
+public:
+    explicit OurMixer(int count)
     {
-        const VoiceSetup v = Voice(i, count);
-        audio::HSAMPLE sample = v.stereo ? stereo : mono;
-        if (i >= 16)
+        const Buffers& b = SharedBuffers();
+        audio::SetAudioOutputFactoryForTests(
+            [] { return std::unique_ptr<audio::CAudioOutput>(new MeasuringOutput()); });
+        audio::Init(1, kMixRate, 0, nullptr, nullptr);
+        m_Output = static_cast<MeasuringOutput*>(audio::GetAudioOutputForTests());
+        m_Output->loudness = &loudness;
+        // Eight playbacks per sample at most: more voices take more samples of the same data.
+        audio::HSAMPLE sample[2] = {0, 0};
+        for (int i = 0; i < count; ++i)
         {
-            const std::vector<uint8_t>& file = v.stereo ? b.stereoWav : b.monoWav;
-            sample = audio::SampleLoad(true, file.data(), 0, uint32_t(file.size()), 8, 0);
-            samples.push_back(sample);
+            const VoiceSetup v = Voice(i, count);
+            if (i % 16 < 2)
+            {
+                const std::vector<uint8_t>& file = v.stereo ? b.stereoWav : b.monoWav;
+                sample[v.stereo] = audio::SampleLoad(true, file.data(), 0, uint32_t(file.size()), 8, 0);
+            }
+            const audio::HCHANNEL channel = audio::SampleGetChannel(sample[v.stereo], false);
+            audio::ChannelSetAttribute(channel, audio::ATTRIB_FREQ,
+                                       (v.stereo ? 48000.0f : 22050.0f) * v.speed);
+            audio::ChannelSetAttribute(channel, audio::ATTRIB_VOL, v.volume);
+            audio::ChannelSetAttribute(channel, audio::ATTRIB_PAN, v.pan);
+            audio::ChannelFlags(channel, audio::SAMPLE_LOOP, audio::SAMPLE_LOOP);
+            m_Ready = audio::ChannelPlay(channel, true) || m_Ready;
         }
-        const audio::HCHANNEL channel = audio::SampleGetChannel(sample, false);
-        audio::ChannelSetAttribute(channel, audio::ATTRIB_FREQ, (v.stereo ? 48000.0f : 22050.0f) * v.speed);
-        audio::ChannelSetAttribute(channel, audio::ATTRIB_VOL, v.volume);
-        audio::ChannelSetAttribute(channel, audio::ATTRIB_PAN, v.pan);
-        audio::ChannelFlags(channel, audio::SAMPLE_LOOP, audio::SAMPLE_LOOP);
-        audio::ChannelPlay(channel, true);
     }
-    for (auto _ : state)
-        for (uint32_t done = 0; done < kMixRate * kSeconds; done += kChunk) output->RenderFrames(kChunk);
-    ReportRealTime(state, output->loudness);
-    audio::Free();
-    audio::SetAudioOutputFactoryForTests(nullptr);
-}
+    ~OurMixer() override
+    {
+        audio::Free();
+        audio::SetAudioOutputFactoryForTests(nullptr);
+    }
+    bool Ready() const override { return m_Ready; }
+    void RenderSecond() override
+    {
+        for (uint32_t done = 0; done < kMixRate; done += kChunk)
+            m_Output->RenderFrames(std::min(kChunk, kMixRate - done));
+    }
+
+private:
+    MeasuringOutput* m_Output = nullptr;
+    bool m_Ready = false;
+};
 
 #ifdef KO_HAVE_OPENAL
 // ---- OpenAL Soft on its loopback device ----
 
-void OpenAL_Mix(benchmark::State& state)
+class OpenALMixer : public Mixer
+{
+public:
+    explicit OpenALMixer(int count) : m_Sources(count)
+    {
+        const Buffers& b = SharedBuffers();
+        auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        m_Render =
+            reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (!openLoopback || !m_Render) return;
+        m_Device = openLoopback(nullptr);
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                     ALC_STEREO_SOFT,
+                                     ALC_FORMAT_TYPE_SOFT,
+                                     ALC_FLOAT_SOFT,
+                                     ALC_FREQUENCY,
+                                     ALCint(kMixRate),
+                                     ALC_HRTF_SOFT,
+                                     ALC_FALSE,
+                                     ALC_MONO_SOURCES,
+                                     256,
+                                     ALC_STEREO_SOURCES,
+                                     256,
+                                     0};
+        m_Context = m_Device ? alcCreateContext(m_Device, attributes) : nullptr;
+        if (!m_Context || !alcMakeContextCurrent(m_Context)) return;
+        alDistanceModel(AL_NONE);
+        auto resamplerName = reinterpret_cast<LPALGETSTRINGISOFT>(alGetProcAddress("alGetStringiSOFT"));
+        ALint linear = -1, resamplers = 0;
+        alGetIntegerv(AL_NUM_RESAMPLERS_SOFT, &resamplers);
+        for (ALint i = 0; resamplerName && i < resamplers; ++i)
+            if (std::string(resamplerName(AL_RESAMPLER_NAME_SOFT, i)).find("Linear") != std::string::npos)
+                linear = i;
+        alGenBuffers(2, m_Buffers);
+        alBufferData(m_Buffers[0], AL_FORMAT_MONO16, b.mono22.data(), ALsizei(b.mono22.size() * 2), 22050);
+        alBufferData(m_Buffers[1], AL_FORMAT_STEREO16, b.stereo48.data(), ALsizei(b.stereo48.size() * 2),
+                     48000);
+        alGenSources(count, m_Sources.data());
+        for (int i = 0; i < count; ++i)
+        {
+            const VoiceSetup v = Voice(i, count);
+            const ALuint s = m_Sources[i];
+            alSourcei(s, AL_BUFFER, ALint(m_Buffers[v.stereo ? 1 : 0]));
+            alSourcei(s, AL_LOOPING, AL_TRUE);
+            alSourcef(s, AL_PITCH, v.speed);
+            alSourcef(s, AL_GAIN, v.volume);
+            // Pan as a direction in front of the listener.
+            alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
+            alSource3f(s, AL_POSITION, v.pan, 0.0f, -std::sqrt(1.0f - v.pan * v.pan));
+            if (linear >= 0) alSourcei(s, AL_SOURCE_RESAMPLER_SOFT, linear);
+            alSourcePlay(s);
+        }
+        m_Ready = alGetError() == AL_NO_ERROR && linear >= 0;
+        m_Chunk.resize(kChunk * 2);
+    }
+    ~OpenALMixer() override
+    {
+        if (!m_Context) return;
+        alDeleteSources(ALsizei(m_Sources.size()), m_Sources.data());
+        alDeleteBuffers(2, m_Buffers);
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(m_Context);
+        alcCloseDevice(m_Device);
+    }
+    bool Ready() const override { return m_Ready; }
+    void RenderSecond() override
+    {
+        for (uint32_t done = 0; done < kMixRate; done += kChunk)
+        {
+            const uint32_t n = std::min(kChunk, kMixRate - done);
+            m_Render(m_Device, m_Chunk.data(), ALCsizei(n));
+            loudness.Add(m_Chunk.data(), n);
+        }
+    }
+
+private:
+    LPALCRENDERSAMPLESSOFT m_Render = nullptr;
+    ALCdevice* m_Device = nullptr;
+    ALCcontext* m_Context = nullptr;
+    ALuint m_Buffers[2] = {0, 0};
+    std::vector<ALuint> m_Sources;
+    std::vector<float> m_Chunk;
+    bool m_Ready = false;
+};
+#endif
+
+// Ten seconds from each mixer per iteration, a second from one, then a second from the other.
+void Mix(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    const Buffers& b = SharedBuffers();
-    auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    auto render =
-        reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-    if (!openLoopback || !render)
-    {
-        state.SkipWithError("no loopback device");
-        return;
-    }
-    ALCdevice* device = openLoopback(nullptr);
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                                 ALC_STEREO_SOFT,
-                                 ALC_FORMAT_TYPE_SOFT,
-                                 ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY,
-                                 ALCint(kMixRate),
-                                 ALC_HRTF_SOFT,
-                                 ALC_FALSE,
-                                 ALC_MONO_SOURCES,
-                                 256,
-                                 ALC_STEREO_SOURCES,
-                                 256,
-                                 0};
-    ALCcontext* context = device ? alcCreateContext(device, attributes) : nullptr;
-    if (!context || !alcMakeContextCurrent(context))
-    {
-        state.SkipWithError("no OpenAL context");
-        return;
-    }
-    alDistanceModel(AL_NONE);
-    auto resamplerName = reinterpret_cast<LPALGETSTRINGISOFT>(alGetProcAddress("alGetStringiSOFT"));
-    ALint linear = -1;
-    ALint resamplers = 0;
-    alGetIntegerv(AL_NUM_RESAMPLERS_SOFT, &resamplers);
-    for (ALint i = 0; resamplerName && i < resamplers; ++i)
-    {
-        const std::string name = resamplerName(AL_RESAMPLER_NAME_SOFT, i);
-        if (name.find("Linear") != std::string::npos) linear = i;
-    }
-    ALuint buffers[2];
-    alGenBuffers(2, buffers);
-    alBufferData(buffers[0], AL_FORMAT_MONO16, b.mono22.data(), ALsizei(b.mono22.size() * 2), 22050);
-    alBufferData(buffers[1], AL_FORMAT_STEREO16, b.stereo48.data(), ALsizei(b.stereo48.size() * 2), 48000);
-    std::vector<ALuint> sources(count);
-    alGenSources(count, sources.data());
-    for (int i = 0; i < count; ++i)
-    {
-        const VoiceSetup v = Voice(i, count);
-        const ALuint s = sources[i];
-        alSourcei(s, AL_BUFFER, ALint(buffers[v.stereo ? 1 : 0]));
-        alSourcei(s, AL_LOOPING, AL_TRUE);
-        alSourcef(s, AL_PITCH, v.speed);
-        alSourcef(s, AL_GAIN, v.volume);
-        // Pan as a direction in front of the listener.
-        alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(s, AL_POSITION, v.pan, 0.0f, -std::sqrt(1.0f - v.pan * v.pan));
-        if (linear >= 0) alSourcei(s, AL_SOURCE_RESAMPLER_SOFT, linear);
-        alSourcePlay(s);
-    }
-    if (alGetError() != AL_NO_ERROR || linear < 0)
-    {
-        state.SkipWithError("OpenAL set-up failed");
-        return;
-    }
-    std::vector<float> chunk(kChunk * 2);
-    Loudness loudness;
-    for (auto _ : state)
-        for (uint32_t done = 0; done < kMixRate * kSeconds; done += kChunk)
-        {
-            render(device, chunk.data(), kChunk);
-            loudness.Add(chunk.data(), kChunk);
-        }
-    ReportRealTime(state, loudness);
-    alDeleteSources(count, sources.data());
-    alDeleteBuffers(2, buffers);
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
-    alcCloseDevice(device);
-}
-BENCHMARK(OpenAL_Mix)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
+    std::vector<std::unique_ptr<Mixer>> mixers;
+    mixers.emplace_back(new OurMixer(count));
+#ifdef KO_HAVE_OPENAL
+    mixers.emplace_back(new OpenALMixer(count));
 #endif
-BENCHMARK(Ours_Mix)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
+    for (const auto& mixer : mixers)
+        if (!mixer->Ready())
+        {
+            state.SkipWithError("a mixer could not be set up");
+            return;
+        }
+    for (auto _ : state)
+        for (uint32_t second = 0; second < kSeconds; ++second)
+            for (const auto& mixer : mixers) mixer->seconds += Timed([&] { mixer->RenderSecond(); });
+    const double audioSeconds = double(kSeconds) * double(state.iterations());
+    const char* names[] = {"ours_x_realtime", "openal_x_realtime"};
+    for (size_t i = 0; i < mixers.size(); ++i)
+    {
+        state.counters[names[i]] = audioSeconds / mixers[i]->seconds;
+        if (mixers[i]->loudness.Rms() < 1e-3) state.SkipWithError("a mix is silent");
+    }
+    if (mixers.size() == 2) state.counters["ratio"] = mixers[1]->seconds / mixers[0]->seconds;
+}
+BENCHMARK(Mix)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
 
 // ---- Ogg Vorbis decoding ----
 
@@ -269,14 +322,7 @@ const std::vector<uint8_t>& Ogg()
     return file;
 }
 
-constexpr double kOggBytes = 44100.0 * 20 * 2 * 2; // 16-bit output of the whole file
-
-void ReportDecode(benchmark::State& state, uint64_t bytes)
-{
-    state.counters["MB/s"] =
-        benchmark::Counter(kOggBytes / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
-    if (double(bytes) < kOggBytes * 0.99) state.SkipWithError("short decode");
-}
+constexpr uint64_t kOggBytes = 44100ull * 20 * 2 * 2; // 16-bit output of the whole file
 
 struct Memory
 {
@@ -284,125 +330,88 @@ struct Memory
     size_t size, at;
 };
 
-void Plain_OvRead(benchmark::State& state)
+// The whole file through libvorbisfile's own 16-bit reading; the bytes it gave.
+uint64_t PlainOvRead(const std::vector<uint8_t>& file, std::vector<char>& buffer)
 {
-    const std::vector<uint8_t>& file = Ogg();
-    std::vector<char> buffer(4096 * 4);
+    Memory m{file.data(), file.size(), 0};
+    const ov_callbacks callbacks = {[](void* p, size_t s, size_t n, void* u) -> size_t
+                                    {
+                                        Memory& m = *static_cast<Memory*>(u);
+                                        const size_t k = std::min(n, (m.size - m.at) / s);
+                                        std::memcpy(p, m.data + m.at, k * s);
+                                        m.at += k * s;
+                                        return k;
+                                    },
+                                    [](void* u, ogg_int64_t offset, int whence) -> int
+                                    {
+                                        Memory& m = *static_cast<Memory*>(u);
+                                        const ogg_int64_t base = whence == SEEK_SET   ? 0
+                                                                 : whence == SEEK_CUR ? ogg_int64_t(m.at)
+                                                                                      : ogg_int64_t(m.size);
+                                        if (base + offset < 0 || base + offset > ogg_int64_t(m.size))
+                                            return -1;
+                                        m.at = size_t(base + offset);
+                                        return 0;
+                                    },
+                                    nullptr,
+                                    [](void* u) -> long { return long(static_cast<Memory*>(u)->at); }};
+    OggVorbis_File vf;
+    if (ov_open_callbacks(&m, &vf, nullptr, 0, callbacks) != 0) return 0;
+    int link = 0;
+    long n;
     uint64_t bytes = 0;
-    for (auto _ : state)
-    {
-        Memory m{file.data(), file.size(), 0};
-        const ov_callbacks callbacks = {[](void* p, size_t s, size_t n, void* u) -> size_t
-                                        {
-                                            Memory& m = *static_cast<Memory*>(u);
-                                            const size_t k = std::min(n, (m.size - m.at) / s);
-                                            std::memcpy(p, m.data + m.at, k * s);
-                                            m.at += k * s;
-                                            return k;
-                                        },
-                                        [](void* u, ogg_int64_t offset, int whence) -> int
-                                        {
-                                            Memory& m = *static_cast<Memory*>(u);
-                                            const ogg_int64_t base = whence == SEEK_SET ? 0
-                                                                     : whence == SEEK_CUR
-                                                                         ? ogg_int64_t(m.at)
-                                                                         : ogg_int64_t(m.size);
-                                            if (base + offset < 0 || base + offset > ogg_int64_t(m.size))
-                                                return -1;
-                                            m.at = size_t(base + offset);
-                                            return 0;
-                                        },
-                                        nullptr,
-                                        [](void* u) -> long { return long(static_cast<Memory*>(u)->at); }};
-        OggVorbis_File vf;
-        ov_open_callbacks(&m, &vf, nullptr, 0, callbacks);
-        int link = 0;
-        long n;
-        bytes = 0;
-        while ((n = ov_read(&vf, buffer.data(), int(buffer.size()), 0, 2, 1, &link)) > 0)
-            bytes += uint64_t(n);
-        ov_clear(&vf);
-        benchmark::DoNotOptimize(buffer.data());
-    }
-    ReportDecode(state, bytes);
+    while ((n = ov_read(&vf, buffer.data(), int(buffer.size()), 0, 2, 1, &link)) > 0) bytes += uint64_t(n);
+    ov_clear(&vf);
+    benchmark::DoNotOptimize(buffer.data());
+    return bytes;
 }
 
-void Ours_DecodeSample(benchmark::State& state)
+uint64_t OursSample(const std::vector<uint8_t>& file)
 {
-    const std::vector<uint8_t>& file = Ogg();
-    uint64_t bytes = 0;
-    for (auto _ : state)
-    {
-        audio::DecodedSample sample;
-        int error = 0;
-        audio::DecodeWholeSample(file.data(), file.size(), audio::kMaxSampleBytes, sample, error);
-        bytes = sample.pcm.size() * 2;
-        benchmark::DoNotOptimize(sample.pcm.data());
-    }
-    ReportDecode(state, bytes);
+    audio::DecodedSample sample;
+    int error = 0;
+    audio::DecodeWholeSample(file.data(), file.size(), audio::kMaxSampleBytes, sample, error);
+    benchmark::DoNotOptimize(sample.pcm.data());
+    return sample.pcm.size() * 2;
 }
 
-void Ours_DecodeStream(benchmark::State& state)
+uint64_t OursStream(const std::vector<uint8_t>& file, std::vector<float>& buffer)
 {
-    const std::vector<uint8_t>& file = Ogg();
-    std::vector<float> buffer(4096 * 2);
+    int error = 0;
+    std::unique_ptr<audio::IAudioDecoder> decoder = audio::OpenAudioDecoder(file.data(), file.size(), error);
+    if (!decoder) return 0;
     uint64_t bytes = 0;
-    for (auto _ : state)
-    {
-        int error = 0;
-        std::unique_ptr<audio::IAudioDecoder> decoder =
-            audio::OpenAudioDecoder(file.data(), file.size(), error);
-        uint32_t n;
-        bytes = 0;
-        while ((n = decoder->Read(buffer.data(), 4096)) > 0) bytes += uint64_t(n) * 4;
-        benchmark::DoNotOptimize(buffer.data());
-    }
-    ReportDecode(state, bytes);
+    uint32_t n;
+    while ((n = decoder->Read(buffer.data(), 4096)) > 0) bytes += uint64_t(n) * 4;
+    benchmark::DoNotOptimize(buffer.data());
+    return bytes;
 }
 
-BENCHMARK(Plain_OvRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(Ours_DecodeSample)->Unit(benchmark::kMillisecond);
-BENCHMARK(Ours_DecodeStream)->Unit(benchmark::kMillisecond);
-
-// Collects the rates while printing as usual, for the ratio table at the end.
-class RateReporter : public benchmark::ConsoleReporter
+// Each iteration decodes the file once on each road, in turn.
+void OggDecode(benchmark::State& state)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    const std::vector<uint8_t>& file = Ogg();
+    std::vector<char> shorts(4096 * 4);
+    std::vector<float> floats(4096 * 2);
+    double seconds[3] = {0, 0, 0};
+    uint64_t bytes[3] = {0, 0, 0};
+    for (auto _ : state)
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            for (const char* counter : {"x_realtime", "MB/s"})
-            {
-                auto it = run.counters.find(counter);
-                if (it != run.counters.end() && !run.error_occurred)
-                    m_Rates[run.benchmark_name()] = it->second.value;
-            }
+        seconds[0] += Timed([&] { bytes[0] = PlainOvRead(file, shorts); });
+        seconds[1] += Timed([&] { bytes[1] = OursSample(file); });
+        seconds[2] += Timed([&] { bytes[2] = OursStream(file, floats); });
     }
-    std::map<std::string, double> m_Rates;
-};
+    for (uint64_t b : bytes)
+        if (b < kOggBytes * 99 / 100) state.SkipWithError("short decode");
+    const double megabytes = double(kOggBytes) / 1e6 * double(state.iterations());
+    state.counters["ov_read_MB/s"] = megabytes / seconds[0];
+    state.counters["sample_MB/s"] = megabytes / seconds[1];
+    state.counters["stream_MB/s"] = megabytes / seconds[2];
+    state.counters["sample_ratio"] = seconds[0] / seconds[1];
+    state.counters["stream_ratio"] = seconds[0] / seconds[2];
+}
+BENCHMARK(OggDecode)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto rate = [&](const std::string& name)
-    { return reporter.m_Rates.count(name) ? reporter.m_Rates[name] : 0.0; };
-    std::printf("\n%-22s %12s %12s %8s %8s\n", "case", "ours", "peer", "ratio", "target");
-    for (const char* voices : {"32", "128"})
-    {
-        const double ours = rate(std::string("Ours_Mix/") + voices),
-                     peer = rate(std::string("OpenAL_Mix/") + voices);
-        std::printf("%-22s %11.1fx %11.1fx %8.2f %8s\n", (std::string("mix ") + voices + " voices").c_str(),
-                    ours, peer, peer > 0 ? ours / peer : 0.0, ">= 1.00");
-    }
-    const double plain = rate("Plain_OvRead");
-    for (const char* path : {"Ours_DecodeSample", "Ours_DecodeStream"})
-        std::printf("%-22s %12.1f %12.1f %8.2f %8s\n", path + 5, rate(path), plain,
-                    plain > 0 ? rate(path) / plain : 0.0, ">= 0.95");
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
