@@ -33,6 +33,7 @@ public:
     ~CApp() override;
 
     bool Init() override;
+    void DoShutdown() override;
     void OnClose() override;
     void OnWindowMessage() override;
     void OnActivate(bool active) override;

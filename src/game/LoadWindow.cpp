@@ -6,6 +6,7 @@
 #include "graphics/render/Renderer.h"
 #include "graphics/resources/TextureManager.h"
 #include "graphics/text/FontManager.h"
+#include "sound/AudioManager.h"
 
 namespace game
 {
@@ -22,6 +23,18 @@ CLoadWindow* CLoadWindow::FromSettings(const ko::core::CSettings& settings)
 ko::misc::FloatVector CLoadWindow::CaptionAnchor(const ko::misc::IntVector& screen)
 {
     return ko::misc::FloatVector(float(screen.x / 2), float(screen.y - 48));
+}
+
+void CLoadWindow::OnOpen()
+{
+    ko::core::CApplication* app = ko::core::CApplication::Instance();
+    if (!app) return;
+    const ko::core::CSettingsGroup& settings = app->GetSettings().GetChild(ko::StringA88("settings"));
+    for (const char* name : {"loading_sound", "loading_music"})
+    {
+        const std::string& id = settings.GetString(ko::StringA88(name));
+        if (!id.empty()) ko::core::CAudioManager::Instance().Play(ko::StringA88(id.c_str()));
+    }
 }
 
 void CLoadWindow::Update()

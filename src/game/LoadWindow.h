@@ -2,7 +2,7 @@
 // templates exist, shows the loading picture named by the "loading_image" setting of "game.xml" across
 // the virtual screen, with the clip named by "loading_video" playing over it as wide as the screen, and
 // the caption of "loading_caption" (string-table references allowed) in the font "loading_caption_font"
-// near its bottom.
+// near its bottom; plays the sounds named by "loading_sound" and "loading_music" when it opens.
 #pragma once
 
 #include "core/app/MainWindow.h"
@@ -37,7 +37,7 @@ public:
     {
         if (--m_Refs == 0) delete this;
     }
-    void OnOpen() override {}
+    void OnOpen() override;
     void OnClose() override {}
     uint32_t GetFlags() const override { return 0; }
     void Update() override;
