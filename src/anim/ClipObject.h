@@ -144,6 +144,7 @@ public:
     int GetSegmentStart() const { return m_SegmentStart; }
     int GetSegmentEnd() const { return m_SegmentEnd; }
     const core::CTimerWrapper& GetTimer() const { return m_Timer; }
+    core::CTimerWrapper& GetTimer() { return m_Timer; }
 
     // The object's clock: its timer's time, else the application time since its start. Never below 0:
     // a clock set before the start shows the start.
