@@ -401,6 +401,31 @@ TEST_F(KeyPointTest, ObjectsOnAPathFollowIt)
     EXPECT_EQ(free->GetState().pathDistance, 0.0f);
 }
 
+TEST_F(KeyPointTest, PathObjectsKeepTheirAddressWhileMoreLoad)
+{
+    std::string paths;
+    for (int i = 0; i < 40; ++i)
+        paths += "<path id=\"p" + std::to_string(i) +
+                 "\" py=\"0 0 10 0 10 10 0 10\"><p a=\"0 0\"/><p a=\"1 1\"/></path>";
+    Write("clips/many.xml", "<?xml version=\"1.0\"?><Clip id=\"k\" w=\"10\" h=\"10\">" + paths +
+                                "<image id=\"rider\" vis=\"true\" path=\"p0\" snap=\"true\">"
+                                "<kp t=\"0\" k=\"0.5\"/></image></Clip>");
+    Reload();
+    ASSERT_TRUE(m_Clip.Load("k"));
+    ASSERT_EQ(m_Clip.GetPaths().size(), 40u);
+    CClipObject* rider = m_Clip.FindObject("rider");
+    ASSERT_NE(rider, nullptr);
+    EXPECT_EQ(rider->GetPath(), &m_Clip.GetPaths()[0]);
+    rider->SetTime(0, true);
+    EXPECT_NEAR(rider->GetPos().x, 5, 0.5);
+    // A copy follows its own paths.
+    CClip copy(m_Clip);
+    EXPECT_EQ(copy.FindObject("rider")->GetPath(), &copy.GetPaths()[0]);
+    m_Clip.Clear();
+    copy.FindObject("rider")->SetTime(0, true);
+    EXPECT_NEAR(copy.FindObject("rider")->GetPos().y, 5, 0.5);
+}
+
 TEST_F(KeyPointTest, ClonesOwnTheirTimersAndKeyPoints)
 {
     CClipObject* o = Three(1, 0);
