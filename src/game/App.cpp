@@ -1,5 +1,7 @@
 #include "game/App.h"
 
+#include "anim/Clip.h"
+#include "anim/ClipsLoader.h"
 #include "core/files/Files.h"
 #include "core/log/Log.h"
 #include "core/replay/Playback.h"
@@ -56,6 +58,7 @@ CApp::~CApp()
 bool CApp::Init()
 {
     mluabind::CHost::SetHeapSize(10 * 1024 * 1024);
+    ko::misc::anim::CClip::SetLoadHiddenObjects(false);
     m_Shell.reset(new CStandaloneApplicationWindows(false));
     SetSystemIntegration(m_Shell.get());
     m_RenderWindow.SetShell(m_Shell.get());
@@ -105,6 +108,8 @@ bool CApp::Init()
     // Until the options and scripts choose a mode, the game opens in a window of the virtual screen's size.
     ChangeScreenMode(false, true, 1024, 768);
 
+    ko::misc::anim::CClipsLoader::Instance().Load();
+
     // The declared images: surfaces and textures exist from here on, their pixels load on first use.
     if (CTexturesBlob::Instance().Load())
         CTextureManager::Instance().CreateTextureInformation(CTexturesBlob::Instance());
@@ -115,6 +120,7 @@ bool CApp::WriteDumps(bool all)
 {
     // Init already loaded the declarations (from the cache when present, else from the XML).
     bool ok = CTexturesBlob::Instance().WriteBindump();
+    if (all) ok = ko::misc::anim::CClipsLoader::Instance().SaveBindump() && ok;
     if (all) ok = ko::misc::CStringTable::Instance().SaveDumps() && ok;
     CLog::Instance().Print("game", ok ? LogInfo : LogError,
                            ok ? "dumps written" : "writing the dumps failed");
