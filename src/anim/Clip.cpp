@@ -3,6 +3,7 @@
 #include "anim/ClipViewObject.h"
 #include "anim/ClipsLoader.h"
 #include "anim/ImageObject.h"
+#include "anim/TextObject.h"
 #include "core/log/Log.h"
 #include "core/math/FloatMatrix.h"
 #include "graphics/device/BlendModes.h"
@@ -53,7 +54,7 @@ CClipObject* CreateObject(uint32_t kind)
     case KindClip:
         return new CClipViewObject();
     case KindText:
-        return nullptr; // text objects come with the fonts
+        return new CTextObject();
     default:
         return nullptr; // particle objects come with the particle systems
     }

@@ -130,8 +130,10 @@ TEST_F(ClipsCacheTest, WrittenCacheReadsBackWithTheSameClips)
     // The clips built from it work as from the XML: the nested clip follows its path.
     CClip clip;
     ASSERT_TRUE(clip.Load("a"));
-    ASSERT_EQ(clip.GetObjects().size(), 2u); // image and nested clip (text and particle come later)
-    EXPECT_EQ(clip.GetObjects()[1]->GetType(), std::string("clip"));
+    // Image, text and nested clip (particle objects come with the particle systems).
+    ASSERT_EQ(clip.GetObjects().size(), 3u);
+    EXPECT_EQ(clip.GetObjects()[1]->GetType(), std::string("text"));
+    EXPECT_EQ(clip.GetObjects()[2]->GetType(), std::string("clip"));
 }
 
 TEST_F(ClipsCacheTest, ACacheInTheGamePackIsUsedWhereverItLies)
