@@ -18,8 +18,12 @@
 #include "graphics/text/FontManager.h"
 #include "core/resources/ResourceDeclarations.h"
 #include "core/text/String.h"
+#include "gui/StandardWidgets.h"
 #include "lua/Host.h"
 #include "platform/win32/Win32Constants.h"
+#include "sound/AudioManager.h"
+#include "sound/SoundLibrary.h"
+#include "sound/SoundsLoader.h"
 
 namespace game
 {
@@ -39,6 +43,10 @@ CApp::CApp() : m_LuaCollector(new CLuaCollector)
     services.lua = m_LuaCollector.get();
     services.device = &m_DeviceService;
     services.textures = &CTextureManager::Instance();
+    services.widgets = &ko::gui::CStandardWidgetRegistry::Instance();
+    services.video = &m_VideoPlayback;
+    services.flash = &m_FlashMovies;
+    services.audio = &CAudioManager::Instance();
     SetServices(services);
 
     // The renderer draws into the shell's window (known once Init made the shell) and tells the widget
@@ -49,6 +57,14 @@ CApp::CApp() : m_LuaCollector(new CLuaCollector)
         [this](const ko::misc::FloatRect& viewport, const ko::misc::FloatVector& scale)
         { GetWidgetManager().SetViewport(viewport, scale); });
     SetRenderer(std::move(renderer));
+}
+
+void CApp::DoShutdown()
+{
+    const bool running = !IsShutDown();
+    CApplication::DoShutdown();
+    // The sound device is closed with the rest; the audio manager itself lives on to the process end.
+    if (running) ko::sound::UnloadBass();
 }
 
 CApp::~CApp()
@@ -127,6 +143,11 @@ bool CApp::Init()
     if (CTexturesBlob::Instance().Load())
         CTextureManager::Instance().CreateTextureInformation(CTexturesBlob::Instance());
     CFontManager::Instance().Load(GetResourceDeclarations().GetRoot(), nullptr);
+
+    // The declared sounds: samples load now or on first use, one-at-a-time sounds read their files now.
+    CSoundsLoader sounds;
+    if (sounds.Load()) CAudioManager::Instance().LoadSounds(sounds);
+    sounds.Release();
     return true;
 }
 
@@ -134,9 +155,16 @@ bool CApp::WriteDumps(bool all)
 {
     // Init already loaded the declarations (from the cache when present, else from the XML).
     bool ok = CTexturesBlob::Instance().WriteBindump();
-    if (all) ok = ko::misc::anim::CClipsLoader::Instance().SaveBindump() && ok;
-    if (all) ok = ko::misc::CStringTable::Instance().SaveDumps() && ok;
-    if (all) ok = CFontManager::Instance().WriteBindumps() && ok;
+    if (all)
+    {
+        // Written only when the declarations came from the XML: an existing cache stays as it is.
+        CSoundsLoader sounds;
+        if (sounds.Load() && sounds.IsBuiltFromXml()) ok = sounds.SaveBindump() && ok;
+        if (ko::misc::anim::CClipsLoader::Instance().IsCompiled())
+            ok = ko::misc::anim::CClipsLoader::Instance().SaveBindump() && ok;
+        ok = ko::misc::CStringTable::Instance().SaveDumps() && ok;
+        ok = CFontManager::Instance().WriteBindumps() && ok;
+    }
     CLog::Instance().Print("game", ok ? LogInfo : LogError,
                            ok ? "dumps written" : "writing the dumps failed");
     return ok;
