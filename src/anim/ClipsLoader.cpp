@@ -4,7 +4,8 @@
 #include "core/files/Files.h"
 #include "core/files/GamePack.h"
 #include "core/log/Log.h"
-#include "core/text/Decimal.h"
+#include "core/resources/CacheString.h"
+#include "core/text/NumberText.h"
 #include "core/xml/XmlParser.h"
 
 #include <algorithm>
@@ -36,18 +37,12 @@ uint32_t ReadU32(const uint8_t* p)
 
 // ---- the cache check ----
 
-// A stored String<char, N>: the text ends inside its field at its length, holds no earlier terminator,
-// and its stored hash is the text's own, computed (lookups take the stored hash as it is).
+// A stored string as every cache checks it, with its hash computed: the buffer is used read-only, and
+// lookups take the stored hash as it is.
 template <unsigned N> bool ValidString(const uint8_t* raw)
 {
-    uint16_t length;
-    int16_t hash;
-    std::memcpy(&length, raw, 2);
-    std::memcpy(&hash, raw + 4, 2);
-    if (length >= N) return false;
-    const char* text = reinterpret_cast<const char*>(raw + 8);
-    if (text[length] != 0 || std::memchr(text, 0, length)) return false;
-    return hash != 0 && hash == ko::detail::HashText(text, length);
+    const String<char, N>& s = *reinterpret_cast<const String<char, N>*>(raw);
+    return core::IsWellFormedCacheString(s) && s.StoredHash() != 0;
 }
 
 bool Fail(std::string* why, const std::string& text)
@@ -221,17 +216,18 @@ std::string_view ValueText(const XmlSlice& value)
 
 int ReadInt(std::string_view v)
 {
-    return ParseDecimal(v.data(), v.data() + v.size());
+    return core::ReadLeadingInt32(v);
 }
 
-float ReadFloat(std::string_view v)
+// A number that is not finite as a float leaves the field as it was.
+void ReadFloat(std::string_view v, float& field)
 {
-    return ParseDecimalFloat(v.data(), v.data() + v.size());
+    core::ReadLeadingFloat(v, field);
 }
 
 void ReadFloats(std::string_view v, float* out, int count)
 {
-    ParseDecimalFloats(v.data(), v.data() + v.size(), out, count);
+    core::ReadLeadingFloats(v, out, count);
 }
 
 void ReadVector(std::string_view v, FloatVector& out)
@@ -301,7 +297,7 @@ void ObjectAttribute(ClipObjectBase& o, std::string_view name, std::string_view 
     else if (name == "py")
         ReadPoly(v, o.poly);
     else if (name == "a")
-        o.angle = ReadFloat(v);
+        ReadFloat(v, o.angle);
     else if (name == "c")
         ReadColor(v, o.color);
     else if (name == "flip")
@@ -379,11 +375,11 @@ void KeyPointAttribute(ClipObjectBase::KeyPoint& k, std::string_view name, std::
     else if (name == "p")
         ReadVector(v, k.pos);
     else if (name == "k")
-        k.pathDistance = ReadFloat(v);
+        ReadFloat(v, k.pathDistance);
     else if (name == "py")
         ReadPoly(v, k.poly);
     else if (name == "a")
-        k.angle = ReadFloat(v);
+        ReadFloat(v, k.angle);
     else if (name == "c")
         ReadColor(v, k.color);
     else if (name == "fl")
@@ -545,13 +541,13 @@ void OnAttribute(void* context, XmlRecord* records, int level, XmlSlice nameSlic
         if (name == "id")
             ReadString(v, h.id);
         else if (name == "x")
-            h.rect.x = ReadFloat(v);
+            ReadFloat(v, h.rect.x);
         else if (name == "y")
-            h.rect.y = ReadFloat(v);
+            ReadFloat(v, h.rect.y);
         else if (name == "w")
-            h.rect.width = ReadFloat(v);
+            ReadFloat(v, h.rect.width);
         else if (name == "h")
-            h.rect.height = ReadFloat(v);
+            ReadFloat(v, h.rect.height);
     }
     else if (ctx.keyPoint != kNone)
     {

@@ -163,7 +163,7 @@ TEST_F(ClipsLoaderTest, BooleansAreTrueOnlyForTheExactText)
 
 TEST_F(ClipsLoaderTest, NumbersTakeTheirLeadingPartClampedToTheirType)
 {
-    LoadXml("<Clip id=\"n\" x=\"1.5abc\" w=\"1e999\">"
+    LoadXml("<Clip id=\"n\" x=\"1.5abc\" w=\"1e999\" h=\"inf\" y=\"nan\">"
             "<image c=\"4294967295\" flip=\"99999999999\" uflags=\"-99999999999\" p=\"3 4 5\" py=\"1 2 3\" "
             "a=\"0,5\">"
             "<kp t=\"12abc\" c=\"-1\" p=\"7\" k=\"  .25\"/></image>"
@@ -172,7 +172,10 @@ TEST_F(ClipsLoaderTest, NumbersTakeTheirLeadingPartClampedToTheirType)
     const ClipHeader* h = Find("n");
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->rect.x, 1.5f);
-    EXPECT_EQ(h->rect.width, FLT_MAX);
+    // Numbers that are not finite as floats leave the field as it was: no infinity or NaN enters a clip.
+    EXPECT_EQ(h->rect.width, 0.0f);
+    EXPECT_EQ(h->rect.height, 0.0f);
+    EXPECT_EQ(h->rect.y, 0.0f);
     const ClipObjectBase* a = Record("n", 0);
     // 4294967295 is held at 0x7FFFFFFF: white with alpha 127, not opaque white.
     EXPECT_EQ(a->color, Color(255, 255, 255, 127));
