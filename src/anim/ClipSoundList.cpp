@@ -1,5 +1,7 @@
 #include "anim/ClipSoundList.h"
 
+#include "sound/AudioManager.h"
+
 #include <vector>
 
 namespace ko::misc::anim
@@ -29,17 +31,32 @@ void RemoveAt(size_t i)
     list.pop_back();
 }
 
-uint32_t PlayDeclared(const StringA88&)
+core::CAudioManager& Audio()
 {
-    return 0;
+    return core::CAudioManager::Instance();
 }
-bool IsPlaying(uint32_t)
+
+// -2 everywhere: the sound's declared balance, volume, priority, repeat count and speed.
+uint32_t PlayDeclared(const StringA88& id)
 {
-    return false;
+    return Audio().Play(id, -2.0f, -2.0f, -2, -2, -2.0f);
 }
-void PauseInstance(uint32_t, bool) {}
-void StopInstance(uint32_t) {}
-void SetInstanceSilenced(uint32_t, bool) {}
+bool IsPlaying(uint32_t instance)
+{
+    return Audio().IsSound(instance);
+}
+void PauseInstance(uint32_t instance, bool pause)
+{
+    Audio().Pause(instance, pause);
+}
+void StopInstance(uint32_t instance)
+{
+    Audio().Stop(instance, 0.0f);
+}
+void SetInstanceSilenced(uint32_t instance, bool silenced)
+{
+    Audio().SetVolume(instance, silenced ? 0.0f : Audio().GetMaxVolume(instance), 0.0f, 0.0f);
+}
 
 } // namespace
 
