@@ -30,8 +30,10 @@ std::string ThreeKeyPoints(const std::string& attributes)
 {
     return "<Clip id=\"k\" w=\"100\" h=\"100\"><image id=\"o\" vis=\"true\" " + attributes +
            ">"
-           "<kp t=\"0\" p=\"0 0\" c=\"-1\" itpl=\"true\" fl=\"1\" cf=\"4\" a=\"0\"/>"
-           "<kp t=\"500\" p=\"100 0\" c=\"-16777216\" itpl=\"true\" fl=\"2\" cf=\"8\" a=\"1\"/>"
+           "<kp t=\"0\" p=\"0 0\" c=\"-1\" itpl=\"true\" fl=\"1\" cf=\"4\" a=\"0\" py=\"0 0 10 0 10 10 0 "
+           "10\"/>"
+           "<kp t=\"500\" p=\"100 0\" c=\"-16777216\" itpl=\"true\" fl=\"2\" cf=\"8\" a=\"1\" py=\"0 0 30 0 "
+           "30 20 0 20\"/>"
            "<kp t=\"1000\" p=\"100 100\" c=\"-1\" itpl=\"true\" fl=\"3\" cf=\"16\" a=\"2\"/>"
            "<sd k=\"1000\" id=\"s1000\"/><sd k=\"0\" id=\"s0\"/><sd k=\"0\" id=\"second\"/></image></Clip>";
 }
@@ -162,6 +164,11 @@ TEST_F(KeyPointTest, InterpolationBetweenTwoKeyPoints)
         EXPECT_EQ(k.customFlags, c.custom) << c.x;
         EXPECT_EQ(k.color, c.color) << c.x;
         EXPECT_NEAR(k.angle, c.angle, 1e-5) << c.x;
+        // Corner 2 goes from (10, 10) to (30, 20) with the position.
+        const float x = c.pos.x / 100;
+        EXPECT_NEAR(k.poly.points[2].x, 10 + 20 * x, 1e-3) << c.x;
+        EXPECT_NEAR(k.poly.points[2].y, 10 + 10 * x, 1e-3) << c.x;
+        EXPECT_EQ(k.poly.points[0], FloatVector(0, 0)) << c.x;
     }
 }
 
