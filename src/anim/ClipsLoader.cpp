@@ -54,23 +54,24 @@ bool Fail(std::string* why, const std::string& text)
 // One object record at `at` of a block whose records must end before `limit`.
 bool CheckRecord(const uint8_t* block, uint32_t at, uint32_t limit, std::string* why)
 {
-    const std::string where = "record at " + std::to_string(at);
-    if (uint64_t(at) + kObjectBaseSize > limit) return Fail(why, where + " passes its block");
+    // The message is made only for a record that fails.
+    auto where = [at] { return "record at " + std::to_string(at); };
+    if (uint64_t(at) + kObjectBaseSize > limit) return Fail(why, where() + " passes its block");
     const ClipObjectBase* record = reinterpret_cast<const ClipObjectBase*>(block + at);
     if (record->kind < KindPath || record->kind > KindText)
-        return Fail(why, where + " has the unknown kind " + std::to_string(record->kind));
+        return Fail(why, where() + " has the unknown kind " + std::to_string(record->kind));
     uint32_t pathPoints = 0;
     if (record->kind == KindPath)
     {
         if (uint64_t(at) + kObjectBaseSize + kPathPayloadSize > limit)
-            return Fail(why, where + " passes its block");
+            return Fail(why, where() + " passes its block");
         pathPoints = record->PayloadAs<PathPayload>().count;
     }
     const uint64_t expected = uint64_t(kObjectBaseSize) + PayloadSizeOf(record->kind, pathPoints) +
                               uint64_t(kKeyPointSize) * record->keyPointCount +
                               uint64_t(kSoundPointSize) * record->soundPointCount;
-    if (record->size != expected) return Fail(why, where + " has the wrong size");
-    if (uint64_t(at) + record->size > limit) return Fail(why, where + " passes its block");
+    if (record->size != expected) return Fail(why, where() + " has the wrong size");
+    if (uint64_t(at) + record->size > limit) return Fail(why, where() + " passes its block");
 
     bool strings = ValidString<88>(block + at + offsetof(ClipObjectBase, id)) &&
                    ValidString<88>(block + at + offsetof(ClipObjectBase, path));
@@ -93,24 +94,24 @@ bool CheckRecord(const uint8_t* block, uint32_t at, uint32_t limit, std::string*
     const uint8_t* sounds = reinterpret_cast<const uint8_t*>(record->SoundPoints());
     for (uint32_t i = 0; strings && i < record->soundPointCount; ++i)
         strings = ValidString<88>(sounds + i * kSoundPointSize + offsetof(ClipObjectBase::SoundPoint, id));
-    if (!strings) return Fail(why, where + " holds a bad string");
+    if (!strings) return Fail(why, where() + " holds a bad string");
     return true;
 }
 
 bool CheckBlock(const uint8_t* data, size_t size, uint32_t offset, const uint8_t* indexId, std::string* why)
 {
-    const std::string where = "block at " + std::to_string(offset);
-    if (offset % 4 != 0) return Fail(why, where + " is not 4-aligned");
+    auto where = [offset] { return "block at " + std::to_string(offset); };
+    if (offset % 4 != 0) return Fail(why, where() + " is not 4-aligned");
     if (uint64_t(offset) + kClipHeaderSize + kClipTerminatorSize > size)
-        return Fail(why, where + " passes the file");
+        return Fail(why, where() + " passes the file");
     const uint8_t* block = data + offset;
     const uint32_t blockSize = ReadU32(block);
     if (blockSize < kClipHeaderSize + kClipTerminatorSize || blockSize % 4 != 0 ||
         uint64_t(offset) + blockSize > size)
-        return Fail(why, where + " has a bad size");
-    if (!ValidString<88>(block + offsetof(ClipHeader, id))) return Fail(why, where + " holds a bad id");
+        return Fail(why, where() + " has a bad size");
+    if (!ValidString<88>(block + offsetof(ClipHeader, id))) return Fail(why, where() + " holds a bad id");
     if (!(reinterpret_cast<const ClipHeader*>(block)->id == *reinterpret_cast<const StringA88*>(indexId)))
-        return Fail(why, where + " has another id than its index entry");
+        return Fail(why, where() + " has another id than its index entry");
 
     const uint32_t terminator = blockSize - kClipTerminatorSize;
     uint32_t at = kClipHeaderSize;
@@ -119,7 +120,8 @@ bool CheckBlock(const uint8_t* data, size_t size, uint32_t offset, const uint8_t
         if (!CheckRecord(block, at, terminator, why)) return false;
         at += ReadU32(block + at);
     }
-    if (at != terminator || ReadU32(block + terminator) != 0) return Fail(why, where + " has no terminator");
+    if (at != terminator || ReadU32(block + terminator) != 0)
+        return Fail(why, where() + " has no terminator");
     return true;
 }
 
