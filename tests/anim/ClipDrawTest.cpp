@@ -2,6 +2,7 @@
 // drawing cut to the clip rectangle, and copies drawing alike on timers of their own.
 #include "ClipDrawFixture.h"
 
+#include "anim/ImageObject.h"
 #include "anim/PathObject.h"
 
 namespace ko::anim_test
@@ -32,7 +33,8 @@ protected:
         DeclareImages({{"quad", QuadrantImage(32)},
                        {"red", SolidImage(32, 32, 0xFFFF0000u)},
                        {"green", SolidImage(32, 32, 0xFF00FF00u)},
-                       {"halves", halves}});
+                       {"halves", halves},
+                       {"wide", SolidImage(64, 32, 0xFFFFFFFFu)}});
     }
 };
 
@@ -159,6 +161,22 @@ TEST_F(ClipPixelsTest, ACopyDrawsTheSameOnItsOwnTimers)
     EXPECT_EQ(Px(412 + 92 - 8, 384 - 8), Argb(255, 255, 0, 0));
     clip.SetTime(450);
     EXPECT_EQ(Frame([&] { clip.Draw(*m_Renderer); }), moved);
+}
+
+TEST_F(ClipPixelsTest, ImagesKnowTheirSizeAndName)
+{
+    misc::anim::CImageObject image("wide");
+    EXPECT_EQ(image.GetPoly(), misc::Poly4FromRect(misc::FloatRect(-32, -16, 64, 32)));
+    EXPECT_EQ(image.GetImageId(), StringA88("wide"));
+    EXPECT_EQ(image.GetResourceId(), StringA88("wide"));
+    image.SetPoly(misc::Poly4());
+    image.ResetPoly();
+    EXPECT_EQ(image.GetPoly(), misc::Poly4FromRect(misc::FloatRect(-32, -16, 64, 32)));
+    image.SetImage("nothing");
+    EXPECT_EQ(image.GetImage(), nullptr);
+    EXPECT_TRUE(image.GetImageId().empty());
+    image.ResetPoly();
+    EXPECT_EQ(image.GetPoly(), misc::Poly4FromRect(misc::FloatRect(-32, -16, 64, 32)));
 }
 
 TEST_F(ClipPixelsTest, PathObjectsDrawTheirCurveInYellow)

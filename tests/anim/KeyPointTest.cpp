@@ -499,6 +499,50 @@ TEST_F(KeyPointTest, ClipsCopyAndAssignWholeObjects)
     EXPECT_TRUE(b.GetObjects().empty());
 }
 
+TEST_F(KeyPointTest, ImageFrameTimeRunsOnFrameDeltasAndRestartsWithPlay)
+{
+    CClipObject* o = Three(0, 0);
+    ASSERT_NE(o, nullptr);
+    auto* image = dynamic_cast<CImageObject*>(o);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetAnimationTime(), 0);
+    Tick(100);
+    m_Clip.Update();
+    EXPECT_EQ(image->GetAnimationTime(), 100);
+    o->SetTime(700, true);
+    o->MoveTime(900, true);
+    EXPECT_EQ(image->GetAnimationTime(), 100);
+    // Paused or stopped, the frames still advance it.
+    o->Stop();
+    Tick(50);
+    m_Clip.Update();
+    EXPECT_EQ(image->GetAnimationTime(), 150);
+    o->Play();
+    EXPECT_EQ(image->GetAnimationTime(), 0);
+}
+
+TEST_F(KeyPointTest, NestedClipsTakeTheSizeOfTheirPolygon)
+{
+    LoadXml("<Clip id=\"inner\" w=\"40\" h=\"20\"/><Clip id=\"outer\" w=\"200\" h=\"200\">"
+            "<clip id=\"v\" clip_id=\"inner\" vis=\"true\" py=\"110 60 10 60 10 10 110 10\"/></Clip>");
+    ASSERT_TRUE(m_Clip.Load("outer"));
+    auto* view = dynamic_cast<CClipViewObject*>(m_Clip.FindObject("v"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetClipId(), StringA88("inner"));
+    EXPECT_EQ(view->GetResourceId(), StringA88("inner"));
+    EXPECT_EQ(view->GetClip().GetSize(), FloatVector(100, 50));
+    EXPECT_EQ(view->GetPoly(), misc::Poly4FromRect(misc::FloatRect(-50, -25, 100, 50)));
+    view->ResetPoly();
+    EXPECT_EQ(view->GetClip().GetSize(), FloatVector(40, 20));
+    view->AddFlipFlags(CClip::FlipVertical);
+    view->AddFlipFlags(CClip::FlipHorizontal);
+    view->RemFlipFlags(CClip::FlipVertical);
+    EXPECT_EQ(view->GetClip().GetFlipFlags(), CClip::FlipHorizontal);
+    // An unknown nested clip leaves it empty.
+    EXPECT_FALSE(view->SetClip(StringA88("missing")));
+    EXPECT_TRUE(view->GetClip().GetObjects().empty());
+}
+
 TEST_F(KeyPointTest, AClipNestingItselfIsRefused)
 {
     LoadXml("<Clip id=\"self\" w=\"1\" h=\"1\"><clip id=\"me\" clip_id=\"self\" vis=\"true\"/></Clip>"
