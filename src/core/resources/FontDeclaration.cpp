@@ -19,7 +19,7 @@ void FontDeclaration::SetAttribute(misc::XmlSlice name, misc::XmlSlice value)
     else if (misc::XmlNameIs(name, "color"))
     {
         // A signed 32-bit number: larger values are held at its bounds, not wrapped.
-        const int packed = core::ReadLeadingInt32(text);
+        const int packed = core::ReadLeadingInt32(std::string_view(text.c_str(), text.length()));
         color.InitFromARGB(static_cast<uint32_t>(packed));
     }
 }
