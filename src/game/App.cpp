@@ -1,5 +1,7 @@
 #include "game/App.h"
 
+#include "anim/Clip.h"
+#include "anim/ClipsLoader.h"
 #include "core/files/Files.h"
 #include "core/log/Log.h"
 #include "core/replay/Playback.h"
@@ -86,6 +88,7 @@ CApp::~CApp()
 bool CApp::Init()
 {
     mluabind::CHost::SetHeapSize(10 * 1024 * 1024);
+    ko::misc::anim::CClip::SetLoadHiddenObjects(false);
     m_Shell.reset(new CStandaloneApplicationWindows(false));
     SetSystemIntegration(m_Shell.get());
     m_RenderWindow.SetShell(m_Shell.get());
@@ -141,6 +144,8 @@ bool CApp::Init()
     if (m_ShowFps && !settings.GetString("show_fps_font").empty())
         m_FpsFontName = settings.GetString("show_fps_font");
 
+    ko::misc::anim::CClipsLoader::Instance().Load();
+
     // The declared fonts, then the images (surfaces and textures exist from here on, their pixels load
     // on first use); the fonts are built once their textures exist.
     GetResourceDeclarations().Load("properties/fonts.xml", nullptr);
@@ -164,6 +169,8 @@ bool CApp::WriteDumps(bool all)
         // Written only when the declarations came from the XML: an existing cache stays as it is.
         CSoundsLoader sounds;
         if (sounds.Load() && sounds.IsBuiltFromXml()) ok = sounds.SaveBindump() && ok;
+        if (ko::misc::anim::CClipsLoader::Instance().IsCompiled())
+            ok = ko::misc::anim::CClipsLoader::Instance().SaveBindump() && ok;
         ok = ko::misc::CStringTable::Instance().SaveDumps() && ok;
         ok = CFontManager::Instance().WriteBindumps() && ok;
     }

@@ -1,5 +1,7 @@
 #include "game/App.h"
 
+#include "anim/Clip.h"
+#include "anim/ClipsLoader.h"
 #include "core/app/FrameLimiter.h"
 #include "core/files/GamePack.h"
 #include "core/log/Log.h"
@@ -74,6 +76,8 @@ protected:
         replay::CPlayback::Instance().ResetForTests();
         replay::CRecord::Instance().ResetForTests();
         message::Supress(false);
+        misc::anim::CClipsLoader::ResetForTests();
+        misc::anim::CClip::SetLoadHiddenObjects(true);
         core::CFontManager::ResetForTests();
         core::CTextureManager::ResetForTests();
         core::CTexturesBlob::Instance().Release();
@@ -133,6 +137,25 @@ TEST_F(GameAppTest, StartOpensTheWindowAndPreparesTheGame)
     app.DoShutdown();
     EXPECT_EQ(shell->GetHWND(), nullptr);
     EXPECT_EQ(core::CFrameLimiter::Instance().GetInterval(), 0u);
+}
+
+TEST_F(GameAppTest, StartLoadsTheClipsWithoutHiddenObjectsAndTheDumpsRunWritesTheirCache)
+{
+    WriteGameXml("company=\"Maker\" product=\"Quest\"");
+    folder.Write("properties/clips.xml",
+                 "<?xml version=\"1.0\"?>\n<clips><Clip id=\"intro\" w=\"8\" h=\"8\">"
+                 "<image id=\"shown\" vis=\"true\"/><image id=\"hidden\"/></Clip></clips>");
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    EXPECT_FALSE(misc::anim::CClip::GetLoadHiddenObjects());
+    misc::anim::CClip clip;
+    ASSERT_TRUE(clip.Load("intro"));
+    EXPECT_EQ(clip.GetObjects().size(), 1u);
+    EXPECT_TRUE(misc::anim::CClipsLoader::Instance().IsCompiled());
+    // No image or string declarations here, so only the clips' cache can be written.
+    app.WriteDumps(true);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.Path() + "/properties/clips.bindump"));
+    app.DoShutdown();
 }
 
 TEST_F(GameAppTest, CloseEndsTheRun)

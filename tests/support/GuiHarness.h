@@ -5,7 +5,7 @@
 
 #include "core/settings/Settings.h"
 #include "core/time/TimeManager.h"
-#include "graphics/RendererFixture.h"
+#include "support/RendererFixture.h"
 #include "graphics/images/SurfaceOwner.h"
 #include "graphics/resources/TextureManager.h"
 #include "graphics/text/FontManager.h"

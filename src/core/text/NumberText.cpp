@@ -52,23 +52,69 @@ int32_t ReadLeadingInt32(std::string_view text)
     return static_cast<int32_t>(negative ? -value : value);
 }
 
-bool ReadLeadingFloat(std::string_view text, float& value)
+namespace
 {
+
+enum class FloatText
+{
+    None,
+    Finite,
+    NotFinite
+};
+
+// The number at the start of text, and how many characters it took (its blanks and sign too).
+FloatText ScanLeadingFloat(std::string_view text, float& value, size_t& used)
+{
+    const char* const start = text.data();
     const bool negative = SkipToDigits(text);
     double number = 0;
     // from_chars would take a second sign, which the C reading stops at.
     if (!text.empty() && text[0] == '-') text = std::string_view();
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error == std::errc::invalid_argument)
-        number = 0;
-    else if (error == std::errc::result_out_of_range)
+    if (error == std::errc::invalid_argument) return FloatText::None;
+    used = size_t(end - start);
+    if (error == std::errc::result_out_of_range)
     {
-        if (!IsUnderflow(std::string_view(text.data(), size_t(end - text.data())))) return false;
+        if (!IsUnderflow(std::string_view(text.data(), size_t(end - text.data()))))
+            return FloatText::NotFinite;
         number = 0;
     }
-    if (!std::isfinite(number) || std::fabs(number) > double(std::numeric_limits<float>::max())) return false;
+    if (!std::isfinite(number) || std::fabs(number) > double(std::numeric_limits<float>::max()))
+        return FloatText::NotFinite;
     value = static_cast<float>(negative ? -number : number);
-    return true;
+    return FloatText::Finite;
+}
+
+} // namespace
+
+bool ReadLeadingFloat(std::string_view text, float& value)
+{
+    size_t used = 0;
+    float number = 0;
+    switch (ScanLeadingFloat(text, number, used))
+    {
+    case FloatText::None:
+        value = 0;
+        return true;
+    case FloatText::Finite:
+        value = number;
+        return true;
+    default:
+        return false;
+    }
+}
+
+int ReadLeadingFloats(std::string_view text, float* out, int count)
+{
+    int n = 0;
+    for (; n < count; ++n)
+    {
+        size_t used = 0;
+        const FloatText read = ScanLeadingFloat(text, out[n], used);
+        if (read == FloatText::None) break;
+        text.remove_prefix(used);
+    }
+    return n;
 }
 
 } // namespace core

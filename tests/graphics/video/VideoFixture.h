@@ -5,7 +5,7 @@
 
 #include "core/files/GamePack.h"
 #include "core/time/TimeManager.h"
-#include "graphics/RendererFixture.h"
+#include "support/RendererFixture.h"
 #include "graphics/resources/TextureManager.h"
 #include "graphics/video/MediaSounds.h"
 #include "graphics/video/VideoPlayer.h"
