@@ -20,8 +20,8 @@
 
 #include "core/settings/Settings.h"
 #include "core/time/TimeManager.h"
-#include "graphics/RendererFixture.h"
 #include "graphics/images/PNGDecoder.h"
+#include "support/RendererFixture.h"
 #include "graphics/images/SurfaceOwner.h"
 #include "graphics/resources/TextureManager.h"
 #include "graphics/text/FontManager.h"
