@@ -16,6 +16,10 @@
 #include "gui/WidgetManager.h"
 #include "platform/win32/Win32Constants.h"
 #include "platform/win32/headless/HeadlessShellPlatform.h"
+#include "sound/AudioManager.h"
+#include "sound/Sound.h"
+#include "sound/SoundsLoader.h"
+#include "support/AudioCapture.h"
 #include "support/TempFolder.h"
 
 #include "core/settings/Settings.h"
@@ -401,6 +405,7 @@ protected:
         GuiTest::SetUp();
         ResetAppSingletons();
         gui::CCursor::ResetForTests();
+        core::CAudioManager::ResetForTests();
 
         m_App = std::make_unique<GuiTestApp>();
         m_GfxRenderer = m_Renderer.get();
@@ -432,8 +437,55 @@ protected:
         m_App.reset();
         m_Shell.reset();
         gui::CCursor::ResetForTests();
+        // Before the time manager goes: the audio manager holds a timer group.
+        core::CAudioManager::ResetForTests();
         ResetAppSingletons();
         GuiTest::TearDown();
+    }
+
+    // Declares short silent sounds under these names, as the game declares its sounds.
+    void DeclareSounds(const std::vector<std::string>& names)
+    {
+        std::string xml = "<?xml version=\"1.0\"?>\n<sounds>\n";
+        for (const std::string& name : names)
+        {
+            // A 16-bit mono WAV of 441 silent samples.
+            std::string wav = "RIFF....WAVEfmt ";
+            auto u32 = [&wav](uint32_t v)
+            {
+                for (int i = 0; i < 4; ++i) wav += char((v >> (8 * i)) & 255);
+            };
+            auto u16 = [&wav](uint16_t v) { wav += char(v & 255), wav += char(v >> 8); };
+            u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
+            wav += "data";
+            u32(882);
+            wav += std::string(882, '\0');
+            const uint32_t riff = uint32_t(wav.size() - 8);
+            for (int i = 0; i < 4; ++i) wav[size_t(4 + i)] = char((riff >> (8 * i)) & 255);
+            m_Folder.Write("sfx/" + name + ".wav", wav);
+            xml += "<sound id=\"" + name + "\" file=\"sfx/" + name + ".wav\"/>\n";
+        }
+        m_Folder.Write("properties/sounds.xml", xml + "</sounds>\n");
+        m_SoundNames = names;
+        ScopedCurrentDir here(m_Folder.Path());
+        core::CGamePack::ResetForTests();
+        core::CSoundsLoader loader;
+        ASSERT_TRUE(loader.Load());
+        core::CAudioManager::Instance().SetAllOnDemand(false);
+        core::CAudioManager::Instance().LoadSounds(loader);
+        loader.Release();
+        core::CGamePack::ResetForTests();
+    }
+    // The declared sounds started so far, in order (the harness's application never ends them).
+    std::vector<std::string> SoundsPlayed()
+    {
+        std::vector<std::string> played;
+        core::CAudioManager& audio = core::CAudioManager::Instance();
+        for (uint32_t id = 1; id < 1000; ++id)
+            if (const sound::CSound* instance = audio.FindInstance(id))
+                for (const std::string& name : m_SoundNames)
+                    if (instance->GetType() == audio.FindSoundType(name.c_str())) played.push_back(name);
+        return played;
     }
 
     static void ResetAppSingletons()
@@ -535,6 +587,9 @@ public:
 protected:
     TempFolder m_Folder;
     ScopedEnv m_Xdg;
+    // Sound goes nowhere, whatever the machine has.
+    ScopedCaptureOutput m_AudioOutput{false};
+    std::vector<std::string> m_SoundNames;
     std::unique_ptr<GuiTestApp> m_App;
     std::unique_ptr<core::CStandaloneApplicationWindows> m_Shell;
     platform::CHeadlessShellPlatform* m_Platform = nullptr;

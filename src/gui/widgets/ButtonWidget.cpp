@@ -292,7 +292,8 @@ bool CButtonWidget::OnMouseUp(const IntVector& pos, MouseButtons button, int mod
     const CWidgetPtr hold(GetRefCount() ? this : nullptr);
     CWidget::OnMouseUp(pos, button, modifiers, broadcast);
     const bool inside = IsInside(pos);
-    if (inside && m_State == StateDisabled) PlayWidgetSound(m_SoundOnDisabledPress);
+    // A release reaches the button twice, hit and broadcast: one click makes one sound.
+    if (inside && m_State == StateDisabled && !broadcast) PlayWidgetSound(m_SoundOnDisabledPress);
     if (m_State == StateDisabled) return false;
     const bool wasPressed = m_State == StatePressed;
     if (wasPressed) SetStateImages(StateNormal, StateOver);
