@@ -14,13 +14,8 @@ namespace
 // and its hash is either not computed or the text's own (a lookup compares hashes first).
 template <unsigned N> bool ValidString(const String<char, N>& s)
 {
-    const uint8_t* raw = reinterpret_cast<const uint8_t*>(&s);
-    uint16_t length;
-    std::memcpy(&length, raw, 2);
-    if (length >= N) return false;
-    const char* text = reinterpret_cast<const char*>(raw + 8);
-    if (text[length] != 0 || std::memchr(text, 0, length)) return false;
-    return s.StoredHash() == 0 || s.StoredHash() == detail::HashText(text, length);
+    if (!IsWholeStoredString(s)) return false;
+    return s.StoredHash() == 0 || s.StoredHash() == detail::HashText(s.c_str(), s.length());
 }
 
 } // namespace
