@@ -13,6 +13,9 @@
 #include "graphics/render/Renderer.h"
 #include "graphics/resources/TextureManager.h"
 #include "graphics/resources/TexturesBlob.h"
+#include "graphics/text/FontManager.h"
+#include "core/resources/ResourceDeclarations.h"
+#include "core/text/String.h"
 #include "lua/Host.h"
 #include "platform/win32/Win32Constants.h"
 
@@ -48,6 +51,8 @@ CApp::CApp() : m_LuaCollector(new CLuaCollector)
 
 CApp::~CApp()
 {
+    if (m_FpsTimer && CTimeManager::Instance().IsAlive(m_FpsTimer))
+        CTimeManager::Instance().RemoveTimer(m_FpsTimer);
     // The shell is ours: shut down while it still exists, then let the base forget it.
     DoShutdown();
     SetSystemIntegration(nullptr);
@@ -105,9 +110,18 @@ bool CApp::Init()
     // Until the options and scripts choose a mode, the game opens in a window of the virtual screen's size.
     ChangeScreenMode(false, true, 1024, 768);
 
-    // The declared images: surfaces and textures exist from here on, their pixels load on first use.
+    // The frame-rate overlay, drawn when debugging.
+    const CSettingsGroup& settings = GetSettings().GetChild("settings");
+    m_ShowFps = settings.GetBool("show_fps");
+    if (m_ShowFps && !settings.GetString("show_fps_font").empty())
+        m_FpsFontName = settings.GetString("show_fps_font");
+
+    // The declared fonts, then the images (surfaces and textures exist from here on, their pixels load
+    // on first use); the fonts are built once their textures exist.
+    GetResourceDeclarations().Load("properties/fonts.xml", nullptr);
     if (CTexturesBlob::Instance().Load())
         CTextureManager::Instance().CreateTextureInformation(CTexturesBlob::Instance());
+    CFontManager::Instance().Load(GetResourceDeclarations().GetRoot(), nullptr);
     return true;
 }
 
@@ -116,6 +130,7 @@ bool CApp::WriteDumps(bool all)
     // Init already loaded the declarations (from the cache when present, else from the XML).
     bool ok = CTexturesBlob::Instance().WriteBindump();
     if (all) ok = ko::misc::CStringTable::Instance().SaveDumps() && ok;
+    if (all) ok = CFontManager::Instance().WriteBindumps() && ok;
     CLog::Instance().Print("game", ok ? LogInfo : LogError,
                            ok ? "dumps written" : "writing the dumps failed");
     return ok;
@@ -169,6 +184,37 @@ void CApp::OnWindowMessage()
         }
     }
     CApplication::OnWindowMessage();
+}
+
+void CApp::OnRender(IRenderer& renderer)
+{
+    CApplication::OnRender(renderer);
+    if (GetDebugLevel() == DebugNone || !m_ShowFps) return;
+    // The font is looked up once it is needed, and again each frame while it does not exist.
+    if (!m_FpsFont)
+    {
+        m_FpsFont = CFontManager::Instance().GetItem(m_FpsFontName.c_str());
+        return;
+    }
+    CTimeManager& time = CTimeManager::Instance();
+    ++m_FpsFrames;
+    if (!m_FpsTimer || !time.IsAlive(m_FpsTimer))
+    {
+        m_FpsTimer = time.AttachTimer();
+        m_FpsSampleTime = float(m_FpsTimer->GetTime());
+    }
+    const float now = float(m_FpsTimer->GetTime());
+    if (now > m_FpsSampleTime + 1000.0f)
+    {
+        m_FpsShown = m_FpsFrames;
+        m_FpsFrames = 0;
+        m_FpsSampleTime = now;
+    }
+    char16_t text[256];
+    ko::FormatW(text, 256, u"%d", m_FpsShown);
+    if (auto* graphics = dynamic_cast<ko::graphics::CRenderer*>(&renderer))
+        graphics->RenderString(m_FpsFont, text, 0.0f, 0.0f, -1, -1, 1.0f,
+                               ko::graphics::Color(255, 255, 255, 255), ko::graphics::Color(0, 0, 0, 0));
 }
 
 void CApp::OnActivate(bool active)

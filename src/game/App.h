@@ -8,6 +8,15 @@
 #include "graphics/device/GraphicsDeviceService.h"
 #include "graphics/render/ShellRenderWindow.h"
 
+namespace ko::core
+{
+class CTimer;
+}
+namespace ko::graphics
+{
+class CFont;
+}
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +34,8 @@ public:
     void OnClose() override;
     void OnWindowMessage() override;
     void OnActivate(bool active) override;
+    // The GUI, then (when debugging with "show_fps" on) the frames counted in the last full second.
+    void OnRender(ko::core::IRenderer& renderer) override;
 
     // The binary caches of the "--create-dumps" run (all) or of "--dump-textures" (textures only).
     bool WriteDumps(bool all);
@@ -47,6 +58,8 @@ public:
     void SetWorkingFolder(const std::u16string& folder) { m_WorkingFolder = folder; }
     const std::u16string& GetWorkingFolder() const { return m_WorkingFolder; }
     unsigned GetFpsLimit() const { return m_FpsLimit; }
+    bool IsFpsOverlayOn() const { return m_ShowFps; }
+    const std::string& GetFpsFontName() const { return m_FpsFontName; }
 
 private:
     class CLuaCollector;
@@ -61,6 +74,15 @@ private:
     std::vector<std::string> m_Arguments;
     ReplayMode m_ReplayMode = ReplayNone;
     std::u16string m_ReplayFile;
+
+    // The frame-rate overlay: its font is looked up on the first frame it is drawn.
+    bool m_ShowFps = false;
+    std::string m_FpsFontName = "basefont";
+    const ko::graphics::CFont* m_FpsFont = nullptr;
+    ko::core::CTimer* m_FpsTimer = nullptr;
+    float m_FpsSampleTime = 0.0f;
+    int m_FpsFrames = 0;
+    int m_FpsShown = 0;
 };
 
 } // namespace game

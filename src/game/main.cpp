@@ -57,8 +57,7 @@ int main(int argc, char** argv)
             app.WriteDumps(false);
         else
         {
-            const std::string image = app.GetSettings().GetChild("settings").GetString("loading_image");
-            app.SetMainWindow(ko::core::MainWindowPtr(new game::CLoadWindow(image)));
+            app.SetMainWindow(ko::core::MainWindowPtr(game::CLoadWindow::FromSettings(app.GetSettings())));
             app.StartReplay();
             app.Run();
             app.FinishReplay();

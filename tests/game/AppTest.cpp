@@ -9,6 +9,9 @@
 #include "core/time/TimeManager.h"
 #include "graphics/device/D3DDevice.h"
 #include "graphics/render/Renderer.h"
+#include "graphics/resources/TextureManager.h"
+#include "graphics/resources/TexturesBlob.h"
+#include "graphics/text/FontManager.h"
 #include "platform/d3d9/MemoryPresentSink.h"
 #include "platform/win32/Win32Constants.h"
 #include "platform/win32/headless/HeadlessShellPlatform.h"
@@ -65,6 +68,9 @@ protected:
         replay::CPlayback::Instance().ResetForTests();
         replay::CRecord::Instance().ResetForTests();
         message::Supress(false);
+        core::CFontManager::ResetForTests();
+        core::CTextureManager::ResetForTests();
+        core::CTexturesBlob::Instance().Release();
     }
 
     void WriteGameXml(const std::string& attributes)
@@ -273,5 +279,92 @@ INSTANTIATE_TEST_SUITE_P(Keys, FpsKeyTest,
                                            FpsKeyCase{"IgnoredWithoutDebugging", 1, {VK_NEXT}, 60}),
                          [](const ::testing::TestParamInfo<FpsKeyCase>& info)
                          { return std::string(info.param.name); });
+
+// The bundled demo, run headless: its loading screen shows the caption of "game.xml" and, since the demo
+// debugs with "show_fps" on, the frames counted in the last second, both in the font "default".
+TEST_F(GameAppTest, DemoShowsItsCaptionAndTheFrameCount)
+{
+    // This file is <source>/tests/game/AppTest.cpp.
+    const std::filesystem::path demo =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo";
+    std::filesystem::copy(demo, folder.Path(), std::filesystem::copy_options::recursive);
+    CMemoryPresentSink sink(1024, 768);
+    HWND window = nullptr;
+    {
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        EXPECT_TRUE(app.IsFpsOverlayOn());
+        EXPECT_EQ(app.GetFpsFontName(), "default");
+        const graphics::CFont* font = core::CFontManager::Instance().GetItem("default");
+        ASSERT_NE(font, nullptr);
+        window = core::CStandaloneApplicationWindows::Instance()->GetHWND();
+        RegisterPresentSink(window, &sink);
+        app.SetMainWindow(core::MainWindowPtr(game::CLoadWindow::FromSettings(app.GetSettings())));
+
+        // The first frame finds the overlay's font, the next four are counted, and once a second has
+        // passed the fifth shows the count.
+        for (int i = 0; i < 5; ++i) app.Render();
+        for (int i = 0; i < 3; ++i)
+        {
+            clock.Advance(400);
+            app.Tick();
+        }
+        app.Render();
+        const std::vector<uint32_t> shown = sink.GetFrame();
+
+        // The same frame drawn by hand: the loading picture, the caption near the bottom, "5" at the corner.
+        auto& renderer = dynamic_cast<graphics::CRenderer&>(app.GetRenderer());
+        ASSERT_TRUE(renderer.BeginScene());
+        renderer.RenderTexture(core::CTextureManager::Instance().GetItem("attic_background"),
+                               misc::FloatRect(0, 0, 1024, 768), 0, graphics::Color());
+        const misc::FloatVector at = game::CLoadWindow::CaptionAnchor(misc::IntVector(1024, 768));
+        const graphics::Color white(255, 255, 255, 255), none(0, 0, 0, 0);
+        renderer.RenderString(font, u"Loading...", at.x, at.y, 0, 0, 1.0f, white, none);
+        renderer.RenderString(font, u"5", 0, 0, -1, -1, 1.0f, white, none);
+        renderer.EndScene();
+        EXPECT_TRUE(shown == sink.GetFrame());
+
+        // Both texts are there to see: white pixels among the attic's dark ones.
+        auto whites = [&](int x0, int y0, int x1, int y1)
+        {
+            int n = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) n += (shown[size_t(y) * 1024 + x] & 0xFFFFFFu) == 0xFFFFFFu;
+            return n;
+        };
+        EXPECT_GT(whites(0, 0, 20, 22), 5);
+        EXPECT_GT(whites(int(at.x) - 60, int(at.y) - 12, int(at.x) + 60, int(at.y) + 12), 30);
+        EXPECT_EQ(whites(200, 300, 320, 330), 0);
+        app.DoShutdown();
+    }
+    UnregisterPresentSink(window);
+}
+
+// The dumps run writes the demo font's cache beside its properties file, and the next start uses it.
+TEST_F(GameAppTest, DumpsIncludeTheFontCaches)
+{
+    const std::filesystem::path demo =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo";
+    std::filesystem::copy(demo, folder.Path(), std::filesystem::copy_options::recursive);
+    const std::string cache = folder.Path() + "/fonts/default.xml.bindump";
+    {
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        EXPECT_TRUE(app.WriteDumps(true));
+        app.DoShutdown();
+    }
+    ASSERT_TRUE(std::filesystem::exists(cache));
+    Reset();
+    std::filesystem::remove(folder.Path() + "/fonts/default.xml");
+    {
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        const graphics::CFont* font = core::CFontManager::Instance().GetItem("default");
+        ASSERT_NE(font, nullptr);
+        EXPECT_NE(font->FindGlyph(u'A'), nullptr);
+        EXPECT_EQ(std::filesystem::file_size(cache), font->GetProperties()->size);
+        app.DoShutdown();
+    }
+}
 
 } // namespace

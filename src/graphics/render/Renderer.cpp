@@ -9,6 +9,7 @@
 #include "graphics/images/SurfaceOwner.h"
 #include "graphics/images/Texture.h"
 #include "graphics/render/FrameMarks.h"
+#include "graphics/text/TextRender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,12 +73,14 @@ UVRect SourceToUV(const CTexture* texture, const ShortRect& source)
 } // namespace
 
 CRenderer::CRenderer()
-    : m_State(std::make_unique<CRenderState>()), m_Batcher(std::make_unique<CRenderBatcher>())
+    : m_State(std::make_unique<CRenderState>()), m_TextRender(std::make_unique<CTextRender>()),
+      m_Batcher(std::make_unique<CRenderBatcher>())
 {
 }
 
 CRenderer::~CRenderer()
 {
+    m_TextRender.reset();
     ReleaseResources(false);
     m_Resolutions.clear();
 }
@@ -608,7 +611,12 @@ misc::IntRect CRenderer::StringBox(float x, float y, int hAnchor, int vAnchor, u
 void CRenderer::RenderString(const CFont* font, const std::u16string& text, float x, float y, int hAnchor,
                              int vAnchor, float, const Color& color, const Color& lineBackground)
 {
-    if (!font || text.empty() || !m_TextRender) return;
+    if (!font || text.empty()) return;
+    // The box's corner becomes an int: a position beyond that range (or not a number) has no box.
+    const double bx = double(x) - (hAnchor == 0 ? 500.0 : hAnchor == 1 ? 1000.0 : 0.0);
+    const double by = double(y) - (vAnchor == 0 ? 500.0 : vAnchor == 1 ? 1000.0 : 0.0);
+    const auto inRange = [](double v) { return v > -2147483649.0 && v < 2147483648.0; };
+    if (!inRange(bx) || !inRange(by)) return;
     uint32_t flags = 0;
     const misc::IntRect box = StringBox(x, y, hAnchor, vAnchor, &flags);
     RenderText(font, text.c_str(), box, flags, 0, color, lineBackground, Color(0, 0, 0, 0), Color(0, 0, 0, 0),
@@ -624,11 +632,13 @@ void CRenderer::RenderText(const CFont* font, const std::u16string& text, const 
                selectionBackground, selectionFirst, selectionLast);
 }
 
-void CRenderer::RenderText(const CFont* font, const char16_t* text, const misc::IntRect&, uint32_t, int,
-                           const Color&, const Color&, const Color&, const Color&, int, int)
+void CRenderer::RenderText(const CFont* font, const char16_t* text, const misc::IntRect& rect, uint32_t flags,
+                           int length, const Color& color, const Color& lineBackground,
+                           const Color& selectedText, const Color& selectionBackground, int selectionFirst,
+                           int selectionLast)
 {
-    // The text render lays out and draws; without it there is nothing to draw with.
-    if (!font || !text || !m_TextRender) return;
+    m_TextRender->RenderText(*this, *m_State, font, text, rect, flags, length, color, lineBackground,
+                             selectedText, selectionBackground, selectionFirst, selectionLast);
 }
 
 // ---- Render target --------------------------------------------------------------------------------

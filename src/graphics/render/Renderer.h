@@ -70,8 +70,7 @@ public:
     bool IsDeviceLost() const { return m_DeviceLost; }
     CRenderBatcher& GetBatcher() { return *m_Batcher; }
     CRenderState& GetRenderState() { return *m_State; }
-    // Null until the text render exists.
-    CTextRender* GetTextRender() { return m_TextRender; }
+    CTextRender* GetTextRender() { return m_TextRender.get(); }
 
     // Frame. False from BeginScene: nothing is drawn this frame and EndScene is not called.
     bool CheckDevice();
@@ -105,7 +104,8 @@ public:
     void RenderTextureBoxUV(const CTexture* texture, const misc::FloatRect& dest, const UVRect& uv,
                             const Color& color);
 
-    // Text goes through the text render; until it exists these draw nothing.
+    // Text goes through the text render. A string is laid out in a 1000 x 1000 box anchored at (x, y);
+    // a position that is not a finite number within the integer range draws nothing.
     void RenderString(const CFont* font, const std::u16string& text, float x, float y, int hAnchor,
                       int vAnchor, float unused, const Color& color, const Color& lineBackground);
     void RenderText(const CFont* font, const std::u16string& text, const misc::IntRect& rect, uint32_t flags,
@@ -160,7 +160,7 @@ private:
     bool m_Is32BPP = false;
     std::vector<Resolution> m_Resolutions;
     std::unique_ptr<CRenderState> m_State;
-    CTextRender* m_TextRender = nullptr;
+    std::unique_ptr<CTextRender> m_TextRender;
     std::unique_ptr<CRenderBatcher> m_Batcher;
     bool m_DeviceLost = false;
     int m_SourceWidth = 0;

@@ -1,0 +1,74 @@
+#include "graphics/text/Font.h"
+
+namespace ko::graphics
+{
+
+namespace
+{
+// Binary search over records sorted by key. The lower bound is only looked at while it is inside the
+// table: an empty table, or a key above the last one, leaves it one past the end.
+template <class Record, class Key>
+const Record* Search(const Record* records, uint32_t count, uint16_t key, Key keyOf)
+{
+    uint32_t lo = 0, hi = count; // [lo, hi) still open
+    while (lo < hi)
+    {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        const uint16_t k = keyOf(records[mid]);
+        if (k == key) return &records[mid];
+        if (key < k)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo < count && keyOf(records[lo]) == key ? &records[lo] : nullptr;
+}
+} // namespace
+
+void CFont::SetProperties(const FontProperties* properties)
+{
+    m_Properties = properties;
+    if (!properties) return;
+    m_PixHeight = properties->pixHeight;
+    m_SpaceWidth = properties->space;
+    m_LineSpacing = properties->lineGap;
+    m_SymbolGap = properties->symbolGap;
+    m_Baseline = properties->baseline;
+    m_LeftPadding = properties->leftPadding;
+    m_RightPadding = properties->rightPadding;
+    m_TopPadding = properties->topPadding;
+    m_BottomPadding = properties->bottomPadding;
+}
+
+const FontGlyph* CFont::FindGlyph(uint16_t code) const
+{
+    if (!m_Properties) return nullptr;
+    return Search(m_Properties->Glyphs(), m_Properties->glyphCount, code,
+                  [](const FontGlyph& g) { return g.code; });
+}
+
+int CFont::GetKerning(const FontGlyph* glyph, uint16_t previous) const
+{
+    if (!m_Properties || !glyph || glyph->kerningCount == 0) return 0;
+    const FontKerning* pair = Search(m_Properties->Kerning(*glyph), glyph->kerningCount, previous,
+                                     [](const FontKerning& k) { return k.previous; });
+    return pair ? pair->offset : 0;
+}
+
+uint32_t CFont::GetStringWidth(const std::u16string& text) const
+{
+    float width = 0.0f;
+    uint16_t previous = 0;
+    for (const char16_t c : text)
+    {
+        if (const FontGlyph* glyph = FindGlyph(uint16_t(c)))
+            width += float(glyph->advance) + float(m_SymbolGap) + float(GetKerning(glyph, previous));
+        previous = uint16_t(c);
+    }
+    // Negative kerning or gaps can take the sum below 0, which has no unsigned width.
+    if (!(width > 0.0f)) return 0;
+    if (width >= 4294967296.0f) return 0xFFFFFFFFu;
+    return uint32_t(width);
+}
+
+} // namespace ko::graphics
