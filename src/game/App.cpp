@@ -1,5 +1,7 @@
 #include "game/App.h"
 
+#include "anim/particles/ParticleStatistics.h"
+#include "anim/particles/ParticlesLoader.h"
 #include "core/files/Files.h"
 #include "core/log/Log.h"
 #include "core/replay/Playback.h"
@@ -116,6 +118,8 @@ bool CApp::Init()
     if (m_ShowFps && !settings.GetString("show_fps_font").empty())
         m_FpsFontName = settings.GetString("show_fps_font");
 
+    // The particle templates come first: clips made while loading may hold particle systems.
+    ko::graphics::CParticlesLoader::Instance().Load();
     // The declared fonts, then the images (surfaces and textures exist from here on, their pixels load
     // on first use); the fonts are built once their textures exist.
     GetResourceDeclarations().Load("properties/fonts.xml", nullptr);
@@ -131,6 +135,7 @@ bool CApp::WriteDumps(bool all)
     bool ok = CTexturesBlob::Instance().WriteBindump();
     if (all) ok = ko::misc::CStringTable::Instance().SaveDumps() && ok;
     if (all) ok = CFontManager::Instance().WriteBindumps() && ok;
+    if (all) ok = ko::graphics::CParticlesLoader::Instance().SaveBindump() && ok;
     CLog::Instance().Print("game", ok ? LogInfo : LogError,
                            ok ? "dumps written" : "writing the dumps failed");
     return ok;
@@ -182,6 +187,8 @@ void CApp::OnWindowMessage()
             m_FpsLimit -= 5;
             LimitFPS(m_FpsLimit);
         }
+        else if (key == ko::platform::VK_F9)
+            ko::graphics::CParticleStatistics::Instance().WriteReport();
     }
     CApplication::OnWindowMessage();
 }
