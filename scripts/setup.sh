@@ -7,7 +7,7 @@ packages=(
     libogg-dev libtheora-dev libvorbis-dev libboost-dev libloki-dev libsdl2-dev
     libgtest-dev libgmock-dev
 )
-if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libpixman-1-dev libsdl2-ttf-dev fonts-dejavu-core); fi
+if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libpixman-1-dev libsdl2-ttf-dev fonts-dejavu-core libswscale-dev libopenal-dev); fi
 if [ "${1:-}" = "--tools" ]; then packages+=(libfreetype-dev fonts-dejavu-core); fi
 if [ "${1:-}" = "--run" ]; then packages+=(xvfb); fi
 missing=()

@@ -1,5 +1,7 @@
 #include "game/App.h"
 
+#include "anim/Clip.h"
+#include "anim/ClipsLoader.h"
 #include "anim/particles/ParticleStatistics.h"
 #include "anim/particles/ParticlesLoader.h"
 #include "core/files/Files.h"
@@ -18,8 +20,12 @@
 #include "graphics/text/FontManager.h"
 #include "core/resources/ResourceDeclarations.h"
 #include "core/text/String.h"
+#include "gui/StandardWidgets.h"
 #include "lua/Host.h"
 #include "platform/win32/Win32Constants.h"
+#include "sound/AudioManager.h"
+#include "sound/SoundLibrary.h"
+#include "sound/SoundsLoader.h"
 
 namespace game
 {
@@ -39,6 +45,10 @@ CApp::CApp() : m_LuaCollector(new CLuaCollector)
     services.lua = m_LuaCollector.get();
     services.device = &m_DeviceService;
     services.textures = &CTextureManager::Instance();
+    services.widgets = &ko::gui::CStandardWidgetRegistry::Instance();
+    services.video = &m_VideoPlayback;
+    services.flash = &m_FlashMovies;
+    services.audio = &CAudioManager::Instance();
     SetServices(services);
 
     // The renderer draws into the shell's window (known once Init made the shell) and tells the widget
@@ -49,6 +59,14 @@ CApp::CApp() : m_LuaCollector(new CLuaCollector)
         [this](const ko::misc::FloatRect& viewport, const ko::misc::FloatVector& scale)
         { GetWidgetManager().SetViewport(viewport, scale); });
     SetRenderer(std::move(renderer));
+}
+
+void CApp::DoShutdown()
+{
+    const bool running = !IsShutDown();
+    CApplication::DoShutdown();
+    // The sound device is closed with the rest; the audio manager itself lives on to the process end.
+    if (running) ko::sound::UnloadBass();
 }
 
 CApp::~CApp()
@@ -63,6 +81,7 @@ CApp::~CApp()
 bool CApp::Init()
 {
     mluabind::CHost::SetHeapSize(10 * 1024 * 1024);
+    ko::misc::anim::CClip::SetLoadHiddenObjects(false);
     m_Shell.reset(new CStandaloneApplicationWindows(false));
     SetSystemIntegration(m_Shell.get());
     m_RenderWindow.SetShell(m_Shell.get());
@@ -120,12 +139,19 @@ bool CApp::Init()
 
     // The particle templates come first: clips made while loading may hold particle systems.
     ko::graphics::CParticlesLoader::Instance().Load();
+    ko::misc::anim::CClipsLoader::Instance().Load();
+
     // The declared fonts, then the images (surfaces and textures exist from here on, their pixels load
     // on first use); the fonts are built once their textures exist.
     GetResourceDeclarations().Load("properties/fonts.xml", nullptr);
     if (CTexturesBlob::Instance().Load())
         CTextureManager::Instance().CreateTextureInformation(CTexturesBlob::Instance());
     CFontManager::Instance().Load(GetResourceDeclarations().GetRoot(), nullptr);
+
+    // The declared sounds: samples load now or on first use, one-at-a-time sounds read their files now.
+    CSoundsLoader sounds;
+    if (sounds.Load()) CAudioManager::Instance().LoadSounds(sounds);
+    sounds.Release();
     return true;
 }
 
@@ -133,9 +159,18 @@ bool CApp::WriteDumps(bool all)
 {
     // Init already loaded the declarations (from the cache when present, else from the XML).
     bool ok = CTexturesBlob::Instance().WriteBindump();
-    if (all) ok = ko::misc::CStringTable::Instance().SaveDumps() && ok;
-    if (all) ok = CFontManager::Instance().WriteBindumps() && ok;
-    if (all) ok = ko::graphics::CParticlesLoader::Instance().SaveBindump() && ok;
+    if (all)
+    {
+        // Written only when the declarations came from the XML: an existing cache stays as it is.
+        CSoundsLoader sounds;
+        if (sounds.Load() && sounds.IsBuiltFromXml()) ok = sounds.SaveBindump() && ok;
+        if (ko::misc::anim::CClipsLoader::Instance().IsCompiled())
+            ok = ko::misc::anim::CClipsLoader::Instance().SaveBindump() && ok;
+        if (ko::graphics::CParticlesLoader::Instance().IsOwned())
+            ok = ko::graphics::CParticlesLoader::Instance().SaveBindump() && ok;
+        ok = ko::misc::CStringTable::Instance().SaveDumps() && ok;
+        ok = CFontManager::Instance().WriteBindumps() && ok;
+    }
     CLog::Instance().Print("game", ok ? LogInfo : LogError,
                            ok ? "dumps written" : "writing the dumps failed");
     return ok;

@@ -7,6 +7,8 @@
 #include "lua/Lua.h"
 #include "graphics/device/GraphicsDeviceService.h"
 #include "graphics/render/ShellRenderWindow.h"
+#include "graphics/flash/Flash.h"
+#include "graphics/video/VideoPlayer.h"
 
 namespace ko::core
 {
@@ -31,6 +33,7 @@ public:
     ~CApp() override;
 
     bool Init() override;
+    void DoShutdown() override;
     void OnClose() override;
     void OnWindowMessage() override;
     void OnActivate(bool active) override;
@@ -69,6 +72,8 @@ private:
     std::unique_ptr<ko::lua::CLua> m_MainLua; // the state "main" the game's scripts run in
     ko::graphics::CShellRenderWindow m_RenderWindow{nullptr};
     ko::graphics::CGraphicsDeviceService m_DeviceService;
+    ko::graphics::CVideoPlayback m_VideoPlayback; // the active video, paused while inactive
+    ko::graphics::CFlashMovies m_FlashMovies;
     std::u16string m_WorkingFolder;
     unsigned m_FpsLimit = 0;
     std::vector<std::string> m_Arguments;

@@ -1,5 +1,7 @@
 #include "game/App.h"
 
+#include "anim/Clip.h"
+#include "anim/ClipsLoader.h"
 #include "anim/particles/ParticleStatistics.h"
 #include "anim/particles/ParticleSystem.h"
 #include "anim/particles/ParticlesLoader.h"
@@ -15,9 +17,13 @@
 #include "graphics/resources/TextureManager.h"
 #include "graphics/resources/TexturesBlob.h"
 #include "graphics/text/FontManager.h"
+#include "gui/WidgetFactory.h"
 #include "platform/d3d9/MemoryPresentSink.h"
 #include "platform/win32/Win32Constants.h"
 #include "platform/win32/headless/HeadlessShellPlatform.h"
+#include "sound/AudioManager.h"
+#include "SoundWriters.h"
+#include "support/AudioCapture.h"
 #include "support/ManualClock.h"
 #include "support/TempFolder.h"
 
@@ -30,6 +36,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 using namespace ko;
 using namespace ko::platform;
@@ -64,6 +71,7 @@ protected:
     static void Reset()
     {
         core::CFrameLimiter::Instance().SetFps(0);
+        core::CAudioManager::ResetForTests();
         misc::CStringTable::ResetForTests();
         graphics::CParticlesLoader::ResetForTests();
         graphics::CParticleStatistics::ResetForTests();
@@ -73,6 +81,8 @@ protected:
         replay::CPlayback::Instance().ResetForTests();
         replay::CRecord::Instance().ResetForTests();
         message::Supress(false);
+        misc::anim::CClipsLoader::ResetForTests();
+        misc::anim::CClip::SetLoadHiddenObjects(true);
         core::CFontManager::ResetForTests();
         core::CTextureManager::ResetForTests();
         core::CTexturesBlob::Instance().Release();
@@ -87,6 +97,7 @@ protected:
     ko::test::ScopedEnv xdg;
     ko::test::ScopedCurrentDir cwd;
     ko::test::ManualClock clock{500.0};
+    ko::test::ScopedCaptureOutput audio; // the game's sound goes to the capture output
     CHeadlessShellPlatform* platform = nullptr;
 };
 
@@ -118,6 +129,9 @@ TEST_F(GameAppTest, StartOpensTheWindowAndPreparesTheGame)
     EXPECT_EQ(mluabind::CHost::GetHeapSize(), 10u * 1024 * 1024);
     EXPECT_NE(core::CTimeManager::Instance().GetTimer(ko::StringA24("main")), nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(folder.Path() + "/data/Maker/Quest/saves"));
+    // The start-up registered the standard widget types.
+    EXPECT_TRUE(ko::gui::WidgetFactory::Instance().IsRegistered(ko::StringA88("label_widget")));
+    EXPECT_TRUE(ko::gui::WidgetFactory::Instance().IsRegistered(ko::StringA88("image_widget")));
 
     // The scripts' state is bound with the framework's tables.
     ko::lua::CLua* mainLua = ko::lua::CLua::GetLua("main");
@@ -128,6 +142,25 @@ TEST_F(GameAppTest, StartOpensTheWindowAndPreparesTheGame)
     app.DoShutdown();
     EXPECT_EQ(shell->GetHWND(), nullptr);
     EXPECT_EQ(core::CFrameLimiter::Instance().GetInterval(), 0u);
+}
+
+TEST_F(GameAppTest, StartLoadsTheClipsWithoutHiddenObjectsAndTheDumpsRunWritesTheirCache)
+{
+    WriteGameXml("company=\"Maker\" product=\"Quest\"");
+    folder.Write("properties/clips.xml",
+                 "<?xml version=\"1.0\"?>\n<clips><Clip id=\"intro\" w=\"8\" h=\"8\">"
+                 "<image id=\"shown\" vis=\"true\"/><image id=\"hidden\"/></Clip></clips>");
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    EXPECT_FALSE(misc::anim::CClip::GetLoadHiddenObjects());
+    misc::anim::CClip clip;
+    ASSERT_TRUE(clip.Load("intro"));
+    EXPECT_EQ(clip.GetObjects().size(), 1u);
+    EXPECT_TRUE(misc::anim::CClipsLoader::Instance().IsCompiled());
+    // No image or string declarations here, so only the clips' cache can be written.
+    app.WriteDumps(true);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.Path() + "/properties/clips.bindump"));
+    app.DoShutdown();
 }
 
 TEST_F(GameAppTest, CloseEndsTheRun)
@@ -293,6 +326,16 @@ TEST_F(GameAppTest, DemoShowsItsCaptionAndTheFrameCount)
     const std::filesystem::path demo =
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo";
     std::filesystem::copy(demo, folder.Path(), std::filesystem::copy_options::recursive);
+    // The intro clip would cover the middle of the frame; the media tests look after it.
+    {
+        const std::filesystem::path xml = std::filesystem::path(folder.Path()) / "game.xml";
+        std::ifstream in(xml);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t at = text.find(" loading_video=\"");
+        ASSERT_NE(at, std::string::npos);
+        text.erase(at, text.find('"', text.find('"', at) + 1) + 1 - at);
+        std::ofstream(xml) << text;
+    }
     CMemoryPresentSink sink(1024, 768);
     HWND window = nullptr;
     {
@@ -389,9 +432,11 @@ TEST_F(GameAppTest, F9WritesTheParticleReportWhenDebugging)
                               static_cast<WPARAM>(VK_F9));
         EXPECT_EQ(std::filesystem::exists(report), debug > 1);
         if (debug > 1)
+        {
             EXPECT_EQ(ko::test::ReadWholeFile(report), "==== Fillrate statistics ===\n"
                                                        "                        sparks - 2\n"
                                                        "\n==== Source pixels usage statistics ===\n");
+        }
         app.DoShutdown();
     }
 }
@@ -431,3 +476,156 @@ TEST_F(GameAppTest, DumpsIncludeTheParticleCache)
 }
 
 } // namespace
+
+// ---- sound ----
+
+class GameSoundTest : public GameAppTest
+{
+protected:
+    // Distinct values in every frame, so any jump in the played position shows.
+    static std::vector<int16_t> RampPcm(size_t frames)
+    {
+        std::vector<int16_t> pcm;
+        for (size_t i = 0; i < frames; ++i) pcm.push_back(int16_t(int(i * 7) % 20000 - 10000));
+        return pcm;
+    }
+
+    void WriteSounds(const std::string& sounds)
+    {
+        folder.Write("properties/sounds.xml", "<?xml version=\"1.0\"?>\n<sounds>" + sounds + "</sounds>");
+    }
+
+    // One frame of the running game, ms of application time later.
+    void TickFor(game::CApp& app, int ms, int frame = 20)
+    {
+        for (int t = 0; t < ms; t += frame)
+        {
+            clock.Advance(frame);
+            app.Tick();
+        }
+    }
+};
+
+TEST_F(GameSoundTest, ASoundEndsAfterItsLengthOnTheApplicationsTime)
+{
+    WriteGameXml("product=\"Quest\"");
+    folder.WriteBytes("sfx/blip.wav",
+                      ko::tools::MakeWav16(std::vector<int16_t>(13230, 8000), 44100, 1)); // 300 ms
+    WriteSounds(R"(<sound id="blip" file="sfx/blip.wav"/>)");
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    core::CFrameLimiter::Instance().SetFps(0);
+    TickFor(app, 100);
+    core::CAudioManager& audio = core::CAudioManager::Instance();
+    const uint32_t id = audio.Play("blip");
+    ASSERT_NE(id, 0u);
+    EXPECT_NEAR(audio.GetLength("blip"), 300.0, 0.1);
+    TickFor(app, 280);
+    EXPECT_TRUE(audio.IsSound(id));
+    TickFor(app, 60); // ends in the frame that passes 300 ms, is gone the frame after
+    EXPECT_FALSE(audio.IsSound(id));
+    // Exactly the application time was mixed.
+    const std::vector<float>& mix = ko::test::ScopedCaptureOutput::Output()->GetSamples();
+    EXPECT_EQ(mix.size() / 2, size_t(core::CTimeManager::Instance().GetAppTime()) * 441 / 10);
+    app.DoShutdown();
+}
+
+TEST_F(GameSoundTest, DeactivationSilencesAndReactivationResumesInPlace)
+{
+    WriteGameXml("product=\"Quest\"");
+    const std::vector<int16_t> pcm = RampPcm(44100);
+    folder.WriteBytes("sfx/ramp.wav", ko::tools::MakeWav16(pcm, 44100, 1));
+    WriteSounds(R"(<sound id="ramp" file="sfx/ramp.wav"/>)");
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    core::CFrameLimiter::Instance().SetFps(0);
+    auto* capture = ko::test::ScopedCaptureOutput::Output();
+    core::CAudioManager& audio = core::CAudioManager::Instance();
+    TickFor(app, 40);
+    capture->Clear();
+    const uint32_t id = audio.Play("ramp");
+    TickFor(app, 200);
+    const double before = audio.GetPosition(id);
+    EXPECT_NEAR(before, 200.0, 0.5);
+
+    platform->SendMessage(core::CStandaloneApplicationWindows::Instance()->GetHWND(), WM_ACTIVATEAPP, 0);
+    EXPECT_FALSE(app.IsActive());
+    EXPECT_TRUE(audio.FindInstance(id)->IsPaused());
+    const size_t heard = capture->GetFrameCount();
+    TickFor(app, 100, 50); // inactive frames: nothing is mixed, nothing moves
+    EXPECT_EQ(capture->GetFrameCount(), heard);
+    EXPECT_EQ(audio.GetPosition(id), before);
+
+    platform->SendMessage(core::CStandaloneApplicationWindows::Instance()->GetHWND(), WM_ACTIVATEAPP, 1);
+    EXPECT_FALSE(audio.FindInstance(id)->IsPaused());
+    TickFor(app, 100);
+    EXPECT_NEAR(audio.GetPosition(id), 300.0, 0.5);
+    // What was heard is the file from its start, with no frame lost or repeated across the pause.
+    const std::vector<float> left = ko::test::Side(capture->GetSamples(), 0);
+    ASSERT_GE(left.size(), 13000u);
+    for (size_t i = 0; i < 13000; ++i) ASSERT_EQ(left[i], pcm[i] / 32768.0f) << i;
+    app.DoShutdown();
+}
+
+TEST_F(GameSoundTest, TheLoadingWindowPlaysItsSoundAndMusicWhenItOpens)
+{
+    WriteGameXml("product=\"Quest\" loading_sound=\"chime\" loading_music=\"wind\"");
+    folder.WriteBytes("sfx/chime.wav", ko::tools::MakeWav16(ko::test::SinePcm16(880, 22050, 4410), 22050, 1));
+    folder.WriteBytes("sfx/wind.ogg", ko::tools::EncodeOggVorbis(
+                                          ko::test::SineFloat(200, 44100, 44100, 0.3, 2), 44100, 2, 0.1f));
+    WriteSounds(
+        R"(<sound_group flags="load_on_demand"><sound id="chime" file="sfx/chime.wav"/></sound_group>)"
+        R"(<sound id="wind" file="sfx/wind.ogg" group_template="music" max_concurrent_sound_play="1" repeat="-1"/>)");
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    core::CFrameLimiter::Instance().SetFps(0);
+    core::CAudioManager& audio = core::CAudioManager::Instance();
+    app.SetMainWindow(core::MainWindowPtr(new game::CLoadWindow("")));
+    TickFor(app, 20);
+    ASSERT_EQ(audio.GetInstanceCount(), 2u);
+    const uint32_t chime = 1, wind = 2;
+    EXPECT_EQ(audio.FindInstance(chime)->GetType(), audio.FindSoundType("chime"));
+    EXPECT_EQ(audio.FindInstance(wind)->GetType(), audio.FindSoundType("wind"));
+    EXPECT_EQ(audio.GetRepeatCount(wind), -1);
+    TickFor(app, 2000);
+    // The chime has ended; the wind loops on past its length.
+    EXPECT_FALSE(audio.IsSound(chime));
+    EXPECT_TRUE(audio.IsSound(wind));
+    EXPECT_GT(
+        ko::test::PeakLevel(ko::test::Side(ko::test::ScopedCaptureOutput::Output()->GetSamples(), 0,
+                                           ko::test::ScopedCaptureOutput::Output()->GetFrameCount() - 4410)),
+        0.1f);
+    app.DoShutdown();
+}
+
+TEST_F(GameSoundTest, CreateDumpsWritesTheSoundsCacheFromTheXml)
+{
+    WriteGameXml("product=\"Quest\"");
+    WriteSounds(R"(<sound id="a" file="a.wav"/>)");
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    app.WriteDumps(true);
+    const std::string cache = ko::test::ReadWholeFile(folder / "properties/sounds.bindump");
+    ASSERT_EQ(cache.size(), 8u + 352);
+    EXPECT_EQ(cache.substr(0, 4), "SNDS");
+    app.DoShutdown();
+}
+
+TEST_F(GameSoundTest, TheSoundStatisticsGoToNumberedFilesInTheDataFolder)
+{
+    WriteGameXml("company=\"Maker\" product=\"Quest\" debug=\"3\"");
+    folder.WriteBytes("sfx/hum.wav", ko::tools::MakeWav16(std::vector<int16_t>(441000, 100), 44100, 1));
+    WriteSounds(R"(<sound id="hum" file="sfx/hum.wav"/>)");
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    core::CFrameLimiter::Instance().SetFps(0);
+    core::CAudioManager::Instance().Play("hum");
+    core::CAudioManager::Instance().Play("hum");
+    TickFor(app, 5600, 200);
+    const std::string first = ko::test::ReadWholeFile(folder.Path() + "/data/Maker/Quest/sound_stat_1");
+    EXPECT_EQ(first, std::string(17, ' ') + "hum 2\n");
+    TickFor(app, 5200, 200);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/data/Maker/Quest/sound_stat_2"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/sound_stat_A"));
+    app.DoShutdown();
+}

@@ -4,7 +4,8 @@
 #include "core/files/Files.h"
 #include "core/files/GamePack.h"
 #include "core/log/Log.h"
-#include "core/text/Decimal.h"
+#include "core/resources/CacheString.h"
+#include "core/text/NumberText.h"
 #include "core/xml/XmlParser.h"
 
 #include <algorithm>
@@ -77,26 +78,21 @@ const Attribute kAttributes[] = {
 };
 #undef KO_FIELD
 
-// Data files give finite numbers or 0.
-float Finite(float v)
-{
-    return std::isfinite(v) ? v : 0.0f;
-}
-
 void SetAttribute(ParticleTemplate& t, misc::XmlSlice name, misc::XmlSlice value)
 {
-    const char* begin = value.data ? value.data : "";
-    const char* end = begin + value.size;
+    const std::string_view text = value.View();
     for (const Attribute& a : kAttributes)
     {
         // Names match whole and exactly.
-        if (name.size != std::strlen(a.name) || std::memcmp(name.data, a.name, name.size) != 0) continue;
+        if (name.View() != a.name) continue;
         uint8_t* field = reinterpret_cast<uint8_t*>(&t) + a.offset;
         switch (a.kind)
         {
         case Kind::Float:
         {
-            const float v = Finite(ParseDecimalFloat(begin, end));
+            // A value that is not finite as a float gives 0.
+            float v = 0;
+            if (!core::ReadLeadingFloat(text, v)) v = 0;
             std::memcpy(field, &v, sizeof v);
             break;
         }
@@ -104,14 +100,13 @@ void SetAttribute(ParticleTemplate& t, misc::XmlSlice name, misc::XmlSlice value
         {
             float v[5];
             std::memcpy(v, field, sizeof(float) * a.count);
-            const int read = ParseDecimalFloats(begin, end, v, a.count);
-            for (int i = 0; i < read; ++i) v[i] = Finite(v[i]);
+            core::ReadLeadingFloats(text, v, a.count);
             std::memcpy(field, v, sizeof(float) * a.count);
             break;
         }
         case Kind::Int:
         {
-            const int32_t v = ParseDecimal(begin, end);
+            const int32_t v = core::ReadLeadingInt32(text);
             std::memcpy(field, &v, sizeof v);
             break;
         }
@@ -119,12 +114,12 @@ void SetAttribute(ParticleTemplate& t, misc::XmlSlice name, misc::XmlSlice value
         {
             // The packed 0xAARRGGBB value in decimal, so -1 is opaque white.
             Color c;
-            c.InitFromARGB(static_cast<uint32_t>(ParseDecimal(begin, end)));
+            c.InitFromARGB(static_cast<uint32_t>(core::ReadLeadingInt32(text)));
             std::memcpy(field, &c, sizeof c);
             break;
         }
         case Kind::Text:
-            reinterpret_cast<StringA88*>(field)->assign(begin, value.size);
+            reinterpret_cast<StringA88*>(field)->assign(text.data(), text.size());
             break;
         }
         return;
@@ -165,9 +160,10 @@ void ParseFile(const std::u16string& path, std::vector<ParticleTemplate>& list)
     core::UnmapFile(data);
 }
 
-bool HashIsOwn(const StringA88& s)
+// Lookups compare stored hashes first, so a cache string must carry its own, computed hash.
+bool IsCheckedString(const StringA88& s)
 {
-    return s.StoredHash() == detail::HashText(s.c_str(), s.length() * sizeof(char));
+    return core::IsWellFormedCacheString(s) && s.StoredHash() != 0;
 }
 
 } // namespace
@@ -204,15 +200,9 @@ bool CParticlesLoader::ValidateBindump(const ParticleTemplate* records, uint32_t
     for (uint32_t i = 0; i < count; ++i)
     {
         const ParticleTemplate& r = records[i];
-        if (!IsWholeStoredString(r.id) || !IsWholeStoredString(r.textureId))
+        if (!IsCheckedString(r.id) || !IsCheckedString(r.textureId))
         {
-            why = "record " + std::to_string(i) + " holds a broken string";
-            return false;
-        }
-        // Lookups compare stored hashes first, so a wrong one would hide the template.
-        if (!HashIsOwn(r.id) || !HashIsOwn(r.textureId))
-        {
-            why = "record " + std::to_string(i) + " holds a wrong hash";
+            why = "record " + std::to_string(i) + " holds a broken string or a wrong hash";
             return false;
         }
         if (i > 0 && records[i - 1].id.compare(r.id) > 0)

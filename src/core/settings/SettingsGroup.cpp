@@ -153,6 +153,13 @@ const CSettingsGroup& CSettingsGroup::GetNamedChild(const StringA88& name, bool 
     return found ? *found : Empty();
 }
 
+bool CSettingsGroup::IsNamedChild(const CSettingsGroup* child) const
+{
+    for (const Named& entry : m_Named)
+        if (entry.second.get() == child) return true;
+    return false;
+}
+
 const CSettingsGroup* CSettingsGroup::GetChildByAttributeRef(const StringA88& id, const StringA88& attribute,
                                                              const std::string& value, bool recursive) const
 {

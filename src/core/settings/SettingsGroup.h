@@ -39,6 +39,8 @@ public:
     const CSettingsGroup& GetChild(const StringA88& id, bool recursive = false) const;
     const CSettingsGroup* GetNamedChildRef(const StringA88& name, bool recursive = false) const;
     const CSettingsGroup& GetNamedChild(const StringA88& name, bool recursive = false) const;
+    // Whether child is held here under a name (it is then also one of the ordinary children).
+    bool IsNamedChild(const CSettingsGroup* child) const;
     const CSettingsGroup* GetChildByAttributeRef(const StringA88& id, const StringA88& attribute,
                                                  const std::string& value, bool recursive = false) const;
     const CSettingsGroup& GetChildByAttribute(const StringA88& id, const StringA88& attribute,

@@ -172,7 +172,8 @@ struct Pool
 
     Entry* Empty()
     {
-        if (!empty) empty = FindOrInsert(std::string_view());
+        // A view of "" rather than a null one: the search compares bytes with an equal-length entry.
+        if (!empty) empty = FindOrInsert(std::string_view("", 0));
         return empty;
     }
 };

@@ -199,18 +199,6 @@ using StringW28 = String<char16_t, 28>;
 using StringW60 = String<char16_t, 60>;
 using StringW124 = String<char16_t, 124>;
 
-// Whether a narrow String image read from a binary file is whole: its length below the capacity and its
-// text ending there, with no earlier terminator. Each cache applies its own rule to the stored hash.
-template <unsigned N> bool IsWholeStoredString(const String<char, N>& s)
-{
-    const uint8_t* raw = reinterpret_cast<const uint8_t*>(&s);
-    uint16_t length;
-    std::memcpy(&length, raw, 2);
-    if (length >= N) return false;
-    const char* text = reinterpret_cast<const char*>(raw + 8);
-    return text[length] == 0 && !std::memchr(text, 0, length);
-}
-
 // An interned, immutable narrow text with the String header; the block holds exactly 8 + capacity bytes.
 struct InternedText
 {

@@ -22,6 +22,8 @@ public:
     int16_t GetFrameDelta() const { return m_Delta; }
     void Pause(bool pause);
     bool IsPaused() const { return m_PauseCounter != 0; }
+    // How many pauses are in force on the group itself.
+    unsigned GetPauseCount() const { return m_PauseCounter; }
     float GetK() const { return static_cast<float>(m_K); }
     void SetK(float k);
 

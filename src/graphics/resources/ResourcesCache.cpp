@@ -1,5 +1,7 @@
 #include "graphics/resources/ResourcesCache.h"
 
+#include "core/resources/CacheString.h"
+
 #include <cstring>
 
 namespace ko
@@ -7,18 +9,7 @@ namespace ko
 namespace graphics
 {
 
-namespace
-{
-
-// A stored String<char, N>: the text ends inside its field at its length, holds no earlier terminator,
-// and its hash is either not computed or the text's own (a lookup compares hashes first).
-template <unsigned N> bool ValidString(const String<char, N>& s)
-{
-    if (!IsWholeStoredString(s)) return false;
-    return s.StoredHash() == 0 || s.StoredHash() == detail::HashText(s.c_str(), s.length());
-}
-
-} // namespace
+using core::IsWellFormedCacheString;
 
 uint32_t CResourcesCache::Word(uint32_t offset) const
 {
@@ -57,7 +48,7 @@ bool CResourcesCache::ValidBlock(uint32_t offset, uint32_t& end) const
     // Textures must never free a block of the cache, and every index into the fixed slots must stay
     // inside them.
     if (!(block->flags & TextureFrameInfo::FlagShared)) return false;
-    if (!ValidString(block->id)) return false;
+    if (!IsWellFormedCacheString(block->id)) return false;
     if (!ValidGroupOffset(block->groupOffset) || !ValidSurfaceOffset(block->surfaceOffset)) return false;
     if (block->cellCount > unsigned(TextureFrameInfo::kMaxCells) ||
         block->sequenceLength > unsigned(TextureFrameInfo::kMaxCells))
@@ -79,13 +70,14 @@ bool CResourcesCache::Validate() const
     if (tables > m_Size) return false;
 
     for (uint32_t i = 0; i < SurfaceCount(); ++i)
-        if (!ValidString(Surface(i)->path)) return false;
+        if (!IsWellFormedCacheString(Surface(i)->path)) return false;
     for (uint32_t i = 0; i < GroupCount(); ++i)
     {
         const GroupRecord* group = Group(i);
         // A parent always comes before its child, so a chain of parents always ends.
         const uint32_t self = GroupsOffset() + i * uint32_t(sizeof(GroupRecord));
-        if (!ValidString(group->id) || !ValidGroupOffset(group->parentOffset) || group->parentOffset >= self)
+        if (!IsWellFormedCacheString(group->id) || !ValidGroupOffset(group->parentOffset) ||
+            group->parentOffset >= self)
             return false;
     }
     const ImageEntry* previous = nullptr;
@@ -93,7 +85,7 @@ bool CResourcesCache::Validate() const
     {
         const ImageEntry* entry = Image(i);
         uint32_t end = 0;
-        if (!ValidString(entry->name) || !ValidGroupOffset(entry->groupOffset) ||
+        if (!IsWellFormedCacheString(entry->name) || !ValidGroupOffset(entry->groupOffset) ||
             !ValidBlock(entry->blockOffset, end))
             return false;
         // The lookup is a binary search: the names must be in strictly ascending order.

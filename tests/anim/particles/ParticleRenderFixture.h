@@ -4,7 +4,7 @@
 
 #include "anim/particles/ParticleFixture.h"
 #include "graphics/ImageWriters.h"
-#include "graphics/RendererFixture.h"
+#include "support/RendererFixture.h"
 #include "graphics/resources/TextureManager.h"
 #include "graphics/resources/TexturesBlob.h"
 
@@ -38,12 +38,13 @@ protected:
         Write("gfx/white.png", FramesPNG(4, 4, {0xFFFFFFFFu}));
         Write("gfx/frames.png", FramesPNG(4, 4, {0xFFFF0000u, 0xFF00FF00u}));
         Write("gfx/big.png", FramesPNG(32, 32, {0xFFFFFFFFu}));
-        world.folder.Write("properties/resources.xml",
-                           "<?xml version=\"1.0\"?><r><surfaces><surface path=\"gfx/white.png\"/>"
-                           "<surface path=\"gfx/frames.png\"/><surface path=\"gfx/big.png\"/></surfaces>"
-                           "<group id=\"g\"><image id=\"white\" path=\"gfx/white.png\"/>"
-                           "<image id=\"frames\" path=\"gfx/frames.png\" cols=\"2\" rows=\"1\" anim_type=\"loop\" "
-                           "frame_delay=\"100 100\"/><image id=\"big\" path=\"gfx/big.png\"/></group></r>");
+        world.folder.Write(
+            "properties/resources.xml",
+            "<?xml version=\"1.0\"?><r><surfaces><surface path=\"gfx/white.png\"/>"
+            "<surface path=\"gfx/frames.png\"/><surface path=\"gfx/big.png\"/></surfaces>"
+            "<group id=\"g\"><image id=\"white\" path=\"gfx/white.png\"/>"
+            "<image id=\"frames\" path=\"gfx/frames.png\" cols=\"2\" rows=\"1\" anim_type=\"loop\" "
+            "frame_delay=\"100 100\"/><image id=\"big\" path=\"gfx/big.png\"/></group></r>");
         core::CGamePack::ResetForTests();
         core::CTextureManager::ResetForTests();
         ASSERT_TRUE(m_Blob.Load());

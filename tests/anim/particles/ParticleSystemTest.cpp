@@ -47,8 +47,8 @@ TEST_F(ParticleSystemTest, TheCapacityFollowsTheModeAndItsLimits)
         // A negative count compares as a huge unsigned one.
         {"flags=\"2048\" emission=\"10\" life_time_max=\"2000\" max_life_particles=\"-5\"", 512, -1.0f},
         // A product past the int range is held there, not undefined.
-        {"flags=\"2048\" emission=\"1e999\" life_time_max=\"2000\" max_life_particles=\"100\"", 100, -1.0f},
-        {"flags=\"2048\" emission=\"1e999\" life_time_max=\"2000\" max_life_particles=\"1000\"", 512, -1.0f},
+        {"flags=\"2048\" emission=\"3e38\" life_time_max=\"2000\" max_life_particles=\"100\"", 100, -1.0f},
+        {"flags=\"2048\" emission=\"3e38\" life_time_max=\"2000\" max_life_particles=\"1000\"", 512, -1.0f},
     };
     for (const Case& c : cases)
     {
@@ -247,7 +247,7 @@ TEST_F(ParticleSystemTest, LivesOutsideTheirRangeAreHeldAndShortLivesStayFinite)
         {"life_time_min=\"0\" life_time_max=\"0\"", 0},
         {"life_time_min=\"1\" life_time_max=\"1\"", 1},
         {"life_time_min=\"70000\" life_time_max=\"90000\"", 65500},
-        {"life_time_min=\"1e999\" life_time_max=\"1e999\"", 65500},
+        {"life_time_min=\"3e38\" life_time_max=\"3e38\"", 65500},
     };
     for (const Case& c : cases)
     {
@@ -358,7 +358,10 @@ TEST_F(ParticleSystemTest, BirthsLieOnTheEmitterShapeTurnedByItsAngle)
                 farthest = std::max(farthest, std::fabs(o.x));
             }
             // The births spread over the shape, not into one corner.
-            if (c.type != 2) EXPECT_GT(farthest, 40.0f);
+            if (c.type != 2)
+            {
+                EXPECT_GT(farthest, 40.0f);
+            }
         }
 }
 
@@ -446,7 +449,10 @@ TEST_F(ParticleSystemTest, RadialAccelerationsActAroundTheBirthPointOrTheSystem)
             EXPECT_NEAR(x1 - x0, away, 1e-4f) << x0;
             left += away < 0;
         }
-        if (centred) EXPECT_GT(left, 3);
+        if (centred)
+        {
+            EXPECT_GT(left, 3);
+        }
     }
 }
 

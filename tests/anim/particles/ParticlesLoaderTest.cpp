@@ -147,11 +147,12 @@ TEST_F(ParticlesLoaderTest, NumbersAreReadLikeTheDataMeansThem)
     const Case cases[] = {
         {"emission=\" 2.5x\" flags=\"12abc\"", 2.5f, 12, {0, 0}},
         {"emission=\"abc\" flags=\"-\"", 0, 0, {0, 0}},
-        // Spellings of values that are not finite give 0, overflowing text stays finite.
+        // Values that are not finite as floats give 0.
         {"emission=\"inf\" flags=\"99999999999\"", 0, 0x7FFFFFFF, {0, 0}},
         {"emission=\"nan\" flags=\"-99999999999\"", 0, int(0x80000000u), {0, 0}},
-        {"emission=\"1e999\"", FLT_MAX, 0, {0, 0}},
-        {"emission=\"-1e999\"", -FLT_MAX, 0, {0, 0}},
+        {"emission=\"1e999\"", 0, 0, {0, 0}},
+        {"emission=\"-1e39\" emiter_size=\"1e39 2\"", 0, 0, {0, 2}},
+        {"emission=\"1e-999\" emiter_size=\"2 1e-999\"", 0, 0, {2, 0}},
         // A vector stops at the first text that is not a number; the rest keeps its default.
         {"emiter_size=\"3\"", 0, 0, {3, 0}},
         {"emiter_size=\"3 ,4\"", 0, 0, {3, 0}},

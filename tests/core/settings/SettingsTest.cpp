@@ -72,6 +72,9 @@ TEST(Settings, NamedObjectsNameTheirInnerElements)
     EXPECT_EQ(root.GetChildRef("NAMED_OBJECT", true), nullptr);
     EXPECT_NE(w.GetChild("c").GetChildRef("d"), nullptr);
     EXPECT_EQ(root.GetNamedChildRef("x"), nullptr);
+    EXPECT_TRUE(w.IsNamedChild(w.GetChildRef("c")));
+    EXPECT_FALSE(w.IsNamedChild(w.GetChildRef("plain")));
+    EXPECT_FALSE(w.IsNamedChild(w.GetChildRef("anonymous")));
 }
 
 TEST(Settings, RecursiveNamedLookupSearchesTheNamedChildrenDepthFirst)

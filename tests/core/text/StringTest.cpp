@@ -326,6 +326,21 @@ TEST(SettingsStringPool, CountersReadZeroWithNoHandles)
         ::testing::ExitedWithCode(0), "");
 }
 
+// An empty text that came from data before the pool's own empty text was asked for is found again by a
+// move, which leaves the source holding it (a search with a null text must not compare bytes).
+TEST(SettingsStringPool, TheEmptyTextFromDataIsTheOneAMoveLeavesBehind)
+{
+    EXPECT_EXIT(
+        {
+            CSettingsRefCountedConstString::CollectForTests();
+            CSettingsRefCountedConstString fromData(std::string_view("x", 0));
+            CSettingsRefCountedConstString text("abc");
+            CSettingsRefCountedConstString moved(std::move(text));
+            std::exit(text.str().empty() && text == fromData ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // Moving a handle keeps the text and its single reference; the source is left with the empty text.
 TEST(SettingsStringPool, MovesKeepCounts)
 {

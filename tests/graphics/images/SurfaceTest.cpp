@@ -1,4 +1,4 @@
-#include "graphics/RendererFixture.h"
+#include "support/RendererFixture.h"
 
 #include "graphics/ImageWriters.h"
 #include "graphics/images/PVRLoader.h"

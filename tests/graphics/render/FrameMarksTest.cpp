@@ -1,4 +1,4 @@
-#include "graphics/RendererFixture.h"
+#include "support/RendererFixture.h"
 
 #include "graphics/render/FrameMarks.h"
 

@@ -1,4 +1,4 @@
-#include "graphics/RendererFixture.h"
+#include "support/RendererFixture.h"
 
 #include "core/math/FloatMatrix.h"
 #include "graphics/device/ColorOps.h"

@@ -12,7 +12,7 @@
 #include "core/files/GamePack.h"
 #include "core/resources/ResourceDeclarations.h"
 #include "graphics/ImageWriters.h"
-#include "graphics/RendererFixture.h"
+#include "support/RendererFixture.h"
 #include "graphics/resources/TextureManager.h"
 #include "graphics/resources/TexturesBlob.h"
 #include "graphics/text/FontManager.h"

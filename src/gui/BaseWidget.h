@@ -1,0 +1,214 @@
+// The root class of every widget and window: position, size, rotation, colour, flags and insets, the
+// ordered list of child widgets, effects, the layout box, loading from XML, the per-frame Update and
+// Draw, and the default routing of input to the children.
+#pragma once
+
+#include "core/math/Color.h"
+#include "core/math/FloatMatrix.h"
+#include "core/math/Poly4.h"
+#include "core/math/Vector.h"
+#include "core/memory/RefCountedObj.h"
+#include "core/text/String.h"
+#include "gui/Insets.h"
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ko::core
+{
+class CSettingsGroup;
+}
+namespace ko::graphics
+{
+class CRenderer;
+}
+
+namespace ko::gui
+{
+
+class CWidget;
+class CEffect;
+typedef boost::intrusive_ptr<CWidget> CWidgetPtr;
+typedef boost::intrusive_ptr<CEffect> CEffectPtr;
+
+class CBaseWidget : public misc::CRefCountedObj
+{
+public:
+    enum Flags
+    {
+        FlagHidden = 1,
+        FlagDisabled = 2,
+        FlagClipDraw = 4,
+        FlagDead = 8,
+        FlagDrawFloatRect = 16,
+    };
+    enum MouseButtons
+    {
+        LeftButton = 0,
+        RightButton = 1,
+        MiddleButton = 2,
+    };
+    enum Modifiers
+    {
+        ShiftPressed = 1,
+        ControlPressed = 2,
+        AltPressed = 4,
+    };
+
+    class CLayoutBox;
+    typedef std::shared_ptr<CLayoutBox> LayoutBoxPtr;
+    typedef std::vector<CWidgetPtr> WidgetList;
+    typedef std::vector<CEffectPtr> EffectList;
+
+    explicit CBaseWidget(const StringA88& id);
+    ~CBaseWidget() override;
+    CBaseWidget(const CBaseWidget&) = delete;
+    CBaseWidget& operator=(const CBaseWidget&) = delete;
+
+    virtual void SetOffset(float x, float y);
+    virtual misc::FloatVector GetAbsPos(bool throughWindows) const = 0;
+    virtual void SetSize(float width, float height);
+    virtual misc::FloatVector GetPreferredSize() const;
+    virtual void SetRotation(const misc::FloatMatrix& rotation);
+    virtual void SetColor(const graphics::Color& color);
+    virtual void SetChildFocused(CWidget* child);
+    virtual void OnChildAction(const char* action, CWidget* sender);
+    virtual void OnChildLayerChanged(CWidget* child);
+    virtual void OnHiddenChanged(bool hidden);
+    virtual void OnDisabledChanged(bool disabled);
+    // Input: true when handled. broadcast is false for the hit-test pass (and keys delivered directly),
+    // true for the broadcast pass. The defaults route to the children.
+    virtual bool OnChar(char16_t ch, int modifiers, int keyData, bool broadcast);
+    virtual bool OnKeyDown(int key, int modifiers, int keyData, bool broadcast);
+    virtual bool OnKeyUp(int key, int modifiers, int keyData, bool broadcast);
+    virtual bool OnMouseMove(const misc::IntVector& pos, int modifiers, bool broadcast);
+    virtual bool OnMouseDown(const misc::IntVector& pos, MouseButtons button, int modifiers, bool broadcast);
+    virtual bool OnMouseUp(const misc::IntVector& pos, MouseButtons button, int modifiers, bool broadcast);
+    virtual bool OnDoubleClick(const misc::IntVector& pos, int modifiers, bool broadcast);
+    virtual bool OnMouseWheel(const misc::IntVector& pos, int steps, int modifiers, bool broadcast);
+    virtual void Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates);
+    virtual void DoDraw(graphics::CRenderer* renderer);
+    virtual void DoUpdate();
+
+    // Geometry.
+    const misc::FloatVector& GetOffset() const { return m_Offset; }
+    const misc::FloatVector& GetSize() const { return m_Size; }
+    const misc::FloatMatrix& GetRotation() const { return m_Rotation; }
+    const graphics::Color& GetColor() const { return m_Color; }
+    const FloatInsets& GetInsets() const { return m_Insets; }
+    void SetInsets(const FloatInsets& insets) { m_Insets = insets; }
+    // The outline in the parent's space: the rectangle rotated about the origin, then moved.
+    misc::Poly4 GetPoly() const;
+    // A point of the parent's space in this widget's space, rounded half away from zero.
+    misc::IntVector AdaptPos(const misc::IntVector& point) const;
+    // A point of this widget's space in the parent's space, rounded the same way.
+    misc::IntVector AdaptPosToParent(const misc::IntVector& point) const;
+
+    // Flags. OnHiddenChanged and OnDisabledChanged run before the new word is stored.
+    int GetFlags() const { return m_Flags; }
+    void SetFlags(int flags);
+    void AddFlags(int bits) { SetFlags(m_Flags | bits); }
+    void RemFlags(int bits) { SetFlags(m_Flags & ~bits); }
+
+    StringA88 GetId() const { return StringA88(m_Id.c_str(), m_Id.length()); }
+
+    // Children, sorted by layer (highest first; newer before older within a layer). A null or present
+    // child, and one that would make the tree a cycle (this widget or one of its ancestors), is refused.
+    void AddWidget(const CWidgetPtr& child);
+    // Marks a child dead; it leaves the list at this widget's next Update.
+    bool RemoveWidget(CWidget* child);
+    bool RemoveWidget(const CWidgetPtr& child) { return RemoveWidget(child.get()); }
+    // Empties the list at once and drops the layout box.
+    void RemoveAllWidgets();
+    CWidgetPtr GetWidget(const StringA88& id, bool recursive = false) const;
+    const WidgetList& GetWidgets() const { return m_Children; }
+    void LayChildWidgetInFront(CWidget* a, CWidget* b);
+
+    // Effects. AddEffect calls the effect's InitWidget.
+    void AddEffect(const CEffectPtr& effect);
+    void RemoveAllEffects();
+    const EffectList& GetEffects() const { return m_Effects; }
+
+    // Frame.
+    void Update();
+    void Draw(graphics::CRenderer* renderer);
+
+    // Layout.
+    const LayoutBoxPtr& GetLayoutBox() const { return m_LayoutBox; }
+    void UpdateLayout();
+    void UpdateLayoutOffsets();
+
+    void AddToolTip(const std::u16string& text);
+
+    // Tests only: "debug_render" is read again at the next DoDraw.
+    static void ResetDebugRenderForTests();
+
+protected:
+    // One mouse event on its way through the tree.
+    struct MouseEvent
+    {
+        enum Kind
+        {
+            Move,
+            Down,
+            Up,
+            DoubleClick,
+            Wheel
+        };
+        Kind kind;
+        int bit; // the event's broadcast bit
+        MouseButtons button;
+        int steps;
+        int modifiers;
+    };
+    struct KeyEvent
+    {
+        enum Kind
+        {
+            Char,
+            KeyDown,
+            KeyUp
+        };
+        Kind kind;
+        int bit;
+        int code; // character or key
+        int modifiers;
+        int keyData;
+    };
+
+    // The default routing over the children, bypassing this widget's own overrides.
+    bool RouteMouse(const MouseEvent& event, const misc::IntVector& pos, bool broadcast);
+    bool RouteKey(const KeyEvent& event);
+
+    misc::FloatVector m_Offset;
+    misc::FloatVector m_Size;
+    misc::FloatMatrix m_Rotation;
+    graphics::Color m_Color;
+    int m_Flags = 0;
+
+private:
+    friend class CLayoutBox;
+
+    static bool DeliverMouse(CWidget& child, const MouseEvent& event, const misc::IntVector& pos,
+                             bool broadcast);
+    static bool DeliverKey(CWidget& child, const KeyEvent& event);
+    bool IsInSubtreeOf(const CBaseWidget* root) const;
+    void Resort();
+
+    CInternedString m_Id;
+    FloatInsets m_Insets;
+    WidgetList m_Children;
+    LayoutBoxPtr m_LayoutBox;
+    bool m_ResortPending = false;
+    EffectList m_Effects;
+};
+
+// Point-in-quad of the hit test: inside only when strictly on the inner side of every edge by the
+// shared margin; points on an edge and every point of a quad without area are outside.
+bool IsInsideQuad(const misc::Poly4& quad, const misc::IntVector& p);
+
+} // namespace ko::gui

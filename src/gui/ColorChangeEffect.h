@@ -1,0 +1,29 @@
+// Fades a widget's colour, channel by channel, to a target colour over a duration, after a delay.
+#pragma once
+
+#include "core/math/Color.h"
+#include "gui/Effect.h"
+#include "gui/EffectClock.h"
+
+namespace ko::gui
+{
+
+class CColorChangeEffect : public CEffect
+{
+public:
+    CColorChangeEffect(const graphics::Color& target, float duration, float delay,
+                       core::CGroupTimer* group = nullptr);
+    CColorChangeEffect(const graphics::Color& target, float duration, float delay, const char* groupName);
+
+    void InitWidget(CBaseWidget& widget) override;
+    void UpdateWidget(CBaseWidget& widget) override;
+
+private:
+    graphics::Color m_Target;
+    graphics::Color m_StartColor;
+    float m_Start;
+    float m_Duration;
+    CEffectClock m_Clock;
+};
+
+} // namespace ko::gui

@@ -1,0 +1,52 @@
+#include "gui/EffectClock.h"
+
+#include "core/log/Log.h"
+#include "core/time/TimeManager.h"
+#include "gui/WidgetLoading.h"
+
+namespace ko::gui
+{
+
+using core::CGroupTimer;
+using core::CTimeManager;
+
+namespace
+{
+CGroupTimer* LiveGroup(CGroupTimer* group)
+{
+    CTimeManager& time = CTimeManager::Instance();
+    if (group && !time.IsAlive(group))
+    {
+        CLog::Instance().Print("gui", LogWarning, "effect timer group is gone; the root group is used");
+        return nullptr;
+    }
+    return group;
+}
+
+CGroupTimer* GroupByName(const char* name)
+{
+    if (!name || !*name) return nullptr;
+    CGroupTimer* group = CTimeManager::Instance().GetTimer(StringA24(name));
+    if (!group) WarnOnce("timer group", name, "does not exist; effects use the root group");
+    return group;
+}
+} // namespace
+
+CEffectClock::CEffectClock(CGroupTimer* group)
+    : m_Timer(CTimeManager::Instance().AttachTimer(LiveGroup(group)))
+{
+}
+
+CEffectClock::CEffectClock(const char* groupName) : CEffectClock(GroupByName(groupName)) {}
+
+bool CEffectClock::IsAlive() const
+{
+    return CTimeManager::Instance().IsAlive(m_Timer.Get());
+}
+
+float CEffectClock::Now() const
+{
+    return IsAlive() ? static_cast<float>(m_Timer->GetTime()) : 0.0f;
+}
+
+} // namespace ko::gui

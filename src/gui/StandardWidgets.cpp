@@ -1,0 +1,23 @@
+#include "gui/StandardWidgets.h"
+
+#include "gui/WidgetFactory.h"
+#include "gui/widgets/ImageWidget.h"
+#include "gui/widgets/LabelWidget.h"
+
+namespace ko::gui
+{
+
+void RegisterStandardWidgets()
+{
+    WidgetFactory& factory = WidgetFactory::Instance();
+    factory.Register(StringA88("label_widget"), &CreateWidget<CLabelWidget>);
+    factory.Register(StringA88("image_widget"), &CreateWidget<CImageWidget>);
+}
+
+CStandardWidgetRegistry& CStandardWidgetRegistry::Instance()
+{
+    static CStandardWidgetRegistry registry;
+    return registry;
+}
+
+} // namespace ko::gui

@@ -1,0 +1,85 @@
+#include "gui/WidgetLoading.h"
+
+#include "core/log/Log.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace ko::gui
+{
+
+using core::CSettingsGroup;
+
+namespace
+{
+std::set<std::pair<std::string, std::string>>& Warned()
+{
+    static std::set<std::pair<std::string, std::string>> warned;
+    return warned;
+}
+
+// Widgets live on the main thread only, so one chain serves the process.
+std::vector<const CSettingsGroup*>& Chain()
+{
+    static std::vector<const CSettingsGroup*> chain;
+    return chain;
+}
+} // namespace
+
+void WarnOnce(const char* what, const std::string& name, const char* tail)
+{
+    if (!Warned().emplace(what, name).second) return;
+    CLog::Instance().Print("gui", LogWarning, "%s \"%s\" %s", what, name.c_str(), tail);
+}
+
+void ResetGuiWarningsForTests()
+{
+    Warned().clear();
+}
+
+const CSettingsGroup& FindTemplate(const CSettingsGroup& element, const CSettingsGroup& templates,
+                                   const char* templateKey)
+{
+    const StringA88 key(templateKey);
+    const std::string& name = element.GetValue(key);
+    if (name.empty()) return CSettingsGroup::Empty();
+    if (const CSettingsGroup* found = templates.GetChildByAttributeRef(key, StringA88("id"), name, false))
+        return *found;
+    WarnOnce(templateKey, name, "names no template");
+    return CSettingsGroup::Empty();
+}
+
+bool ReadNamedInsets(const CSettingsGroup& group, const char* name, FloatInsets& insets)
+{
+    const CSettingsGroup* child = group.GetNamedChildRef(StringA88(name));
+    if (!child) return false;
+    insets.left = child->GetFloat(StringA88("left"));
+    insets.top = child->GetFloat(StringA88("top"));
+    insets.right = child->GetFloat(StringA88("right"));
+    insets.bottom = child->GetFloat(StringA88("bottom"));
+    return true;
+}
+
+CLoadChainGuard::CLoadChainGuard(const CSettingsGroup& element)
+{
+    std::vector<const CSettingsGroup*>& chain = Chain();
+    m_Entered = std::find(chain.begin(), chain.end(), &element) == chain.end();
+    if (m_Entered)
+    {
+        chain.push_back(&element);
+        return;
+    }
+    const std::string& id = element.GetValue(StringA88("id"));
+    CLog::Instance().Print("gui", LogError,
+                           "element \"%s\" (id \"%s\") holds itself through a template; not loaded again",
+                           element.GetId().c_str(), id.c_str());
+}
+
+CLoadChainGuard::~CLoadChainGuard()
+{
+    if (m_Entered) Chain().pop_back();
+}
+
+} // namespace ko::gui

@@ -1,0 +1,46 @@
+// Shared pieces of loading widgets from XML: the template look-up every templated widget kind uses,
+// named insets, the chain of elements being loaded (so a template that holds itself cannot load
+// forever) and the once-per-name warnings about names that find nothing.
+#pragma once
+
+#include "core/settings/SettingsGroup.h"
+#include "gui/Insets.h"
+
+#include <string>
+
+namespace ko::gui
+{
+
+// The template a widget element names in its attribute templateKey ("label_template", ...): the direct
+// child of templates with that element name whose "id" equals the attribute. No attribute, or one that
+// finds nothing (warned once per name), gives the empty group, so every template key reads as missing.
+const core::CSettingsGroup& FindTemplate(const core::CSettingsGroup& element,
+                                         const core::CSettingsGroup& templates, const char* templateKey);
+
+// Reads the named child `name` of group as insets ("left", "top", "right", "bottom"; missing ones 0).
+// False, and insets untouched, when the group has no such child.
+bool ReadNamedInsets(const core::CSettingsGroup& group, const char* name, FloatInsets& insets);
+
+// One Warning on channel "gui" per distinct (what, name): "<what> \"<name>\" <tail>".
+void WarnOnce(const char* what, const std::string& name, const char* tail);
+// Tests only: forgets which names were warned about.
+void ResetGuiWarningsForTests();
+
+// Marks an element as being loaded for the guard's lifetime. An element that is already being loaded
+// further up (a template whose elements use the same template) is refused with an Error line; the
+// guard then reports Entered() false and the caller loads nothing from it.
+class CLoadChainGuard
+{
+public:
+    explicit CLoadChainGuard(const core::CSettingsGroup& element);
+    ~CLoadChainGuard();
+    CLoadChainGuard(const CLoadChainGuard&) = delete;
+    CLoadChainGuard& operator=(const CLoadChainGuard&) = delete;
+
+    bool Entered() const { return m_Entered; }
+
+private:
+    bool m_Entered;
+};
+
+} // namespace ko::gui

@@ -1,0 +1,50 @@
+// The bundled demo's clips compile, nest and follow their path.
+#include "ClipFixture.h"
+
+#include "anim/ClipViewObject.h"
+#include "support/TempFolder.h"
+
+#include <filesystem>
+
+namespace ko::anim_test
+{
+namespace
+{
+
+using misc::anim::CClipViewObject;
+
+TEST_F(ClipsTest, DemoClipsLoad)
+{
+    // This file is <source>/tests/anim/DemoClipsTest.cpp.
+    ko::test::ScopedCurrentDir demo(
+        (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo").string());
+    Reload();
+    EXPECT_TRUE(CClipsLoader::Instance().IsCompiled());
+    EXPECT_EQ(m_Log.Count("Found 2 clips"), 1u);
+    EXPECT_EQ(m_Log.Count("out of place"), 0u);
+
+    CClip drift;
+    ASSERT_TRUE(drift.Load("attic_drift"));
+    ASSERT_EQ(drift.GetObjects().size(), 1u);
+    EXPECT_EQ(drift.GetObjects()[0]->GetRecord()->PayloadAs<misc::anim::ImagePayload>().imageId,
+              StringA88("attic_background"));
+
+    CClip frame;
+    ASSERT_TRUE(frame.Load("attic_frame"));
+    ASSERT_EQ(frame.GetPaths().size(), 1u);
+    auto* inset = dynamic_cast<CClipViewObject*>(frame.FindObject("inset"));
+    ASSERT_NE(inset, nullptr);
+    EXPECT_EQ(inset->GetPath(), &frame.GetPaths()[0]);
+    EXPECT_EQ(inset->GetClip().GetObjects().size(), 1u);
+    EXPECT_EQ(inset->GetClip().GetSize(), misc::FloatVector(192, 144));
+    frame.SetTime(0);
+    EXPECT_NEAR(inset->GetPos().x, 240, 0.5);
+    EXPECT_NEAR(inset->GetPos().y, 60, 0.5);
+    frame.SetTime(4000);
+    EXPECT_LT(inset->GetColor().alpha, 255);
+    CClipsLoader::ResetForTests();
+    core::CGamePack::ResetForTests();
+}
+
+} // namespace
+} // namespace ko::anim_test
