@@ -26,6 +26,7 @@
 #include "sound/AudioManager.h"
 #include "sound/SoundLibrary.h"
 #include "sound/SoundsLoader.h"
+#include "sound/VideoSoundStream.h"
 
 namespace game
 {
@@ -50,6 +51,9 @@ CApp::CApp() : m_LuaCollector(new CLuaCollector)
     services.flash = &m_FlashMovies;
     services.audio = &CAudioManager::Instance();
     SetServices(services);
+    // Clips and movies play their declared sounds, and videos their own sound, through the audio layer.
+    ko::graphics::SetMediaSounds(&m_MediaSounds);
+    ko::graphics::SetVideoPushStreamMaker(&ko::sound::CreateVideoSoundStream);
 
     // The renderer draws into the shell's window (known once Init made the shell) and tells the widget
     // manager how the virtual screen sits in it.
@@ -65,6 +69,11 @@ void CApp::DoShutdown()
 {
     const bool running = !IsShutDown();
     CApplication::DoShutdown();
+    // Clips and movies may outlive the sound device and this object (held by Lua, or by the video kit
+    // until the process ends): from here on they start and feed no sound, and their streams are left
+    // alone once the library is gone.
+    ko::graphics::SetMediaSounds(nullptr);
+    ko::graphics::SetVideoPushStreamMaker(nullptr);
     // The sound device is closed with the rest; the audio manager itself lives on to the process end.
     if (running) ko::sound::UnloadBass();
 }

@@ -9,6 +9,7 @@
 #include "graphics/render/ShellRenderWindow.h"
 #include "graphics/flash/Flash.h"
 #include "graphics/video/VideoPlayer.h"
+#include "sound/AudioMediaSounds.h"
 
 namespace ko::core
 {
@@ -74,6 +75,7 @@ private:
     ko::graphics::CGraphicsDeviceService m_DeviceService;
     ko::graphics::CVideoPlayback m_VideoPlayback; // the active video, paused while inactive
     ko::graphics::CFlashMovies m_FlashMovies;
+    ko::sound::CAudioMediaSounds m_MediaSounds; // the declared sounds of clips and movies
     std::u16string m_WorkingFolder;
     unsigned m_FpsLimit = 0;
     std::vector<std::string> m_Arguments;

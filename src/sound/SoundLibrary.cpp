@@ -17,6 +17,7 @@ namespace
 {
 
 bool g_Loaded = false;
+uint32_t g_Session = 0;
 
 struct CachedFile
 {
@@ -36,6 +37,7 @@ void LoadBass()
 {
     if (g_Loaded) return;
     g_Loaded = true;
+    if (++g_Session == 0) g_Session = 1;
     if (!audio::Init(1, 44100, 0, nullptr, nullptr))
     {
         CLog::Instance().Print("sound", LogError, "The audio library did not start, error=%d",
@@ -56,6 +58,11 @@ void UnloadBass()
     g_Loaded = false;
     audio::Stop();
     audio::Free();
+}
+
+uint32_t GetBassSession()
+{
+    return g_Loaded ? g_Session : 0;
 }
 
 const void* GetStreamFileBytes(const std::string& path, uint32_t& size)

@@ -16,6 +16,9 @@ namespace sound
 void LoadBass();
 // Stops and frees the library; a later LoadBass starts it again.
 void UnloadBass();
+// Each start of the library begins a new session (0 while it is unloaded). Handles belong to the session
+// that made them: a later start hands the same numbers out again, so an older handle must not be used.
+uint32_t GetBassSession();
 
 // The bytes of a sound file kept for the whole run, loaded through the game pack on first use; null when
 // the file cannot be read.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -91,20 +92,33 @@ TEST_F(DemoSoundsTest, TheDiskDriverHoldsTheChimesPitchInItsFirstSecond)
     // The driver writes at the pace of a real device, so the chime starts early in the first second.
     core::CAudioManager& audio = Declare();
     ASSERT_NE(audio.Play("chime"), 0u);
-    ASSERT_TRUE(WaitFor([&] { return ko::test::ReadWholeFile(raw).size() >= 44100 * 8; }));
+    // The device may have started a little before the chime: measure from its onset, while it sounds.
+    const auto onset = [&]() -> size_t
+    {
+        const std::string bytes = ko::test::ReadWholeFile(raw);
+        for (size_t frame = 0; (frame + 1) * 8 <= bytes.size(); ++frame)
+        {
+            float left;
+            std::memcpy(&left, bytes.data() + frame * 8, sizeof left);
+            if (std::fabs(left) >= 0.01f) return frame;
+        }
+        return SIZE_MAX;
+    };
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            const size_t first = onset();
+            return first != SIZE_MAX && ko::test::ReadWholeFile(raw).size() >= (first + 13230) * 8;
+        }));
     core::CAudioManager::ResetForTests(); // closes the device, so the file is complete
 
     const std::string bytes = ko::test::ReadWholeFile(raw);
-    std::vector<float> second(44100 * 2);
-    std::memcpy(second.data(), bytes.data(), second.size() * sizeof(float));
-    const std::vector<float> left = ko::test::Side(second, 0);
-    // The device may have started a little before the chime: measure from its onset, while it sounds.
-    size_t onset = 0;
-    while (onset < left.size() && std::fabs(left[onset]) < 0.01f) ++onset;
-    ASSERT_LT(onset + 13230, left.size());
-    EXPECT_NEAR(ko::test::EstimatePitch(
-                    std::vector<float>(left.begin() + onset, left.begin() + onset + 13230), 44100),
-                880.0, 2.0);
+    const size_t first = onset();
+    ASSERT_LT(first, 44100u) << "the chime starts in the first second";
+    std::vector<float> stereo((first + 13230) * 2);
+    std::memcpy(stereo.data(), bytes.data(), stereo.size() * sizeof(float));
+    const std::vector<float> left = ko::test::Side(stereo, 0, first);
+    EXPECT_NEAR(ko::test::EstimatePitch(left, 44100), 880.0, 2.0);
     EXPECT_GT(ko::test::PeakLevel(left), 0.3f);
 }
 

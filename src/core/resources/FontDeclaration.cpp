@@ -1,6 +1,6 @@
 #include "core/resources/FontDeclaration.h"
 
-#include "core/text/Decimal.h"
+#include "core/text/NumberText.h"
 
 namespace ko
 {
@@ -19,7 +19,7 @@ void FontDeclaration::SetAttribute(misc::XmlSlice name, misc::XmlSlice value)
     else if (misc::XmlNameIs(name, "color"))
     {
         // A signed 32-bit number: larger values are held at its bounds, not wrapped.
-        const int packed = ParseDecimal(text.c_str(), text.c_str() + text.length());
+        const int packed = core::ReadLeadingInt32(std::string_view(text.c_str(), text.length()));
         color.InitFromARGB(static_cast<uint32_t>(packed));
     }
 }

@@ -11,7 +11,7 @@
 #include "core/files/Files.h"
 #include "core/files/GamePack.h"
 #include "core/log/Log.h"
-#include "core/text/Decimal.h"
+#include "core/text/NumberText.h"
 #include "core/text/String.h"
 #include "core/xml/XmlParser.h"
 
@@ -49,7 +49,8 @@ void OnXmlAttribute(void* context, XmlRecord*, int, XmlSlice name, XmlSlice valu
 {
     // Compared over the attribute name's own length, so "i" and "ID" count as well.
     if (name.size == 0 || name.size > 2 || strncasecmp(name.data, "id", name.size) != 0) return;
-    static_cast<XmlContext*>(context)->currentId = ParseDecimal(value.data, value.data + value.size);
+    static_cast<XmlContext*>(context)->currentId =
+        core::ReadLeadingInt32(std::string_view(value.data, value.size));
 }
 
 void OnXmlText(void* context, XmlRecord* records, int level, int)

@@ -1,7 +1,7 @@
 #include "graphics/flash/Flash.h"
 
 #include "core/log/Log.h"
-#include "core/text/Decimal.h"
+#include "core/text/NumberText.h"
 #include "core/text/String.h"
 #include "graphics/resources/TextureManager.h"
 #include "graphics/video/MediaSounds.h"
@@ -31,8 +31,7 @@ bool g_Warned = false;
 // A decimal number at the start of the text (blanks and a sign first), held to 32 bits; 0 without digits.
 int32_t ParseCount(const std::u16string& text)
 {
-    const std::string narrow = ko::WideToAnsi(text);
-    return ParseDecimal(narrow.data(), narrow.data() + narrow.size());
+    return core::ReadLeadingInt32(ko::WideToAnsi(text));
 }
 
 std::u16string Decimal(int32_t value)

@@ -6,7 +6,7 @@ namespace ko::graphics
 namespace
 {
 
-VideoPushStreamMaker& TestMaker()
+VideoPushStreamMaker& Maker()
 {
     static VideoPushStreamMaker maker;
     return maker;
@@ -16,13 +16,13 @@ VideoPushStreamMaker& TestMaker()
 
 std::unique_ptr<IVideoPushStream> CreateVideoPushStream(uint32_t frequency, uint32_t channels)
 {
-    if (TestMaker()) return TestMaker()(frequency, channels);
-    return CreateAudioLayerPushStream(frequency, channels);
+    if (!Maker()) return nullptr;
+    return Maker()(frequency, channels);
 }
 
-void SetVideoPushStreamMakerForTests(VideoPushStreamMaker maker)
+void SetVideoPushStreamMaker(VideoPushStreamMaker maker)
 {
-    TestMaker() = std::move(maker);
+    Maker() = std::move(maker);
 }
 
 } // namespace ko::graphics

@@ -1,5 +1,6 @@
 // The sound of a played video goes to a push stream of 32-bit float samples, whose playing position is
-// also the video's clock. The binding to the audio layer lives in VideoPushStreamBinding.cpp.
+// also the video's clock. The streams come from the sound layer above, which installs its maker; without
+// one no stream is made and videos play silent on the playback kit's clock.
 #pragma once
 
 #include <cstdint>
@@ -25,14 +26,11 @@ public:
     virtual float GetPositionSeconds() = 0;
 };
 
-// A stream at the frequency with the channel count; null when the audio layer gives none.
+// A stream at the frequency with the channel count; null when no maker is installed or it gives none.
 std::unique_ptr<IVideoPushStream> CreateVideoPushStream(uint32_t frequency, uint32_t channels);
 
-// The audio layer's stream (VideoPushStreamBinding.cpp).
-std::unique_ptr<IVideoPushStream> CreateAudioLayerPushStream(uint32_t frequency, uint32_t channels);
-
-// Tests only: streams come from the given maker instead (an empty one restores the audio layer).
+// The layer above installs its maker; an empty one leaves videos silent.
 using VideoPushStreamMaker = std::function<std::unique_ptr<IVideoPushStream>(uint32_t, uint32_t)>;
-void SetVideoPushStreamMakerForTests(VideoPushStreamMaker maker);
+void SetVideoPushStreamMaker(VideoPushStreamMaker maker);
 
 } // namespace ko::graphics

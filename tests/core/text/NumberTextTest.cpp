@@ -1,6 +1,5 @@
 // The shared readers of numbers in data texts: C-library prefix rules, locale-free, held at the target
 // type's bounds.
-#include "core/text/Decimal.h"
 #include "core/text/NumberText.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +39,6 @@ TEST(NumberTextTest, IntegersTakeTheLeadingNumberAndHoldAtTheIntBounds)
     {
         const std::string s = c.text;
         EXPECT_EQ(ReadLeadingInt32(s), c.value) << c.text;
-        EXPECT_EQ(ko::ParseDecimal(s.data(), s.data() + s.size()), c.value) << c.text;
     }
 }
 

@@ -155,9 +155,8 @@ protected:
         core::CGamePack::ResetForTests();
         platform::TheoraVideoManager::DestroyForTests();
         SetMediaSounds(&sounds);
-        SetVideoPushStreamMakerForTests(
-            [this](uint32_t frequency, uint32_t channels)
-            { return std::make_unique<FakePushStream>(frequency, channels, streams); });
+        SetVideoPushStreamMaker([this](uint32_t frequency, uint32_t channels)
+                                { return std::make_unique<FakePushStream>(frequency, channels, streams); });
         SetVideoVolume(0.0f);
         core::CTimeManager::Instance().Update();
         Open(1024, 768);
@@ -166,7 +165,7 @@ protected:
     void TearDown() override
     {
         platform::TheoraVideoManager::DestroyForTests();
-        SetVideoPushStreamMakerForTests(nullptr);
+        SetVideoPushStreamMaker(nullptr);
         SetMediaSounds(nullptr);
         SetVideoVolume(0.0f);
         core::CTextureManager::ResetForTests();

@@ -342,7 +342,7 @@ TEST(BassInterface, RefusesFormatsAPushStreamCannotTake)
 {
     int made = 0;
     std::vector<FakePushStream*> live;
-    SetVideoPushStreamMakerForTests(
+    SetVideoPushStreamMaker(
         [&](uint32_t f, uint32_t c)
         {
             ++made;
@@ -354,16 +354,16 @@ TEST(BassInterface, RefusesFormatsAPushStreamCannotTake)
     EXPECT_EQ(made, 0);
     EXPECT_TRUE(CBassInterface(nullptr, 2, 192000).HasStream());
     EXPECT_TRUE(CBassInterface(nullptr, 1, 8000).HasStream());
-    SetVideoPushStreamMakerForTests(nullptr);
-    // Without the audio layer's stream the interface plays silent.
+    SetVideoPushStreamMaker(nullptr);
+    // Without a maker the interface plays silent.
     EXPECT_FALSE(CBassInterface(nullptr, 2, 44100).HasStream());
 }
 
 TEST(BassInterface, AppendsWholeSecondsThenTheRestInterleaved)
 {
     std::vector<FakePushStream*> live;
-    SetVideoPushStreamMakerForTests([&](uint32_t f, uint32_t c)
-                                    { return std::make_unique<FakePushStream>(f, c, live); });
+    SetVideoPushStreamMaker([&](uint32_t f, uint32_t c)
+                            { return std::make_unique<FakePushStream>(f, c, live); });
     CBassInterface audio(nullptr, 2, 1000);
     ASSERT_EQ(live.size(), 1u);
     std::vector<float> left(1500), right(1500);
@@ -394,7 +394,7 @@ TEST(BassInterface, AppendsWholeSecondsThenTheRestInterleaved)
     audio.Play();
     audio.Play();
     EXPECT_EQ(live[0]->plays, (std::vector<bool>{true, false}));
-    SetVideoPushStreamMakerForTests(nullptr);
+    SetVideoPushStreamMaker(nullptr);
 }
 
 TEST_F(VideoPlayerTest, TheDataSourceHoldsPositionsInsideTheFile)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -71,14 +72,33 @@ TEST_F(SdlAudioOutputTest, TheDiskDriverWritesTheMix)
     const HCHANNEL channel =
         SampleGetChannel(SampleLoad(true, file.data(), 0, uint32_t(file.size()), 8, 0), false);
     ASSERT_TRUE(ChannelPlay(channel, true));
-    // One second of float stereo.
-    EXPECT_TRUE(WaitFor([&] { return ko::test::ReadWholeFile(raw).size() >= 44100 * 8; }));
+    // The driver writes from Init on, so silence may come before the sound: one second of float stereo
+    // after the first sounding frame.
+    const auto onset = [&]() -> size_t
+    {
+        const std::string bytes = ko::test::ReadWholeFile(raw);
+        for (size_t frame = 0; (frame + 1) * 8 <= bytes.size(); ++frame)
+        {
+            float left;
+            std::memcpy(&left, bytes.data() + frame * 8, 4);
+            if (left != 0.0f) return frame;
+        }
+        return SIZE_MAX;
+    };
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            const size_t first = onset();
+            return first != SIZE_MAX && ko::test::ReadWholeFile(raw).size() >= (first + 44100) * 8;
+        }));
     ASSERT_TRUE(Free());
 
     const std::string bytes = ko::test::ReadWholeFile(raw);
-    ASSERT_GE(bytes.size(), 44100u * 8);
+    const size_t first = onset();
+    ASSERT_NE(first, SIZE_MAX);
+    ASSERT_GE(bytes.size(), (first + 44100) * 8);
     std::vector<float> frames(44100 * 2);
-    std::memcpy(frames.data(), bytes.data(), frames.size() * 4);
+    std::memcpy(frames.data(), bytes.data() + first * 8, frames.size() * 4);
     EXPECT_NEAR(ko::test::EstimatePitch(ko::test::Side(frames, 0, 1000, 40000), 44100), 660.0, 1.0);
     EXPECT_NEAR(ko::test::PeakLevel(ko::test::Side(frames, 1)), 0.5f, 0.01f);
 }
