@@ -9,9 +9,7 @@
 #include "core/xml/XmlParser.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <memory>
 
 namespace ko::graphics
 {
