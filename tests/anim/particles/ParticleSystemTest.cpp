@@ -266,6 +266,22 @@ TEST_F(ParticleSystemTest, LivesOutsideTheirRangeAreHeldAndShortLivesStayFinite)
     }
 }
 
+TEST_F(ParticleSystemTest, AHugeBirthCountWithNoLifeLeftEndsTheStepAtOnce)
+{
+    // Births past the longest life are skipped; with a count held at the int limit the step must not walk
+    // through every one of them.
+    world.Declare("<particle id=\"p\" flags=\"2048\" emission=\"3e38\" max_life_particles=\"100\" "
+                  "life_time_min=\"-10\" life_time_max=\"-1\"/>");
+    auto system = world.Make("p");
+    system->Step(16);
+    EXPECT_EQ(system->GetLifeParticlesCount(), 0);
+    world.Declare("<particle id=\"p\" flags=\"4096\" emission=\"3e38\" max_life_particles=\"100\" "
+                  "life_time_min=\"100\" life_time_max=\"100\"/>");
+    auto burst = world.Make("p");
+    burst->Step(16);
+    EXPECT_EQ(burst->GetLifeParticlesCount(), 100);
+}
+
 TEST_F(ParticleSystemTest, AnAgePastSixteenBitsEndsTheParticle)
 {
     world.Declare("<particle id=\"p\" flags=\"4096\" emission=\"1\" max_life_particles=\"1\" "

@@ -3,6 +3,7 @@
 #include "anim/particles/ParticlesLoader.h"
 
 #include "core/files/GamePack.h"
+#include "core/files/GamePackWriter.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -304,6 +305,34 @@ TEST_F(ParticlesCacheTest, AFailedWriteReportsFalseAndLeavesWhatWasThere)
     for (const auto& entry : std::filesystem::directory_iterator(folder / "properties"))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 1u); // particle.xml
+}
+
+TEST_F(ParticlesCacheTest, ACacheInTheGamePackIsUsedWhereverItLies)
+{
+    WriteXml();
+    ASSERT_TRUE(Load().SaveBindump());
+    const std::string cache = ReadWholeFile(CachePath());
+    std::filesystem::remove(CachePath());
+    std::filesystem::remove(folder / "properties/particle.xml");
+    std::vector<uint8_t> pack;
+    ASSERT_TRUE(core::BuildGamePack({{"properties/particles.bindump", {cache.begin(), cache.end()}}}, pack));
+    // Moved one byte on, the records' floats no longer lie on their natural bounds.
+    uint32_t offset;
+    std::memcpy(&offset, &pack[12 + 124], 4);
+    std::vector<uint8_t> shifted = pack;
+    shifted.insert(shifted.begin() + offset - 4, 0);
+    const uint32_t moved = offset + 1, total = uint32_t(shifted.size());
+    std::memcpy(&shifted[12 + 124], &moved, 4);
+    std::memcpy(&shifted[8], &total, 4);
+    for (const auto& bytes : {pack, shifted})
+    {
+        folder.WriteBytes("game.pack", bytes);
+        CParticlesLoader& loader = Load();
+        EXPECT_FALSE(loader.IsOwned());
+        EXPECT_EQ(Records(), cache);
+        ASSERT_NE(loader.FindParticle(StringA88("c")), nullptr);
+        EXPECT_EQ(loader.FindParticle(StringA88("c"))->emission, 3.0f);
+    }
 }
 
 struct Damage
