@@ -12,6 +12,7 @@
 #include "graphics/images/Surface.h"
 #include "graphics/images/Texture.h"
 #include "graphics/render/Renderer.h"
+#include "graphics/render/SinkRenderWindow.h"
 #include "graphics/resources/TextureManager.h"
 #include "graphics/resources/TexturesBlob.h"
 #include "platform/d3d9/MemoryPresentSink.h"
@@ -36,16 +37,7 @@ namespace
 constexpr int kPerSystem = 500;   // 250 births a second, each living 2000 ms
 constexpr uint32_t kFrameMs = 16; // one frame's step
 
-class SinkWindow : public IRenderWindow
-{
-public:
-    explicit SinkWindow(ko::platform::CMemoryPresentSink& sink) : m_Sink(sink) {}
-    ko::platform::WindowHandle GetWindowHandle() override { return &m_Sink; }
-    void GetClientSize(int& width, int& height) override { m_Sink.GetClientSize(width, height); }
-
-private:
-    ko::platform::CMemoryPresentSink& m_Sink;
-};
+using SinkWindow = CSinkRenderWindow;
 
 bool WritePng(const std::string& path, int w, int h, const std::vector<uint32_t>& argb)
 {
