@@ -16,6 +16,7 @@
 #include "platform/d3d9/MemoryPresentSink.h"
 
 #include "../tests/graphics/ImageWriters.h"
+#include "graphics/render/SinkRenderWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,16 +38,7 @@ constexpr int kClips = 100;
 constexpr int kObjects = 10;
 constexpr int kFrameMs = 16;
 
-class SinkWindow : public graphics::IRenderWindow
-{
-public:
-    explicit SinkWindow(platform::CMemoryPresentSink& sink) : m_Sink(sink) {}
-    platform::WindowHandle GetWindowHandle() override { return &m_Sink; }
-    void GetClientSize(int& width, int& height) override { m_Sink.GetClientSize(width, height); }
-
-private:
-    platform::CMemoryPresentSink& m_Sink;
-};
+using SinkWindow = graphics::CSinkRenderWindow;
 
 std::string Num(double v)
 {

@@ -16,6 +16,7 @@
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
 #include "platform/d3d9/MemoryPresentSink.h"
+#include "graphics/render/SinkRenderWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,16 +37,7 @@ using misc::IntVector;
 namespace
 {
 
-class SinkWindow : public graphics::IRenderWindow
-{
-public:
-    explicit SinkWindow(platform::CMemoryPresentSink& sink) : m_Sink(sink) {}
-    platform::WindowHandle GetWindowHandle() override { return &m_Sink; }
-    void GetClientSize(int& width, int& height) override { m_Sink.GetClientSize(width, height); }
-
-private:
-    platform::CMemoryPresentSink& m_Sink;
-};
+using SinkWindow = graphics::CSinkRenderWindow;
 
 class Panel : public CWidget
 {

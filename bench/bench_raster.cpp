@@ -1,5 +1,6 @@
 // Rasterizer speed at 1024 x 768 against pixman doing the same compositing, and a memcpy of one frame.
 // Prints megapixels per second for each case and, at the end, our rate over pixman's.
+#include "BenchQuads.h"
 #include "graphics/device/D3DDevice.h"
 #include "graphics/device/RenderBatcher.h"
 #include "platform/d3d9/MemoryPresentSink.h"
@@ -18,6 +19,9 @@
 
 using namespace ko::graphics;
 using namespace ko::platform;
+using ko::bench::AddQuad;
+using ko::bench::MakePixels;
+using ko::bench::Positions;
 
 namespace
 {
@@ -29,38 +33,6 @@ constexpr int kScaledSourceW = 728; // 728 x 1.40625 = 1023.75
 constexpr int kScaledSourceH = 546; // 546 x 1.40625 = 767.8
 constexpr int kSmallQuads = 5000;
 constexpr int kTinyQuads = 2000;
-
-uint32_t NextRandom(uint32_t& state)
-{
-    state = state * 214013u + 2531011u;
-    return state ^ (state >> 13);
-}
-
-// Colours with alpha spread over the whole range, so no run of four pixels is all clear or all opaque
-// more often than in real images.
-std::vector<uint32_t> MakePixels(int w, int h, bool opaque, uint32_t seed)
-{
-    std::vector<uint32_t> px(size_t(w) * h);
-    for (auto& p : px)
-    {
-        p = NextRandom(seed);
-        if (opaque) p |= 0xFF000000u;
-    }
-    return px;
-}
-
-struct Positions
-{
-    std::vector<int> x, y;
-    Positions(int count, int size, uint32_t seed)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            x.push_back(int(NextRandom(seed) % uint32_t(kWidth - size)));
-            y.push_back(int(NextRandom(seed) % uint32_t(kHeight - size)));
-        }
-    }
-};
 
 // The engine side: the device holder on a memory sink, a batcher, and textures.
 class Engine
@@ -76,7 +48,7 @@ public:
         m_Scaled =
             MakeTexture(kScaledSourceW, kScaledSourceH, MakePixels(kScaledSourceW, kScaledSourceH, false, 3));
         m_Small = MakeTexture(16, 16, MakePixels(16, 16, false, 4));
-        m_Tiny = MakeTexture(8, 8, MakePixels(8, 8, false, 5));
+        m_Tiny = MakeTexture(8, 8, MakePixels(8, 8, false, ko::bench::kTinyTextureSeed));
     }
 
     CDirect3DTexture9* MakeTexture(int w, int h, const std::vector<uint32_t>& px)
@@ -91,17 +63,6 @@ public:
                         size_t(w) * 4);
         t->UnlockRect(0);
         return t;
-    }
-
-    static void AddQuad(std::vector<Vertex>& v, float x, float y, float w, float h)
-    {
-        float l = x - 0.5f, t = y - 0.5f, r = x + w - 0.5f, b = y + h - 0.5f;
-        v.push_back({l, t, 0, 1, 0xFFFFFFFFu, 0, 0, 0});
-        v.push_back({r, t, 0, 1, 0xFFFFFFFFu, 0, 1, 0});
-        v.push_back({l, b, 0, 1, 0xFFFFFFFFu, 0, 0, 1});
-        v.push_back({l, b, 0, 1, 0xFFFFFFFFu, 0, 0, 1});
-        v.push_back({r, t, 0, 1, 0xFFFFFFFFu, 0, 1, 0});
-        v.push_back({r, b, 0, 1, 0xFFFFFFFFu, 0, 1, 1});
     }
 
     void Draw(CDirect3DTexture9* texture, int blend, const std::vector<Vertex>& v)
@@ -148,20 +109,20 @@ void RunEngine(benchmark::State& state, CDirect3DTexture9* texture, int blend, d
 void Ours_Opaque1to1(benchmark::State& state)
 {
     RunEngine(state, GetEngine().m_Opaque, BlendNormal, double(kWidth) * kHeight,
-              [](std::vector<Vertex>& v) { Engine::AddQuad(v, 0, 0, kWidth, kHeight); });
+              [](std::vector<Vertex>& v) { AddQuad(v, 0, 0, kWidth, kHeight); });
 }
 
 void Ours_Blended1to1(benchmark::State& state)
 {
     RunEngine(state, GetEngine().m_Blended, BlendNormal, double(kWidth) * kHeight,
-              [](std::vector<Vertex>& v) { Engine::AddQuad(v, 0, 0, kWidth, kHeight); });
+              [](std::vector<Vertex>& v) { AddQuad(v, 0, 0, kWidth, kHeight); });
 }
 
 void Ours_BlendedScaled(benchmark::State& state)
 {
     RunEngine(state, GetEngine().m_Scaled, BlendNormal, double(kWidth) * kHeight,
               [](std::vector<Vertex>& v)
-              { Engine::AddQuad(v, 0, 0, kScaledSourceW * kScale, kScaledSourceH * kScale); });
+              { AddQuad(v, 0, 0, kScaledSourceW * kScale, kScaledSourceH * kScale); });
 }
 
 void Ours_Small16Blended(benchmark::State& state)
@@ -170,19 +131,14 @@ void Ours_Small16Blended(benchmark::State& state)
               [](std::vector<Vertex>& v)
               {
                   Positions p(kSmallQuads, 16, 7);
-                  for (int i = 0; i < kSmallQuads; ++i)
-                      Engine::AddQuad(v, float(p.x[i]), float(p.y[i]), 16, 16);
+                  for (int i = 0; i < kSmallQuads; ++i) AddQuad(v, float(p.x[i]), float(p.y[i]), 16, 16);
               });
 }
 
 void Ours_Tiny8Additive(benchmark::State& state)
 {
     RunEngine(state, GetEngine().m_Tiny, BlendAdditive, double(kTinyQuads) * 64,
-              [](std::vector<Vertex>& v)
-              {
-                  Positions p(kTinyQuads, 8, 9);
-                  for (int i = 0; i < kTinyQuads; ++i) Engine::AddQuad(v, float(p.x[i]), float(p.y[i]), 8, 8);
-              });
+              [](std::vector<Vertex>& v) { v = ko::bench::TinyQuads(kTinyQuads); });
 }
 
 void Memcpy_Frame(benchmark::State& state)
@@ -279,8 +235,8 @@ void Pixman_Small16Blended(benchmark::State& state)
 
 void Pixman_Tiny8Additive(benchmark::State& state)
 {
-    PixmanImage src(8, 8, MakePixels(8, 8, false, 5), true, PIXMAN_a8r8g8b8);
-    Positions p(kTinyQuads, 8, 9);
+    PixmanImage src(8, 8, MakePixels(8, 8, false, ko::bench::kTinyTextureSeed), true, PIXMAN_a8r8g8b8);
+    Positions p(kTinyQuads, 8, ko::bench::kTinyPositionSeed);
     for (auto _ : state)
         for (int i = 0; i < kTinyQuads; ++i)
             pixman_image_composite32(PIXMAN_OP_ADD, src.image, nullptr, PixmanTarget().image, 0, 0, 0, 0,

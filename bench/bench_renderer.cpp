@@ -8,6 +8,7 @@
 #include "graphics/images/Surface.h"
 #include "graphics/images/Texture.h"
 #include "platform/d3d9/MemoryPresentSink.h"
+#include "graphics/render/SinkRenderWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,16 +28,7 @@ uint32_t NextRandom(uint32_t& state)
     return state ^ (state >> 13);
 }
 
-class SinkWindow : public IRenderWindow
-{
-public:
-    explicit SinkWindow(ko::platform::CMemoryPresentSink& sink) : m_Sink(sink) {}
-    ko::platform::WindowHandle GetWindowHandle() override { return &m_Sink; }
-    void GetClientSize(int& width, int& height) override { m_Sink.GetClientSize(width, height); }
-
-private:
-    ko::platform::CMemoryPresentSink& m_Sink;
-};
+using SinkWindow = ko::graphics::CSinkRenderWindow;
 
 struct Scene
 {

@@ -13,6 +13,7 @@
 #include "graphics/text/FontManager.h"
 #include "graphics/text/TextRender.h"
 #include "platform/d3d9/MemoryPresentSink.h"
+#include "graphics/render/SinkRenderWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,16 +73,7 @@ const std::vector<std::u16string>& Lines()
     return lines;
 }
 
-class SinkWindow : public IRenderWindow
-{
-public:
-    explicit SinkWindow(ko::platform::CMemoryPresentSink& sink) : m_Sink(sink) {}
-    ko::platform::WindowHandle GetWindowHandle() override { return &m_Sink; }
-    void GetClientSize(int& width, int& height) override { m_Sink.GetClientSize(width, height); }
-
-private:
-    ko::platform::CMemoryPresentSink& m_Sink;
-};
+using SinkWindow = ko::graphics::CSinkRenderWindow;
 
 // The renderer on a memory sink with the demo's fonts loaded as the game loads them.
 struct Engine

@@ -1,6 +1,7 @@
 // Paints the bundled demo's pictures from gradients and simple shapes and writes them as PNG files:
-// the attic background (1024 x 768) shown by the demo's first screen.
-// Usage: demoassets [demo folder]   (default "demo"; writes <folder>/gfx/attic.png)
+// the attic background (1024 x 768) shown by the demo's first screen, and the dust mote (16 x 16, with
+// alpha) of its particle effect.
+// Usage: demoassets [demo folder]   (default "demo"; writes <folder>/gfx/attic.png and gfx/mote.png)
 #include <png.h>
 
 #include <algorithm>
@@ -287,6 +288,43 @@ void PaintVignette(Canvas& c)
             });
 }
 
+// A soft round speck of warm light, opaque in the middle and fading to clear at its edge.
+bool SaveMote(const std::string& path)
+{
+    constexpr int kSize = 16;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, kSize, kSize, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(kSize * 4);
+    for (int y = 0; y < kSize; ++y)
+    {
+        for (int x = 0; x < kSize; ++x)
+        {
+            const float d = std::hypot(x + 0.5f - kSize / 2.0f, y + 0.5f - kSize / 2.0f) / (kSize / 2.0f);
+            const float a = std::clamp(1.0f - d, 0.0f, 1.0f);
+            row[x * 4] = 255;
+            row[x * 4 + 1] = 240;
+            row[x * 4 + 2] = 210;
+            row[x * 4 + 3] = png_byte(std::lround(a * a * 255));
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -313,5 +351,13 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("demoassets: wrote %s\n", path.c_str());
+
+    const std::string mote = (folder / "gfx" / "mote.png").string();
+    if (!SaveMote(mote))
+    {
+        std::fprintf(stderr, "demoassets: cannot write %s\n", mote.c_str());
+        return 1;
+    }
+    std::printf("demoassets: wrote %s\n", mote.c_str());
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "anim/ClipsLoader.h"
 #include "anim/ImageObject.h"
 #include "anim/TextObject.h"
+#include "anim/particles/ParticleObject.h"
 #include "core/log/Log.h"
 #include "core/math/FloatMatrix.h"
 #include "graphics/device/BlendModes.h"
@@ -55,8 +56,10 @@ CClipObject* CreateObject(uint32_t kind)
         return new CClipViewObject();
     case KindText:
         return new CTextObject();
+    case KindParticle:
+        return new CParticleObject();
     default:
-        return nullptr; // particle objects come with the particle systems
+        return nullptr;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "anim/Clip.h"
 #include "anim/ClipsLoader.h"
+#include "anim/particles/ParticleStatistics.h"
+#include "anim/particles/ParticlesLoader.h"
 #include "core/files/Files.h"
 #include "core/log/Log.h"
 #include "core/replay/Playback.h"
@@ -144,6 +146,8 @@ bool CApp::Init()
     if (m_ShowFps && !settings.GetString("show_fps_font").empty())
         m_FpsFontName = settings.GetString("show_fps_font");
 
+    // The particle templates come first: clips made while loading may hold particle systems.
+    ko::graphics::CParticlesLoader::Instance().Load();
     ko::misc::anim::CClipsLoader::Instance().Load();
 
     // The declared fonts, then the images (surfaces and textures exist from here on, their pixels load
@@ -171,6 +175,8 @@ bool CApp::WriteDumps(bool all)
         if (sounds.Load() && sounds.IsBuiltFromXml()) ok = sounds.SaveBindump() && ok;
         if (ko::misc::anim::CClipsLoader::Instance().IsCompiled())
             ok = ko::misc::anim::CClipsLoader::Instance().SaveBindump() && ok;
+        if (ko::graphics::CParticlesLoader::Instance().IsOwned())
+            ok = ko::graphics::CParticlesLoader::Instance().SaveBindump() && ok;
         ok = ko::misc::CStringTable::Instance().SaveDumps() && ok;
         ok = CFontManager::Instance().WriteBindumps() && ok;
     }
@@ -225,6 +231,8 @@ void CApp::OnWindowMessage()
             m_FpsLimit -= 5;
             LimitFPS(m_FpsLimit);
         }
+        else if (key == ko::platform::VK_F9)
+            ko::graphics::CParticleStatistics::Instance().WriteReport();
     }
     CApplication::OnWindowMessage();
 }

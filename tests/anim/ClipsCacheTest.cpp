@@ -130,10 +130,11 @@ TEST_F(ClipsCacheTest, WrittenCacheReadsBackWithTheSameClips)
     // The clips built from it work as from the XML: the nested clip follows its path.
     CClip clip;
     ASSERT_TRUE(clip.Load("a"));
-    // Image, text and nested clip (particle objects come with the particle systems).
-    ASSERT_EQ(clip.GetObjects().size(), 3u);
+    // Image, text, particle and nested clip.
+    ASSERT_EQ(clip.GetObjects().size(), 4u);
     EXPECT_EQ(clip.GetObjects()[1]->GetType(), std::string("text"));
-    EXPECT_EQ(clip.GetObjects()[2]->GetType(), std::string("clip"));
+    EXPECT_EQ(clip.GetObjects()[2]->GetType(), std::string("particle"));
+    EXPECT_EQ(clip.GetObjects()[3]->GetType(), std::string("clip"));
 }
 
 TEST_F(ClipsCacheTest, ACacheInTheGamePackIsUsedWhereverItLies)

@@ -2,6 +2,9 @@
 
 #include "anim/Clip.h"
 #include "anim/ClipsLoader.h"
+#include "anim/particles/ParticleStatistics.h"
+#include "anim/particles/ParticleSystem.h"
+#include "anim/particles/ParticlesLoader.h"
 #include "core/app/FrameLimiter.h"
 #include "core/files/GamePack.h"
 #include "core/log/Log.h"
@@ -70,6 +73,8 @@ protected:
         core::CFrameLimiter::Instance().SetFps(0);
         core::CAudioManager::ResetForTests();
         misc::CStringTable::ResetForTests();
+        graphics::CParticlesLoader::ResetForTests();
+        graphics::CParticleStatistics::ResetForTests();
         core::CGamePack::ResetForTests();
         core::CTimeManager::ResetForTests();
         CLog::Instance().ResetForTests();
@@ -406,6 +411,66 @@ TEST_F(GameAppTest, DumpsIncludeTheFontCaches)
         ASSERT_NE(font, nullptr);
         EXPECT_NE(font->FindGlyph(u'A'), nullptr);
         EXPECT_EQ(std::filesystem::file_size(cache), font->GetProperties()->size);
+        app.DoShutdown();
+    }
+}
+
+// F9 writes the particle workload report beside the log, only when debugging above level 1.
+TEST_F(GameAppTest, F9WritesTheParticleReportWhenDebugging)
+{
+    for (unsigned debug : {1u, 2u})
+    {
+        SCOPED_TRACE(debug);
+        Reset();
+        WriteGameXml("company=\"Maker\" product=\"Quest\" debug=\"" + std::to_string(debug) + "\"");
+        const std::string report = folder.Path() + "/data/Maker/Quest/ko_particles_workload_stat.txt";
+        std::filesystem::remove(report);
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        graphics::CParticleStatistics::Instance().AddFillRate(StringA88("sparks"), 64, 1);
+        platform->SendMessage(core::CStandaloneApplicationWindows::Instance()->GetHWND(), WM_KEYDOWN,
+                              static_cast<WPARAM>(VK_F9));
+        EXPECT_EQ(std::filesystem::exists(report), debug > 1);
+        if (debug > 1)
+        {
+            EXPECT_EQ(ko::test::ReadWholeFile(report), "==== Fillrate statistics ===\n"
+                                                       "                        sparks - 2\n"
+                                                       "\n==== Source pixels usage statistics ===\n");
+        }
+        app.DoShutdown();
+    }
+}
+
+// The demo's particle templates load before the clips, from the XML and after the dumps run from their
+// cache; the dust's texture is declared.
+TEST_F(GameAppTest, DumpsIncludeTheParticleCache)
+{
+    const std::filesystem::path demo =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo";
+    std::filesystem::copy(demo, folder.Path(), std::filesystem::copy_options::recursive);
+    const std::string cache = folder.Path() + "/properties/particles.bindump";
+    const StringA88 dust("attic_dust");
+    {
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        graphics::CParticlesLoader& loader = graphics::CParticlesLoader::Instance();
+        EXPECT_TRUE(loader.IsOwned());
+        ASSERT_NE(loader.FindParticle(dust), nullptr);
+        graphics::CParticleSystem system(core::CTimeManager::Instance().AttachTimer());
+        EXPECT_TRUE(system.LoadById(dust));
+        EXPECT_NE(system.GetTexture(), nullptr);
+        EXPECT_TRUE(app.WriteDumps(true));
+        app.DoShutdown();
+    }
+    ASSERT_TRUE(std::filesystem::exists(cache));
+    EXPECT_EQ(std::filesystem::file_size(cache), 384u);
+    Reset();
+    std::filesystem::remove(folder.Path() + "/properties/particle.xml");
+    {
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        EXPECT_FALSE(graphics::CParticlesLoader::Instance().IsOwned());
+        EXPECT_NE(graphics::CParticlesLoader::Instance().FindParticle(dust), nullptr);
         app.DoShutdown();
     }
 }

@@ -95,7 +95,7 @@ TEST_F(DemoSoundsTest, TheDiskDriverHoldsTheChimesPitchInItsFirstSecond)
     // The device may have started a little before the chime: measure from its onset, while it sounds.
     const auto onset = [&]() -> size_t
     {
-        const std::string bytes = ko::test::ReadWholeFile(raw);
+        const std::string bytes = ko::test::ReadFilePrefix(raw, 4 * 44100 * 8);
         for (size_t frame = 0; (frame + 1) * 8 <= bytes.size(); ++frame)
         {
             float left;
@@ -108,12 +108,13 @@ TEST_F(DemoSoundsTest, TheDiskDriverHoldsTheChimesPitchInItsFirstSecond)
         [&]
         {
             const size_t first = onset();
-            return first != SIZE_MAX && ko::test::ReadWholeFile(raw).size() >= (first + 13230) * 8;
+            return first != SIZE_MAX &&
+                   ko::test::ReadFilePrefix(raw, (first + 13230) * 8).size() >= (first + 13230) * 8;
         }));
     core::CAudioManager::ResetForTests(); // closes the device, so the file is complete
 
-    const std::string bytes = ko::test::ReadWholeFile(raw);
     const size_t first = onset();
+    const std::string bytes = ko::test::ReadFilePrefix(raw, 4 * 44100 * 8);
     ASSERT_LT(first, 44100u) << "the chime starts in the first second";
     std::vector<float> stereo((first + 13230) * 2);
     std::memcpy(stereo.data(), bytes.data(), stereo.size() * sizeof(float));

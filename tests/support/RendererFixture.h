@@ -11,6 +11,7 @@
 #include "graphics/images/Texture.h"
 #include "platform/d3d9/MemoryPresentSink.h"
 #include "support/ManualClock.h"
+#include "graphics/render/SinkRenderWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,7 @@
 namespace ko::graphics::testing
 {
 
-class SinkWindow : public IRenderWindow
-{
-public:
-    explicit SinkWindow(platform::CMemoryPresentSink& sink) : m_Sink(sink) {}
-    platform::WindowHandle GetWindowHandle() override { return &m_Sink; }
-    void GetClientSize(int& width, int& height) override { m_Sink.GetClientSize(width, height); }
-
-private:
-    platform::CMemoryPresentSink& m_Sink;
-};
+using SinkWindow = graphics::CSinkRenderWindow;
 
 inline uint32_t Argb(int a, int r, int g, int b)
 {

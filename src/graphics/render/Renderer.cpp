@@ -8,6 +8,7 @@
 #include "graphics/images/Surface.h"
 #include "graphics/images/SurfaceOwner.h"
 #include "graphics/images/Texture.h"
+#include "graphics/render/FrameMarks.h"
 #include "graphics/text/TextRender.h"
 
 #include <algorithm>
@@ -237,12 +238,14 @@ bool CRenderer::BeginScene()
         return false;
     }
     m_State->Reset();
+    GetFrameMarks().NextFrame();
     return true;
 }
 
 bool CRenderer::EndScene()
 {
     m_Batcher->EndScene();
+    GetFrameMarks().EndFrame();
     return true;
 }
 

@@ -64,7 +64,6 @@ TEST_F(SdlAudioOutputTest, TheDiskDriverWritesTheMix)
     const std::string raw = folder / "out.raw";
     ko::test::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
     ko::test::ScopedEnv output("SDL_DISKAUDIOFILE", raw.c_str());
-    ko::test::ScopedEnv delay("SDL_DISKAUDIODELAY", "1");
     ASSERT_TRUE(Init(1, 44100, 0, nullptr, nullptr));
     ASSERT_STREQ(GetOutputStatus().name, "sdl") << GetOutputStatus().reason;
 
@@ -76,7 +75,7 @@ TEST_F(SdlAudioOutputTest, TheDiskDriverWritesTheMix)
     // after the first sounding frame.
     const auto onset = [&]() -> size_t
     {
-        const std::string bytes = ko::test::ReadWholeFile(raw);
+        const std::string bytes = ko::test::ReadFilePrefix(raw, 4 * 44100 * 8);
         for (size_t frame = 0; (frame + 1) * 8 <= bytes.size(); ++frame)
         {
             float left;
@@ -89,12 +88,13 @@ TEST_F(SdlAudioOutputTest, TheDiskDriverWritesTheMix)
         [&]
         {
             const size_t first = onset();
-            return first != SIZE_MAX && ko::test::ReadWholeFile(raw).size() >= (first + 44100) * 8;
+            return first != SIZE_MAX &&
+                   ko::test::ReadFilePrefix(raw, (first + 44100) * 8).size() >= (first + 44100) * 8;
         }));
     ASSERT_TRUE(Free());
 
-    const std::string bytes = ko::test::ReadWholeFile(raw);
     const size_t first = onset();
+    const std::string bytes = ko::test::ReadFilePrefix(raw, 4 * 44100 * 8);
     ASSERT_NE(first, SIZE_MAX);
     ASSERT_GE(bytes.size(), (first + 44100) * 8);
     std::vector<float> frames(44100 * 2);

@@ -1,0 +1,74 @@
+// What the raster and particle benchmarks share: a reproducible random sequence, texels with alpha
+// spread over the whole range, scattered quad positions on the 1024 x 768 screen, and the six vertices
+// of one textured quad as the renderer sends it to the batcher.
+#pragma once
+
+#include "graphics/device/RenderBatcher.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ko::bench
+{
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+// The tiny additive case: 8 x 8 quads from this texture seed at these position seeds.
+constexpr uint32_t kTinyTextureSeed = 5;
+constexpr uint32_t kTinyPositionSeed = 9;
+
+inline uint32_t NextRandom(uint32_t& state)
+{
+    state = state * 214013u + 2531011u;
+    return state ^ (state >> 13);
+}
+
+// Colours with alpha spread over the whole range, so no run of four pixels is all clear or all opaque
+// more often than in real images.
+inline std::vector<uint32_t> MakePixels(int w, int h, bool opaque, uint32_t seed)
+{
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (auto& p : px)
+    {
+        p = NextRandom(seed);
+        if (opaque) p |= 0xFF000000u;
+    }
+    return px;
+}
+
+// Top-left corners of count quads of the given size, all inside the screen.
+struct Positions
+{
+    std::vector<int> x, y;
+    Positions(int count, int size, uint32_t seed)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            x.push_back(int(NextRandom(seed) % uint32_t(kScreenWidth - size)));
+            y.push_back(int(NextRandom(seed) % uint32_t(kScreenHeight - size)));
+        }
+    }
+};
+
+// Two triangles over the whole texture, shifted by half a pixel as the renderer does.
+inline void AddQuad(std::vector<graphics::Vertex>& v, float x, float y, float w, float h)
+{
+    float l = x - 0.5f, t = y - 0.5f, r = x + w - 0.5f, b = y + h - 0.5f;
+    v.push_back({l, t, 0, 1, 0xFFFFFFFFu, 0, 0, 0});
+    v.push_back({r, t, 0, 1, 0xFFFFFFFFu, 0, 1, 0});
+    v.push_back({l, b, 0, 1, 0xFFFFFFFFu, 0, 0, 1});
+    v.push_back({l, b, 0, 1, 0xFFFFFFFFu, 0, 0, 1});
+    v.push_back({r, t, 0, 1, 0xFFFFFFFFu, 0, 1, 0});
+    v.push_back({r, b, 0, 1, 0xFFFFFFFFu, 0, 1, 1});
+}
+
+// The vertices of count 8 x 8 quads scattered like the raster benchmark's tiny additive case.
+inline std::vector<graphics::Vertex> TinyQuads(int count)
+{
+    std::vector<graphics::Vertex> v;
+    Positions p(count, 8, kTinyPositionSeed);
+    for (int i = 0; i < count; ++i) AddQuad(v, float(p.x[i]), float(p.y[i]), 8, 8);
+    return v;
+}
+
+} // namespace ko::bench

@@ -1,0 +1,305 @@
+#include "anim/particles/ParticlesLoader.h"
+
+#include "core/files/FileMapping.h"
+#include "core/files/Files.h"
+#include "core/files/GamePack.h"
+#include "core/log/Log.h"
+#include "core/resources/CacheString.h"
+#include "core/text/NumberText.h"
+#include "core/xml/XmlParser.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ko::graphics
+{
+
+namespace
+{
+
+constexpr const char* kChannel = "particle";
+constexpr const char* kBindump = "properties/particles.bindump";
+
+// ---- Attributes -------------------------------------------------------------------------------------
+
+enum class Kind
+{
+    Float,
+    Floats, // "%f %f ..." of count values
+    Int,
+    Color,
+    Text
+};
+
+struct Attribute
+{
+    const char* name;
+    Kind kind;
+    size_t offset;
+    int count;
+};
+
+#define KO_FIELD(f) offsetof(ParticleTemplate, f)
+const Attribute kAttributes[] = {
+    {"id", Kind::Text, KO_FIELD(id), 1},
+    {"pos", Kind::Floats, KO_FIELD(position), 2},
+    {"direction", Kind::Float, KO_FIELD(direction), 1},
+    {"spread", Kind::Float, KO_FIELD(spread), 1},
+    {"start_speed_max", Kind::Float, KO_FIELD(speedMax), 1},
+    {"start_speed_min", Kind::Float, KO_FIELD(speedMin), 1},
+    {"rad_acc_max", Kind::Float, KO_FIELD(radialMax), 1},
+    {"rad_acc_min", Kind::Float, KO_FIELD(radialMin), 1},
+    {"tang_acc_max", Kind::Float, KO_FIELD(tangentialMax), 1},
+    {"tang_acc_min", Kind::Float, KO_FIELD(tangentialMin), 1},
+    {"grav_max", Kind::Float, KO_FIELD(gravityMax), 1},
+    {"grav_min", Kind::Float, KO_FIELD(gravityMin), 1},
+    {"wind_max", Kind::Float, KO_FIELD(windMax), 1},
+    {"wind_min", Kind::Float, KO_FIELD(windMin), 1},
+    {"life_time_max", Kind::Float, KO_FIELD(lifeMax), 1},
+    {"life_time_min", Kind::Float, KO_FIELD(lifeMin), 1},
+    {"max_life_particles", Kind::Int, KO_FIELD(maxParticles), 1},
+    {"emission", Kind::Float, KO_FIELD(emission), 1},
+    {"system_life_time", Kind::Float, KO_FIELD(systemLife), 1},
+    {"flags", Kind::Int, KO_FIELD(flags), 1},
+    {"wind_direction", Kind::Float, KO_FIELD(windDirection), 1},
+    {"emiter_type", Kind::Int, KO_FIELD(emitterType), 1},
+    {"emiter_size", Kind::Floats, KO_FIELD(emitterSize), 2},
+    {"emiter_angle", Kind::Float, KO_FIELD(emitterAngle), 1},
+    {"spin", Kind::Floats, KO_FIELD(spin), 5},
+    {"size", Kind::Floats, KO_FIELD(size), 5},
+    {"start_color", Kind::Color, KO_FIELD(startColor), 1},
+    {"mid_color", Kind::Color, KO_FIELD(midColor), 1},
+    {"end_color", Kind::Color, KO_FIELD(endColor), 1},
+    {"var_color", Kind::Color, KO_FIELD(colorVariation), 1},
+    {"base_var_color", Kind::Color, KO_FIELD(baseColorVariation), 1},
+    {"tex_id", Kind::Text, KO_FIELD(textureId), 1},
+};
+#undef KO_FIELD
+
+void SetAttribute(ParticleTemplate& t, misc::XmlSlice name, misc::XmlSlice value)
+{
+    const std::string_view text = value.View();
+    for (const Attribute& a : kAttributes)
+    {
+        // Names match whole and exactly.
+        if (name.View() != a.name) continue;
+        uint8_t* field = reinterpret_cast<uint8_t*>(&t) + a.offset;
+        switch (a.kind)
+        {
+        case Kind::Float:
+        {
+            // A value that is not finite as a float gives 0.
+            float v = 0;
+            if (!core::ReadLeadingFloat(text, v)) v = 0;
+            std::memcpy(field, &v, sizeof v);
+            break;
+        }
+        case Kind::Floats:
+        {
+            float v[5];
+            std::memcpy(v, field, sizeof(float) * a.count);
+            core::ReadLeadingFloats(text, v, a.count);
+            std::memcpy(field, v, sizeof(float) * a.count);
+            break;
+        }
+        case Kind::Int:
+        {
+            const int32_t v = core::ReadLeadingInt32(text);
+            std::memcpy(field, &v, sizeof v);
+            break;
+        }
+        case Kind::Color:
+        {
+            // The packed 0xAARRGGBB value in decimal, so -1 is opaque white.
+            Color c;
+            c.InitFromARGB(static_cast<uint32_t>(core::ReadLeadingInt32(text)));
+            std::memcpy(field, &c, sizeof c);
+            break;
+        }
+        case Kind::Text:
+            reinterpret_cast<StringA88*>(field)->assign(text.data(), text.size());
+            break;
+        }
+        return;
+    }
+}
+
+struct XmlContext
+{
+    std::vector<ParticleTemplate>* list;
+    bool inTemplate = false;
+};
+
+void OnElementStart(void* context, misc::XmlRecord* records, int level)
+{
+    XmlContext* ctx = static_cast<XmlContext*>(context);
+    const misc::XmlSlice name = records[level].name;
+    // A "particle" at any depth starts a template; any other element ends the current one.
+    ctx->inTemplate = name.View() == "particle";
+    if (ctx->inTemplate) ctx->list->emplace_back();
+}
+
+void OnAttribute(void* context, misc::XmlRecord*, int, misc::XmlSlice name, misc::XmlSlice value, int)
+{
+    XmlContext* ctx = static_cast<XmlContext*>(context);
+    if (ctx->inTemplate) SetAttribute(ctx->list->back(), name, value);
+}
+
+void ParseFile(const std::u16string& path, std::vector<ParticleTemplate>& list)
+{
+    uint32_t size = 0;
+    const void* data = core::MapFileW(path, &size);
+    if (!data) return;
+    XmlContext ctx{&list};
+    if (!misc::ParseXml(static_cast<const char*>(data), size, &ctx, OnElementStart, OnAttribute, nullptr,
+                        nullptr, nullptr))
+        CLog::Instance().Print(kChannel, LogWarning, "%s cannot be read to its end",
+                               WideToUtf8(path).c_str());
+    core::UnmapFile(data);
+}
+
+// Lookups compare stored hashes first, so a cache string must carry its own, computed hash.
+bool IsCheckedString(const StringA88& s)
+{
+    return core::IsWellFormedCacheString(s) && s.StoredHash() != 0;
+}
+
+} // namespace
+
+CParticlesLoader& CParticlesLoader::Instance()
+{
+    static CParticlesLoader* instance = new CParticlesLoader;
+    return *instance;
+}
+
+void CParticlesLoader::ResetForTests()
+{
+    Instance().Release();
+}
+
+CParticlesLoader::~CParticlesLoader()
+{
+    Release();
+}
+
+void CParticlesLoader::Release()
+{
+    if (m_PackFile) core::CGamePack::Instance().FreeFile(m_PackFile);
+    m_PackFile = nullptr;
+    m_Buffer.clear();
+    m_Buffer.shrink_to_fit();
+    m_Records = nullptr;
+    m_Count = 0;
+    m_Owned = false;
+}
+
+bool CParticlesLoader::ValidateBindump(const ParticleTemplate* records, uint32_t count, std::string& why)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const ParticleTemplate& r = records[i];
+        if (!IsCheckedString(r.id) || !IsCheckedString(r.textureId))
+        {
+            why = "record " + std::to_string(i) + " holds a broken string or a wrong hash";
+            return false;
+        }
+        if (i > 0 && records[i - 1].id.compare(r.id) > 0)
+        {
+            why = "record " + std::to_string(i) + " is out of order";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CParticlesLoader::LoadBindump()
+{
+    core::CGamePack& pack = core::CGamePack::Instance();
+    uint32_t size = 0;
+    const void* data = pack.LoadFile(kBindump, &size);
+    if (!data) return false;
+
+    std::string why;
+    if (size % kRecordSize != 0)
+        why = "its size " + std::to_string(size) + " is no multiple of " + std::to_string(kRecordSize);
+    const uint32_t count = size / kRecordSize;
+    const bool aligned = reinterpret_cast<uintptr_t>(data) % alignof(ParticleTemplate) == 0;
+    if (why.empty() && !aligned)
+    {
+        // Records are read through their fields, so a cache the pack placed unaligned is copied.
+        m_Buffer.resize(count);
+        std::memcpy(static_cast<void*>(m_Buffer.data()), data, size_t(count) * kRecordSize);
+    }
+    const ParticleTemplate* records = aligned ? static_cast<const ParticleTemplate*>(data) : m_Buffer.data();
+    if (why.empty()) ValidateBindump(records, count, why);
+    if (!why.empty())
+    {
+        CLog::Instance().Print(kChannel, LogError, "%s is damaged (%s); the particle XML is read instead",
+                               kBindump, why.c_str());
+        pack.FreeFile(data);
+        m_Buffer.clear();
+        return false;
+    }
+    if (aligned)
+        m_PackFile = data;
+    else
+        pack.FreeFile(data);
+    m_Records = records;
+    m_Count = count;
+    m_Owned = false;
+    return true;
+}
+
+void CParticlesLoader::LoadXml()
+{
+    std::vector<ParticleTemplate> list;
+    if (core::FileAccessW(u"properties/particle.xml", 0) == 0)
+        ParseFile(u"properties/particle.xml", list);
+    else
+    {
+        std::vector<std::u16string> files;
+        core::FindFiles(files, u"properties/particles/*.xml");
+        for (const std::u16string& file : files) ParseFile(file, list);
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const ParticleTemplate& a, const ParticleTemplate& b)
+                     { return a.id.compare(b.id) < 0; });
+    // The hashes go into the cache computed, so it can be checked when read back.
+    for (ParticleTemplate& t : list)
+    {
+        t.id.hash();
+        t.textureId.hash();
+    }
+    m_Buffer = std::move(list);
+    m_Records = m_Buffer.data();
+    m_Count = uint32_t(m_Buffer.size());
+    m_Owned = true;
+}
+
+bool CParticlesLoader::Load()
+{
+    Release();
+    if (!LoadBindump()) LoadXml();
+    return true;
+}
+
+bool CParticlesLoader::SaveBindump() const
+{
+    if (!m_Owned) return false;
+    const bool ok =
+        core::WriteFileAtomic(u"properties/particles.bindump", m_Records, size_t(m_Count) * kRecordSize);
+    if (!ok) CLog::Instance().Print(kChannel, LogError, "cannot write %s", kBindump);
+    return ok;
+}
+
+const ParticleTemplate* CParticlesLoader::FindParticle(const StringA88& id) const
+{
+    const ParticleTemplate* end = m_Records + m_Count;
+    const ParticleTemplate* it = std::lower_bound(m_Records, end, id,
+                                                  [](const ParticleTemplate& t, const StringA88& key)
+                                                  { return t.id.compare(key) < 0; });
+    if (it == end || it->id.compare(id) != 0) return nullptr;
+    return it;
+}
+
+} // namespace ko::graphics
