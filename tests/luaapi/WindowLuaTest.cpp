@@ -309,6 +309,38 @@ TEST_F(WindowLua, GuiTableForHandlers)
                     "w.RemoveWidget(child)"));
     EXPECT_EQ(Get("found"), "kid");
     EXPECT_EQ(Get("deep"), "true");
+
+    // The one-argument GetWidget looks at the direct children only.
+    ASSERT_TRUE(Run("outer = ko.gui.CWindow()\n"
+                    "middle = ko.gui.CWidgetPtrT(ko.gui.CWidget('middle', 0, 0))\n"
+                    "outer.AddWidget(middle)\n"
+                    "middle.AddWidget(ko.gui.CWidgetPtrT(ko.gui.CWidget('grandchild', 0, 0)))"));
+    EXPECT_EQ(Get("outer.GetWidget('grandchild').get() == nil"), "true");
+    EXPECT_EQ(Get("outer.GetWidget('grandchild', true).GetId().c_str()"), "grandchild");
+
+    // A widget made in Lua and given to a pointer object outlives the collection of its first holder.
+    ASSERT_TRUE(Run("kept = ko.gui.CWidgetPtrT(ko.gui.CWidget('adopted', 0, 0))\n"
+                    "collectgarbage('collect')"));
+    EXPECT_EQ(Get("kept.GetId().c_str()"), "adopted");
+}
+
+// GetButtonState and GetButtonStateInt agree in every state.
+TEST_F(WindowLua, ButtonStateReadBothWays)
+{
+    Open("lua='main'");
+    graphics::CImage strip(Texture("strip", 40, 10, 0xFF808080u));
+    gui::CButtonWidgetPtr button(new gui::CButtonWidget(strip, gui::CLabelWidgetPtr(), StringA88("b"), 0, 0));
+    ASSERT_TRUE(Run("function states(b) return b.GetButtonState() .. ',' .. b.GetButtonStateInt() end"));
+    auto states = [&] { return m_Lua->CallLuaFunction<std::string>("states", button.get()); };
+    EXPECT_EQ(states(), "0,0");
+    button->OnMouseMove(IntVector(1, 1), 0, false);
+    EXPECT_EQ(states(), "1,1");
+    button->OnMouseDown(IntVector(1, 1), CBaseWidget::LeftButton, 0, false);
+    EXPECT_EQ(states(), "2,2");
+    button->DisableButton(true);
+    EXPECT_EQ(states(), "3,3");
+    ASSERT_TRUE(Run("function enable(b) b.DisableButton(false) return b.GetButtonStateInt() end"));
+    EXPECT_EQ(m_Lua->CallLuaFunction<int>("enable", button.get()), 0);
 }
 
 } // namespace
