@@ -324,6 +324,46 @@ TEST_F(WindowLua, GuiTableForHandlers)
     EXPECT_EQ(Get("kept.GetId().c_str()"), "adopted");
 }
 
+// A press handler opens a dialog (a nested loop inside the press), a click queued behind the press ends
+// it, and the handler then closes its own window, which the manager drops while the handler still runs.
+TEST_F(WindowLua, HandlerRunsADialogAndClosesItsWindow)
+{
+    ASSERT_TRUE(Run("handlers = {}\n"
+                    "function handlers.OnMouseDown(w, pos, button, modifiers, broadcast)\n"
+                    "  if broadcast or w.GetChildWindow().get() ~= nil then\n"
+                    "    return w.SuperOnMouseDown(pos, button, modifiers, broadcast) end\n"
+                    "  result = w.DoModal(dialog)\n"
+                    "  w.AddFlags(ko.gui.CBaseWidget.FlagDead)\n"
+                    "  after = w.GetId().c_str()\n"
+                    "  return true end\n"
+                    "function setDialog(d) dialog = d end"));
+    Open("id='main' lua='main' lua_overload_table='handlers'");
+    CWindowPtr dialog(new CWindow());
+    dialog->SetOffset(500, 400);
+    dialog->SetSize(100, 100);
+    ProbePtr ok(new ProbeWidget("ok"));
+    ok->SetSize(20, 20);
+    ok->onEvent = [&](ProbeWidget&, const std::string& e)
+    {
+        if (e == "up 5,5") dialog->EndModal(5);
+    };
+    dialog->AddWidget(ok);
+    m_Lua->CallLuaFunction("setDialog", static_cast<CWindow*>(dialog.get()));
+    gui::CBaseWindow* raw = m_Window.get();
+    m_Window.reset();
+    m_Probe.reset();
+    Press(300, 300);
+    Click(605, 505); // the dialog stands at (500, 400) in the window at (100, 100)
+    Frame();
+    EXPECT_EQ(Get("result"), "5");
+    EXPECT_EQ(Get("after"), "main");
+    Frame();
+    EXPECT_EQ(m_App->GetMainWindow(), nullptr);
+    EXPECT_EQ(dialog->GetParentWindow(), nullptr);
+    (void)raw;
+    ASSERT_TRUE(Run("dialog = nil"));
+}
+
 // GetButtonState and GetButtonStateInt agree in every state.
 TEST_F(WindowLua, ButtonStateReadBothWays)
 {
