@@ -420,6 +420,7 @@ void CTriangleShader::SampleSpan(const TextureView& tex, bool linear, int stage,
     constexpr int64_t kStepLimit = int64_t(1) << 47;
     const bool stepped = std::llabs(s) < kStepLimit && std::llabs(t) < kStepLimit &&
                          std::llabs(ds) < kStepLimit && std::llabs(dt) < kStepLimit;
+    if (stepped && SampleStepRow(out, tex, linear, s, t, ds, dt, n)) return;
     int32_t o00[kChunk], o10[kChunk], o01[kChunk], o11[kChunk];
     uint8_t fx[kChunk], fy[kChunk];
     for (int i = 0; i < n; ++i)
@@ -797,6 +798,100 @@ void BilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, con
     }
 #endif
     for (; i < count; ++i) out[i] = Bilinear(top[x0[i]], top[x1[i]], bottom[x0[i]], bottom[x1[i]], fx[i], fy);
+}
+
+bool SampleStepRow(uint32_t* out, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
+                   int64_t dt, int count)
+{
+#if defined(__SSE2__)
+    // In 32-bit lanes: every position of the span, its first and last, lies within 2^30 (positions are
+    // linear, so the ones between do too); lanes past the span wrap harmlessly and are not kept.
+    constexpr int64_t kLimit = int64_t(1) << 30;
+    constexpr int kMaxSide = 32767; // texel rows times pitch go through 16-bit multiplies
+    if (count <= 0) return true;
+    if (tex.width < 2 || tex.height < 2 || tex.width > kMaxSide || tex.height > kMaxSide ||
+        tex.pitch > kMaxSide)
+        return false;
+    if (std::llabs(ds) >= kLimit || std::llabs(dt) >= kLimit) return false;
+    const int64_t sLast = s + int64_t(count - 1) * ds, tLast = t + int64_t(count - 1) * dt;
+    if (std::llabs(s) >= kLimit || std::llabs(t) >= kLimit || std::llabs(sLast) >= kLimit ||
+        std::llabs(tLast) >= kLimit)
+        return false;
+
+    // Each pixel reads the 2 x 2 block at (x0, y0) inside the texture with weights 0..256: a coordinate
+    // left of the block range takes the first texel with weight 0, one right of it the last texel with
+    // weight 256. Both give the clamped sample's exact sums, so the rounding stays the same.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi32(128), mask = _mm_set1_epi32(255), w256 = _mm_set1_epi32(256);
+    const __m128i snap = _mm_set1_epi32(linear ? -1 : ~255);
+    const __m128i xMax = _mm_set1_epi32(tex.width - 2), yMax = _mm_set1_epi32(tex.height - 2);
+    const __m128i pitch = _mm_set1_epi32(tex.pitch);
+    const uint32_t s32 = uint32_t(s), t32 = uint32_t(t), ds32 = uint32_t(ds), dt32 = uint32_t(dt);
+    __m128i sv = _mm_setr_epi32(int(s32), int(s32 + ds32), int(s32 + 2 * ds32), int(s32 + 3 * ds32));
+    __m128i tv = _mm_setr_epi32(int(t32), int(t32 + dt32), int(t32 + 2 * dt32), int(t32 + 3 * dt32));
+    const __m128i ds4 = _mm_set1_epi32(int(4 * ds32)), dt4 = _mm_set1_epi32(int(4 * dt32));
+    const uint32_t* texels = tex.pixels;
+    const int rowStep = tex.pitch;
+
+    // Texel index and weight of one axis for four pixels.
+    auto axis = [&](__m128i v, __m128i maxIndex, __m128i& index, __m128i& weight)
+    {
+        __m128i p256 = _mm_srai_epi32(_mm_add_epi32(v, round), 8);
+        // Point sampling moves to the nearest texel: half-way up, weight 0.
+        if (!linear) p256 = _mm_and_si128(_mm_add_epi32(p256, round), snap);
+        __m128i i = _mm_srai_epi32(p256, 8), f = _mm_and_si128(p256, mask);
+        __m128i low = _mm_cmpgt_epi32(zero, i), high = _mm_cmpgt_epi32(i, maxIndex);
+        i = _mm_andnot_si128(low, i);
+        f = _mm_andnot_si128(low, f);
+        i = _mm_or_si128(_mm_andnot_si128(high, i), _mm_and_si128(high, maxIndex));
+        f = _mm_or_si128(_mm_andnot_si128(high, f), _mm_and_si128(high, w256));
+        index = i;
+        weight = f;
+    };
+    // 16-bit lanes of two pixels' weights: pixel a in lanes 0-3, b in 4-7.
+    auto spread = [](__m128i w2) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(w2, 0), 0); };
+
+    alignas(16) int32_t offsets[4];
+    for (int i = 0; i < count; i += 4)
+    {
+        __m128i ix, wx, iy, wy;
+        axis(sv, xMax, ix, wx);
+        axis(tv, yMax, iy, wy);
+        sv = _mm_add_epi32(sv, ds4);
+        tv = _mm_add_epi32(tv, dt4);
+        // iy and the pitch are below 2^15, so the 16-bit multiply-add gives iy * pitch.
+        _mm_store_si128(reinterpret_cast<__m128i*>(offsets), _mm_add_epi32(_mm_madd_epi16(iy, pitch), ix));
+        __m128i wxLo = _mm_unpacklo_epi16(wx, wx), wxHi = _mm_unpackhi_epi16(wx, wx);
+        __m128i wyLo = _mm_unpacklo_epi16(wy, wy), wyHi = _mm_unpackhi_epi16(wy, wy);
+        __m128i result[2];
+        for (int pair = 0; pair < 2; ++pair)
+        {
+            const uint32_t* p0 = texels + offsets[2 * pair];
+            const uint32_t* p1 = texels + offsets[2 * pair + 1];
+            __m128i top = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)));
+            __m128i bottom =
+                _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + rowStep)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + rowStep)));
+            result[pair] = BilinearPair(_mm_unpacklo_epi8(top, zero), _mm_unpackhi_epi8(top, zero),
+                                        _mm_unpacklo_epi8(bottom, zero), _mm_unpackhi_epi8(bottom, zero),
+                                        spread(pair ? wxHi : wxLo), spread(pair ? wyHi : wyLo));
+        }
+        __m128i four = _mm_unpacklo_epi64(result[0], result[1]);
+        if (count - i >= 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
+        else
+        {
+            alignas(16) uint32_t last[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(last), four);
+            std::memcpy(out + i, last, size_t(count - i) * 4);
+        }
+    }
+    return true;
+#else
+    (void)out, (void)tex, (void)linear, (void)s, (void)t, (void)ds, (void)dt, (void)count;
+    return false;
+#endif
 }
 
 namespace
