@@ -185,6 +185,23 @@ inline __m128i Modulate4(__m128i s, __m128i c16)
 }
 #endif
 
+#if defined(__SSE2__)
+// The last 1 to 3 pixels of a row through the four-pixel kernel: short spans are common in triangles,
+// and the per-pixel rule is many times slower. Lanes past the row are zero and dropped.
+inline __m128i LoadTail(const uint32_t* p, int n)
+{
+    alignas(16) uint32_t four[4] = {0, 0, 0, 0};
+    for (int i = 0; i < n; ++i) four[i] = p[i];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(four));
+}
+inline void StoreTail(uint32_t* p, __m128i v, int n)
+{
+    alignas(16) uint32_t four[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(four), v);
+    for (int i = 0; i < n; ++i) p[i] = four[i];
+}
+#endif
+
 void BlendRowNormal(uint32_t* dst, const uint32_t* src, int n, bool hasAlpha)
 {
     const uint32_t force = hasAlpha ? 0 : 0xFF000000u;
@@ -208,6 +225,12 @@ void BlendRowNormal(uint32_t* dst, const uint32_t* src, int n, bool hasAlpha)
         __m128i r = BlendNormal4(s, _mm_or_si128(d, forceV));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(r, forceV));
     }
+    if (i < n)
+    {
+        __m128i r = BlendNormal4(LoadTail(src + i, n - i), _mm_or_si128(LoadTail(dst + i, n - i), forceV));
+        StoreTail(dst + i, _mm_or_si128(r, forceV), n - i);
+        return;
+    }
 #endif
     for (; i < n; ++i) dst[i] = BlendPixel(src[i], dst[i], Factor::SrcAlpha, Factor::InvSrcAlpha, hasAlpha);
 }
@@ -226,6 +249,12 @@ void BlendRowAdditive(uint32_t* dst, const uint32_t* src, int n, bool hasAlpha)
         if (clear == 0xFFFF) continue;
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(BlendAdditive4(s, d), forceV));
+    }
+    if (i < n)
+    {
+        __m128i r = BlendAdditive4(LoadTail(src + i, n - i), LoadTail(dst + i, n - i));
+        StoreTail(dst + i, _mm_or_si128(r, forceV), n - i);
+        return;
     }
 #endif
     for (; i < n; ++i) dst[i] = BlendPixel(src[i], dst[i], Factor::SrcAlpha, Factor::One, hasAlpha);
@@ -278,7 +307,7 @@ private:
     };
 
     void ShadeSpan(int py, int x, int n, uint32_t* out) const;
-    void SampleSpan(const TextureView& tex, bool linear, int stage, int py, int x, int n,
+    void SampleSpan(const TextureView& tex, bool linear, int stage, int py, int x, int n, uint32_t color,
                     uint32_t* out) const;
 
     const Target& m_Target;
@@ -406,7 +435,7 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
 // round to 1/256 texel as everywhere else; spans are at most kChunk pixels, so the steps add up to
 // less than 1/256 texel.
 void CTriangleShader::SampleSpan(const TextureView& tex, bool linear, int stage, int py, int x, int n,
-                                 uint32_t* out) const
+                                 uint32_t color, uint32_t* out) const
 {
     auto fixed16 = [](double v)
     {
@@ -420,7 +449,7 @@ void CTriangleShader::SampleSpan(const TextureView& tex, bool linear, int stage,
     constexpr int64_t kStepLimit = int64_t(1) << 47;
     const bool stepped = std::llabs(s) < kStepLimit && std::llabs(t) < kStepLimit &&
                          std::llabs(ds) < kStepLimit && std::llabs(dt) < kStepLimit;
-    if (stepped && SampleStepRow(out, tex, linear, s, t, ds, dt, n)) return;
+    if (stepped && SampleStepRow(out, tex, linear, s, t, ds, dt, n, color)) return;
     int32_t o00[kChunk], o10[kChunk], o01[kChunk], o11[kChunk];
     uint8_t fx[kChunk], fy[kChunk];
     for (int i = 0; i < n; ++i)
@@ -453,6 +482,7 @@ void CTriangleShader::SampleSpan(const TextureView& tex, bool linear, int stage,
         fy[i] = uint8_t(t256 & 255);
     }
     BilinearGather(out, tex.pixels, o00, o10, o01, o11, fx, fy, n);
+    if (color != 0xFFFFFFFFu) ModulateRow(out, out, n, color);
 }
 
 void CTriangleShader::ShadeSpan(int py, int x, int n, uint32_t* out) const
@@ -460,8 +490,7 @@ void CTriangleShader::ShadeSpan(int py, int x, int n, uint32_t* out) const
     const TextureView* tex0 = m_State.stages[0].texture;
     if (m_Standard && m_SameColor && tex0)
     {
-        SampleSpan(*tex0, m_Linear[0], 0, py, x, n, out);
-        if (m_Color != 0xFFFFFFFFu) ModulateRow(out, out, n, m_Color);
+        SampleSpan(*tex0, m_Linear[0], 0, py, x, n, m_Color, out);
         return;
     }
     for (int i = 0; i < n; ++i)
@@ -776,6 +805,11 @@ void ModulateRow(uint32_t* out, const uint32_t* src, int count, uint32_t color)
         __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Modulate4(s, c16));
     }
+    if (i < count)
+    {
+        StoreTail(out + i, Modulate4(LoadTail(src + i, count - i), c16), count - i);
+        return;
+    }
 #endif
     for (; i < count; ++i) out[i] = Modulate(src[i], color);
 }
@@ -801,7 +835,7 @@ void BilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, con
 }
 
 bool SampleStepRow(uint32_t* out, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
-                   int64_t dt, int count)
+                   int64_t dt, int count, uint32_t color)
 {
 #if defined(__SSE2__)
     // In 32-bit lanes: every position of the span, its first and last, lies within 2^30 (positions are
@@ -851,7 +885,8 @@ bool SampleStepRow(uint32_t* out, const TextureView& tex, bool linear, int64_t s
     // 16-bit lanes of two pixels' weights: pixel a in lanes 0-3, b in 4-7.
     auto spread = [](__m128i w2) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(w2, 0), 0); };
 
-    alignas(16) int32_t offsets[4];
+    const bool modulate = color != 0xFFFFFFFFu;
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
     for (int i = 0; i < count; i += 4)
     {
         __m128i ix, wx, iy, wy;
@@ -860,7 +895,10 @@ bool SampleStepRow(uint32_t* out, const TextureView& tex, bool linear, int64_t s
         sv = _mm_add_epi32(sv, ds4);
         tv = _mm_add_epi32(tv, dt4);
         // iy and the pitch are below 2^15, so the 16-bit multiply-add gives iy * pitch.
-        _mm_store_si128(reinterpret_cast<__m128i*>(offsets), _mm_add_epi32(_mm_madd_epi16(iy, pitch), ix));
+        const __m128i o = _mm_add_epi32(_mm_madd_epi16(iy, pitch), ix);
+        const int offsets[4] = {_mm_cvtsi128_si32(o), _mm_cvtsi128_si32(_mm_shuffle_epi32(o, 1)),
+                                _mm_cvtsi128_si32(_mm_shuffle_epi32(o, 2)),
+                                _mm_cvtsi128_si32(_mm_shuffle_epi32(o, 3))};
         __m128i wxLo = _mm_unpacklo_epi16(wx, wx), wxHi = _mm_unpackhi_epi16(wx, wx);
         __m128i wyLo = _mm_unpacklo_epi16(wy, wy), wyHi = _mm_unpackhi_epi16(wy, wy);
         __m128i result[2];
@@ -878,18 +916,15 @@ bool SampleStepRow(uint32_t* out, const TextureView& tex, bool linear, int64_t s
                                         spread(pair ? wxHi : wxLo), spread(pair ? wyHi : wyLo));
         }
         __m128i four = _mm_unpacklo_epi64(result[0], result[1]);
+        if (modulate) four = Modulate4(four, c16);
         if (count - i >= 4)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
         else
-        {
-            alignas(16) uint32_t last[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(last), four);
-            std::memcpy(out + i, last, size_t(count - i) * 4);
-        }
+            StoreTail(out + i, four, count - i);
     }
     return true;
 #else
-    (void)out, (void)tex, (void)linear, (void)s, (void)t, (void)ds, (void)dt, (void)count;
+    (void)out, (void)tex, (void)linear, (void)s, (void)t, (void)ds, (void)dt, (void)count, (void)color;
     return false;
 #endif
 }

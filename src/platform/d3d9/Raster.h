@@ -94,10 +94,11 @@ void ModulateRow(uint32_t* out, const uint32_t* src, int count, uint32_t color);
 void BilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, const int32_t* x0,
                  const int32_t* x1, const uint8_t* fx, uint32_t fy, int count);
 // Texture samples along a triangle span: pixel i samples at (s + i * ds, t + i * dt) in 1/65536 texel,
-// rounded to 1/256 texel, bilinear (or the nearest texel) with clamping to the edge texels, exactly as the
-// per-pixel rule. Returns false and writes nothing for what it does not take (textures under 2 or over
-// 32767 texels or pitch a side, positions beyond 16384 texels); the caller samples those per pixel.
+// rounded to 1/256 texel, bilinear (or the nearest texel) with clamping to the edge texels, then modulated
+// by color, exactly as the per-pixel rules. Returns false and writes nothing for what it does not take
+// (textures under 2 or over 32767 texels or pitch a side, positions beyond 16384 texels); the caller samples
+// those per pixel.
 bool SampleStepRow(uint32_t* out, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
-                   int64_t dt, int count);
+                   int64_t dt, int count, uint32_t color);
 
 } // namespace ko::platform::raster
