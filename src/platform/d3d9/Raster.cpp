@@ -389,9 +389,15 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
 
     // Edge functions E(px, py) = dx * (py*256 - ya) - dy * (px*256 - xa); a pixel is inside when every
     // E >= bias, where bias is 0 on top and left edges and 1 elsewhere.
+    // Along a row E(px) = c0 + k * px with k = -dy * 256, so the row's first pixel inside an edge with
+    // k > 0 is ceil((bias - c0) / k) = -floor((c0 - bias) / k), and the last one inside an edge with
+    // k < 0 is floor((c0 - bias) / -k). c0 grows by dx * 256 a row: the quotient q and remainder r of
+    // (c0 - bias) / |k| step by whole divisions made once, so rows need no division.
     struct Edge
     {
         int64_t dx, dy, xa, ya, bias;
+        int64_t den = 0, q = 0, r = 0, qStep = 0, rStep = 0;
+        int64_t C0(int64_t py) const { return dx * (py * kSubPixelScale - ya) + dy * xa; }
     } edges[3];
     for (int i = 0; i < 3; ++i)
     {
@@ -403,23 +409,37 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
         e.ya = y[a];
         bool topLeft = e.dy < 0 || (e.dy == 0 && e.dx > 0);
         e.bias = topLeft ? 0 : 1;
+        if (e.dy == 0) continue;
+        e.den = std::llabs(e.dy) * kSubPixelScale;
+        const int64_t n = e.C0(pyBegin) - e.bias, step = e.dx * kSubPixelScale;
+        e.q = FloorDiv(n, e.den);
+        e.r = n - e.q * e.den;
+        e.qStep = FloorDiv(step, e.den);
+        e.rStep = step - e.qStep * e.den;
     }
 
     uint32_t buffer[kChunk];
     for (int64_t py = pyBegin; py <= pyEnd; ++py)
     {
         int64_t lo = pxBegin, hi = pxEnd;
-        for (const Edge& e : edges)
+        for (Edge& e : edges)
         {
-            // E(px) = c0 + k * px with k = -dy * 256.
-            int64_t c0 = e.dx * (py * kSubPixelScale - e.ya) + e.dy * e.xa;
-            int64_t k = -e.dy * kSubPixelScale;
-            if (k > 0)
-                lo = std::max(lo, CeilDiv(e.bias - c0, k));
-            else if (k < 0)
-                hi = std::min(hi, FloorDiv(c0 - e.bias, -k));
-            else if (c0 < e.bias)
+            if (e.dy < 0) // k > 0
+                lo = std::max(lo, -e.q);
+            else if (e.dy > 0) // k < 0
+                hi = std::min(hi, e.q);
+            else if (e.C0(py) < e.bias)
                 hi = lo - 1;
+            if (e.dy != 0)
+            {
+                e.q += e.qStep;
+                e.r += e.rStep;
+                if (e.r >= e.den)
+                {
+                    e.r -= e.den;
+                    ++e.q;
+                }
+            }
         }
         for (int64_t px = lo; px <= hi; px += kChunk)
         {
@@ -440,7 +460,10 @@ void CTriangleShader::SampleSpan(const TextureView& tex, bool linear, int stage,
     auto fixed16 = [](double v)
     {
         v = std::max(-1e12, std::min(1e12, v));
-        return static_cast<int64_t>(std::floor(v * 65536.0 + 0.5));
+        // floor() without the library call: below 2^63 the truncation is exact, one less when it rose.
+        const double scaled = v * 65536.0 + 0.5;
+        const int64_t truncated = static_cast<int64_t>(scaled);
+        return double(truncated) > scaled ? truncated - 1 : truncated;
     };
     int64_t s = fixed16(m_S[stage].At(x, py)), t = fixed16(m_T[stage].At(x, py));
     const int64_t ds = fixed16(m_S[stage].dx), dt = fixed16(m_T[stage].dx);
