@@ -177,7 +177,15 @@ TEST(PixelMath, SampleStepRowMatchesThePerPixelRule)
                     return int64_t(next() % (6 * 65536)) - 3 * 65536;
                 }
             };
-            const int64_t s = position(), t = position(), ds = step(), dt = step();
+            int64_t s = position(), t = position(), ds = step(), dt = step();
+            if (round % 5 == 0)
+            {
+                // Whole spans inside the texture, where no pixel needs a clamp.
+                s = 32768 + int64_t(next() % 65536);
+                t = 32768 + int64_t(next() % uint32_t(65536 * (shape.h - 1) - 32768));
+                ds = int64_t(next() % 8192);
+                dt = 0;
+            }
             const bool linear = round % 3 != 0;
             const uint32_t color = round % 4 == 0 ? 0xFFFFFFFFu : next();
             const int count = int(1 + next() % 40);

@@ -161,9 +161,9 @@ inline __m128i BlendAdditive4(__m128i s, __m128i d)
 // Two bilinear samples in 16-bit lanes: the horizontal sums c0 (256 - fx) + c1 fx are exact in 16 bits,
 // the vertical step multiplies to 32 bits, adds half and keeps the upper 16 bits, as Bilinear().
 // a, b: left and right texels of the top row; c, d: of the bottom row; wx, wy: fx and fy per pixel.
-inline __m128i BilinearPair(__m128i a, __m128i b, __m128i c, __m128i d, __m128i wx, __m128i wy1)
+inline __m128i BilinearPair16(__m128i a, __m128i b, __m128i c, __m128i d, __m128i wx, __m128i wy1)
 {
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(32768), w256 = _mm_set1_epi16(256);
+    const __m128i half = _mm_set1_epi32(32768), w256 = _mm_set1_epi16(256);
     __m128i iwx = _mm_sub_epi16(w256, wx), wy0 = _mm_sub_epi16(w256, wy1);
     __m128i r0 = _mm_add_epi16(_mm_mullo_epi16(a, iwx), _mm_mullo_epi16(b, wx));
     __m128i r1 = _mm_add_epi16(_mm_mullo_epi16(c, iwx), _mm_mullo_epi16(d, wx));
@@ -173,8 +173,13 @@ inline __m128i BilinearPair(__m128i a, __m128i b, __m128i c, __m128i d, __m128i 
         _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo0, hi0), _mm_unpacklo_epi16(lo1, hi1)), half);
     __m128i sumB =
         _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo0, hi0), _mm_unpackhi_epi16(lo1, hi1)), half);
-    __m128i packed = _mm_packs_epi32(_mm_srli_epi32(sumA, 16), _mm_srli_epi32(sumB, 16));
-    return _mm_packus_epi16(packed, zero);
+    return _mm_packs_epi32(_mm_srli_epi32(sumA, 16), _mm_srli_epi32(sumB, 16));
+}
+
+// The same, packed to two ARGB pixels in the low half.
+inline __m128i BilinearPair(__m128i a, __m128i b, __m128i c, __m128i d, __m128i wx, __m128i wy1)
+{
+    return _mm_packus_epi16(BilinearPair16(a, b, c, d, wx, wy1), _mm_setzero_si128());
 }
 
 inline __m128i Modulate4(__m128i s, __m128i c16)
@@ -857,51 +862,44 @@ void BilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, con
     for (; i < count; ++i) out[i] = Bilinear(top[x0[i]], top[x1[i]], bottom[x0[i]], bottom[x1[i]], fx[i], fy);
 }
 
-bool SampleStepRow(uint32_t* out, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
-                   int64_t dt, int count, uint32_t color)
-{
 #if defined(__SSE2__)
-    // In 32-bit lanes: every position of the span, its first and last, lies within 2^30 (positions are
-    // linear, so the ones between do too); lanes past the span wrap harmlessly and are not kept.
-    constexpr int64_t kLimit = int64_t(1) << 30;
-    constexpr int kMaxSide = 32767; // texel rows times pitch go through 16-bit multiplies
-    if (count <= 0) return true;
-    if (tex.width < 2 || tex.height < 2 || tex.width > kMaxSide || tex.height > kMaxSide ||
-        tex.pitch > kMaxSide)
-        return false;
-    if (std::llabs(ds) >= kLimit || std::llabs(dt) >= kLimit) return false;
-    const int64_t sLast = s + int64_t(count - 1) * ds, tLast = t + int64_t(count - 1) * dt;
-    if (std::llabs(s) >= kLimit || std::llabs(t) >= kLimit || std::llabs(sLast) >= kLimit ||
-        std::llabs(tLast) >= kLimit)
-        return false;
-
-    // Each pixel reads the 2 x 2 block at (x0, y0) inside the texture with weights 0..256: a coordinate
-    // left of the block range takes the first texel with weight 0, one right of it the last texel with
-    // weight 256. Both give the clamped sample's exact sums, so the rounding stays the same.
+namespace
+{
+// The four-pixel loop of SampleStepRow. Each pixel reads the 2 x 2 block at (x0, y0) inside the texture
+// with weights 0..256: with kClamp, a coordinate left of the block range takes the first texel with
+// weight 0 and one right of it the last texel with weight 256. Both give the clamped sample's exact
+// sums, so the rounding stays the same. Without kClamp every pixel of the span is inside the range.
+template <bool kLinear, bool kClamp>
+void SampleStepLoop(uint32_t* out, const TextureView& tex, uint32_t s, uint32_t t, uint32_t ds, uint32_t dt,
+                    int count, uint32_t color)
+{
     const __m128i zero = _mm_setzero_si128();
     const __m128i round = _mm_set1_epi32(128), mask = _mm_set1_epi32(255), w256 = _mm_set1_epi32(256);
-    const __m128i snap = _mm_set1_epi32(linear ? -1 : ~255);
+    const __m128i snap = _mm_set1_epi32(~255);
     const __m128i xMax = _mm_set1_epi32(tex.width - 2), yMax = _mm_set1_epi32(tex.height - 2);
     const __m128i pitch = _mm_set1_epi32(tex.pitch);
-    const uint32_t s32 = uint32_t(s), t32 = uint32_t(t), ds32 = uint32_t(ds), dt32 = uint32_t(dt);
-    __m128i sv = _mm_setr_epi32(int(s32), int(s32 + ds32), int(s32 + 2 * ds32), int(s32 + 3 * ds32));
-    __m128i tv = _mm_setr_epi32(int(t32), int(t32 + dt32), int(t32 + 2 * dt32), int(t32 + 3 * dt32));
-    const __m128i ds4 = _mm_set1_epi32(int(4 * ds32)), dt4 = _mm_set1_epi32(int(4 * dt32));
+    // Lanes past the span wrap harmlessly: they are clamped inside the texture and not kept.
+    __m128i sv = _mm_setr_epi32(int(s), int(s + ds), int(s + 2 * ds), int(s + 3 * ds));
+    __m128i tv = _mm_setr_epi32(int(t), int(t + dt), int(t + 2 * dt), int(t + 3 * dt));
+    const __m128i ds4 = _mm_set1_epi32(int(4 * ds)), dt4 = _mm_set1_epi32(int(4 * dt));
     const uint32_t* texels = tex.pixels;
     const int rowStep = tex.pitch;
 
     // Texel index and weight of one axis for four pixels.
-    auto axis = [&](__m128i v, __m128i maxIndex, __m128i& index, __m128i& weight)
+    auto axis = [&](__m128i v, __m128i maxIndex, bool clamp, __m128i& index, __m128i& weight)
     {
         __m128i p256 = _mm_srai_epi32(_mm_add_epi32(v, round), 8);
         // Point sampling moves to the nearest texel: half-way up, weight 0.
-        if (!linear) p256 = _mm_and_si128(_mm_add_epi32(p256, round), snap);
+        if (!kLinear) p256 = _mm_and_si128(_mm_add_epi32(p256, round), snap);
         __m128i i = _mm_srai_epi32(p256, 8), f = _mm_and_si128(p256, mask);
-        __m128i low = _mm_cmpgt_epi32(zero, i), high = _mm_cmpgt_epi32(i, maxIndex);
-        i = _mm_andnot_si128(low, i);
-        f = _mm_andnot_si128(low, f);
-        i = _mm_or_si128(_mm_andnot_si128(high, i), _mm_and_si128(high, maxIndex));
-        f = _mm_or_si128(_mm_andnot_si128(high, f), _mm_and_si128(high, w256));
+        if (clamp)
+        {
+            __m128i low = _mm_cmpgt_epi32(zero, i), high = _mm_cmpgt_epi32(i, maxIndex);
+            i = _mm_andnot_si128(low, i);
+            f = _mm_andnot_si128(low, f);
+            i = _mm_or_si128(_mm_andnot_si128(high, i), _mm_and_si128(high, maxIndex));
+            f = _mm_or_si128(_mm_andnot_si128(high, f), _mm_and_si128(high, w256));
+        }
         index = i;
         weight = f;
     };
@@ -913,8 +911,10 @@ bool SampleStepRow(uint32_t* out, const TextureView& tex, bool linear, int64_t s
     for (int i = 0; i < count; i += 4)
     {
         __m128i ix, wx, iy, wy;
-        axis(sv, xMax, ix, wx);
-        axis(tv, yMax, iy, wy);
+        // The last group's lanes past the span are clamped too, so they read inside the texture.
+        const bool clamp = kClamp || count - i < 4;
+        axis(sv, xMax, clamp, ix, wx);
+        axis(tv, yMax, clamp, iy, wy);
         sv = _mm_add_epi32(sv, ds4);
         tv = _mm_add_epi32(tv, dt4);
         // iy and the pitch are below 2^15, so the 16-bit multiply-add gives iy * pitch.
@@ -934,17 +934,62 @@ bool SampleStepRow(uint32_t* out, const TextureView& tex, bool linear, int64_t s
             __m128i bottom =
                 _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + rowStep)),
                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + rowStep)));
-            result[pair] = BilinearPair(_mm_unpacklo_epi8(top, zero), _mm_unpackhi_epi8(top, zero),
-                                        _mm_unpacklo_epi8(bottom, zero), _mm_unpackhi_epi8(bottom, zero),
-                                        spread(pair ? wxHi : wxLo), spread(pair ? wyHi : wyLo));
+            result[pair] = BilinearPair16(_mm_unpacklo_epi8(top, zero), _mm_unpackhi_epi8(top, zero),
+                                          _mm_unpacklo_epi8(bottom, zero), _mm_unpackhi_epi8(bottom, zero),
+                                          spread(pair ? wxHi : wxLo), spread(pair ? wyHi : wyLo));
         }
-        __m128i four = _mm_unpacklo_epi64(result[0], result[1]);
+        __m128i four = _mm_packus_epi16(result[0], result[1]);
         if (modulate) four = Modulate4(four, c16);
         if (count - i >= 4)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
         else
             StoreTail(out + i, four, count - i);
     }
+}
+} // namespace
+#endif
+
+bool SampleStepRow(uint32_t* out, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
+                   int64_t dt, int count, uint32_t color)
+{
+#if defined(__SSE2__)
+    // In 32-bit lanes: every position of the span, its first and last, lies within 2^30 (positions are
+    // linear, so the ones between do too).
+    constexpr int64_t kLimit = int64_t(1) << 30;
+    constexpr int kMaxSide = 32767; // texel rows times pitch go through 16-bit multiplies
+    if (count <= 0) return true;
+    if (tex.width < 2 || tex.height < 2 || tex.width > kMaxSide || tex.height > kMaxSide ||
+        tex.pitch > kMaxSide)
+        return false;
+    if (std::llabs(ds) >= kLimit || std::llabs(dt) >= kLimit) return false;
+    const int64_t sLast = s + int64_t(count - 1) * ds, tLast = t + int64_t(count - 1) * dt;
+    if (std::llabs(s) >= kLimit || std::llabs(t) >= kLimit || std::llabs(sLast) >= kLimit ||
+        std::llabs(tLast) >= kLimit)
+        return false;
+    // Texel indices grow or shrink steadily along the span, so when both ends need no clamp no pixel does.
+    auto index = [linear](int64_t v)
+    {
+        const int64_t p256 = (v + 128) >> 8;
+        return linear ? p256 >> 8 : (p256 + 128) >> 8;
+    };
+    auto inside = [&](int64_t a, int64_t b, int size)
+    {
+        const int64_t ia = index(a), ib = index(b);
+        return std::min(ia, ib) >= 0 && std::max(ia, ib) <= size - 2;
+    };
+    const bool clamp = !inside(s, sLast, tex.width) || !inside(t, tLast, tex.height);
+    const uint32_t s32 = uint32_t(s), t32 = uint32_t(t), ds32 = uint32_t(ds), dt32 = uint32_t(dt);
+    if (linear)
+    {
+        if (clamp)
+            SampleStepLoop<true, true>(out, tex, s32, t32, ds32, dt32, count, color);
+        else
+            SampleStepLoop<true, false>(out, tex, s32, t32, ds32, dt32, count, color);
+    }
+    else if (clamp)
+        SampleStepLoop<false, true>(out, tex, s32, t32, ds32, dt32, count, color);
+    else
+        SampleStepLoop<false, false>(out, tex, s32, t32, ds32, dt32, count, color);
     return true;
 #else
     (void)out, (void)tex, (void)linear, (void)s, (void)t, (void)ds, (void)dt, (void)count, (void)color;
