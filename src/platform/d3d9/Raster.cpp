@@ -903,8 +903,6 @@ void SampleStepLoop(uint32_t* out, const TextureView& tex, uint32_t s, uint32_t 
         index = i;
         weight = f;
     };
-    // 16-bit lanes of two pixels' weights: pixel a in lanes 0-3, b in 4-7.
-    auto spread = [](__m128i w2) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(w2, 0), 0); };
 
     const bool modulate = color != 0xFFFFFFFFu;
     const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
@@ -922,8 +920,11 @@ void SampleStepLoop(uint32_t* out, const TextureView& tex, uint32_t s, uint32_t 
         const int offsets[4] = {_mm_cvtsi128_si32(o), _mm_cvtsi128_si32(_mm_shuffle_epi32(o, 1)),
                                 _mm_cvtsi128_si32(_mm_shuffle_epi32(o, 2)),
                                 _mm_cvtsi128_si32(_mm_shuffle_epi32(o, 3))};
-        __m128i wxLo = _mm_unpacklo_epi16(wx, wx), wxHi = _mm_unpackhi_epi16(wx, wx);
-        __m128i wyLo = _mm_unpacklo_epi16(wy, wy), wyHi = _mm_unpackhi_epi16(wy, wy);
+        // 16-bit weights of pixel pairs, each pixel's in four lanes: {wx0 x4, wx1 x4}, {wx2 x4, wx3 x4}, ...
+        const __m128i w16 = _mm_packs_epi32(wx, wy); // weights are 0..256
+        const __m128i wx2 = _mm_unpacklo_epi16(w16, w16), wy2 = _mm_unpackhi_epi16(w16, w16);
+        const __m128i wxPair[2] = {_mm_unpacklo_epi32(wx2, wx2), _mm_unpackhi_epi32(wx2, wx2)};
+        const __m128i wyPair[2] = {_mm_unpacklo_epi32(wy2, wy2), _mm_unpackhi_epi32(wy2, wy2)};
         __m128i result[2];
         for (int pair = 0; pair < 2; ++pair)
         {
@@ -936,7 +937,7 @@ void SampleStepLoop(uint32_t* out, const TextureView& tex, uint32_t s, uint32_t 
                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + rowStep)));
             result[pair] = BilinearPair16(_mm_unpacklo_epi8(top, zero), _mm_unpackhi_epi8(top, zero),
                                           _mm_unpacklo_epi8(bottom, zero), _mm_unpackhi_epi8(bottom, zero),
-                                          spread(pair ? wxHi : wxLo), spread(pair ? wyHi : wyLo));
+                                          wxPair[pair], wyPair[pair]);
         }
         __m128i four = _mm_packus_epi16(result[0], result[1]);
         if (modulate) four = Modulate4(four, c16);
