@@ -197,6 +197,26 @@ TEST(PixelMath, SampleStepRowMatchesThePerPixelRule)
                                                  t + i * dt, color))
                     << shape.w << "x" << shape.h << " round " << round << " pixel " << i;
             EXPECT_EQ(out[count], 0x12345678u) << "written past the span";
+
+            // Blended into a target row: as the samples through BlendRow, over clear, opaque and mixed alpha.
+            const BlendKind kinds[] = {BlendKind::Replace, BlendKind::Normal, BlendKind::Additive};
+            const BlendKind kind = kinds[next() % 3];
+            PipelineState blendState;
+            blendState.blendEnable = true;
+            blendState.srcFactor = kind == BlendKind::Replace ? Factor::One : Factor::SrcAlpha;
+            blendState.dstFactor = kind == BlendKind::Normal     ? Factor::InvSrcAlpha
+                                   : kind == BlendKind::Additive ? Factor::One
+                                                                 : Factor::Zero;
+            const bool hasAlpha = next() % 2 == 0;
+            std::vector<uint32_t> target(size_t(count) + 1), expected;
+            for (uint32_t& px : target) px = next();
+            expected = target;
+            BlendRow(expected.data(), out.data(), count, kind, blendState, hasAlpha);
+            ASSERT_TRUE(
+                SampleStepBlendRow(target.data(), view, linear, s, t, ds, dt, count, color, kind, hasAlpha));
+            for (int i = 0; i <= count; ++i)
+                ASSERT_EQ(target[i], expected[i])
+                    << "blend " << int(kind) << " round " << round << " pixel " << i;
         }
     }
     EXPECT_GT(taken, 0);
@@ -209,5 +229,7 @@ TEST(PixelMath, SampleStepRowMatchesThePerPixelRule)
     TextureView square{one.data(), 3, 3, 3};
     EXPECT_FALSE(SampleStepRow(&out, square, true, int64_t(1) << 31, 0, 0, 0, 1, 0xFFFFFFFFu));
     EXPECT_FALSE(SampleStepRow(&out, square, true, 0, 0, int64_t(1) << 26, 0, 20, 0xFFFFFFFFu));
+    EXPECT_FALSE(
+        SampleStepBlendRow(&out, square, true, 0, 0, 0, 0, 1, 0xFFFFFFFFu, BlendKind::Generic, true));
     EXPECT_EQ(out, 0x12345678u);
 }

@@ -314,6 +314,10 @@ private:
     void ShadeSpan(int py, int x, int n, uint32_t* out) const;
     void SampleSpan(const TextureView& tex, bool linear, int stage, int py, int x, int n, uint32_t color,
                     uint32_t* out) const;
+    static int64_t Fixed16(double v);
+    // Texel position of the span's first pixel and its step, in 1/65536 texel; false when too far out to
+    // step.
+    bool SpanStart(int stage, int py, int x, int64_t& s, int64_t& t, int64_t& ds, int64_t& dt) const;
 
     const Target& m_Target;
     const PipelineState& m_State;
@@ -423,6 +427,8 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
         e.rStep = step - e.qStep * e.den;
     }
 
+    const bool fused =
+        m_Standard && m_SameColor && m_State.stages[0].texture != nullptr && m_Kind != BlendKind::Generic;
     uint32_t buffer[kChunk];
     for (int64_t py = pyBegin; py <= pyEnd; ++py)
     {
@@ -450,6 +456,15 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
         {
             int n = int(std::min<int64_t>(kChunk, hi - px + 1));
             uint32_t* dst = m_Target.pixels + py * m_Target.pitch + px;
+            if (fused)
+            {
+                // The usual sprite: sampled, modulated and blended in one pass over the target row.
+                int64_t s, t, ds, dt;
+                if (SpanStart(0, int(py), int(px), s, t, ds, dt) &&
+                    SampleStepBlendRow(dst, *m_State.stages[0].texture, m_Linear[0], s, t, ds, dt, n, m_Color,
+                                       m_Kind, m_Target.hasAlpha))
+                    continue;
+            }
             ShadeSpan(int(py), int(px), n, buffer);
             BlendRow(dst, buffer, n, m_Kind, m_State, m_Target.hasAlpha);
         }
@@ -459,24 +474,35 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
 // Texel positions step across the span in 1/65536 texel from the position at its first pixel, then
 // round to 1/256 texel as everywhere else; spans are at most kChunk pixels, so the steps add up to
 // less than 1/256 texel.
-void CTriangleShader::SampleSpan(const TextureView& tex, bool linear, int stage, int py, int x, int n,
-                                 uint32_t color, uint32_t* out) const
+int64_t CTriangleShader::Fixed16(double v)
 {
-    auto fixed16 = [](double v)
-    {
-        v = std::max(-1e12, std::min(1e12, v));
-        // floor() without the library call: below 2^63 the truncation is exact, one less when it rose.
-        const double scaled = v * 65536.0 + 0.5;
-        const int64_t truncated = static_cast<int64_t>(scaled);
-        return double(truncated) > scaled ? truncated - 1 : truncated;
-    };
-    int64_t s = fixed16(m_S[stage].At(x, py)), t = fixed16(m_T[stage].At(x, py));
-    const int64_t ds = fixed16(m_S[stage].dx), dt = fixed16(m_T[stage].dx);
+    v = std::max(-1e12, std::min(1e12, v));
+    // floor() without the library call: below 2^63 the truncation is exact, one less when it rose.
+    const double scaled = v * 65536.0 + 0.5;
+    const int64_t truncated = static_cast<int64_t>(scaled);
+    return double(truncated) > scaled ? truncated - 1 : truncated;
+}
+
+bool CTriangleShader::SpanStart(int stage, int py, int x, int64_t& s, int64_t& t, int64_t& ds,
+                                int64_t& dt) const
+{
+    s = Fixed16(m_S[stage].At(x, py));
+    t = Fixed16(m_T[stage].At(x, py));
+    ds = Fixed16(m_S[stage].dx);
+    dt = Fixed16(m_T[stage].dx);
     // A span of steps this large could run past 64 bits (coordinates billions of texels out); those
     // spans take every pixel's position from the plane instead.
     constexpr int64_t kStepLimit = int64_t(1) << 47;
-    const bool stepped = std::llabs(s) < kStepLimit && std::llabs(t) < kStepLimit &&
-                         std::llabs(ds) < kStepLimit && std::llabs(dt) < kStepLimit;
+    return std::llabs(s) < kStepLimit && std::llabs(t) < kStepLimit && std::llabs(ds) < kStepLimit &&
+           std::llabs(dt) < kStepLimit;
+}
+
+void CTriangleShader::SampleSpan(const TextureView& tex, bool linear, int stage, int py, int x, int n,
+                                 uint32_t color, uint32_t* out) const
+{
+    auto fixed16 = Fixed16;
+    int64_t s, t, ds, dt;
+    const bool stepped = SpanStart(stage, py, x, s, t, ds, dt);
     if (stepped && SampleStepRow(out, tex, linear, s, t, ds, dt, n, color)) return;
     int32_t o00[kChunk], o10[kChunk], o01[kChunk], o11[kChunk];
     uint8_t fx[kChunk], fy[kChunk];
@@ -869,9 +895,33 @@ namespace
 // with weights 0..256: with kClamp, a coordinate left of the block range takes the first texel with
 // weight 0 and one right of it the last texel with weight 256. Both give the clamped sample's exact
 // sums, so the rounding stays the same. Without kClamp every pixel of the span is inside the range.
+// Where the samples go: written as they are, or blended into the row as BlendRow() does.
+enum class StepOutput : uint8_t
+{
+    Write,
+    Replace,
+    Normal,
+    Additive
+};
+
+inline __m128i BlendFour(StepOutput mode, __m128i src, __m128i dst, __m128i force)
+{
+    switch (mode)
+    {
+    case StepOutput::Normal:
+        return _mm_or_si128(BlendNormal4(src, _mm_or_si128(dst, force)), force);
+    case StepOutput::Additive:
+        return _mm_or_si128(BlendAdditive4(src, dst), force);
+    case StepOutput::Replace:
+        return _mm_or_si128(src, force);
+    default:
+        return src;
+    }
+}
+
 template <bool kLinear, bool kClamp>
 void SampleStepLoop(uint32_t* out, const TextureView& tex, uint32_t s, uint32_t t, uint32_t ds, uint32_t dt,
-                    int count, uint32_t color)
+                    int count, uint32_t color, StepOutput mode, bool hasAlpha)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i round = _mm_set1_epi32(128), mask = _mm_set1_epi32(255), w256 = _mm_set1_epi32(256);
@@ -906,6 +956,8 @@ void SampleStepLoop(uint32_t* out, const TextureView& tex, uint32_t s, uint32_t 
 
     const bool modulate = color != 0xFFFFFFFFu;
     const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
+    const __m128i force = _mm_set1_epi32(hasAlpha ? 0 : int(0xFF000000u));
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
     for (int i = 0; i < count; i += 4)
     {
         __m128i ix, wx, iy, wy;
@@ -941,19 +993,43 @@ void SampleStepLoop(uint32_t* out, const TextureView& tex, uint32_t s, uint32_t 
         }
         __m128i four = _mm_packus_epi16(result[0], result[1]);
         if (modulate) four = Modulate4(four, c16);
+        if ((mode == StepOutput::Normal || mode == StepOutput::Additive) && count - i >= 4)
+        {
+            // The row kernels' shortcuts on whole groups: clear pixels leave the target, opaque ones
+            // replace it.
+            const __m128i alpha = _mm_and_si128(four, alphaMask);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
+            if (mode == StepOutput::Normal && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF)
+            {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(four, force));
+                continue;
+            }
+        }
         if (count - i >= 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
+        {
+            __m128i* at = reinterpret_cast<__m128i*>(out + i);
+            const __m128i d =
+                mode == StepOutput::Write || mode == StepOutput::Replace ? zero : _mm_loadu_si128(at);
+            _mm_storeu_si128(at, BlendFour(mode, four, d, force));
+        }
         else
-            StoreTail(out + i, four, count - i);
+        {
+            const __m128i d = mode == StepOutput::Write || mode == StepOutput::Replace
+                                  ? zero
+                                  : LoadTail(out + i, count - i);
+            StoreTail(out + i, BlendFour(mode, four, d, force), count - i);
+        }
     }
 }
 } // namespace
 #endif
 
-bool SampleStepRow(uint32_t* out, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
-                   int64_t dt, int count, uint32_t color)
-{
 #if defined(__SSE2__)
+namespace
+{
+bool SampleStep(uint32_t* out, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
+                int64_t dt, int count, uint32_t color, StepOutput mode, bool hasAlpha)
+{
     // In 32-bit lanes: every position of the span, its first and last, lies within 2^30 (positions are
     // linear, so the ones between do too).
     constexpr int64_t kLimit = int64_t(1) << 30;
@@ -983,17 +1059,42 @@ bool SampleStepRow(uint32_t* out, const TextureView& tex, bool linear, int64_t s
     if (linear)
     {
         if (clamp)
-            SampleStepLoop<true, true>(out, tex, s32, t32, ds32, dt32, count, color);
+            SampleStepLoop<true, true>(out, tex, s32, t32, ds32, dt32, count, color, mode, hasAlpha);
         else
-            SampleStepLoop<true, false>(out, tex, s32, t32, ds32, dt32, count, color);
+            SampleStepLoop<true, false>(out, tex, s32, t32, ds32, dt32, count, color, mode, hasAlpha);
     }
     else if (clamp)
-        SampleStepLoop<false, true>(out, tex, s32, t32, ds32, dt32, count, color);
+        SampleStepLoop<false, true>(out, tex, s32, t32, ds32, dt32, count, color, mode, hasAlpha);
     else
-        SampleStepLoop<false, false>(out, tex, s32, t32, ds32, dt32, count, color);
+        SampleStepLoop<false, false>(out, tex, s32, t32, ds32, dt32, count, color, mode, hasAlpha);
     return true;
+}
+} // namespace
+#endif
+
+bool SampleStepRow(uint32_t* out, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
+                   int64_t dt, int count, uint32_t color)
+{
+#if defined(__SSE2__)
+    return SampleStep(out, tex, linear, s, t, ds, dt, count, color, StepOutput::Write, true);
 #else
     (void)out, (void)tex, (void)linear, (void)s, (void)t, (void)ds, (void)dt, (void)count, (void)color;
+    return false;
+#endif
+}
+
+bool SampleStepBlendRow(uint32_t* dst, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
+                        int64_t dt, int count, uint32_t color, BlendKind kind, bool targetHasAlpha)
+{
+#if defined(__SSE2__)
+    const StepOutput mode = kind == BlendKind::Replace  ? StepOutput::Replace
+                            : kind == BlendKind::Normal ? StepOutput::Normal
+                                                        : StepOutput::Additive;
+    if (kind == BlendKind::Generic) return false;
+    return SampleStep(dst, tex, linear, s, t, ds, dt, count, color, mode, targetHasAlpha);
+#else
+    (void)dst, (void)tex, (void)linear, (void)s, (void)t, (void)ds, (void)dt, (void)count, (void)color,
+        (void)kind, (void)targetHasAlpha;
     return false;
 #endif
 }

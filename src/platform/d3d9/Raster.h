@@ -100,5 +100,9 @@ void BilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, con
 // those per pixel.
 bool SampleStepRow(uint32_t* out, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
                    int64_t dt, int count, uint32_t color);
+// SampleStepRow's samples blended into the target row dst exactly as BlendRow() with kind; false, writing
+// nothing, for what SampleStepRow does not take and for Generic blends.
+bool SampleStepBlendRow(uint32_t* dst, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
+                        int64_t dt, int count, uint32_t color, BlendKind kind, bool targetHasAlpha);
 
 } // namespace ko::platform::raster
