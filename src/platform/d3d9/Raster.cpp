@@ -193,17 +193,22 @@ inline __m128i Modulate4(__m128i s, __m128i c16)
 #if defined(__SSE2__)
 // The last 1 to 3 pixels of a row through the four-pixel kernel: short spans are common in triangles,
 // and the per-pixel rule is many times slower. Lanes past the row are zero and dropped.
+// Register moves only: a copy loop here becomes a library call that spills the caller's registers.
 inline __m128i LoadTail(const uint32_t* p, int n)
 {
-    alignas(16) uint32_t four[4] = {0, 0, 0, 0};
-    for (int i = 0; i < n; ++i) four[i] = p[i];
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(four));
+    if (n == 1) return _mm_cvtsi32_si128(int(p[0]));
+    const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return n == 2 ? two : _mm_unpacklo_epi64(two, _mm_cvtsi32_si128(int(p[2])));
 }
 inline void StoreTail(uint32_t* p, __m128i v, int n)
 {
-    alignas(16) uint32_t four[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(four), v);
-    for (int i = 0; i < n; ++i) p[i] = four[i];
+    if (n == 1)
+    {
+        p[0] = uint32_t(_mm_cvtsi128_si32(v));
+        return;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+    if (n == 3) p[2] = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 2)));
 }
 #endif
 
