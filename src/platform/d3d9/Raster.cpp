@@ -332,6 +332,7 @@ private:
     uint32_t m_Color = 0;
     Plane m_Color4[4];
     Plane m_S[2], m_T[2];
+    int64_t m_DS[2] = {0, 0}, m_DT[2] = {0, 0}; // the planes' steps along a row, in 1/65536 texel
     bool m_Linear[2] = {true, true};
 };
 
@@ -396,6 +397,8 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
             plane(v[0]->u * tex->width - 0.5, v[1]->u * tex->width - 0.5, v[2]->u * tex->width - 0.5);
         m_T[stage] =
             plane(v[0]->v * tex->height - 0.5, v[1]->v * tex->height - 0.5, v[2]->v * tex->height - 0.5);
+        m_DS[stage] = Fixed16(m_S[stage].dx);
+        m_DT[stage] = Fixed16(m_T[stage].dx);
         double texelsPerPixel = std::fabs(m_S[stage].dx * m_T[stage].dy - m_S[stage].dy * m_T[stage].dx);
         m_Linear[stage] =
             texelsPerPixel > 1.0 ? m_State.stages[stage].linearMin : m_State.stages[stage].linearMag;
@@ -493,8 +496,8 @@ bool CTriangleShader::SpanStart(int stage, int py, int x, int64_t& s, int64_t& t
 {
     s = Fixed16(m_S[stage].At(x, py));
     t = Fixed16(m_T[stage].At(x, py));
-    ds = Fixed16(m_S[stage].dx);
-    dt = Fixed16(m_T[stage].dx);
+    ds = m_DS[stage];
+    dt = m_DT[stage];
     // A span of steps this large could run past 64 bits (coordinates billions of texels out); those
     // spans take every pixel's position from the plane instead.
     constexpr int64_t kStepLimit = int64_t(1) << 47;
