@@ -212,6 +212,15 @@ inline void StoreTail(uint32_t* p, __m128i v, int n)
 }
 #endif
 
+#if defined(__SSE2__)
+// Out of line, so that the row loops keep the layout of their hot paths.
+[[gnu::noinline]] void BlendTailNormal(uint32_t* dst, const uint32_t* src, int n, __m128i force)
+{
+    __m128i r = BlendNormal4(LoadTail(src, n), _mm_or_si128(LoadTail(dst, n), force));
+    StoreTail(dst, _mm_or_si128(r, force), n);
+}
+#endif
+
 void BlendRowNormal(uint32_t* dst, const uint32_t* src, int n, bool hasAlpha)
 {
     const uint32_t force = hasAlpha ? 0 : 0xFF000000u;
@@ -237,8 +246,7 @@ void BlendRowNormal(uint32_t* dst, const uint32_t* src, int n, bool hasAlpha)
     }
     if (i < n)
     {
-        __m128i r = BlendNormal4(LoadTail(src + i, n - i), _mm_or_si128(LoadTail(dst + i, n - i), forceV));
-        StoreTail(dst + i, _mm_or_si128(r, forceV), n - i);
+        BlendTailNormal(dst + i, src + i, n - i, forceV);
         return;
     }
 #endif
