@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace ko::platform::raster;
@@ -78,6 +79,44 @@ TEST(PixelMath, RowKernelsMatchThePerPixelRule)
     std::vector<uint32_t> modulated(src.size());
     ModulateRow(modulated.data(), src.data(), int(src.size()), 0x80C0FF40u);
     for (size_t i = 0; i < src.size(); ++i) ASSERT_EQ(modulated[i], Modulate(src[i], 0x80C0FF40u));
+}
+
+// Triangle spans are often a few pixels long: every short length and last group of 1-3 pixels, without
+// touching the pixel after the row.
+TEST(PixelMath, RowKernelsTakeShortRowsExactly)
+{
+    uint32_t state = 5;
+    auto next = [&]
+    {
+        state = state * 214013u + 2531011u;
+        return state ^ (state << 13) ^ (state >> 7);
+    };
+    const std::pair<Factor, Factor> factors[] = {{Factor::One, Factor::Zero},
+                                                 {Factor::SrcAlpha, Factor::InvSrcAlpha},
+                                                 {Factor::SrcAlpha, Factor::One}};
+    for (int count = 1; count <= 11; ++count)
+        for (const auto& [sf, df] : factors)
+            for (bool hasAlpha : {false, true})
+            {
+                std::vector<uint32_t> src(static_cast<size_t>(count)), dst(static_cast<size_t>(count) + 1);
+                for (uint32_t& p : src) p = next();
+                for (uint32_t& p : dst) p = next() | (hasAlpha ? 0u : 0xFF000000u);
+                if (count > 1) src[0] |= 0xFF000000u, src[1] &= 0x00FFFFFFu;
+                PipelineState blend;
+                blend.blendEnable = true;
+                blend.srcFactor = sf;
+                blend.dstFactor = df;
+                std::vector<uint32_t> expected = dst, actual = dst;
+                for (int i = 0; i < count; ++i) expected[i] = BlendPixel(src[i], dst[i], sf, df, hasAlpha);
+                BlendRow(actual.data(), src.data(), count, ClassifyBlend(blend), blend, hasAlpha);
+                ASSERT_EQ(actual, expected) << count << " factors " << int(sf) << "," << int(df);
+
+                std::vector<uint32_t> modulated(size_t(count) + 1, 0x12345678u);
+                ModulateRow(modulated.data(), src.data(), count, 0x80C0FF40u);
+                for (int i = 0; i < count; ++i)
+                    ASSERT_EQ(modulated[i], Modulate(src[i], 0x80C0FF40u)) << count;
+                ASSERT_EQ(modulated[size_t(count)], 0x12345678u) << count;
+            }
 }
 
 TEST(PixelMath, BilinearRowMatchesTheSingleSampleRule)
