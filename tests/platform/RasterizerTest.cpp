@@ -474,4 +474,103 @@ TEST_F(RasterizerTest, FarOutsideCornersAreCutWithoutLosingTheVisiblePart)
     }
 }
 
+// Frame checksums of random rotated, scaled and sheared triangles with random texture coordinates
+// (inside, around and far outside the texture) and colours, over the blend modes, filters and texture
+// shapes. The sums were taken from the plain per-pixel shader; faster forms of the triangle path must
+// keep every byte, so a change here means pixels changed.
+TEST_F(RasterizerTest, RandomRotatedTrianglesKeepEveryPixel)
+{
+    uint32_t state = 2024;
+    auto next = [&]
+    {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) & 0xFFFFFFu;
+    };
+    auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * double(next()) / double(0x1000000); };
+    auto hash = [&]
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                h ^= Pixel(x, y);
+                h *= 1099511628211ull;
+            }
+        return h;
+    };
+
+    struct Case
+    {
+        const char* name;
+        int tw, th;
+        uint32_t src, dst, filter;
+        double uvRange; // texture coordinates spread over [-uvRange, 1 + uvRange]
+        int colours;    // 0 white, 1 one colour a triangle, 2 a colour a vertex
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"normal 32x32 inside", 32, 32, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, 0.0, 1,
+         0x1a1697dbd4b315d8ull},
+        {"normal 32x32 white", 32, 32, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, 0.0, 0,
+         0x6a638c1eafdba4e0ull},
+        {"normal 13x7 around", 13, 7, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, 0.5, 1,
+         0xff11d14fd99df0fdull},
+        {"additive 32x32 around", 32, 32, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DTEXF_LINEAR, 0.3, 1,
+         0x9971517a6fb88d57ull},
+        {"replace 16x16 around", 16, 16, D3DBLEND_ONE, D3DBLEND_ZERO, D3DTEXF_LINEAR, 0.3, 1,
+         0xa78531aa34f73dull},
+        {"generic 16x16", 16, 16, D3DBLEND_INVDESTALPHA, D3DBLEND_ONE, D3DTEXF_LINEAR, 0.2, 1,
+         0xd1fa1f4f96fd1383ull},
+        {"one texel wide", 1, 9, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, 0.5, 1,
+         0xd1373c047c2903ull},
+        {"one texel high", 6, 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, 0.5, 1,
+         0x4f50303fc4b1fb25ull},
+        {"two by two", 2, 2, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, 1.0, 1,
+         0x8ba55d979c932099ull},
+        {"point sampled", 16, 16, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, 0.3, 1,
+         0xb727413ca574ba0dull},
+        {"far outside", 32, 32, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, 3000.0, 1,
+         0x18ba5237a2381caeull},
+        {"vertex colours", 32, 32, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, 0.2, 2,
+         0xf02f132a32c5fb76ull},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CDirect3DTexture9* texture = MakeTexture(c.tw, c.th, Pattern(c.tw, c.th, false));
+        SetBlend(c.src, c.dst);
+        m_Device->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
+        m_Device->SetSamplerState(0, D3DSAMP_MINFILTER, c.filter);
+        std::vector<TLVertex> v;
+        for (int i = 0; i < 40; ++i)
+        {
+            // A rotated, scaled, sometimes sheared parallelogram's half, a few pixels to most of the target.
+            const double cx = uniform(-8, kWidth + 8), cy = uniform(-8, kHeight + 8);
+            const double size = uniform(2, 40), angle = uniform(0, 6.2832), shear = uniform(-0.5, 0.5);
+            const double ax = std::cos(angle) * size, ay = std::sin(angle) * size;
+            const double bx = -ay + shear * ax, by = ax + shear * ay;
+            const uint32_t same = c.colours == 0 ? 0xFFFFFFFFu : next() << 8 | next() >> 16;
+            auto corner = [&](double kx, double ky)
+            {
+                uint32_t colour = c.colours == 2 ? (next() << 8 | next() >> 16) : same;
+                return Vtx(float(cx + kx * ax + ky * bx), float(cy + kx * ay + ky * by),
+                           float(uniform(-c.uvRange, 1 + c.uvRange)),
+                           float(uniform(-c.uvRange, 1 + c.uvRange)), colour);
+            };
+            v.push_back(corner(-0.5, -0.5));
+            v.push_back(corner(0.5, -0.5));
+            v.push_back(corner(-0.5, 0.5));
+        }
+        Frame(0x80402010u,
+              [&]
+              {
+                  m_Device->SetTexture(0, texture);
+                  Draw(v);
+                  m_Device->SetTexture(0, nullptr);
+              });
+        EXPECT_EQ(hash(), c.expected) << std::hex << "0x" << hash();
+        texture->Release();
+    }
+}
+
 } // namespace

@@ -161,9 +161,9 @@ inline __m128i BlendAdditive4(__m128i s, __m128i d)
 // Two bilinear samples in 16-bit lanes: the horizontal sums c0 (256 - fx) + c1 fx are exact in 16 bits,
 // the vertical step multiplies to 32 bits, adds half and keeps the upper 16 bits, as Bilinear().
 // a, b: left and right texels of the top row; c, d: of the bottom row; wx, wy: fx and fy per pixel.
-inline __m128i BilinearPair(__m128i a, __m128i b, __m128i c, __m128i d, __m128i wx, __m128i wy1)
+inline __m128i BilinearPair16(__m128i a, __m128i b, __m128i c, __m128i d, __m128i wx, __m128i wy1)
 {
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(32768), w256 = _mm_set1_epi16(256);
+    const __m128i half = _mm_set1_epi32(32768), w256 = _mm_set1_epi16(256);
     __m128i iwx = _mm_sub_epi16(w256, wx), wy0 = _mm_sub_epi16(w256, wy1);
     __m128i r0 = _mm_add_epi16(_mm_mullo_epi16(a, iwx), _mm_mullo_epi16(b, wx));
     __m128i r1 = _mm_add_epi16(_mm_mullo_epi16(c, iwx), _mm_mullo_epi16(d, wx));
@@ -173,8 +173,13 @@ inline __m128i BilinearPair(__m128i a, __m128i b, __m128i c, __m128i d, __m128i 
         _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo0, hi0), _mm_unpacklo_epi16(lo1, hi1)), half);
     __m128i sumB =
         _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo0, hi0), _mm_unpackhi_epi16(lo1, hi1)), half);
-    __m128i packed = _mm_packs_epi32(_mm_srli_epi32(sumA, 16), _mm_srli_epi32(sumB, 16));
-    return _mm_packus_epi16(packed, zero);
+    return _mm_packs_epi32(_mm_srli_epi32(sumA, 16), _mm_srli_epi32(sumB, 16));
+}
+
+// The same, packed to two ARGB pixels in the low half.
+inline __m128i BilinearPair(__m128i a, __m128i b, __m128i c, __m128i d, __m128i wx, __m128i wy1)
+{
+    return _mm_packus_epi16(BilinearPair16(a, b, c, d, wx, wy1), _mm_setzero_si128());
 }
 
 inline __m128i Modulate4(__m128i s, __m128i c16)
@@ -182,6 +187,37 @@ inline __m128i Modulate4(__m128i s, __m128i c16)
     const __m128i zero = _mm_setzero_si128();
     __m128i sl = _mm_unpacklo_epi8(s, zero), sh = _mm_unpackhi_epi8(s, zero);
     return _mm_packus_epi16(Div255Epu16(_mm_mullo_epi16(sl, c16)), Div255Epu16(_mm_mullo_epi16(sh, c16)));
+}
+#endif
+
+#if defined(__SSE2__)
+// The last 1 to 3 pixels of a row through the four-pixel kernel: short spans are common in triangles,
+// and the per-pixel rule is many times slower. Lanes past the row are zero and dropped.
+// Register moves only: a copy loop here becomes a library call that spills the caller's registers.
+inline __m128i LoadTail(const uint32_t* p, int n)
+{
+    if (n == 1) return _mm_cvtsi32_si128(int(p[0]));
+    const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return n == 2 ? two : _mm_unpacklo_epi64(two, _mm_cvtsi32_si128(int(p[2])));
+}
+inline void StoreTail(uint32_t* p, __m128i v, int n)
+{
+    if (n == 1)
+    {
+        p[0] = uint32_t(_mm_cvtsi128_si32(v));
+        return;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+    if (n == 3) p[2] = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 2)));
+}
+#endif
+
+#if defined(__SSE2__)
+// Out of line, so that the row loops keep the layout of their hot paths.
+[[gnu::noinline]] void BlendTailNormal(uint32_t* dst, const uint32_t* src, int n, __m128i force)
+{
+    __m128i r = BlendNormal4(LoadTail(src, n), _mm_or_si128(LoadTail(dst, n), force));
+    StoreTail(dst, _mm_or_si128(r, force), n);
 }
 #endif
 
@@ -208,6 +244,11 @@ void BlendRowNormal(uint32_t* dst, const uint32_t* src, int n, bool hasAlpha)
         __m128i r = BlendNormal4(s, _mm_or_si128(d, forceV));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(r, forceV));
     }
+    if (i < n)
+    {
+        BlendTailNormal(dst + i, src + i, n - i, forceV);
+        return;
+    }
 #endif
     for (; i < n; ++i) dst[i] = BlendPixel(src[i], dst[i], Factor::SrcAlpha, Factor::InvSrcAlpha, hasAlpha);
 }
@@ -226,6 +267,12 @@ void BlendRowAdditive(uint32_t* dst, const uint32_t* src, int n, bool hasAlpha)
         if (clear == 0xFFFF) continue;
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(BlendAdditive4(s, d), forceV));
+    }
+    if (i < n)
+    {
+        __m128i r = BlendAdditive4(LoadTail(src + i, n - i), LoadTail(dst + i, n - i));
+        StoreTail(dst + i, _mm_or_si128(r, forceV), n - i);
+        return;
     }
 #endif
     for (; i < n; ++i) dst[i] = BlendPixel(src[i], dst[i], Factor::SrcAlpha, Factor::One, hasAlpha);
@@ -278,8 +325,12 @@ private:
     };
 
     void ShadeSpan(int py, int x, int n, uint32_t* out) const;
-    void SampleSpan(const TextureView& tex, bool linear, int stage, int py, int x, int n,
+    void SampleSpan(const TextureView& tex, bool linear, int stage, int py, int x, int n, uint32_t color,
                     uint32_t* out) const;
+    static int64_t Fixed16(double v);
+    // Texel position of the span's first pixel and its step, in 1/65536 texel; false when too far out to
+    // step.
+    bool SpanStart(int stage, int py, int x, int64_t& s, int64_t& t, int64_t& ds, int64_t& dt) const;
 
     const Target& m_Target;
     const PipelineState& m_State;
@@ -289,6 +340,7 @@ private:
     uint32_t m_Color = 0;
     Plane m_Color4[4];
     Plane m_S[2], m_T[2];
+    int64_t m_DS[2] = {0, 0}, m_DT[2] = {0, 0}; // the planes' steps along a row, in 1/65536 texel
     bool m_Linear[2] = {true, true};
 };
 
@@ -353,6 +405,8 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
             plane(v[0]->u * tex->width - 0.5, v[1]->u * tex->width - 0.5, v[2]->u * tex->width - 0.5);
         m_T[stage] =
             plane(v[0]->v * tex->height - 0.5, v[1]->v * tex->height - 0.5, v[2]->v * tex->height - 0.5);
+        m_DS[stage] = Fixed16(m_S[stage].dx);
+        m_DT[stage] = Fixed16(m_T[stage].dx);
         double texelsPerPixel = std::fabs(m_S[stage].dx * m_T[stage].dy - m_S[stage].dy * m_T[stage].dx);
         m_Linear[stage] =
             texelsPerPixel > 1.0 ? m_State.stages[stage].linearMin : m_State.stages[stage].linearMag;
@@ -360,9 +414,15 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
 
     // Edge functions E(px, py) = dx * (py*256 - ya) - dy * (px*256 - xa); a pixel is inside when every
     // E >= bias, where bias is 0 on top and left edges and 1 elsewhere.
+    // Along a row E(px) = c0 + k * px with k = -dy * 256, so the row's first pixel inside an edge with
+    // k > 0 is ceil((bias - c0) / k) = -floor((c0 - bias) / k), and the last one inside an edge with
+    // k < 0 is floor((c0 - bias) / -k). c0 grows by dx * 256 a row: the quotient q and remainder r of
+    // (c0 - bias) / |k| step by whole divisions made once, so rows need no division.
     struct Edge
     {
         int64_t dx, dy, xa, ya, bias;
+        int64_t den = 0, q = 0, r = 0, qStep = 0, rStep = 0;
+        int64_t C0(int64_t py) const { return dx * (py * kSubPixelScale - ya) + dy * xa; }
     } edges[3];
     for (int i = 0; i < 3; ++i)
     {
@@ -374,28 +434,53 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
         e.ya = y[a];
         bool topLeft = e.dy < 0 || (e.dy == 0 && e.dx > 0);
         e.bias = topLeft ? 0 : 1;
+        if (e.dy == 0) continue;
+        e.den = std::llabs(e.dy) * kSubPixelScale;
+        const int64_t n = e.C0(pyBegin) - e.bias, step = e.dx * kSubPixelScale;
+        e.q = FloorDiv(n, e.den);
+        e.r = n - e.q * e.den;
+        e.qStep = FloorDiv(step, e.den);
+        e.rStep = step - e.qStep * e.den;
     }
 
+    const bool fused =
+        m_Standard && m_SameColor && m_State.stages[0].texture != nullptr && m_Kind != BlendKind::Generic;
     uint32_t buffer[kChunk];
     for (int64_t py = pyBegin; py <= pyEnd; ++py)
     {
         int64_t lo = pxBegin, hi = pxEnd;
-        for (const Edge& e : edges)
+        for (Edge& e : edges)
         {
-            // E(px) = c0 + k * px with k = -dy * 256.
-            int64_t c0 = e.dx * (py * kSubPixelScale - e.ya) + e.dy * e.xa;
-            int64_t k = -e.dy * kSubPixelScale;
-            if (k > 0)
-                lo = std::max(lo, CeilDiv(e.bias - c0, k));
-            else if (k < 0)
-                hi = std::min(hi, FloorDiv(c0 - e.bias, -k));
-            else if (c0 < e.bias)
+            if (e.dy < 0) // k > 0
+                lo = std::max(lo, -e.q);
+            else if (e.dy > 0) // k < 0
+                hi = std::min(hi, e.q);
+            else if (e.C0(py) < e.bias)
                 hi = lo - 1;
+            if (e.dy != 0)
+            {
+                e.q += e.qStep;
+                e.r += e.rStep;
+                if (e.r >= e.den)
+                {
+                    e.r -= e.den;
+                    ++e.q;
+                }
+            }
         }
         for (int64_t px = lo; px <= hi; px += kChunk)
         {
             int n = int(std::min<int64_t>(kChunk, hi - px + 1));
             uint32_t* dst = m_Target.pixels + py * m_Target.pitch + px;
+            if (fused)
+            {
+                // The usual sprite: sampled, modulated and blended in one pass over the target row.
+                int64_t s, t, ds, dt;
+                if (SpanStart(0, int(py), int(px), s, t, ds, dt) &&
+                    SampleStepBlendRow(dst, *m_State.stages[0].texture, m_Linear[0], s, t, ds, dt, n, m_Color,
+                                       m_Kind, m_Target.hasAlpha))
+                    continue;
+            }
             ShadeSpan(int(py), int(px), n, buffer);
             BlendRow(dst, buffer, n, m_Kind, m_State, m_Target.hasAlpha);
         }
@@ -405,21 +490,36 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
 // Texel positions step across the span in 1/65536 texel from the position at its first pixel, then
 // round to 1/256 texel as everywhere else; spans are at most kChunk pixels, so the steps add up to
 // less than 1/256 texel.
-void CTriangleShader::SampleSpan(const TextureView& tex, bool linear, int stage, int py, int x, int n,
-                                 uint32_t* out) const
+int64_t CTriangleShader::Fixed16(double v)
 {
-    auto fixed16 = [](double v)
-    {
-        v = std::max(-1e12, std::min(1e12, v));
-        return static_cast<int64_t>(std::floor(v * 65536.0 + 0.5));
-    };
-    int64_t s = fixed16(m_S[stage].At(x, py)), t = fixed16(m_T[stage].At(x, py));
-    const int64_t ds = fixed16(m_S[stage].dx), dt = fixed16(m_T[stage].dx);
+    v = std::max(-1e12, std::min(1e12, v));
+    // floor() without the library call: below 2^63 the truncation is exact, one less when it rose.
+    const double scaled = v * 65536.0 + 0.5;
+    const int64_t truncated = static_cast<int64_t>(scaled);
+    return double(truncated) > scaled ? truncated - 1 : truncated;
+}
+
+bool CTriangleShader::SpanStart(int stage, int py, int x, int64_t& s, int64_t& t, int64_t& ds,
+                                int64_t& dt) const
+{
+    s = Fixed16(m_S[stage].At(x, py));
+    t = Fixed16(m_T[stage].At(x, py));
+    ds = m_DS[stage];
+    dt = m_DT[stage];
     // A span of steps this large could run past 64 bits (coordinates billions of texels out); those
     // spans take every pixel's position from the plane instead.
     constexpr int64_t kStepLimit = int64_t(1) << 47;
-    const bool stepped = std::llabs(s) < kStepLimit && std::llabs(t) < kStepLimit &&
-                         std::llabs(ds) < kStepLimit && std::llabs(dt) < kStepLimit;
+    return std::llabs(s) < kStepLimit && std::llabs(t) < kStepLimit && std::llabs(ds) < kStepLimit &&
+           std::llabs(dt) < kStepLimit;
+}
+
+void CTriangleShader::SampleSpan(const TextureView& tex, bool linear, int stage, int py, int x, int n,
+                                 uint32_t color, uint32_t* out) const
+{
+    auto fixed16 = Fixed16;
+    int64_t s, t, ds, dt;
+    const bool stepped = SpanStart(stage, py, x, s, t, ds, dt);
+    if (stepped && SampleStepRow(out, tex, linear, s, t, ds, dt, n, color)) return;
     int32_t o00[kChunk], o10[kChunk], o01[kChunk], o11[kChunk];
     uint8_t fx[kChunk], fy[kChunk];
     for (int i = 0; i < n; ++i)
@@ -452,6 +552,7 @@ void CTriangleShader::SampleSpan(const TextureView& tex, bool linear, int stage,
         fy[i] = uint8_t(t256 & 255);
     }
     BilinearGather(out, tex.pixels, o00, o10, o01, o11, fx, fy, n);
+    if (color != 0xFFFFFFFFu) ModulateRow(out, out, n, color);
 }
 
 void CTriangleShader::ShadeSpan(int py, int x, int n, uint32_t* out) const
@@ -459,8 +560,7 @@ void CTriangleShader::ShadeSpan(int py, int x, int n, uint32_t* out) const
     const TextureView* tex0 = m_State.stages[0].texture;
     if (m_Standard && m_SameColor && tex0)
     {
-        SampleSpan(*tex0, m_Linear[0], 0, py, x, n, out);
-        if (m_Color != 0xFFFFFFFFu) ModulateRow(out, out, n, m_Color);
+        SampleSpan(*tex0, m_Linear[0], 0, py, x, n, m_Color, out);
         return;
     }
     for (int i = 0; i < n; ++i)
@@ -775,6 +875,11 @@ void ModulateRow(uint32_t* out, const uint32_t* src, int count, uint32_t color)
         __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Modulate4(s, c16));
     }
+    if (i < count)
+    {
+        StoreTail(out + i, Modulate4(LoadTail(src + i, count - i), c16), count - i);
+        return;
+    }
 #endif
     for (; i < count; ++i) out[i] = Modulate(src[i], color);
 }
@@ -797,6 +902,217 @@ void BilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, con
     }
 #endif
     for (; i < count; ++i) out[i] = Bilinear(top[x0[i]], top[x1[i]], bottom[x0[i]], bottom[x1[i]], fx[i], fy);
+}
+
+#if defined(__SSE2__)
+namespace
+{
+// The four-pixel loop of SampleStepRow. Each pixel reads the 2 x 2 block at (x0, y0) inside the texture
+// with weights 0..256: with kClamp, a coordinate left of the block range takes the first texel with
+// weight 0 and one right of it the last texel with weight 256. Both give the clamped sample's exact
+// sums, so the rounding stays the same. Without kClamp every pixel of the span is inside the range.
+// Where the samples go: written as they are, or blended into the row as BlendRow() does.
+enum class StepOutput : uint8_t
+{
+    Write,
+    Replace,
+    Normal,
+    Additive
+};
+
+inline __m128i BlendFour(StepOutput mode, __m128i src, __m128i dst, __m128i force)
+{
+    switch (mode)
+    {
+    case StepOutput::Normal:
+        return _mm_or_si128(BlendNormal4(src, _mm_or_si128(dst, force)), force);
+    case StepOutput::Additive:
+        return _mm_or_si128(BlendAdditive4(src, dst), force);
+    case StepOutput::Replace:
+        return _mm_or_si128(src, force);
+    default:
+        return src;
+    }
+}
+
+template <bool kLinear, bool kClamp>
+void SampleStepLoop(uint32_t* out, const TextureView& tex, uint32_t s, uint32_t t, uint32_t ds, uint32_t dt,
+                    int count, uint32_t color, StepOutput mode, bool hasAlpha)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi32(128), mask = _mm_set1_epi32(255), w256 = _mm_set1_epi32(256);
+    const __m128i snap = _mm_set1_epi32(~255);
+    const __m128i xMax = _mm_set1_epi32(tex.width - 2), yMax = _mm_set1_epi32(tex.height - 2);
+    const __m128i pitch = _mm_set1_epi32(tex.pitch);
+    // Lanes past the span wrap harmlessly: they are clamped inside the texture and not kept.
+    __m128i sv = _mm_setr_epi32(int(s), int(s + ds), int(s + 2 * ds), int(s + 3 * ds));
+    __m128i tv = _mm_setr_epi32(int(t), int(t + dt), int(t + 2 * dt), int(t + 3 * dt));
+    const __m128i ds4 = _mm_set1_epi32(int(4 * ds)), dt4 = _mm_set1_epi32(int(4 * dt));
+    const uint32_t* texels = tex.pixels;
+    const int rowStep = tex.pitch;
+
+    // Texel index and weight of one axis for four pixels.
+    auto axis = [&](__m128i v, __m128i maxIndex, bool clamp, __m128i& index, __m128i& weight)
+    {
+        __m128i p256 = _mm_srai_epi32(_mm_add_epi32(v, round), 8);
+        // Point sampling moves to the nearest texel: half-way up, weight 0.
+        if (!kLinear) p256 = _mm_and_si128(_mm_add_epi32(p256, round), snap);
+        __m128i i = _mm_srai_epi32(p256, 8), f = _mm_and_si128(p256, mask);
+        if (clamp)
+        {
+            __m128i low = _mm_cmpgt_epi32(zero, i), high = _mm_cmpgt_epi32(i, maxIndex);
+            i = _mm_andnot_si128(low, i);
+            f = _mm_andnot_si128(low, f);
+            i = _mm_or_si128(_mm_andnot_si128(high, i), _mm_and_si128(high, maxIndex));
+            f = _mm_or_si128(_mm_andnot_si128(high, f), _mm_and_si128(high, w256));
+        }
+        index = i;
+        weight = f;
+    };
+
+    const bool modulate = color != 0xFFFFFFFFu;
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
+    const __m128i force = _mm_set1_epi32(hasAlpha ? 0 : int(0xFF000000u));
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    for (int i = 0; i < count; i += 4)
+    {
+        __m128i ix, wx, iy, wy;
+        // The last group's lanes past the span are clamped too, so they read inside the texture.
+        const bool clamp = kClamp || count - i < 4;
+        axis(sv, xMax, clamp, ix, wx);
+        axis(tv, yMax, clamp, iy, wy);
+        sv = _mm_add_epi32(sv, ds4);
+        tv = _mm_add_epi32(tv, dt4);
+        // iy and the pitch are below 2^15, so the 16-bit multiply-add gives iy * pitch.
+        const __m128i o = _mm_add_epi32(_mm_madd_epi16(iy, pitch), ix);
+        const int offsets[4] = {_mm_cvtsi128_si32(o), _mm_cvtsi128_si32(_mm_shuffle_epi32(o, 1)),
+                                _mm_cvtsi128_si32(_mm_shuffle_epi32(o, 2)),
+                                _mm_cvtsi128_si32(_mm_shuffle_epi32(o, 3))};
+        // 16-bit weights of pixel pairs, each pixel's in four lanes: {wx0 x4, wx1 x4}, {wx2 x4, wx3 x4}, ...
+        const __m128i w16 = _mm_packs_epi32(wx, wy); // weights are 0..256
+        const __m128i wx2 = _mm_unpacklo_epi16(w16, w16), wy2 = _mm_unpackhi_epi16(w16, w16);
+        const __m128i wxPair[2] = {_mm_unpacklo_epi32(wx2, wx2), _mm_unpackhi_epi32(wx2, wx2)};
+        const __m128i wyPair[2] = {_mm_unpacklo_epi32(wy2, wy2), _mm_unpackhi_epi32(wy2, wy2)};
+        __m128i result[2];
+        for (int pair = 0; pair < 2; ++pair)
+        {
+            const uint32_t* p0 = texels + offsets[2 * pair];
+            const uint32_t* p1 = texels + offsets[2 * pair + 1];
+            __m128i top = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)));
+            __m128i bottom =
+                _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + rowStep)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + rowStep)));
+            result[pair] = BilinearPair16(_mm_unpacklo_epi8(top, zero), _mm_unpackhi_epi8(top, zero),
+                                          _mm_unpacklo_epi8(bottom, zero), _mm_unpackhi_epi8(bottom, zero),
+                                          wxPair[pair], wyPair[pair]);
+        }
+        __m128i four = _mm_packus_epi16(result[0], result[1]);
+        if (modulate) four = Modulate4(four, c16);
+        if ((mode == StepOutput::Normal || mode == StepOutput::Additive) && count - i >= 4)
+        {
+            // The row kernels' shortcuts on whole groups: clear pixels leave the target, opaque ones
+            // replace it.
+            const __m128i alpha = _mm_and_si128(four, alphaMask);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
+            if (mode == StepOutput::Normal && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF)
+            {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(four, force));
+                continue;
+            }
+        }
+        if (count - i >= 4)
+        {
+            __m128i* at = reinterpret_cast<__m128i*>(out + i);
+            const __m128i d =
+                mode == StepOutput::Write || mode == StepOutput::Replace ? zero : _mm_loadu_si128(at);
+            _mm_storeu_si128(at, BlendFour(mode, four, d, force));
+        }
+        else
+        {
+            const __m128i d = mode == StepOutput::Write || mode == StepOutput::Replace
+                                  ? zero
+                                  : LoadTail(out + i, count - i);
+            StoreTail(out + i, BlendFour(mode, four, d, force), count - i);
+        }
+    }
+}
+} // namespace
+#endif
+
+#if defined(__SSE2__)
+namespace
+{
+bool SampleStep(uint32_t* out, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
+                int64_t dt, int count, uint32_t color, StepOutput mode, bool hasAlpha)
+{
+    // In 32-bit lanes: every position of the span, its first and last, lies within 2^30 (positions are
+    // linear, so the ones between do too).
+    constexpr int64_t kLimit = int64_t(1) << 30;
+    constexpr int kMaxSide = 32767; // texel rows times pitch go through 16-bit multiplies
+    if (count <= 0) return true;
+    if (tex.width < 2 || tex.height < 2 || tex.width > kMaxSide || tex.height > kMaxSide ||
+        tex.pitch > kMaxSide)
+        return false;
+    if (std::llabs(ds) >= kLimit || std::llabs(dt) >= kLimit) return false;
+    const int64_t sLast = s + int64_t(count - 1) * ds, tLast = t + int64_t(count - 1) * dt;
+    if (std::llabs(s) >= kLimit || std::llabs(t) >= kLimit || std::llabs(sLast) >= kLimit ||
+        std::llabs(tLast) >= kLimit)
+        return false;
+    // Texel indices grow or shrink steadily along the span, so when both ends need no clamp no pixel does.
+    auto index = [linear](int64_t v)
+    {
+        const int64_t p256 = (v + 128) >> 8;
+        return linear ? p256 >> 8 : (p256 + 128) >> 8;
+    };
+    auto inside = [&](int64_t a, int64_t b, int size)
+    {
+        const int64_t ia = index(a), ib = index(b);
+        return std::min(ia, ib) >= 0 && std::max(ia, ib) <= size - 2;
+    };
+    const bool clamp = !inside(s, sLast, tex.width) || !inside(t, tLast, tex.height);
+    const uint32_t s32 = uint32_t(s), t32 = uint32_t(t), ds32 = uint32_t(ds), dt32 = uint32_t(dt);
+    if (linear)
+    {
+        if (clamp)
+            SampleStepLoop<true, true>(out, tex, s32, t32, ds32, dt32, count, color, mode, hasAlpha);
+        else
+            SampleStepLoop<true, false>(out, tex, s32, t32, ds32, dt32, count, color, mode, hasAlpha);
+    }
+    else if (clamp)
+        SampleStepLoop<false, true>(out, tex, s32, t32, ds32, dt32, count, color, mode, hasAlpha);
+    else
+        SampleStepLoop<false, false>(out, tex, s32, t32, ds32, dt32, count, color, mode, hasAlpha);
+    return true;
+}
+} // namespace
+#endif
+
+bool SampleStepRow(uint32_t* out, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
+                   int64_t dt, int count, uint32_t color)
+{
+#if defined(__SSE2__)
+    return SampleStep(out, tex, linear, s, t, ds, dt, count, color, StepOutput::Write, true);
+#else
+    (void)out, (void)tex, (void)linear, (void)s, (void)t, (void)ds, (void)dt, (void)count, (void)color;
+    return false;
+#endif
+}
+
+bool SampleStepBlendRow(uint32_t* dst, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
+                        int64_t dt, int count, uint32_t color, BlendKind kind, bool targetHasAlpha)
+{
+#if defined(__SSE2__)
+    const StepOutput mode = kind == BlendKind::Replace  ? StepOutput::Replace
+                            : kind == BlendKind::Normal ? StepOutput::Normal
+                                                        : StepOutput::Additive;
+    if (kind == BlendKind::Generic) return false;
+    return SampleStep(dst, tex, linear, s, t, ds, dt, count, color, mode, targetHasAlpha);
+#else
+    (void)dst, (void)tex, (void)linear, (void)s, (void)t, (void)ds, (void)dt, (void)count, (void)color,
+        (void)kind, (void)targetHasAlpha;
+    return false;
+#endif
 }
 
 namespace

@@ -93,5 +93,16 @@ void ModulateRow(uint32_t* out, const uint32_t* src, int count, uint32_t color);
 // with weights fx[i] and fy, exactly as Bilinear().
 void BilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, const int32_t* x0,
                  const int32_t* x1, const uint8_t* fx, uint32_t fy, int count);
+// Texture samples along a triangle span: pixel i samples at (s + i * ds, t + i * dt) in 1/65536 texel,
+// rounded to 1/256 texel, bilinear (or the nearest texel) with clamping to the edge texels, then modulated
+// by color, exactly as the per-pixel rules. Returns false and writes nothing for what it does not take
+// (textures under 2 or over 32767 texels or pitch a side, positions beyond 16384 texels); the caller samples
+// those per pixel.
+bool SampleStepRow(uint32_t* out, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
+                   int64_t dt, int count, uint32_t color);
+// SampleStepRow's samples blended into the target row dst exactly as BlendRow() with kind; false, writing
+// nothing, for what SampleStepRow does not take and for Generic blends.
+bool SampleStepBlendRow(uint32_t* dst, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
+                        int64_t dt, int count, uint32_t color, BlendKind kind, bool targetHasAlpha);
 
 } // namespace ko::platform::raster
