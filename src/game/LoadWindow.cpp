@@ -89,14 +89,9 @@ void CLoadWindow::DoUpdate()
         {
             m_VideoWidget = new CVideoWidget();
             m_VideoWidget->Start(m_VideoPath);
+            AddWidget(m_VideoWidget);
             // Just above the background, which is the bottom child.
-            if (GetBackground())
-            {
-                AddWidget(m_VideoWidget);
-                m_VideoWidget->LayInFront(*GetBackground());
-            }
-            else
-                AddWidget(m_VideoWidget);
+            if (GetBackground()) m_VideoWidget->LayInFront(*GetBackground());
         }
     }
     if (m_VideoWidget) m_VideoWidget->Advance();
