@@ -20,7 +20,9 @@
 #include "graphics/text/FontManager.h"
 #include "core/resources/ResourceDeclarations.h"
 #include "core/text/String.h"
+#include "gui/Cursor.h"
 #include "gui/StandardWidgets.h"
+#include "gui/WidgetManager.h"
 #include "lua/Host.h"
 #include "platform/win32/Win32Constants.h"
 #include "sound/AudioManager.h"
@@ -50,7 +52,10 @@ CApp::CApp() : m_LuaCollector(new CLuaCollector)
     services.video = &m_VideoPlayback;
     services.flash = &m_FlashMovies;
     services.audio = &CAudioManager::Instance();
+    services.cursor = &ko::gui::CCursor::Instance();
     SetServices(services);
+    // The GUI turns the window's messages into widget input.
+    SetWidgetManager(std::make_unique<ko::gui::CWidgetManager>());
     // Clips and movies play their declared sounds, and videos their own sound, through the audio layer.
     ko::graphics::SetMediaSounds(&m_MediaSounds);
     ko::graphics::SetVideoPushStreamMaker(&ko::sound::CreateVideoSoundStream);

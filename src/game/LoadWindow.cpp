@@ -1,32 +1,73 @@
 #include "game/LoadWindow.h"
 
 #include "core/app/Application.h"
+#include "core/files/GamePack.h"
 #include "core/settings/Settings.h"
-#include "core/text/StringTable.h"
 #include "graphics/render/Renderer.h"
-#include "graphics/resources/TextureManager.h"
-#include "graphics/text/FontManager.h"
+#include "gui/Widget.h"
+#include "gui/widgets/ImageWidget.h"
+#include "lua/Lua.h"
 #include "sound/AudioManager.h"
 
 namespace game
 {
 
-CLoadWindow* CLoadWindow::FromSettings(const ko::core::CSettings& settings)
+namespace
 {
-    const ko::core::CSettingsGroup& group = settings.GetChild("settings");
-    return new CLoadWindow(
-        group.GetString("loading_image"), group.GetString("loading_video"),
-        ko::misc::CStringTable::Instance().FormatNarrowByStringsID(group.GetString("loading_caption")),
-        group.GetString("loading_caption_font"));
-}
+// The scripts the loading window's handlers live in, until the game application runs them itself.
+const char kScripts[] = "scripts/main.lua";
+} // namespace
 
-ko::misc::FloatVector CLoadWindow::CaptionAnchor(const ko::misc::IntVector& screen)
+// The loading clip as a widget, so it lies above the window's background and below its other widgets.
+class CLoadWindow::CVideoWidget : public ko::gui::CWidget
 {
-    return ko::misc::FloatVector(float(screen.x / 2), float(screen.y - 48));
+public:
+    CVideoWidget() : CWidget(ko::StringA88("loading_video"), LayerTop, 0) { AddFlags(FlagDisabled); }
+
+    void Start(const std::string& path)
+    {
+        // No options set the video volume yet: the intro plays at full volume.
+        ko::graphics::SetVideoVolume(100.0f);
+        m_Video = std::make_unique<ko::graphics::CVideoPlayer>();
+        if (!m_Video->LoadFromFile(path.c_str())) m_Video.reset();
+    }
+    void Advance()
+    {
+        if (m_Video) m_Video->Update();
+    }
+    void DoDraw(ko::graphics::CRenderer* renderer) override
+    {
+        if (!m_Video || m_Video->GetWidth() <= 0 || m_Video->GetHeight() <= 0) return;
+        // As wide as the screen, in its own proportions, in the middle.
+        const ko::misc::IntVector size = renderer->GetSourceResolution();
+        const float height = float(size.x) * float(m_Video->GetHeight()) / float(m_Video->GetWidth());
+        m_Video->Draw(*renderer, 0.f, (float(size.y) - height) / 2.f, float(size.x), height);
+    }
+    const ko::graphics::CVideoPlayer* GetVideo() const { return m_Video.get(); }
+
+private:
+    std::unique_ptr<ko::graphics::CVideoPlayer> m_Video;
+};
+
+CLoadWindow::CLoadWindow(std::string videoPath) : m_VideoPath(std::move(videoPath)) {}
+
+CLoadWindow::~CLoadWindow() = default;
+
+boost::intrusive_ptr<CLoadWindow> CLoadWindow::FromSettings(const ko::core::CSettings& settings)
+{
+    if (ko::lua::CLua* state = ko::lua::CLua::GetLua("main"))
+        if (ko::core::CGamePack::Instance().IsFileExist(kScripts)) state->LoadScript(kScripts);
+    const ko::core::CSettingsGroup& group = settings.GetChild(ko::StringA88("settings"));
+    boost::intrusive_ptr<CLoadWindow> window(
+        new CLoadWindow(group.GetString(ko::StringA88("loading_video"))));
+    window->Load(settings.GetChildByAttribute(ko::StringA88("window"), ko::StringA88("id"), "loading", true),
+                 settings.GetChild(ko::StringA88("GUITemplates")));
+    return window;
 }
 
 void CLoadWindow::OnOpen()
 {
+    CWindow::OnOpen();
     ko::core::CApplication* app = ko::core::CApplication::Instance();
     if (!app) return;
     const ko::core::CSettingsGroup& settings = app->GetSettings().GetChild(ko::StringA88("settings"));
@@ -37,45 +78,29 @@ void CLoadWindow::OnOpen()
     }
 }
 
-void CLoadWindow::Update()
+void CLoadWindow::DoUpdate()
 {
+    const boost::intrusive_ptr<CLoadWindow> hold(GetRefCount() ? this : nullptr);
     if (!m_Loaded)
     {
         m_Loaded = true;
         if (ko::core::CApplication* app = ko::core::CApplication::Instance()) app->Load();
         if (!m_VideoPath.empty())
         {
-            // No options set the video volume yet: the intro plays at full volume.
-            ko::graphics::SetVideoVolume(100.0f);
-            m_Video = std::make_unique<ko::graphics::CVideoPlayer>();
-            if (!m_Video->LoadFromFile(m_VideoPath.c_str())) m_Video.reset();
+            m_VideoWidget = new CVideoWidget();
+            m_VideoWidget->Start(m_VideoPath);
+            AddWidget(m_VideoWidget);
+            // Just above the background, which is the bottom child.
+            if (GetBackground()) m_VideoWidget->LayInFront(*GetBackground());
         }
     }
-    if (m_Video) m_Video->Update();
+    if (m_VideoWidget) m_VideoWidget->Advance();
+    CWindow::DoUpdate();
 }
 
-void CLoadWindow::Draw(ko::core::IRenderer& renderer)
+const ko::graphics::CVideoPlayer* CLoadWindow::GetVideo() const
 {
-    auto* graphics = dynamic_cast<ko::graphics::CRenderer*>(&renderer);
-    if (!graphics) return;
-    const ko::misc::IntVector size = renderer.GetSourceResolution();
-    if (!m_ImageId.empty())
-        if (const ko::graphics::CTexture* texture =
-                ko::core::CTextureManager::Instance().GetItem(m_ImageId.c_str()))
-            graphics->RenderTexture(texture, ko::misc::FloatRect(0.f, 0.f, float(size.x), float(size.y)), 0,
-                                    ko::graphics::Color());
-    if (m_Video && m_Video->GetWidth() > 0 && m_Video->GetHeight() > 0)
-    {
-        // As wide as the screen, in its own proportions, in the middle.
-        const float height = float(size.x) * float(m_Video->GetHeight()) / float(m_Video->GetWidth());
-        m_Video->Draw(*graphics, 0.f, (float(size.y) - height) / 2.f, float(size.x), height);
-    }
-    if (m_Caption.empty()) return;
-    // A missing font draws nothing, as a null font does everywhere.
-    const ko::graphics::CFont* font = ko::core::CFontManager::Instance().GetItem(m_CaptionFont.c_str());
-    const ko::misc::FloatVector at = CaptionAnchor(size);
-    graphics->RenderString(font, m_Caption, at.x, at.y, 0, 0, 1.0f, ko::graphics::Color(255, 255, 255, 255),
-                           ko::graphics::Color(0, 0, 0, 0));
+    return m_VideoWidget ? m_VideoWidget->GetVideo() : nullptr;
 }
 
 } // namespace game

@@ -1,13 +1,13 @@
-// The game's first main window: runs the application's loading phase once and, until the GUI's window
-// templates exist, shows the loading picture named by the "loading_image" setting of "game.xml" across
-// the virtual screen, with the clip named by "loading_video" playing over it as wide as the screen, and
-// the caption of "loading_caption" (string-table references allowed) in the font "loading_caption_font"
-// near its bottom; plays the sounds named by "loading_sound" and "loading_music" when it opens.
+// The game's first main window: a template window (the window "loading" of the GUI definitions, with
+// its background, caption and button) that runs the application's loading phase once, plays the clip
+// named by "loading_video" of "game.xml" over its background as wide as the screen, and plays the sound
+// named by "loading_sound" and the music named by "loading_music" when it opens, besides its template's
+// own opening sound. Until the game application runs the game's scripts itself, it loads
+// "scripts/main.lua" into the state "main", where its handlers live.
 #pragma once
 
-#include "core/app/MainWindow.h"
-#include "core/math/Vector.h"
 #include "graphics/video/VideoPlayer.h"
+#include "gui/Window.h"
 
 #include <memory>
 #include <string>
@@ -20,42 +20,27 @@ class CSettings;
 namespace game
 {
 
-class CLoadWindow : public ko::core::IMainWindow
+class CLoadWindow : public ko::gui::CWindow
 {
 public:
-    explicit CLoadWindow(std::string imageId, std::string videoPath = std::string(),
-                         std::u16string caption = std::u16string(), std::string captionFont = std::string())
-        : m_ImageId(std::move(imageId)), m_VideoPath(std::move(videoPath)), m_Caption(std::move(caption)),
-          m_CaptionFont(std::move(captionFont))
-    {
-    }
-    // The window the "settings" group of "game.xml" describes.
-    static CLoadWindow* FromSettings(const ko::core::CSettings& settings);
+    explicit CLoadWindow(std::string videoPath = std::string());
+    ~CLoadWindow() override;
 
-    void AddWindowRef() override { ++m_Refs; }
-    void ReleaseWindowRef() override
-    {
-        if (--m_Refs == 0) delete this;
-    }
+    // The first element "window" whose "id" is "loading", searched through the whole settings tree,
+    // loaded with the group "GUITemplates" as its templates; the clip of "loading_video".
+    static boost::intrusive_ptr<CLoadWindow> FromSettings(const ko::core::CSettings& settings);
+
     void OnOpen() override;
-    void OnClose() override {}
-    uint32_t GetFlags() const override { return 0; }
-    void Update() override;
-    void Draw(ko::core::IRenderer& renderer) override;
-    ko::core::IMainWindow* GetChildWindow() const override { return nullptr; }
+    void DoUpdate() override;
 
-    // Where the caption is anchored: centred on this point of the virtual screen.
-    static ko::misc::FloatVector CaptionAnchor(const ko::misc::IntVector& screen);
     // The clip playing, if any.
-    const ko::graphics::CVideoPlayer* GetVideo() const { return m_Video.get(); }
+    const ko::graphics::CVideoPlayer* GetVideo() const;
 
 private:
-    std::string m_ImageId;
+    class CVideoWidget;
+
     std::string m_VideoPath;
-    std::u16string m_Caption;
-    std::string m_CaptionFont;
-    std::unique_ptr<ko::graphics::CVideoPlayer> m_Video;
-    uint32_t m_Refs = 0;
+    boost::intrusive_ptr<CVideoWidget> m_VideoWidget;
     bool m_Loaded = false;
 };
 

@@ -57,7 +57,8 @@ int main(int argc, char** argv)
             app.WriteDumps(false);
         else
         {
-            app.SetMainWindow(ko::core::MainWindowPtr(game::CLoadWindow::FromSettings(app.GetSettings())));
+            app.SetMainWindow(
+                ko::core::MainWindowPtr(game::CLoadWindow::FromSettings(app.GetSettings()).get()));
             app.StartReplay();
             app.Run();
             app.FinishReplay();

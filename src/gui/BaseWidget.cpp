@@ -9,6 +9,7 @@
 #include "gui/LayoutBox.h"
 #include "gui/Widget.h"
 #include "gui/WidgetLoading.h"
+#include "gui/widgets/ToolTipHelperWidget.h"
 
 #include <boost/container/small_vector.hpp>
 
@@ -390,8 +391,11 @@ void CBaseWidget::UpdateLayoutOffsets()
 
 void CBaseWidget::AddToolTip(const std::u16string& text)
 {
-    // Tool tips need the tool-tip helper widget, which is not part of the library yet: the text is kept
-    // nowhere and nothing is shown.
+    boost::intrusive_ptr<CToolTipHelperWidget> helper(new CToolTipHelperWidget());
+    helper->SetText(text);
+    helper->SetOffset(0, 0);
+    helper->SetSize(m_Size.x, m_Size.y);
+    AddWidget(helper);
 }
 
 } // namespace ko::gui

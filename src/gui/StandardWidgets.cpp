@@ -1,6 +1,7 @@
 #include "gui/StandardWidgets.h"
 
 #include "gui/WidgetFactory.h"
+#include "gui/widgets/ButtonWidget.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
 
@@ -12,6 +13,7 @@ void RegisterStandardWidgets()
     WidgetFactory& factory = WidgetFactory::Instance();
     factory.Register(StringA88("label_widget"), &CreateWidget<CLabelWidget>);
     factory.Register(StringA88("image_widget"), &CreateWidget<CImageWidget>);
+    factory.Register(StringA88("button_widget"), &CreateWidget<CButtonWidget>);
 }
 
 CStandardWidgetRegistry& CStandardWidgetRegistry::Instance()

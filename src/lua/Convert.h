@@ -407,14 +407,31 @@ template <typename A> int PushArgument(CHost* host, lua_State* L, const A& value
 
 template <typename R, typename... A> R CHost::CallLuaFunction(const char* name, const A&... args)
 {
+    CallStatus status;
+    return CallByName<R>(status, name, args...);
+}
+
+template <typename R, typename... A>
+R CHost::CallLuaFunction(CallStatus& status, const char* name, const A&... args)
+{
+    return CallByName<R>(status, name, args...);
+}
+
+template <typename R, typename... A>
+R CHost::CallByName(CallStatus& outcome, const char* name, const A&... args)
+{
     static_assert(sizeof...(A) <= 10, "at most 10 arguments");
+    outcome = CallStatus::Failed;
     lua_State* L = m_State;
     const int top = lua_gettop(L);
     const int found = PushGlobalProtected(name);
     if (found <= 0)
     {
         if (found == 0)
+        {
+            outcome = CallStatus::NoFunction;
             ReportError("CallLuaFunction: error - can't find function %s.", name);
+        }
         else if (lua_isstring(L, -1))
             ReportError("%s", lua_tostring(L, -1));
         lua_settop(L, top);
@@ -440,6 +457,7 @@ template <typename R, typename... A> R CHost::CallLuaFunction(const char* name, 
     }
     if constexpr (std::is_void_v<R>)
     {
+        outcome = CallStatus::Called;
         lua_settop(L, top);
         return;
     }
@@ -457,6 +475,7 @@ template <typename R, typename... A> R CHost::CallLuaFunction(const char* name, 
             CallGuard guard(this);
             R result = i::Arg<R>::Get(this, L, index);
             lua_settop(L, top);
+            outcome = CallStatus::Called;
             return result;
         }
         catch (const i::CallAborted&)

@@ -47,6 +47,17 @@ public:
     // Calls the Lua function at a dotted global name with up to 10 arguments; every failure is
     // reported and gives R's default value. The Lua stack is left as it was found.
     template <typename R = void, typename... A> R CallLuaFunction(const char* name, const A&... args);
+    // How a call by name ended: NoFunction when the name led to no value (nothing was called), Failed
+    // for a Lua error or a result of the wrong type.
+    enum class CallStatus
+    {
+        Called,
+        NoFunction,
+        Failed
+    };
+    // The same call, telling how it ended, so a caller can stop asking for a function that is gone.
+    template <typename R = void, typename... A>
+    R CallLuaFunction(CallStatus& status, const char* name, const A&... args);
 
     // The report every binding failure goes through; this base raises it as a Lua error on L.
     virtual void ReportErrorV(lua_State* L, const char* format, va_list args);
@@ -73,6 +84,7 @@ protected:
     lua_State* m_State = nullptr;
 
 private:
+    template <typename R, typename... A> R CallByName(CallStatus& status, const char* name, const A&... args);
     void PlaceClass(lua_State* L, i::GenericClass& cls);
     void PlaceFunction(lua_State* L, i::GenericFunction& fn);
     void PlaceConstant(lua_State* L, i::GenericConstant& c);

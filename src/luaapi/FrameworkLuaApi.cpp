@@ -2,6 +2,9 @@
 
 #include "lua/Lua.h"
 #include "luaapi/DiagLuaApi.h"
+#include "luaapi/GraphicsLuaApi.h"
+#include "luaapi/GuiLuaApi.h"
+#include "luaapi/MiscLuaApi.h"
 #include "luaapi/ReplayLuaApi.h"
 
 namespace ko::luaapi
@@ -10,6 +13,9 @@ namespace ko::luaapi
 void InstallFrameworkLuaApi()
 {
     using ko::lua::BindStep;
+    ko::lua::SetBindStep(BindStep::Graphics, &RegisterGraphicsLuaApi);
+    ko::lua::SetBindStep(BindStep::Misc, &RegisterMiscLuaApi);
+    ko::lua::SetBindStep(BindStep::Gui, &RegisterGuiLuaApi);
     ko::lua::SetBindStep(BindStep::Replay, &RegisterReplayLuaApi);
     ko::lua::SetBindStep(BindStep::Diag, &RegisterDiagLuaApi);
 }

@@ -17,18 +17,23 @@
 #include "graphics/resources/TextureManager.h"
 #include "graphics/resources/TexturesBlob.h"
 #include "graphics/text/FontManager.h"
+#include "graphics/images/PNGDecoder.h"
 #include "gui/WidgetFactory.h"
+#include "gui/widgets/ButtonWidget.h"
+#include "gui/widgets/LabelWidget.h"
 #include "platform/d3d9/MemoryPresentSink.h"
 #include "platform/win32/Win32Constants.h"
 #include "platform/win32/headless/HeadlessShellPlatform.h"
 #include "sound/AudioManager.h"
 #include "SoundWriters.h"
+#include "graphics/ImageWriters.h"
 #include "support/AudioCapture.h"
 #include "support/ManualClock.h"
 #include "support/TempFolder.h"
 
 #include "game/LoadWindow.h"
 #include "lua/Host.h"
+#include "lua/LuaTestSupport.h"
 #include "core/settings/Settings.h"
 #include "lua/Lua.h"
 
@@ -215,7 +220,7 @@ TEST_F(GameAppTest, LoadingWindowRunsTheLoadingPhaseOnce)
     CLog::Instance().SetCaptureForTests([&](const std::string& line) { lines.push_back(line); });
     game::CApp app;
     ASSERT_TRUE(app.Init());
-    app.SetMainWindow(core::MainWindowPtr(new game::CLoadWindow("")));
+    app.SetMainWindow(core::MainWindowPtr(new game::CLoadWindow()));
     EXPECT_EQ(app.GetState(), core::CApplication::StateStarting);
     for (int i = 0; i < 3; ++i) app.Tick();
     app.DoShutdown();
@@ -318,24 +323,33 @@ INSTANTIATE_TEST_SUITE_P(Keys, FpsKeyTest,
                          [](const ::testing::TestParamInfo<FpsKeyCase>& info)
                          { return std::string(info.param.name); });
 
-// The bundled demo, run headless: its loading screen shows the caption of "game.xml" and, since the demo
-// debugs with "show_fps" on, the frames counted in the last second, both in the font "default".
-TEST_F(GameAppTest, DemoShowsItsCaptionAndTheFrameCount)
+// The bundled demo, copied into the test's folder without its intro clip (which would cover the middle
+// of the frame; the media tests look after it), and with game.xml's debug level replaced.
+void CopyDemo(const std::string& folder, const char* debug)
 {
     // This file is <source>/tests/game/AppTest.cpp.
     const std::filesystem::path demo =
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo";
-    std::filesystem::copy(demo, folder.Path(), std::filesystem::copy_options::recursive);
-    // The intro clip would cover the middle of the frame; the media tests look after it.
-    {
-        const std::filesystem::path xml = std::filesystem::path(folder.Path()) / "game.xml";
-        std::ifstream in(xml);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t at = text.find(" loading_video=\"");
-        ASSERT_NE(at, std::string::npos);
-        text.erase(at, text.find('"', text.find('"', at) + 1) + 1 - at);
-        std::ofstream(xml) << text;
-    }
+    std::filesystem::copy(demo, folder, std::filesystem::copy_options::recursive);
+    const std::filesystem::path xml = std::filesystem::path(folder) / "game.xml";
+    std::ifstream in(xml);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = text.find(" loading_video=\"");
+    ASSERT_NE(at, std::string::npos);
+    text.erase(at, text.find('"', text.find('"', at) + 1) + 1 - at);
+    const size_t level = text.find("debug=\"");
+    ASSERT_NE(level, std::string::npos);
+    text.replace(level + 7, 1, debug);
+    std::ofstream(xml) << text;
+}
+
+// The bundled demo, run headless: its loading window shows the attic, the caption and the button of the
+// demo's GUI definitions and, since the demo debugs with "show_fps" on, the frames counted in the last
+// second, the texts in the font "default".
+TEST_F(GameAppTest, DemoShowsItsLoadingWindowAndTheFrameCount)
+{
+    CopyDemo(folder.Path(), "1");
     CMemoryPresentSink sink(1024, 768);
     HWND window = nullptr;
     {
@@ -347,7 +361,21 @@ TEST_F(GameAppTest, DemoShowsItsCaptionAndTheFrameCount)
         ASSERT_NE(font, nullptr);
         window = core::CStandaloneApplicationWindows::Instance()->GetHWND();
         RegisterPresentSink(window, &sink);
-        app.SetMainWindow(core::MainWindowPtr(game::CLoadWindow::FromSettings(app.GetSettings())));
+        const boost::intrusive_ptr<game::CLoadWindow> loading =
+            game::CLoadWindow::FromSettings(app.GetSettings());
+        app.SetMainWindow(core::MainWindowPtr(loading.get()));
+
+        // The window of the definitions: the attic behind a caption and a button.
+        EXPECT_EQ(std::string(loading->GetId().c_str()), "loading");
+        EXPECT_EQ(loading->GetSize(), misc::FloatVector(1024, 768));
+        auto* caption = dynamic_cast<gui::CLabelWidget*>(loading->GetWidget(StringA88("caption")).get());
+        auto* button = dynamic_cast<gui::CButtonWidget*>(loading->GetWidget(StringA88("continue")).get());
+        ASSERT_NE(caption, nullptr);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(caption->GetText(), u"Loading...");
+        EXPECT_EQ(button->GetText(), u"Click to continue");
+        EXPECT_EQ(button->GetOffset(), misc::FloatVector(432, 630));
+        EXPECT_EQ(button->GetSize(), misc::FloatVector(160, 48));
 
         // The first frame finds the overlay's font, the next four are counted, and once a second has
         // passed the fifth shows the count.
@@ -360,17 +388,32 @@ TEST_F(GameAppTest, DemoShowsItsCaptionAndTheFrameCount)
         app.Render();
         const std::vector<uint32_t> shown = sink.GetFrame();
 
-        // The same frame drawn by hand: the loading picture, the caption near the bottom, "5" at the corner.
+        // The same frame drawn by hand, but for the button: the attic, the caption as its label lays it
+        // out, "5" at the corner.
         auto& renderer = dynamic_cast<graphics::CRenderer&>(app.GetRenderer());
         ASSERT_TRUE(renderer.BeginScene());
         renderer.RenderTexture(core::CTextureManager::Instance().GetItem("attic_background"),
                                misc::FloatRect(0, 0, 1024, 768), 0, graphics::Color());
-        const misc::FloatVector at = game::CLoadWindow::CaptionAnchor(misc::IntVector(1024, 768));
         const graphics::Color white(255, 255, 255, 255), none(0, 0, 0, 0);
-        renderer.RenderString(font, u"Loading...", at.x, at.y, 0, 0, 1.0f, white, none);
+        {
+            graphics::CRenderStateGuard state(renderer);
+            renderer.ApplyMatrix(misc::MatrixTranslation(262, 690));
+            renderer.RenderText(font, u"Loading...", caption->GetTextRect(),
+                                uint32_t(caption->GetTextFlags()), 0, white, none, none, none, -1, -1);
+        }
         renderer.RenderString(font, u"5", 0, 0, -1, -1, 1.0f, white, none);
         renderer.EndScene();
-        EXPECT_TRUE(shown == sink.GetFrame());
+        const std::vector<uint32_t> expected = sink.GetFrame();
+        int differing = 0, differingOnButton = 0;
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x)
+            {
+                const bool onButton = x >= 432 && x < 592 && y >= 630 && y < 678;
+                const bool same = shown[size_t(y) * 1024 + x] == expected[size_t(y) * 1024 + x];
+                (onButton ? differingOnButton : differing) += !same;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(differingOnButton, 160 * 48 / 2);
 
         // Both texts are there to see: white pixels among the attic's dark ones.
         auto whites = [&](int x0, int y0, int x1, int y1)
@@ -381,11 +424,105 @@ TEST_F(GameAppTest, DemoShowsItsCaptionAndTheFrameCount)
             return n;
         };
         EXPECT_GT(whites(0, 0, 20, 22), 5);
-        EXPECT_GT(whites(int(at.x) - 60, int(at.y) - 12, int(at.x) + 60, int(at.y) + 12), 30);
+        EXPECT_GT(whites(452, 698, 572, 722), 30);
         EXPECT_EQ(whites(200, 300, 320, 330), 0);
         app.DoShutdown();
     }
     UnregisterPresentSink(window);
+}
+
+// The demo run with the replay words of the command line (debug level 2): a recorded click on the
+// loading window's button reaches its script, which changes the caption, once.
+TEST_F(GameAppTest, DemoReplayClicksTheButtonAndTheScriptAnswers)
+{
+    CopyDemo(folder.Path(), "2");
+    CMemoryPresentSink sink(1024, 768);
+    HWND window = nullptr;
+    // The sink leaves the window system however the test ends.
+    struct Unregister
+    {
+        HWND& window;
+        ~Unregister()
+        {
+            if (window) UnregisterPresentSink(window);
+        }
+    } unregister{window};
+    {
+        game::CApp app;
+        app.SetCommandLine({"game", "playback", "click.replay"});
+        ASSERT_TRUE(app.Init());
+        ASSERT_EQ(app.GetReplayMode(), game::CApp::ReplayPlayback);
+        core::CFrameLimiter::Instance().SetFps(0);
+        window = core::CStandaloneApplicationWindows::Instance()->GetHWND();
+        RegisterPresentSink(window, &sink);
+        const boost::intrusive_ptr<game::CLoadWindow> loading =
+            game::CLoadWindow::FromSettings(app.GetSettings());
+        app.SetMainWindow(core::MainWindowPtr(loading.get()));
+
+        // A move onto the button, a press and a release, after the window has opened.
+        const misc::FloatVector at =
+            loading->GetWidget(StringA88("continue"))->GetAbsPos(true) + misc::FloatVector(80, 24);
+        const uint32_t point = uint32_t(uint16_t(int16_t(at.x))) | (uint32_t(uint16_t(int16_t(at.y))) << 16);
+        std::vector<replay::EventRecord> events(3);
+        events[0] = {200, replay::EventMouseMove, 0, 0, point};
+        events[1] = {260, replay::EventMouseDown, 0, 0, point};
+        events[2] = {300, replay::EventMouseUp, 0, 0, point};
+        const std::vector<uint8_t> bytes = replay::EncodeReplay(events);
+        folder.WriteBytes("click.replay", bytes);
+        app.StartReplay();
+
+        auto* caption = dynamic_cast<gui::CLabelWidget*>(loading->GetWidget(StringA88("caption")).get());
+        ASSERT_NE(caption, nullptr);
+        for (int i = 0; i < 40 && replay::CPlayback::Instance().IsPlaying(); ++i)
+        {
+            clock.Advance(20);
+            app.Tick();
+            app.Render();
+        }
+        EXPECT_FALSE(replay::CPlayback::Instance().IsPlaying());
+        app.Tick();
+        app.Render();
+        EXPECT_EQ(caption->GetText(), u"The attic door creaks open...");
+        ko::lua::CLua* mainLua = ko::lua::CLua::GetLua("main");
+        ASSERT_NE(mainLua, nullptr);
+        EXPECT_EQ(ko::lua::test::Eval(*mainLua, "presses"), "1");
+
+        // The new caption, drawn: a probe of its middle against the golden picture.
+        const std::filesystem::path golden = std::filesystem::path(__FILE__).parent_path().parent_path() /
+                                             "fixtures" / "game" / "demo_caption_after_click.png";
+        const std::vector<uint32_t> frame = sink.GetFrame();
+        const int x0 = 362, y0 = 698, w = 300, h = 24;
+        std::vector<uint32_t> probe;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) probe.push_back(frame[size_t(y) * 1024 + x] | 0xFF000000u);
+        if (std::getenv("KO_UPDATE_GOLDEN"))
+        {
+            ko::test::PngImage image;
+            image.width = w;
+            image.height = h;
+            image.colorType = PNG_COLOR_TYPE_RGB;
+            for (uint32_t p : probe)
+                image.samples.insert(image.samples.end(), {uint16_t((p >> 16) & 255),
+                                                           uint16_t((p >> 8) & 255), uint16_t(p & 255)});
+            std::filesystem::create_directories(golden.parent_path());
+            const ko::test::Bytes png = ko::test::EncodePNG(image);
+            std::ofstream(golden, std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), png.size());
+        }
+        else
+        {
+            const std::string stored = ko::test::ReadWholeFile(golden.string());
+            ASSERT_FALSE(stored.empty()) << "missing " << golden;
+            misc::imagelib::CPNGDecoder decoder;
+            misc::imagelib::ImageBuffer image;
+            ASSERT_TRUE(decoder.Decode(stored.data(), uint32_t(stored.size()), image));
+            ASSERT_EQ(image.width * image.height, uint32_t(probe.size()));
+            int wrong = 0;
+            for (size_t i = 0; i < probe.size(); ++i) wrong += (image.pixels[i] | 0xFF000000u) != probe[i];
+            EXPECT_EQ(wrong, 0);
+        }
+        app.DoShutdown();
+    }
 }
 
 // The dumps run writes the demo font's cache beside its properties file, and the next start uses it.
@@ -580,7 +717,7 @@ TEST_F(GameSoundTest, TheLoadingWindowPlaysItsSoundAndMusicWhenItOpens)
     ASSERT_TRUE(app.Init());
     core::CFrameLimiter::Instance().SetFps(0);
     core::CAudioManager& audio = core::CAudioManager::Instance();
-    app.SetMainWindow(core::MainWindowPtr(new game::CLoadWindow("")));
+    app.SetMainWindow(core::MainWindowPtr(new game::CLoadWindow()));
     TickFor(app, 20);
     ASSERT_EQ(audio.GetInstanceCount(), 2u);
     const uint32_t chime = 1, wind = 2;

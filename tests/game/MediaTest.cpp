@@ -208,7 +208,7 @@ TEST_F(GameMediaTest, TheLoadingWindowPlaysTheLoadingVideo)
 {
     game::CApp app;
     Start(app);
-    auto* window = new game::CLoadWindow("", "clip.ogv");
+    auto* window = new game::CLoadWindow("clip.ogv");
     app.SetMainWindow(core::MainWindowPtr(window));
     app.Tick();
     ASSERT_NE(window->GetVideo(), nullptr);
@@ -232,7 +232,7 @@ TEST_F(GameMediaTest, AMissingLoadingVideoLeavesTheWindowWithout)
 {
     game::CApp app;
     Start(app);
-    auto* window = new game::CLoadWindow("", "missing.ogv");
+    auto* window = new game::CLoadWindow("missing.ogv");
     app.SetMainWindow(core::MainWindowPtr(window));
     app.Tick();
     EXPECT_EQ(window->GetVideo(), nullptr);

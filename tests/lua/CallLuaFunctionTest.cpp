@@ -180,3 +180,39 @@ TEST_F(CallLuaFunctionTest, IsExistFollowsDottedNames)
 }
 
 } // namespace
+
+// The form that tells how the call ended: only a name that leads nowhere is "no function", so a caller
+// that caches look-ups can forget a function that was removed, and keep one that merely failed.
+TEST_F(CallLuaFunctionTest, StatusTellsAMissingFunctionFromAFailedOne)
+{
+    using Status = mluabind::CHost::CallStatus;
+    struct Case
+    {
+        const char* name;
+        Status status;
+        bool result;
+    } cases[] = {
+        {"game.hooks.Flag", Status::Called, true},     {"game.hooks.Missing", Status::NoFunction, false},
+        {"nothere.Flag", Status::NoFunction, false},   {"game.hooks.Fails", Status::Failed, false},
+        {"game.hooks.Nothing", Status::Failed, false}, // no boolean came back
+        {"game.hooks", Status::Failed, false},         // a table cannot be called
+    };
+    for (const Case& c : cases)
+    {
+        Status status = Status::Called;
+        reports.Clear();
+        EXPECT_EQ(lua->CallLuaFunction<bool>(status, c.name), c.result) << c.name;
+        EXPECT_EQ(status, c.status) << c.name;
+        // Reported as before: the status is told besides, not instead.
+        EXPECT_EQ(reports.Reports().size(), c.status == Status::Called ? 0u : 1u) << c.name;
+        EXPECT_EQ(Top(), 0) << c.name;
+    }
+    // Without a result, a function that returns nothing was called.
+    Status status = Status::Failed;
+    lua->CallLuaFunction(status, "game.hooks.Nothing");
+    EXPECT_EQ(status, Status::Called);
+    // Removed after a first call, the next call says so.
+    ASSERT_TRUE(lua->Run(std::string("game.hooks.Flag = nil")));
+    EXPECT_FALSE(lua->CallLuaFunction<bool>(status, "game.hooks.Flag"));
+    EXPECT_EQ(status, Status::NoFunction);
+}

@@ -185,14 +185,19 @@ public:
         if (--refs == 0) delete this;
     }
     void OnOpen() override { m_Journal.Add(m_Name + ".OnOpen"); }
-    void OnClose() override { m_Journal.Add(m_Name + ".OnClose"); }
+    bool OnClose() override
+    {
+        m_Journal.Add(m_Name + ".OnClose");
+        return closeResult;
+    }
     uint32_t GetFlags() const override { return flags; }
     void Update() override { m_Journal.Add(m_Name + ".Update"); }
     void Draw(core::IRenderer&) override { m_Journal.Add(m_Name + ".Draw"); }
-    core::IMainWindow* GetChildWindow() const override { return child.get(); }
+    core::IMainWindow* GetChildMainWindow() const override { return child.get(); }
 
     int refs = 0;
     uint32_t flags = 0;
+    bool closeResult = true;
     core::MainWindowPtr child;
 
 private:

@@ -1,10 +1,30 @@
 // The GUI test bench: a renderer on the 1024 x 768 memory sink, the manual clock, textures made by the
 // test and served by name, settings parsed from XML snippets, and a root widget that Frame() updates
 // and draws and Deliver() feeds mouse events as the widget manager does (hit-test pass, then broadcast).
+// GuiAppTest adds the real message path: an application on the shell over the headless window system,
+// with the GUI's widget manager and cursor manager, fed window messages and run frame by frame.
 #pragma once
+
+#include "core/app/Application.h"
+#include "core/app/FrameLimiter.h"
+#include "core/app/StandaloneApplicationWindows.h"
+#include "core/files/GamePack.h"
+#include "core/replay/Playback.h"
+#include "core/replay/Record.h"
+#include "core/text/StringTable.h"
+#include "gui/Cursor.h"
+#include "gui/WidgetManager.h"
+#include "platform/win32/Win32Constants.h"
+#include "platform/win32/headless/HeadlessShellPlatform.h"
+#include "sound/AudioManager.h"
+#include "sound/Sound.h"
+#include "sound/SoundsLoader.h"
+#include "support/AudioCapture.h"
+#include "support/TempFolder.h"
 
 #include "core/settings/Settings.h"
 #include "core/time/TimeManager.h"
+#include "graphics/images/PNGDecoder.h"
 #include "support/RendererFixture.h"
 #include "graphics/images/SurfaceOwner.h"
 #include "graphics/resources/TextureManager.h"
@@ -18,6 +38,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -297,12 +320,280 @@ protected:
         return n;
     }
 
+    // The last frame's rectangle against tests/fixtures/gui/<name>.png, exactly; with KO_UPDATE_GOLDEN
+    // set the file is written instead and the test skipped.
+    void ExpectGolden(const std::string& name, int x0, int y0, int width, int height)
+    {
+        std::vector<uint32_t> crop;
+        for (int y = y0; y < y0 + height; ++y)
+            for (int x = x0; x < x0 + width; ++x) crop.push_back(Px(x, y));
+        const char* env = std::getenv("KO_TEST_FIXTURES");
+        // This file is <source>/tests/support/GuiHarness.h.
+        const std::filesystem::path fixtures =
+            env && *env ? std::filesystem::path(env)
+                        : std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
+        const std::filesystem::path golden = fixtures / "gui" / (name + ".png");
+        if (std::getenv("KO_UPDATE_GOLDEN"))
+        {
+            test::PngImage image;
+            image.width = width;
+            image.height = height;
+            image.colorType = PNG_COLOR_TYPE_RGB;
+            for (uint32_t p : crop)
+                image.samples.insert(image.samples.end(), {uint16_t((p >> 16) & 255),
+                                                           uint16_t((p >> 8) & 255), uint16_t(p & 255)});
+            const test::Bytes png = test::EncodePNG(image);
+            std::filesystem::create_directories(golden.parent_path());
+            std::ofstream(golden, std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), png.size());
+            GTEST_SKIP() << "wrote " << golden;
+        }
+        std::ifstream in(golden, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << "missing " << golden;
+        misc::imagelib::CPNGDecoder decoder;
+        misc::imagelib::ImageBuffer image;
+        ASSERT_TRUE(decoder.Decode(bytes.data(), uint32_t(bytes.size()), image));
+        ASSERT_EQ(image.width, uint32_t(width));
+        ASSERT_EQ(image.height, uint32_t(height));
+        int wrong = 0;
+        for (size_t i = 0; i < crop.size(); ++i)
+            if ((image.pixels[i] | 0xFF000000u) != crop[i] && wrong++ < 5)
+                ADD_FAILURE() << name << " pixel " << x0 + int(i) % width << "," << y0 + int(i) / width
+                              << std::hex << ": " << crop[i] << " expected " << image.pixels[i];
+        EXPECT_EQ(wrong, 0) << name;
+    }
+
     ManualClock m_Clock{1000};
     std::unique_ptr<ScratchFolder> m_FontFolder;
     core::CTexturesBlob m_FontBlob;
     GuiTextures m_Textures;
     boost::intrusive_ptr<ProbeWidget> m_Root;
     std::vector<std::unique_ptr<core::CSettings>> m_Trees;
+};
+
+// The application of the GUI tests: counts its frames and, past the cap, fails the test and quits, so
+// a modal loop nobody ends stops instead of hanging the run.
+class GuiTestApp : public core::CApplication
+{
+public:
+    void OnUpdate() override
+    {
+        ++frames;
+        if (onUpdate) onUpdate();
+        if (frames == frameCap)
+        {
+            ADD_FAILURE() << "the frame cap of " << frameCap << " was reached";
+            Stop();
+        }
+    }
+    void OnClose() override { ++closes; }
+
+    int frames = 0;
+    int frameCap = 500;
+    int closes = 0;
+    std::function<void()> onUpdate;
+};
+
+class GuiAppTest : public GuiTest
+{
+protected:
+    GuiAppTest() : m_Xdg("XDG_DATA_HOME", (m_Folder.Path() + "/data").c_str()) {}
+
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        ResetAppSingletons();
+        gui::CCursor::ResetForTests();
+        core::CAudioManager::ResetForTests();
+
+        m_App = std::make_unique<GuiTestApp>();
+        m_GfxRenderer = m_Renderer.get();
+        m_GfxRenderer->SetViewportListener(
+            [this](const misc::FloatRect& viewport, const misc::FloatVector& scale)
+            { m_App->GetWidgetManager().SetViewport(viewport, scale); });
+        m_App->SetRenderer(std::move(m_Renderer));
+        m_App->SetWidgetManager(std::make_unique<gui::CWidgetManager>());
+        core::AppServices services = m_App->GetServices();
+        services.cursor = &gui::CCursor::Instance();
+        services.widgets = &gui::CStandardWidgetRegistry::Instance();
+        m_App->SetServices(services);
+
+        auto platform = std::make_unique<platform::CHeadlessShellPlatform>();
+        platform->SetRuntimeFolder(m_Folder.Path());
+        m_Platform = platform.get();
+        m_Shell = std::make_unique<core::CStandaloneApplicationWindows>(false, std::move(platform));
+        m_App->SetSystemIntegration(m_Shell.get());
+        ASSERT_TRUE(m_App->Init());
+        m_App->ChangeScreenMode(false, true, 1024, 768);
+        // The renderer tells the manager its mapping from now on; this tells it the first one.
+        m_GfxRenderer->SetSourceResolution(1024, 768);
+        // The window's outer frame is the platform's business; tests speak in client coordinates.
+        m_Platform->ClearJournal();
+    }
+
+    void TearDown() override
+    {
+        m_App.reset();
+        m_Shell.reset();
+        gui::CCursor::ResetForTests();
+        // Before the time manager goes: the audio manager holds a timer group.
+        core::CAudioManager::ResetForTests();
+        ResetAppSingletons();
+        GuiTest::TearDown();
+    }
+
+    // Declares short silent sounds under these names, as the game declares its sounds.
+    void DeclareSounds(const std::vector<std::string>& names)
+    {
+        std::string xml = "<?xml version=\"1.0\"?>\n<sounds>\n";
+        for (const std::string& name : names)
+        {
+            // A 16-bit mono WAV of 441 silent samples.
+            std::string wav = "RIFF....WAVEfmt ";
+            auto u32 = [&wav](uint32_t v)
+            {
+                for (int i = 0; i < 4; ++i) wav += char((v >> (8 * i)) & 255);
+            };
+            auto u16 = [&wav](uint16_t v) { wav += char(v & 255), wav += char(v >> 8); };
+            u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
+            wav += "data";
+            u32(882);
+            wav += std::string(882, '\0');
+            const uint32_t riff = uint32_t(wav.size() - 8);
+            for (int i = 0; i < 4; ++i) wav[size_t(4 + i)] = char((riff >> (8 * i)) & 255);
+            m_Folder.Write("sfx/" + name + ".wav", wav);
+            xml += "<sound id=\"" + name + "\" file=\"sfx/" + name + ".wav\"/>\n";
+        }
+        m_Folder.Write("properties/sounds.xml", xml + "</sounds>\n");
+        m_SoundNames = names;
+        ScopedCurrentDir here(m_Folder.Path());
+        core::CGamePack::ResetForTests();
+        core::CSoundsLoader loader;
+        ASSERT_TRUE(loader.Load());
+        core::CAudioManager::Instance().SetAllOnDemand(false);
+        core::CAudioManager::Instance().LoadSounds(loader);
+        loader.Release();
+        core::CGamePack::ResetForTests();
+    }
+    // The declared sounds started so far, in order (the harness's application never ends them).
+    std::vector<std::string> SoundsPlayed()
+    {
+        std::vector<std::string> played;
+        core::CAudioManager& audio = core::CAudioManager::Instance();
+        for (uint32_t id = 1; id < 1000; ++id)
+            if (const sound::CSound* instance = audio.FindInstance(id))
+                for (const std::string& name : m_SoundNames)
+                    if (instance->GetType() == audio.FindSoundType(name.c_str())) played.push_back(name);
+        return played;
+    }
+
+    static void ResetAppSingletons()
+    {
+        core::CFrameLimiter::Instance().SetFps(0);
+        replay::CPlayback::Instance().ResetForTests();
+        replay::CRecord::Instance().ResetForTests();
+        message::Supress(true);
+    }
+
+    gui::CWidgetManager& Manager() { return static_cast<gui::CWidgetManager&>(m_App->GetWidgetManager()); }
+    graphics::CRenderer& Renderer() { return *m_GfxRenderer; }
+    platform::HWND Window() const { return m_Shell->GetHWND(); }
+
+    // Makes the window the main window; the next frame opens it.
+    void Show(const gui::CBaseWindowPtr& window) { m_App->SetMainWindow(core::MainWindowPtr(window.get())); }
+
+    // One pass of the shell's loop: the queued messages through the window procedure, then the
+    // application's Tick and Render, with the clock moved on first.
+    void Frame(double ms = 16)
+    {
+        m_Clock.Advance(ms);
+        platform::MSG msg;
+        while (m_Platform->PeekMessage(msg))
+        {
+            m_Platform->TranslateMessage(msg);
+            m_Platform->DispatchMessage(msg);
+        }
+        m_App->Tick();
+        m_App->Render();
+    }
+    void Frames(int n, double ms = 16)
+    {
+        for (int i = 0; i < n; ++i) Frame(ms);
+    }
+
+public:
+    // Window messages at client points. Held modifier keys (SetKeyDown) go into the mouse word as the
+    // system puts them there.
+    static platform::LPARAM Point(int x, int y)
+    {
+        return platform::LPARAM((uint32_t(uint16_t(int16_t(y))) << 16) | uint16_t(int16_t(x)));
+    }
+    platform::WPARAM MouseWord(platform::WPARAM buttons = 0) const
+    {
+        platform::WPARAM w = buttons;
+        if (m_Platform->GetAsyncKeyState(platform::VK_SHIFT) & 0x8000) w |= platform::MK_SHIFT;
+        if (m_Platform->GetAsyncKeyState(platform::VK_CONTROL) & 0x8000) w |= platform::MK_CONTROL;
+        return w;
+    }
+    void Post(platform::UINT message, platform::WPARAM wParam = 0, platform::LPARAM lParam = 0)
+    {
+        m_Platform->InjectMessage(Window(), message, wParam, lParam);
+    }
+    void Move(int x, int y, platform::WPARAM buttons = 0)
+    {
+        Post(platform::WM_MOUSEMOVE, MouseWord(buttons), Point(x, y));
+    }
+    void Press(int x, int y, int button = 0)
+    {
+        static const platform::UINT down[3] = {platform::WM_LBUTTONDOWN, platform::WM_RBUTTONDOWN,
+                                               platform::WM_MBUTTONDOWN};
+        Post(down[button], MouseWord(), Point(x, y));
+    }
+    void Release(int x, int y, int button = 0)
+    {
+        static const platform::UINT up[3] = {platform::WM_LBUTTONUP, platform::WM_RBUTTONUP,
+                                             platform::WM_MBUTTONUP};
+        Post(up[button], MouseWord(), Point(x, y));
+    }
+    void Click(int x, int y, int button = 0)
+    {
+        Press(x, y, button);
+        Release(x, y, button);
+    }
+    void DoubleClick(int x, int y) { Post(platform::WM_LBUTTONDBLCLK, MouseWord(), Point(x, y)); }
+    void Drag(int x0, int y0, int x1, int y1)
+    {
+        Press(x0, y0);
+        Move(x1, y1, platform::MK_LBUTTON);
+        Release(x1, y1);
+    }
+    // The wheel's point is on the screen, its delta in the high word.
+    void Wheel(int x, int y, int delta)
+    {
+        misc::IntVector p(x, y);
+        m_Shell->ClientToScreen(p);
+        Post(platform::WM_MOUSEWHEEL, (platform::WPARAM(uint16_t(int16_t(delta))) << 16) | MouseWord(),
+             Point(p.x, p.y));
+    }
+    void Key(int virtualKey)
+    {
+        Post(platform::WM_KEYDOWN, platform::WPARAM(virtualKey), 1);
+        Post(platform::WM_KEYUP, platform::WPARAM(virtualKey), 0xC0000001);
+    }
+    void Char(char16_t ch) { Post(platform::WM_CHAR, platform::WPARAM(ch), 1); }
+    void SetKeyDown(int virtualKey, bool down) { m_Platform->SetKeyDown(virtualKey, down); }
+
+protected:
+    TempFolder m_Folder;
+    ScopedEnv m_Xdg;
+    // Sound goes nowhere, whatever the machine has.
+    ScopedCaptureOutput m_AudioOutput{false};
+    std::vector<std::string> m_SoundNames;
+    std::unique_ptr<GuiTestApp> m_App;
+    std::unique_ptr<core::CStandaloneApplicationWindows> m_Shell;
+    platform::CHeadlessShellPlatform* m_Platform = nullptr;
+    graphics::CRenderer* m_GfxRenderer = nullptr;
 };
 
 } // namespace ko::test

@@ -426,7 +426,7 @@ IMainWindow* CApplication::GetTopWindow() const
     // A window cannot be its own descendant; the bound keeps a faulty chain from hanging the frame.
     for (int depth = 0; window && depth < 1000; ++depth)
     {
-        IMainWindow* child = window->GetChildWindow();
+        IMainWindow* child = window->GetChildMainWindow();
         if (!child) break;
         window = child;
     }

@@ -25,12 +25,13 @@ public:
     virtual void ReleaseWindowRef() = 0;
 
     virtual void OnOpen() = 0;
-    virtual void OnClose() = 0;
+    // A window may refuse to close as a child window; the manager's switch of main windows does not ask.
+    virtual bool OnClose() = 0;
     virtual uint32_t GetFlags() const = 0;
     virtual void Update() = 0;
     virtual void Draw(IRenderer& renderer) = 0;
     // The child (modal) window, null when there is none.
-    virtual IMainWindow* GetChildWindow() const = 0;
+    virtual IMainWindow* GetChildMainWindow() const = 0;
 };
 
 inline void intrusive_ptr_add_ref(IMainWindow* window)

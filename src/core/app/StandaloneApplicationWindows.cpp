@@ -99,7 +99,7 @@ void CStandaloneApplicationWindows::Run()
 
 void CStandaloneApplicationWindows::RunNestedLoop()
 {
-    RunMessageLoop();
+    RunLoop(m_NestedDepth + 1);
 }
 
 void CStandaloneApplicationWindows::Quit()
@@ -109,28 +109,52 @@ void CStandaloneApplicationWindows::Quit()
 
 void CStandaloneApplicationWindows::ExitNestedLoop()
 {
-    m_ExitNested = true;
+    // The main loop is never ended this way: only a quit ends the game.
+    if (m_NestedDepth == 0)
+    {
+        CLog::Instance().Print("app", LogWarning, "ExitNestedLoop: no nested loop runs; ignored");
+        return;
+    }
+    ++m_Exits[m_NestedDepth];
 }
 
 void CStandaloneApplicationWindows::RunMessageLoop()
 {
-    while (!m_ExitNested)
+    RunLoop(0);
+}
+
+void CStandaloneApplicationWindows::RunLoop(size_t level)
+{
+    if (level > 0)
     {
-        while (!m_Quit)
+        m_NestedDepth = level;
+        if (m_Exits.size() <= level) m_Exits.resize(level + 1, 0);
+        m_Exits[level] = 0;
+    }
+    auto done = [&] { return m_Quit || (level > 0 && m_Exits[level] > 0); };
+    while (!done())
+    {
+        while (!done())
         {
             MSG msg;
             if (!m_Platform->PeekMessage(msg)) break;
             m_Platform->TranslateMessage(msg);
             m_Platform->DispatchMessage(msg);
         }
-        if (m_Quit) break;
+        if (done()) break;
         if (CShellClient* client = GetShellClient())
         {
             client->Tick();
             client->Render();
         }
     }
-    m_ExitNested = false;
+    if (level == 0) return;
+    // Exits beyond this loop's own were meant for the loops around it (several modal windows ended in
+    // one frame); the main loop is not one of them.
+    const unsigned extra = m_Exits[level] > 0 ? m_Exits[level] - 1 : 0;
+    m_Exits[level] = 0;
+    m_NestedDepth = level - 1;
+    if (m_NestedDepth > 0) m_Exits[m_NestedDepth] += extra;
 }
 
 void CStandaloneApplicationWindows::Destroy()

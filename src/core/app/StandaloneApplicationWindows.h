@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ko
 {
@@ -48,7 +49,10 @@ public:
     void ShowSystemCursor(bool show) override;
     bool IsSystemCursorShown() override { return m_SystemCursorShown; }
 
+    // The main loop; it ends only when the application quits.
     virtual void RunMessageLoop();
+    // Nested loops running now (modal windows).
+    size_t GetNestedLoopDepth() const { return m_NestedDepth; }
 
     platform::HWND GetHWND() const { return m_Window; }
     platform::CShellPlatform& GetPlatform() { return *m_Platform; }
@@ -64,11 +68,16 @@ public:
 
 private:
     platform::DWORD WindowedStyle() const;
+    // level 0 is the main loop, which only a quit ends; level n > 0 the n-th nested loop.
+    void RunLoop(size_t level);
 
     std::unique_ptr<platform::CShellPlatform> m_Platform;
     platform::HWND m_Window = nullptr;
     bool m_Quit = false;
-    bool m_ExitNested = false;
+    // Exits asked of each nested level (index = level), counted: two modal windows ended in one frame
+    // end two loops, and an exit asked while no nested loop runs ends nothing.
+    std::vector<unsigned> m_Exits;
+    size_t m_NestedDepth = 0;
     platform::UINT m_NotifyMessage = 0;
     platform::HANDLE m_InstanceMutex = nullptr;
     platform::DisplayMode m_DesktopMode;

@@ -14,6 +14,7 @@ void CWidgetManagerBase::Update()
 {
     if (m_PendingMainWindow)
     {
+        // Replacing the main window does not depend on its answer.
         if (m_MainWindow) m_MainWindow->OnClose();
         m_MainWindow = m_PendingMainWindow;
         m_PendingMainWindow.reset();

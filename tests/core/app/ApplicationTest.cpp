@@ -920,6 +920,8 @@ TEST_F(ApplicationTest, MainWindowSwitchingAndTopWindow)
     EXPECT_EQ(app->GetMainWindow(), nullptr);
     manager.Update();
     EXPECT_EQ(app->GetMainWindow(), first);
+    // A main window that would refuse to close as a child window is replaced all the same.
+    first->closeResult = false;
     app->SetMainWindow(second);
     manager.Update();
     EXPECT_EQ(app->GetMainWindow(), second);

@@ -278,6 +278,90 @@ TEST_F(ShellTest, NestedLoopKeepsTheFrameGoingUntilExitOrQuit)
     }
 }
 
+// Exits are counted per nested level: one asked with no nested loop running ends nothing (the main loop
+// ends only by a quit), two asked in one frame end two loops, and an exit asked just before another
+// nested loop starts belongs to the loop it was asked in.
+TEST_F(ShellTest, NestedLoopExitsAreCountedPerLevel)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CStandaloneApplicationWindows&, int tick, std::vector<std::string>&)> onTick;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"exit outside any nested loop",
+         [](CStandaloneApplicationWindows& shell, int tick, std::vector<std::string>& order)
+         {
+             if (tick == 1) shell.ExitNestedLoop();
+             if (tick == 3) shell.Quit();
+         },
+         {}},
+        {"two exits in one frame",
+         [](CStandaloneApplicationWindows& shell, int tick, std::vector<std::string>& order)
+         {
+             if (tick == 1)
+             {
+                 shell.RunNestedLoop();
+                 order.push_back("outer dialog returned at depth " +
+                                 std::to_string(shell.GetNestedLoopDepth()));
+             }
+             else if (tick == 2)
+             {
+                 shell.RunNestedLoop();
+                 order.push_back("inner dialog returned at depth " +
+                                 std::to_string(shell.GetNestedLoopDepth()));
+             }
+             else if (tick == 3)
+             {
+                 shell.ExitNestedLoop();
+                 shell.ExitNestedLoop();
+             }
+             else if (tick == 4)
+                 shell.Quit();
+         },
+         {"inner dialog returned at depth 1", "outer dialog returned at depth 0"}},
+        {"exit, then a new dialog in the same frame",
+         [](CStandaloneApplicationWindows& shell, int tick, std::vector<std::string>& order)
+         {
+             if (tick == 1)
+             {
+                 shell.RunNestedLoop();
+                 order.push_back("first returned");
+             }
+             else if (tick == 2)
+             {
+                 shell.ExitNestedLoop();
+                 shell.RunNestedLoop();
+                 order.push_back("second returned");
+             }
+             else if (tick == 4)
+                 shell.ExitNestedLoop();
+             else if (tick == 5)
+                 shell.Quit();
+         },
+         {"second returned", "first returned"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FakeClient local;
+        SetShellClient(&local);
+        Shell s = MakeWindowedShell();
+        local.shell = s.shell.get();
+        std::vector<std::string> order;
+        local.onTick = [&]
+        {
+            if (local.ticks > 50) s.shell->Quit(); // a stuck loop fails instead of hanging
+            c.onTick(*s.shell, local.ticks, order);
+        };
+        s.shell->Run();
+        EXPECT_EQ(order, c.order);
+        EXPECT_LE(local.ticks, 5);
+        EXPECT_EQ(s.shell->GetNestedLoopDepth(), 0u);
+        SetShellClient(&client);
+    }
+}
+
 // Window position and size asked of the system for each request, by the centring rule on the work area.
 TEST_F(ShellTest, FirstScreenModeCreatesTheWindow)
 {

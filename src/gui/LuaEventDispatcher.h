@@ -1,0 +1,88 @@
+// Hands a widget's events to Lua: the functions of an event table in a named Lua state, each addressed
+// by the dotted name "<table>.<event>". Whether each event's function exists is looked up once and
+// remembered until the table changes; a call that finds its function gone forgets it. The state is
+// followed by its life token, so a destroyed state is never called.
+#pragma once
+
+#include "lua/Lua.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+namespace ko::gui
+{
+
+class CLuaEventDispatcher
+{
+public:
+    enum Event
+    {
+        EventOnChar,
+        EventOnKeyDown,
+        EventOnKeyUp,
+        EventOnMouseMove,
+        EventOnMouseDown,
+        EventOnMouseUp,
+        EventOnDoubleClick,
+        EventOnMouseWheel,
+        EventOnChildAction,
+        EventDoDraw,
+        EventDoUpdate,
+        EventCount
+    };
+    static const char* EventName(Event event);
+    // The longest dotted name a handler may have.
+    static constexpr std::size_t MaxNameLength = 127;
+
+    void SetLua(lua::CLua* state);
+    // The state while it lives, else null.
+    lua::CLua* GetLua() const;
+    // Forgets every look-up.
+    void SetTable(const std::string& table);
+    const std::string& GetTable() const { return m_Table; }
+
+    // Whether the event's function exists (looked up at the first ask).
+    bool Has(Event event);
+    // Calls the event's function with the arguments when it exists. called tells whether a function
+    // ran (a Lua error counts as run, with the result false); the result is its boolean answer.
+    template <typename R, typename... A> R Call(Event event, bool& called, const A&... args)
+    {
+        called = false;
+        if (!Has(event)) return R();
+        lua::CLua* state = GetLua();
+        const std::string name = m_Table + "." + EventName(event);
+        mluabind::CHost::CallStatus status = mluabind::CHost::CallStatus::Called;
+        if constexpr (std::is_void_v<R>)
+        {
+            state->template CallLuaFunction<void>(status, name.c_str(), args...);
+            Called(event, name, status, called);
+        }
+        else
+        {
+            R result = state->template CallLuaFunction<R>(status, name.c_str(), args...);
+            Called(event, name, status, called);
+            return called ? result : R();
+        }
+    }
+
+    // Calls a global function by name in the state, when there is a state.
+    template <typename... A> void CallGlobal(const std::string& name, const A&... args)
+    {
+        if (lua::CLua* state = GetLua()) state->CallLuaFunction(name.c_str(), args...);
+    }
+
+private:
+    // After a call: a function that was gone is not asked for again until the table is set anew.
+    void Called(Event event, const std::string& name, mluabind::CHost::CallStatus status, bool& called);
+
+    lua::CLua* m_Lua = nullptr;
+    std::weak_ptr<const void> m_Life;
+    std::string m_Table;
+    // 0 not looked up, 1 the function exists, -1 it does not.
+    int8_t m_Cache[EventCount] = {};
+    bool m_LongNameLogged = false;
+};
+
+} // namespace ko::gui
