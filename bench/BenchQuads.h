@@ -1,11 +1,15 @@
 // What the raster and particle benchmarks share: a reproducible random sequence, texels with alpha
-// spread over the whole range, scattered quad positions on the 1024 x 768 screen, and the six vertices
-// of one textured quad as the renderer sends it to the batcher.
+// spread over the whole range, scattered quad positions on the 1024 x 768 screen, the six vertices
+// of one textured quad as the renderer sends it to the batcher, and the reporter that keeps their rates.
 #pragma once
 
 #include "graphics/device/RenderBatcher.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace ko::bench
@@ -70,5 +74,29 @@ inline std::vector<graphics::Vertex> TinyQuads(int count)
     for (int i = 0; i < count; ++i) AddQuad(v, float(p.x[i]), float(p.y[i]), 8, 8);
     return v;
 }
+
+// The console output, keeping one counter of every run by its benchmark's name, divided by divisor, for the
+// table the benchmark prints at the end.
+class CounterReporter : public benchmark::ConsoleReporter
+{
+public:
+    CounterReporter(const char* counter, double divisor) : m_Counter(counter), m_Divisor(divisor) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            auto it = run.counters.find(m_Counter);
+            if (it != run.counters.end()) m_Rates[run.benchmark_name()] = it->second.value / m_Divisor;
+        }
+    }
+
+    std::map<std::string, double> m_Rates;
+
+private:
+    std::string m_Counter;
+    double m_Divisor;
+};
 
 } // namespace ko::bench

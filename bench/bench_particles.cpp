@@ -4,6 +4,7 @@
 // are particles (or quads) per second in the runs and per millisecond in the table at the end, beside the
 // targets; the quads shifted between pixels show what filtering costs the raster.
 #include "BenchQuads.h"
+#include "PngFile.h"
 #include "anim/particles/ParticleSystem.h"
 #include "anim/particles/ParticlesLoader.h"
 #include "core/files/GamePack.h"
@@ -18,7 +19,6 @@
 #include "platform/d3d9/MemoryPresentSink.h"
 
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -41,34 +41,18 @@ using SinkWindow = CSinkRenderWindow;
 
 bool WritePng(const std::string& path, int w, int h, const std::vector<uint32_t>& argb)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(size_t(w) * 4);
-    for (int y = 0; y < h; ++y)
-    {
-        for (int x = 0; x < w; ++x)
-        {
-            const uint32_t c = argb[size_t(y) * w + x];
-            row[x * 4] = png_byte(c >> 16), row[x * 4 + 1] = png_byte(c >> 8), row[x * 4 + 2] = png_byte(c);
-            row[x * 4 + 3] = png_byte(c >> 24);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return ko::tools::WritePngFile(path, w, h, true, ko::tools::kDefaultPngCompression,
+                                   [&](int y, png_byte* row)
+                                   {
+                                       for (int x = 0; x < w; ++x)
+                                       {
+                                           const uint32_t c = argb[size_t(y) * w + x];
+                                           row[x * 4] = png_byte(c >> 16);
+                                           row[x * 4 + 1] = png_byte(c >> 8);
+                                           row[x * 4 + 2] = png_byte(c);
+                                           row[x * 4 + 3] = png_byte(c >> 24);
+                                       }
+                                   });
 }
 
 // A scratch game folder with the 8 x 8 texture and the template, a renderer on the memory sink, and the
@@ -238,25 +222,17 @@ BENCHMARK(Particles_UpdateAndDraw)->Arg(20)->Arg(100)->Unit(benchmark::kMillisec
 BENCHMARK(RawQuads)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawQuadsBetweenPixels)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RateReporter : public benchmark::ConsoleReporter
+class RateReporter : public ko::bench::CounterReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            auto it = run.counters.find("items/s");
-            if (it != run.counters.end()) m_Rates[run.benchmark_name()] = it->second.value / 1000.0;
-        }
-    }
+    RateReporter() : CounterReporter("items/s", 1000.0) {}
+
     // Per millisecond; the median when the runs were repeated.
     double Rate(const std::string& name)
     {
         if (m_Rates.count(name + "_median")) return m_Rates[name + "_median"];
         return m_Rates.count(name) ? m_Rates[name] : 0.0;
     }
-    std::map<std::string, double> m_Rates;
 };
 
 } // namespace

@@ -251,28 +251,13 @@ BENCHMARK(Pixman_Small16Blended)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Pixman_Tiny8Additive)->Unit(benchmark::kMicrosecond);
 #endif
 
-// Collects the rates while printing as usual, for the ratio table at the end.
-class RateReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            auto it = run.counters.find("Mpix/s");
-            if (it != run.counters.end()) m_Rates[run.benchmark_name()] = it->second.value;
-        }
-    }
-    std::map<std::string, double> m_Rates;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
+    // Collects the rates while printing as usual, for the ratio table at the end.
+    ko::bench::CounterReporter reporter("Mpix/s", 1.0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%-16s %12s %12s %8s %12s\n", "case", "ours Mpix/s", "pixman", "ratio", "memcpy");
     double copy = reporter.m_Rates.count("Memcpy_Frame") ? reporter.m_Rates["Memcpy_Frame"] : 0.0;

@@ -3,7 +3,7 @@
 // libvorbisenc. Link vorbisenc to use EncodeOggVorbis.
 #pragma once
 
-#include <vorbis/vorbisenc.h>
+#include "VorbisOggEncoder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -95,26 +95,13 @@ inline std::vector<uint8_t> EncodeOggVorbis(const std::vector<float>& frames, ui
                                             uint32_t channels, float quality = 0.4f, int serial = 1)
 {
     std::vector<uint8_t> out;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, long(channels), long(rate), quality) != 0)
-    {
-        vorbis_info_clear(&info);
-        return out;
-    }
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_block block;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, serial);
+    VorbisOggEncoder encoder(channels, rate, quality, serial);
+    if (!encoder.Ready()) return out;
 
     auto flush = [&](bool force)
     {
         ogg_page page;
-        while (force ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page))
+        while (force ? ogg_stream_flush(&encoder.stream, &page) : ogg_stream_pageout(&encoder.stream, &page))
         {
             out.insert(out.end(), page.header, page.header + page.header_len);
             out.insert(out.end(), page.body, page.body + page.body_len);
@@ -122,10 +109,10 @@ inline std::vector<uint8_t> EncodeOggVorbis(const std::vector<float>& frames, ui
     };
 
     ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
+    vorbis_analysis_headerout(&encoder.dsp, &encoder.comment, &header, &headerComment, &headerCode);
+    ogg_stream_packetin(&encoder.stream, &header);
+    ogg_stream_packetin(&encoder.stream, &headerComment);
+    ogg_stream_packetin(&encoder.stream, &headerCode);
     flush(true);
 
     const size_t total = frames.size() / channels;
@@ -135,32 +122,16 @@ inline std::vector<uint8_t> EncodeOggVorbis(const std::vector<float>& frames, ui
         const size_t n = std::min<size_t>(4096, total - at);
         if (n > 0)
         {
-            float** buffer = vorbis_analysis_buffer(&dsp, int(n));
+            float** buffer = vorbis_analysis_buffer(&encoder.dsp, int(n));
             for (size_t i = 0; i < n; ++i)
                 for (uint32_t c = 0; c < channels; ++c) buffer[c][i] = frames[(at + i) * channels + c];
         }
-        vorbis_analysis_wrote(&dsp, int(n)); // 0 marks the end
+        vorbis_analysis_wrote(&encoder.dsp, int(n)); // 0 marks the end
         at += n;
-        while (vorbis_analysis_blockout(&dsp, &block) == 1)
-        {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet))
-            {
-                ogg_stream_packetin(&stream, &packet);
-                flush(false);
-            }
-        }
+        encoder.Drain([&] { flush(false); });
         if (n == 0) break;
     }
     flush(true);
-
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
     return out;
 }
 

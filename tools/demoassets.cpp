@@ -2,7 +2,7 @@
 // the attic background (1024 x 768) shown by the demo's first screen, and the dust mote (16 x 16, with
 // alpha) of its particle effect.
 // Usage: demoassets [demo folder]   (default "demo"; writes <folder>/gfx/attic.png and gfx/mote.png)
-#include <png.h>
+#include "PngFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,36 +55,18 @@ public:
 
     bool Save(const std::string& path) const
     {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file) return false;
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png ? png_create_info_struct(png) : nullptr;
-        if (!info || setjmp(png_jmpbuf(png)))
-        {
-            png_destroy_write_struct(&png, &info);
-            std::fclose(file);
-            return false;
-        }
-        png_init_io(png, file);
-        png_set_compression_level(png, 9);
-        png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        std::vector<png_byte> row(std::size_t(kWidth) * 3);
-        for (int y = 0; y < kHeight; ++y)
-        {
-            for (int x = 0; x < kWidth; ++x)
+        return ko::tools::WritePngFile(
+            path, kWidth, kHeight, false, 9,
+            [this](int y, png_byte* row)
             {
-                const Rgb& c = m_Pixels[std::size_t(y) * kWidth + x];
-                row[x * 3] = png_byte(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255));
-                row[x * 3 + 1] = png_byte(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255));
-                row[x * 3 + 2] = png_byte(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255));
-            }
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-        png_destroy_write_struct(&png, &info);
-        return std::fclose(file) == 0;
+                for (int x = 0; x < kWidth; ++x)
+                {
+                    const Rgb& c = m_Pixels[std::size_t(y) * kWidth + x];
+                    row[x * 3] = png_byte(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255));
+                    row[x * 3 + 1] = png_byte(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255));
+                    row[x * 3 + 2] = png_byte(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255));
+                }
+            });
     }
 
 private:
@@ -292,37 +274,20 @@ void PaintVignette(Canvas& c)
 bool SaveMote(const std::string& path)
 {
     constexpr int kSize = 16;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, kSize, kSize, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(kSize * 4);
-    for (int y = 0; y < kSize; ++y)
-    {
-        for (int x = 0; x < kSize; ++x)
+    return ko::tools::WritePngFile(
+        path, kSize, kSize, true, ko::tools::kDefaultPngCompression,
+        [](int y, png_byte* row)
         {
-            const float d = std::hypot(x + 0.5f - kSize / 2.0f, y + 0.5f - kSize / 2.0f) / (kSize / 2.0f);
-            const float a = std::clamp(1.0f - d, 0.0f, 1.0f);
-            row[x * 4] = 255;
-            row[x * 4 + 1] = 240;
-            row[x * 4 + 2] = 210;
-            row[x * 4 + 3] = png_byte(std::lround(a * a * 255));
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+            for (int x = 0; x < kSize; ++x)
+            {
+                const float d = std::hypot(x + 0.5f - kSize / 2.0f, y + 0.5f - kSize / 2.0f) / (kSize / 2.0f);
+                const float a = std::clamp(1.0f - d, 0.0f, 1.0f);
+                row[x * 4] = 255;
+                row[x * 4 + 1] = 240;
+                row[x * 4 + 2] = 210;
+                row[x * 4 + 3] = png_byte(std::lround(a * a * 255));
+            }
+        });
 }
 
 // Four frames of 160 x 48 side by side: a wooden plaque with a brass rim, lit when the pointer is over
@@ -332,57 +297,39 @@ bool SaveButtonStrip(const std::string& path)
 {
     constexpr int kFrameWidth = 160, kFrameHeight = 48, kFrames = 4;
     constexpr int kStripWidth = kFrameWidth * kFrames;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, kStripWidth, kFrameHeight, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
     const Rgb brass{0.78f, 0.62f, 0.30f};
-    std::vector<png_byte> row(std::size_t(kStripWidth) * 4);
-    for (int y = 0; y < kFrameHeight; ++y)
-    {
-        for (int x = 0; x < kStripWidth; ++x)
-        {
-            const int frame = x / kFrameWidth;
-            const float u = float(x % kFrameWidth) + 0.5f, v = float(y) + 0.5f;
-            // Distance inside a rounded rectangle of radius 12.
-            const float r = 12.0f;
-            const float dx = std::max({r - u, u - (kFrameWidth - r), 0.0f});
-            const float dy = std::max({r - v, v - (kFrameHeight - r), 0.0f});
-            const float outside = std::hypot(dx, dy) - r;
-            const float alpha = std::clamp(0.5f - outside, 0.0f, 1.0f);
-            const float rim = std::clamp(outside + 4.0f, 0.0f, 1.0f);
-            // Pressed: the light comes from below; otherwise from above.
-            const float t = frame == 2 ? 1.0f - v / kFrameHeight : v / kFrameHeight;
-            Rgb c = Mix(Mix(kWoodLight, kWood, t), brass, rim);
-            if (frame == 1) c = Mix(c, Rgb{1.0f, 0.92f, 0.70f}, 0.25f);
-            if (frame == 2) c = Scale(c, 0.85f);
-            if (frame == 3)
-            {
-                const float grey = (c.r + c.g + c.b) / 3.0f;
-                c = Mix(c, Rgb{grey, grey, grey}, 0.85f);
-            }
-            png_byte* p = &row[std::size_t(x) * 4];
-            p[0] = png_byte(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255));
-            p[1] = png_byte(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255));
-            p[2] = png_byte(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255));
-            p[3] = png_byte(std::lround(alpha * 255));
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return ko::tools::WritePngFile(path, kStripWidth, kFrameHeight, true, 9,
+                                   [&](int y, png_byte* row)
+                                   {
+                                       for (int x = 0; x < kStripWidth; ++x)
+                                       {
+                                           const int frame = x / kFrameWidth;
+                                           const float u = float(x % kFrameWidth) + 0.5f, v = float(y) + 0.5f;
+                                           // Distance inside a rounded rectangle of radius 12.
+                                           const float r = 12.0f;
+                                           const float dx = std::max({r - u, u - (kFrameWidth - r), 0.0f});
+                                           const float dy = std::max({r - v, v - (kFrameHeight - r), 0.0f});
+                                           const float outside = std::hypot(dx, dy) - r;
+                                           const float alpha = std::clamp(0.5f - outside, 0.0f, 1.0f);
+                                           const float rim = std::clamp(outside + 4.0f, 0.0f, 1.0f);
+                                           // Pressed: the light comes from below; otherwise from above.
+                                           const float t =
+                                               frame == 2 ? 1.0f - v / kFrameHeight : v / kFrameHeight;
+                                           Rgb c = Mix(Mix(kWoodLight, kWood, t), brass, rim);
+                                           if (frame == 1) c = Mix(c, Rgb{1.0f, 0.92f, 0.70f}, 0.25f);
+                                           if (frame == 2) c = Scale(c, 0.85f);
+                                           if (frame == 3)
+                                           {
+                                               const float grey = (c.r + c.g + c.b) / 3.0f;
+                                               c = Mix(c, Rgb{grey, grey, grey}, 0.85f);
+                                           }
+                                           png_byte* p = &row[std::size_t(x) * 4];
+                                           p[0] = png_byte(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255));
+                                           p[1] = png_byte(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255));
+                                           p[2] = png_byte(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255));
+                                           p[3] = png_byte(std::lround(alpha * 255));
+                                       }
+                                   });
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 // (bash scripts/setup.sh --tools); the game reads the committed outputs and never needs FreeType.
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <png.h>
+#include "PngFile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -84,33 +84,16 @@ std::string XmlText(uint32_t c)
 
 bool SavePng(const std::string& path, int width, int height, const std::vector<uint8_t>& alpha)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, uint32_t(width), uint32_t(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(width) * 4);
-    for (int y = 0; y < height; ++y)
-    {
-        for (int x = 0; x < width; ++x)
-        {
-            row[size_t(x) * 4 + 0] = row[size_t(x) * 4 + 1] = row[size_t(x) * 4 + 2] = 255;
-            row[size_t(x) * 4 + 3] = alpha[size_t(y) * width + x];
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return ko::tools::WritePngFile(path, width, height, true, ko::tools::kDefaultPngCompression,
+                                   [&](int y, png_byte* row)
+                                   {
+                                       for (int x = 0; x < width; ++x)
+                                       {
+                                           row[size_t(x) * 4 + 0] = row[size_t(x) * 4 + 1] =
+                                               row[size_t(x) * 4 + 2] = 255;
+                                           row[size_t(x) * 4 + 3] = alpha[size_t(y) * width + x];
+                                       }
+                                   });
 }
 
 } // namespace

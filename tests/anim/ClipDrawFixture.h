@@ -107,16 +107,7 @@ protected:
         return pixels;
     }
 
-    void Tick(int ms)
-    {
-        while (ms > 0)
-        {
-            const int step = ms < 400 ? ms : 400;
-            m_Clock.Advance(step);
-            core::CTimeManager::Instance().Update();
-            ms -= step;
-        }
-    }
+    void Tick(int ms) { TickClock(m_Clock, ms); }
 
     ko::test::ManualClock m_Clock{1000};
     ko::test::ScratchFolder m_Folder{"clipdraw"};

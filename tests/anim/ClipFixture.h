@@ -34,6 +34,18 @@ inline std::vector<uint8_t> ToBytes(const std::string& s)
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
+// Moves application time on by ms, in frames the time manager does not clamp.
+inline void TickClock(ko::test::ManualClock& clock, int ms)
+{
+    while (ms > 0)
+    {
+        const int step = ms < 400 ? ms : 400;
+        clock.Advance(step);
+        core::CTimeManager::Instance().Update();
+        ms -= step;
+    }
+}
+
 // The object records of a block, in order.
 inline std::vector<const ClipObjectBase*> Records(const ClipHeader* header)
 {
@@ -88,17 +100,7 @@ protected:
         return index < records.size() ? records[index] : nullptr;
     }
 
-    // Moves application time on by ms, in frames the time manager does not clamp.
-    void Tick(int ms)
-    {
-        while (ms > 0)
-        {
-            const int step = ms < 400 ? ms : 400;
-            m_Clock.Advance(step);
-            core::CTimeManager::Instance().Update();
-            ms -= step;
-        }
-    }
+    void Tick(int ms) { TickClock(m_Clock, ms); }
 
     ko::test::ManualClock m_Clock{1000};
     ko::test::ScratchFolder m_Folder{"clips"};

@@ -27,9 +27,8 @@
 #include "sound/AudioManager.h"
 #include "SoundWriters.h"
 #include "graphics/ImageWriters.h"
+#include "GameFixture.h"
 #include "support/AudioCapture.h"
-#include "support/ManualClock.h"
-#include "support/TempFolder.h"
 
 #include "game/LoadWindow.h"
 #include "lua/Host.h"
@@ -49,31 +48,10 @@ using namespace ko::platform;
 namespace
 {
 
-class GameAppTest : public ::testing::Test
+class GameAppTest : public ko::test::GameFixture
 {
 protected:
-    GameAppTest() : xdg("XDG_DATA_HOME", (folder.Path() + "/data").c_str()), cwd(folder.Path()) {}
-
-    void SetUp() override
-    {
-        Reset();
-        SetShellPlatformFactoryForTests(
-            [this]
-            {
-                std::unique_ptr<CHeadlessShellPlatform> p(new CHeadlessShellPlatform());
-                p->SetRuntimeFolder(folder.Path());
-                platform = p.get();
-                return std::unique_ptr<CShellPlatform>(std::move(p));
-            });
-    }
-
-    void TearDown() override
-    {
-        SetShellPlatformFactoryForTests(nullptr);
-        Reset();
-    }
-
-    static void Reset()
+    void Reset() override
     {
         core::CFrameLimiter::Instance().SetFps(0);
         core::CAudioManager::ResetForTests();
@@ -97,13 +75,6 @@ protected:
     {
         folder.Write("game.xml", "<?xml version=\"1.0\"?>\n<settings " + attributes + "/>\n");
     }
-
-    ko::test::TempFolder folder;
-    ko::test::ScopedEnv xdg;
-    ko::test::ScopedCurrentDir cwd;
-    ko::test::ManualClock clock{500.0};
-    ko::test::ScopedCaptureOutput audio; // the game's sound goes to the capture output
-    CHeadlessShellPlatform* platform = nullptr;
 };
 
 TEST_F(GameAppTest, StartOpensTheWindowAndPreparesTheGame)

@@ -23,10 +23,9 @@
 #include "platform/win32/headless/HeadlessShellPlatform.h"
 #include "sound/AudioManager.h"
 #include "SoundWriters.h"
+#include "GameFixture.h"
 #include "support/AudioCapture.h"
-#include "support/ManualClock.h"
 #include "support/ScriptedFlash.h"
-#include "support/TempFolder.h"
 #include "support/VideoTestClips.h"
 #include "videogen/VideoGen.h"
 
@@ -38,22 +37,12 @@ using namespace ko::platform;
 namespace
 {
 
-class GameMediaTest : public ::testing::Test
+class GameMediaTest : public ko::test::GameFixture
 {
 protected:
-    GameMediaTest() : xdg("XDG_DATA_HOME", (folder.Path() + "/data").c_str()), cwd(folder.Path()) {}
-
     void SetUp() override
     {
-        Reset();
-        SetShellPlatformFactoryForTests(
-            [this]
-            {
-                std::unique_ptr<CHeadlessShellPlatform> p(new CHeadlessShellPlatform());
-                p->SetRuntimeFolder(folder.Path());
-                platform = p.get();
-                return std::unique_ptr<CShellPlatform>(std::move(p));
-            });
+        GameFixture::SetUp();
         SetFlashProviderForTests(&flash);
         folder.Write("game.xml", "<?xml version=\"1.0\"?>\n<settings product=\"Quest\"/>\n");
         videogen::Options o;
@@ -77,13 +66,12 @@ protected:
         // A test that stopped early leaves its window's sink behind.
         if (window) UnregisterPresentSink(window);
         SetFlashProviderForTests(nullptr);
-        SetShellPlatformFactoryForTests(nullptr);
         TheoraVideoManager::DestroyForTests();
         graphics::SetVideoVolume(0.0f);
-        Reset();
+        GameFixture::TearDown();
     }
 
-    static void Reset()
+    void Reset() override
     {
         core::CFrameLimiter::Instance().SetFps(0);
         core::CAudioManager::ResetForTests();
@@ -132,16 +120,10 @@ protected:
         UnregisterPresentSink(window);
     }
 
-    ko::test::TempFolder folder;
-    ko::test::ScopedEnv xdg;
-    ko::test::ScopedCurrentDir cwd;
-    ko::test::ManualClock clock{500.0};
     ko::test::ScriptedFlashProvider flash;
     CMemoryPresentSink sink{1024, 768};
-    CHeadlessShellPlatform* platform = nullptr;
     HWND window = nullptr;
     std::vector<uint8_t> soundClip;
-    ko::test::ScopedCaptureOutput audio; // the game's sound goes to the capture output
 };
 
 // The interleaved frames [from, from + count) of a sound, zeros beyond its end.

@@ -1,8 +1,8 @@
 #include "VideoGen.h"
+#include "VorbisOggEncoder.h"
 
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -130,67 +130,43 @@ bool EncodeVideo(const Options& o, Stream& out)
 
 bool EncodeSound(const Options& o, Stream& out)
 {
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, o.channels, o.sampleRate, 0.4f) != 0)
-    {
-        vorbis_info_clear(&vi);
-        return false;
-    }
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 0x50B);
+    tools::VorbisOggEncoder encoder(uint32_t(o.channels), uint32_t(o.sampleRate), 0.4f, 0x50B);
+    if (!encoder.Ready()) return false;
     ogg_packet h0, h1, h2;
-    vorbis_analysis_headerout(&vd, &vc, &h0, &h1, &h2);
+    vorbis_analysis_headerout(&encoder.dsp, &encoder.comment, &h0, &h1, &h2);
     ogg_page og;
-    ogg_stream_packetin(&os, &h0);
-    while (ogg_stream_flush(&os, &og)) AppendPage(out.first, og, 0);
-    ogg_stream_packetin(&os, &h1);
-    ogg_stream_packetin(&os, &h2);
-    while (ogg_stream_flush(&os, &og)) AppendPage(out.headers, og, 0);
+    ogg_stream_packetin(&encoder.stream, &h0);
+    while (ogg_stream_flush(&encoder.stream, &og)) AppendPage(out.first, og, 0);
+    ogg_stream_packetin(&encoder.stream, &h1);
+    ogg_stream_packetin(&encoder.stream, &h2);
+    while (ogg_stream_flush(&encoder.stream, &og)) AppendPage(out.headers, og, 0);
 
     double seconds = o.soundSeconds;
     if (seconds < 0) seconds = o.frames > 0 ? double(o.frames) * o.fpsDenominator / o.fpsNumerator : 1.0;
     const long total = std::lround(seconds * o.sampleRate);
     auto drain = [&]
     {
-        while (vorbis_analysis_blockout(&vd, &vb) == 1)
-        {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet op;
-            while (vorbis_bitrate_flushpacket(&vd, &op))
+        encoder.Drain(
+            [&]
             {
-                ogg_stream_packetin(&os, &op);
-                while (ogg_stream_pageout(&os, &og))
-                    AppendPage(out.data, og, vorbis_granule_time(&vd, ogg_page_granulepos(&og)));
-            }
-        }
+                while (ogg_stream_pageout(&encoder.stream, &og))
+                    AppendPage(out.data, og, vorbis_granule_time(&encoder.dsp, ogg_page_granulepos(&og)));
+            });
     };
     for (long done = 0; done < total;)
     {
         const int n = int(std::min<long>(1024, total - done));
-        float** buffer = vorbis_analysis_buffer(&vd, n);
+        float** buffer = vorbis_analysis_buffer(&encoder.dsp, n);
         for (int c = 0; c < o.channels; ++c)
             for (int i = 0; i < n; ++i) buffer[c][i] = ToneSample(o, c, done + i);
-        vorbis_analysis_wrote(&vd, n);
+        vorbis_analysis_wrote(&encoder.dsp, n);
         done += n;
         drain();
     }
-    vorbis_analysis_wrote(&vd, 0);
+    vorbis_analysis_wrote(&encoder.dsp, 0);
     drain();
-    while (ogg_stream_flush(&os, &og))
-        AppendPage(out.data, og, vorbis_granule_time(&vd, ogg_page_granulepos(&og)));
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
+    while (ogg_stream_flush(&encoder.stream, &og))
+        AppendPage(out.data, og, vorbis_granule_time(&encoder.dsp, ogg_page_granulepos(&og)));
     return true;
 }
 

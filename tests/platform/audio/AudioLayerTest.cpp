@@ -2,6 +2,7 @@
 // the mix, frame by frame.
 #include "platform/audio/Audio.h"
 
+#include "CaptureMixTest.h"
 #include "SoundWriters.h"
 #include "support/AudioCapture.h"
 
@@ -18,40 +19,14 @@ using ko::test::ScopedCaptureOutput;
 namespace
 {
 
-class AudioLayerTest : public ::testing::Test
+class AudioLayerTest : public ko::test::CaptureMixTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Init(1, 44100, 0, nullptr, nullptr));
-        capture = ScopedCaptureOutput::Output();
-        ASSERT_NE(capture, nullptr);
-    }
-    void TearDown() override { Free(); }
-
-    // The next frames of the mix, interleaved.
-    std::vector<float> Render(uint32_t frames)
-    {
-        capture->Clear();
-        capture->RenderFrames(frames);
-        return capture->GetSamples();
-    }
-
     HSAMPLE Load(const std::vector<uint8_t>& file, uint32_t max = 8)
     {
         files.push_back(file);
         return SampleLoad(true, files.back().data(), 0, uint32_t(files.back().size()), max, 0);
     }
-
-    HSTREAM Stream(const std::vector<uint8_t>& file)
-    {
-        files.push_back(file);
-        return StreamCreateFile(true, files.back().data(), 0, files.back().size(), 0);
-    }
-
-    ScopedCaptureOutput scope;
-    CCaptureAudioOutput* capture = nullptr;
-    std::deque<std::vector<uint8_t>> files; // the bytes file streams read while they play
 };
 
 // Distinct values in every frame, so a frame out of place shows.

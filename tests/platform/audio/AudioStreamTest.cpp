@@ -1,6 +1,7 @@
 // File streams and push streams on the capture output.
 #include "platform/audio/Audio.h"
 
+#include "CaptureMixTest.h"
 #include "SoundWriters.h"
 #include "support/AudioCapture.h"
 
@@ -16,38 +17,13 @@ using ko::test::ScopedCaptureOutput;
 namespace
 {
 
-class AudioStreamTest : public ::testing::Test
+class AudioStreamTest : public ko::test::CaptureMixTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Init(1, 44100, 0, nullptr, nullptr));
-        capture = ScopedCaptureOutput::Output();
-        ASSERT_NE(capture, nullptr);
-    }
-    void TearDown() override { Free(); }
-
-    std::vector<float> Render(uint32_t frames)
-    {
-        capture->Clear();
-        capture->RenderFrames(frames);
-        return capture->GetSamples();
-    }
-
-    HSTREAM Stream(std::vector<uint8_t> file)
-    {
-        files.push_back(std::move(file));
-        return StreamCreateFile(true, files.back().data(), 0, files.back().size(), 0);
-    }
-
     HSTREAM Push(uint32_t rate, uint32_t channels)
     {
         return StreamCreate(rate, channels, SAMPLE_FLOAT, STREAMPROC_PUSH, nullptr);
     }
-
-    ScopedCaptureOutput scope;
-    CCaptureAudioOutput* capture = nullptr;
-    std::deque<std::vector<uint8_t>> files;
 };
 
 std::vector<int16_t> Ramp(size_t frames, int channels)
