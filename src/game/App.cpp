@@ -156,16 +156,15 @@ bool CApp::Init()
     ko::misc::anim::CClipsLoader::Instance().Load();
 
     // The declared fonts, then the images (surfaces and textures exist from here on, their pixels load
-    // on first use); the fonts are built once their textures exist.
+    // on first use), the sounds (samples load now or on first use, one-at-a-time sounds read their files
+    // now) and the fonts, built once their textures exist.
     GetResourceDeclarations().Load("properties/fonts.xml", nullptr);
     if (CTexturesBlob::Instance().Load())
         CTextureManager::Instance().CreateTextureInformation(CTexturesBlob::Instance());
-    CFontManager::Instance().Load(GetResourceDeclarations().GetRoot(), nullptr);
-
-    // The declared sounds: samples load now or on first use, one-at-a-time sounds read their files now.
     CSoundsLoader sounds;
     if (sounds.Load()) CAudioManager::Instance().LoadSounds(sounds);
     sounds.Release();
+    CFontManager::Instance().Load(GetResourceDeclarations().GetRoot(), nullptr);
     return true;
 }
 
