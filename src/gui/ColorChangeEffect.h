@@ -21,9 +21,7 @@ public:
 private:
     graphics::Color m_Target;
     graphics::Color m_StartColor;
-    float m_Start;
-    float m_Duration;
-    CEffectClock m_Clock;
+    CEffectTimeLine m_TimeLine;
 };
 
 } // namespace ko::gui

@@ -49,4 +49,14 @@ float CEffectClock::Now() const
     return IsAlive() ? static_cast<float>(m_Timer->GetTime()) : 0.0f;
 }
 
+CEffectTimeLine::Phase CEffectTimeLine::Step(float& k) const
+{
+    const bool alive = m_Clock.IsAlive();
+    const float t = m_Clock.Now();
+    if (!alive || t >= m_Start + m_Duration) return Done;
+    if (m_Duration == 0 || t < m_Start) return Waiting;
+    k = (t - m_Start) / m_Duration;
+    return Running;
+}
+
 } // namespace ko::gui

@@ -31,4 +31,34 @@ private:
     core::CTimerWrapper m_Timer;
 };
 
+// The time line of a timed effect: it starts delay ms after the effect is attached to its widget and
+// runs for duration ms on its own clock; once the clock's timer is gone the time line has run out.
+class CEffectTimeLine
+{
+public:
+    enum Phase
+    {
+        Waiting,
+        Running,
+        Done
+    };
+
+    // group: a CGroupTimer* (null: the root group) or a group name, as CEffectClock takes it.
+    template <class Group>
+    CEffectTimeLine(float delay, float duration, Group group)
+        : m_Start(delay), m_Duration(duration), m_Clock(group)
+    {
+    }
+
+    // The effect was attached: the delay counts from now.
+    void Begin() { m_Start += m_Clock.Now(); }
+    // Where the time line stands; while Running, k is the part of the duration that has passed.
+    Phase Step(float& k) const;
+
+private:
+    float m_Start;
+    float m_Duration;
+    CEffectClock m_Clock;
+};
+
 } // namespace ko::gui

@@ -6,23 +6,24 @@ namespace ko::gui
 {
 
 CFlagsChangeEffect::CFlagsChangeEffect(int flags, bool add, float delay, core::CGroupTimer* group)
-    : m_Flags(flags), m_Add(add), m_Start(delay), m_Clock(group)
+    : m_Flags(flags), m_Add(add), m_TimeLine(delay, 0.0f, group)
 {
 }
 
 CFlagsChangeEffect::CFlagsChangeEffect(int flags, bool add, float delay, const char* groupName)
-    : m_Flags(flags), m_Add(add), m_Start(delay), m_Clock(groupName)
+    : m_Flags(flags), m_Add(add), m_TimeLine(delay, 0.0f, groupName)
 {
 }
 
 void CFlagsChangeEffect::InitWidget(CBaseWidget& widget)
 {
-    m_Start += m_Clock.Now();
+    m_TimeLine.Begin();
 }
 
 void CFlagsChangeEffect::UpdateWidget(CBaseWidget& widget)
 {
-    if (m_Clock.IsAlive() && m_Clock.Now() < m_Start) return;
+    float k = 0;
+    if (m_TimeLine.Step(k) != CEffectTimeLine::Done) return;
     if (m_Add)
         widget.AddFlags(m_Flags);
     else

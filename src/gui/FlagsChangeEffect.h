@@ -19,8 +19,7 @@ public:
 private:
     int m_Flags;
     bool m_Add;
-    float m_Start;
-    CEffectClock m_Clock;
+    CEffectTimeLine m_TimeLine;
 };
 
 } // namespace ko::gui

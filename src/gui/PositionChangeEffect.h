@@ -25,9 +25,7 @@ public:
 private:
     misc::FloatVector m_Target;
     misc::FloatVector m_StartPos;
-    float m_Start;
-    float m_Duration;
-    CEffectClock m_Clock;
+    CEffectTimeLine m_TimeLine;
 };
 
 } // namespace ko::gui
