@@ -5,6 +5,7 @@
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
 #include "gui/widgets/ScrollWidget.h"
+#include "gui/widgets/TableWidget.h"
 #include "gui/widgets/TransformationWidget.h"
 
 namespace ko::gui
@@ -17,6 +18,7 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("image_widget"), &CreateWidget<CImageWidget>);
     factory.Register(StringA88("button_widget"), &CreateWidget<CButtonWidget>);
     factory.Register(StringA88("scroll_widget"), &CreateWidget<CScrollWidget>);
+    factory.Register(StringA88("table_widget"), &CreateWidget<CTableWidget>);
     factory.Register(StringA88("transformation_widget"), &CreateWidget<CTransformationWidget>);
 }
 
