@@ -5,6 +5,7 @@
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
 #include "gui/widgets/SliderWidget.h"
+#include "gui/widgets/TabWidget.h"
 
 namespace ko::gui
 {
@@ -16,6 +17,7 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("image_widget"), &CreateWidget<CImageWidget>);
     factory.Register(StringA88("button_widget"), &CreateWidget<CButtonWidget>);
     factory.Register(StringA88("slider_widget"), &CreateWidget<CSliderWidget>);
+    factory.Register(StringA88("tab_widget"), &CreateWidget<CTabWidget>);
 }
 
 CStandardWidgetRegistry& CStandardWidgetRegistry::Instance()
