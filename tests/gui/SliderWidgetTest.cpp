@@ -47,12 +47,6 @@ protected:
     {
         return Make<CSliderWidget>(element, kTemplates, x, y);
     }
-    static int Live(const CBaseWidget& w)
-    {
-        int n = 0;
-        for (const gui::CWidgetPtr& c : w.GetWidgets()) n += !(c->GetFlags() & CBaseWidget::FlagDead);
-        return n;
-    }
 };
 
 TEST_F(Sliders, APressOnTheTrackPutsTheThumbsCentreThere)
@@ -216,12 +210,12 @@ TEST_F(Sliders, ASecondLoadReplacesTheParts)
     gui::CImageWidget* oldThumb = s->GetThumb();
     s->Load(Xml("<slider_widget slider_template='tall' value='0.5'/>"), Xml(kTemplates));
     EXPECT_NE(s->GetThumb(), oldThumb);
-    EXPECT_EQ(Live(*s), 2);
+    ASSERT_EQ(s->GetWidgets().size(), 2u);
+    EXPECT_EQ(s->GetWidgets()[0].get(), s->GetThumb());
+    EXPECT_EQ(s->GetWidgets()[1].get(), s->GetTrack());
     EXPECT_EQ(s->GetValue(), 0.5f);
     EXPECT_EQ(s->GetSize(), FloatVector(200, 30));
     Frame();
-    ASSERT_EQ(s->GetWidgets().size(), 2u);
-    EXPECT_EQ(s->GetWidgets()[0].get(), s->GetThumb());
     // The new thumb, at 90 .. 110 and 30 high, is the one a press takes.
     Press(200, 125);
     Frame();

@@ -76,12 +76,6 @@ protected:
         for (unsigned i = 0; i < t.EnumPanels(); ++i) layers.push_back(t.GetPanelTab(int(i))->GetLayer());
         return layers;
     }
-    static int Live(const CBaseWidget& w)
-    {
-        int n = 0;
-        for (const gui::CWidgetPtr& c : w.GetWidgets()) n += !(c->GetFlags() & CBaseWidget::FlagDead);
-        return n;
-    }
     static constexpr uint32_t kTop = CWidget::LayerAlwaysOnTop;
     static constexpr int kOff = CBaseWidget::FlagHidden | CBaseWidget::FlagDisabled;
 };
@@ -273,16 +267,16 @@ TEST_F(Tabs, ASecondLoadReplacesThePanels)
     EXPECT_EQ(t->EnumPanels(), 2u);
     EXPECT_EQ(t->GetSelectedPanel(), 1);
     EXPECT_EQ(Layers(*t), (std::vector<uint32_t>{4, kTop}));
-    EXPECT_EQ(Live(*t), 5);
-    Frame();
     EXPECT_EQ(t->GetWidgets().size(), 5u);
     EXPECT_FALSE(recorder->GetWidget(StringA88("pic"), true));
     EXPECT_EQ(t->FindPanel(StringA88("first")), -1);
+    Frame();
+    EXPECT_EQ(t->GetWidgets().size(), 5u);
 
     t->Load(Xml("<tab_widget tab_template='top'/>"), Xml(kTemplates));
     EXPECT_EQ(t->EnumPanels(), 0u);
     EXPECT_EQ(t->GetSelectedPanel(), -1);
-    EXPECT_EQ(Live(*t), 0);
+    EXPECT_TRUE(t->GetWidgets().empty());
     Frame();
 }
 

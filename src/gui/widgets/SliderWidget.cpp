@@ -34,14 +34,6 @@ boost::intrusive_ptr<CImageWidget> MakePicture(const core::CSettingsGroup& t, co
     return picture;
 }
 
-// A part of an earlier load leaves at once: hidden now, out of the list at the next update.
-void DropPart(CWidget& owner, CWidget* part)
-{
-    if (!part) return;
-    part->AddFlags(CBaseWidget::FlagHidden);
-    owner.RemoveWidget(part);
-}
-
 float TextureHeight(const CImageWidget& picture)
 {
     return float(picture.GetImage().GetTextureSize().y);
@@ -188,8 +180,9 @@ void CSliderWidget::Load(const core::CSettingsGroup& element, const core::CSetti
     SetInsets(insets);
 
     // The parts of the constructor or of an earlier load give way to the new ones.
-    DropPart(*this, m_Track.get());
-    DropPart(*this, m_Thumb.get());
+    RemoveWidget(m_Track);
+    RemoveWidget(m_Thumb);
+    PurgeDeadWidgets();
     m_Track = MakePicture(t, "slider_image");
     m_Track->SetAnchors(kAllAnchors);
     // Both pictures exist before the slider takes its height, so a thumb taller than the track is

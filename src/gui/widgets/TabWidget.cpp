@@ -23,14 +23,6 @@ const int kAllAnchors =
 const uint32_t kContentLayer = 2;
 const uint32_t kBackgroundLayer = 1;
 const char* const kBelowNone = "index below -1, ignored";
-
-// A part of an earlier load leaves at once: hidden now, out of the list at the next update.
-void DropPart(CWidget& owner, CWidget* part)
-{
-    if (!part) return;
-    part->AddFlags(CBaseWidget::FlagHidden);
-    owner.RemoveWidget(part);
-}
 } // namespace
 
 CTabWidget::CTabWidget(const StringA88& id, uint32_t layer, int broadcastMask)
@@ -165,10 +157,11 @@ void CTabWidget::RemovePanels()
 {
     for (const Panel& panel : m_Panels)
     {
-        DropPart(*this, panel.tab.get());
-        DropPart(*this, panel.content.get());
+        RemoveWidget(panel.tab);
+        RemoveWidget(panel.content);
     }
-    DropPart(*this, m_Background.get());
+    RemoveWidget(m_Background);
+    PurgeDeadWidgets();
     m_Panels.clear();
     m_Background.reset();
     m_Selected = -1;
