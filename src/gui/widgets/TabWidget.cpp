@@ -99,7 +99,7 @@ void CTabWidget::OnChildAction(const char* action, CWidget* sender)
 {
     const CWidgetPtr hold(GetRefCount() ? this : nullptr);
     CWidget::OnChildAction(action, sender);
-    if (strcasecmp(action, "pressed") != 0) return;
+    if (!action || strcasecmp(action, "pressed") != 0) return;
     // Looked up after the parent had its say: it may have loaded other panels.
     for (size_t i = 0; i < m_Panels.size(); ++i)
         if (m_Panels[i].tab.get() == sender)
