@@ -307,10 +307,9 @@ void CBaseWidget::RemoveAllEffects()
 
 void CBaseWidget::PurgeDeadWidgets()
 {
-    if (std::none_of(m_Children.begin(), m_Children.end(),
+    if (!std::any_of(m_Children.begin(), m_Children.end(),
                      [](const CWidgetPtr& c) { return c->GetFlags() & FlagDead; }))
         return;
-    SelfHold hold(this);
     WidgetList dead, alive;
     for (const CWidgetPtr& c : m_Children) (c->GetFlags() & FlagDead ? dead : alive).push_back(c);
     m_Children.swap(alive);
@@ -324,6 +323,7 @@ void CBaseWidget::PurgeDeadWidgets()
 void CBaseWidget::Update()
 {
     SelfHold hold(this);
+
     PurgeDeadWidgets();
 
     if (!m_Effects.empty())

@@ -180,13 +180,12 @@ protected:
         int keyData;
     };
 
-    // Takes the dead children out of the list now, as the next Update would: a widget that replaces its
-    // parts while loading leaves none of the old ones behind.
-    void PurgeDeadWidgets();
-
     // The default routing over the children, bypassing this widget's own overrides.
     bool RouteMouse(const MouseEvent& event, const misc::IntVector& pos, bool broadcast);
     bool RouteKey(const KeyEvent& event);
+    // Drops the children marked dead now, as the next Update would (for widgets that rebuild their
+    // parts while loading).
+    void PurgeDeadWidgets();
 
     misc::FloatVector m_Offset;
     misc::FloatVector m_Size;

@@ -4,8 +4,10 @@
 #include "gui/widgets/ButtonWidget.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
+#include "gui/widgets/ScrollWidget.h"
 #include "gui/widgets/SliderWidget.h"
 #include "gui/widgets/TabWidget.h"
+#include "gui/widgets/TransformationWidget.h"
 
 namespace ko::gui
 {
@@ -16,8 +18,10 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("label_widget"), &CreateWidget<CLabelWidget>);
     factory.Register(StringA88("image_widget"), &CreateWidget<CImageWidget>);
     factory.Register(StringA88("button_widget"), &CreateWidget<CButtonWidget>);
+    factory.Register(StringA88("scroll_widget"), &CreateWidget<CScrollWidget>);
     factory.Register(StringA88("slider_widget"), &CreateWidget<CSliderWidget>);
     factory.Register(StringA88("tab_widget"), &CreateWidget<CTabWidget>);
+    factory.Register(StringA88("transformation_widget"), &CreateWidget<CTransformationWidget>);
 }
 
 CStandardWidgetRegistry& CStandardWidgetRegistry::Instance()
