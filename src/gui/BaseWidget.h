@@ -180,6 +180,10 @@ protected:
         int keyData;
     };
 
+    // Takes the children marked dead out of the list now, as the start of Update does; for widgets that
+    // replace their parts while loading again.
+    void RemoveDeadWidgets();
+
     // The default routing over the children, bypassing this widget's own overrides.
     bool RouteMouse(const MouseEvent& event, const misc::IntVector& pos, bool broadcast);
     bool RouteKey(const KeyEvent& event);
