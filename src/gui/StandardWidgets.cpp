@@ -3,6 +3,7 @@
 #include "gui/WidgetFactory.h"
 #include "gui/widgets/ButtonWidget.h"
 #include "gui/widgets/CheckboxWidget.h"
+#include "gui/widgets/ImageBoxWidget.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
 
@@ -16,6 +17,7 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("image_widget"), &CreateWidget<CImageWidget>);
     factory.Register(StringA88("button_widget"), &CreateWidget<CButtonWidget>);
     factory.Register(StringA88("checkbox_widget"), &CreateWidget<CCheckboxWidget>);
+    factory.Register(StringA88("image_box_widget"), &CreateWidget<CImageBoxWidget>);
 }
 
 CStandardWidgetRegistry& CStandardWidgetRegistry::Instance()
