@@ -107,7 +107,7 @@ TEST_F(Checkboxes, HoverReportsOnceEachWay)
     EXPECT_EQ(log->actions, (Events{"overed c", "lost_over c"}));
 }
 
-// Any button toggles; each press plays the common sound, then the one of the new state.
+// Any button with any modifier toggles; each press plays the common sound, then the one of the new state.
 TEST_F(Checkboxes, PressesToggleWithTheirSounds)
 {
     CCheckboxWidgetPtr w = Box("<checkbox_widget id='c' checkbox_template='right' text='abcdef'/>");
@@ -116,8 +116,10 @@ TEST_F(Checkboxes, PressesToggleWithTheirSounds)
     EXPECT_TRUE(w->IsChecked());
     EXPECT_FALSE(Hidden(w->GetCheckWidget()));
     EXPECT_EQ(SoundsPlayed(), (Names{"tick", "on"}));
-    Click(150, 105, 1); // on the label, right button
+    SetKeyDown(platform::VK_SHIFT, true);
+    Click(150, 105, 1); // on the label, right button, with Shift held
     Frame();
+    SetKeyDown(platform::VK_SHIFT, false);
     EXPECT_FALSE(w->IsChecked());
     EXPECT_TRUE(Hidden(w->GetCheckWidget()));
     EXPECT_EQ(SoundsPlayed(), (Names{"tick", "on", "tick", "off"}));
