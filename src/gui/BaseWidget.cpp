@@ -305,9 +305,9 @@ void CBaseWidget::RemoveAllEffects()
 
 // ---- frame -----------------------------------------------------------------------------------------
 
-void CBaseWidget::RemoveDeadWidgets()
+void CBaseWidget::PurgeDeadWidgets()
 {
-    if (std::none_of(m_Children.begin(), m_Children.end(),
+    if (!std::any_of(m_Children.begin(), m_Children.end(),
                      [](const CWidgetPtr& c) { return c->GetFlags() & FlagDead; }))
         return;
     WidgetList dead, alive;
@@ -324,7 +324,7 @@ void CBaseWidget::Update()
 {
     SelfHold hold(this);
 
-    RemoveDeadWidgets();
+    PurgeDeadWidgets();
 
     if (!m_Effects.empty())
     {

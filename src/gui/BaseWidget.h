@@ -180,13 +180,12 @@ protected:
         int keyData;
     };
 
-    // Takes the children marked dead out of the list now, as the start of Update does; for widgets that
-    // replace their parts while loading again.
-    void RemoveDeadWidgets();
-
     // The default routing over the children, bypassing this widget's own overrides.
     bool RouteMouse(const MouseEvent& event, const misc::IntVector& pos, bool broadcast);
     bool RouteKey(const KeyEvent& event);
+    // Drops the children marked dead now, as the next Update would (for widgets that rebuild their
+    // parts while loading).
+    void PurgeDeadWidgets();
 
     misc::FloatVector m_Offset;
     misc::FloatVector m_Size;

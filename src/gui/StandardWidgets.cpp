@@ -7,6 +7,7 @@
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
 #include "gui/widgets/RadioButtonGroupWidget.h"
+#include "gui/widgets/ScrollWidget.h"
 
 namespace ko::gui
 {
@@ -18,6 +19,7 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("image_widget"), &CreateWidget<CImageWidget>);
     factory.Register(StringA88("button_widget"), &CreateWidget<CButtonWidget>);
     factory.Register(StringA88("checkbox_widget"), &CreateWidget<CCheckboxWidget>);
+    factory.Register(StringA88("scroll_widget"), &CreateWidget<CScrollWidget>);
     factory.Register(StringA88("image_box_widget"), &CreateWidget<CImageBoxWidget>);
     factory.Register(StringA88("radio_group_widget"), &CreateWidget<CRadioButtonGroupWidget>);
 }

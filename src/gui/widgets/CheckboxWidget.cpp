@@ -280,7 +280,7 @@ void CCheckboxWidget::Load(const core::CSettingsGroup& element, const core::CSet
                          static_cast<CWidget*>(m_CheckMark.get()), static_cast<CWidget*>(m_GreyCheck.get()),
                          static_cast<CWidget*>(m_GreyBox.get())})
         RemoveWidget(old);
-    RemoveDeadWidgets();
+    PurgeDeadWidgets();
 
     const core::CSettingsGroup& t = FindTemplate(element, templates, "checkbox_template");
     const graphics::CImage box = TemplateImage(t, "box_image");
