@@ -8,6 +8,7 @@
 #include "gui/widgets/LabelWidget.h"
 #include "gui/widgets/RadioButtonGroupWidget.h"
 #include "gui/widgets/ScrollWidget.h"
+#include "gui/widgets/TransformationWidget.h"
 
 namespace ko::gui
 {
@@ -22,6 +23,7 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("scroll_widget"), &CreateWidget<CScrollWidget>);
     factory.Register(StringA88("image_box_widget"), &CreateWidget<CImageBoxWidget>);
     factory.Register(StringA88("radio_group_widget"), &CreateWidget<CRadioButtonGroupWidget>);
+    factory.Register(StringA88("transformation_widget"), &CreateWidget<CTransformationWidget>);
 }
 
 CStandardWidgetRegistry& CStandardWidgetRegistry::Instance()
