@@ -145,7 +145,7 @@ TEST_F(Sliders, SetValueClampsAndReportsOnlyWhenAsked)
         EXPECT_EQ(s->GetValue(), c.stored);
         EXPECT_EQ(s->GetThumb()->GetOffset().x, 10 + 160 * c.stored);
         EXPECT_EQ(recorder->actions, c.notify ? Events{"value_changed s"} : Events{});
-        EXPECT_EQ(Warnings("SetValue (nan) on widget \"s\": not a number, taken as 0"), c.warnings);
+        EXPECT_EQ(Warnings("slider_widget \"s\" SetValue: value nan is not a number; 0 is used"), c.warnings);
     }
 }
 

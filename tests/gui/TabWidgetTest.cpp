@@ -302,8 +302,8 @@ TEST_F(Tabs, IndicesBelowMinusOneAreRefused)
         EXPECT_TRUE(c.call(*t, c.index));
         EXPECT_EQ(t->GetSelectedPanel(), 0);
         EXPECT_EQ(t->GetPanelContent(0)->GetFlags(), 0);
-        EXPECT_EQ(Warnings(std::string(c.operation) + " (" + std::to_string(c.index) +
-                           ") on widget \"tabs\": index below -1, ignored"),
+        EXPECT_EQ(Warnings("tab_widget \"tabs\" " + std::string(c.operation) + ": index " +
+                           std::to_string(c.index) + " is below -1; ignored"),
                   1);
         EXPECT_EQ(CountLog("[gui]"), 1);
     }
@@ -357,10 +357,10 @@ TEST_F(Tabs, BrokenDefinitions)
         {"id='c' tab_template='top' selected='99'", -1, {}},
         {"id='d' tab_template='top' selected='-3'",
          -1,
-         {"SelectPanel (-3) on widget \"d\": index below -1, ignored"}},
+         {"tab_widget \"d\" Load: selected -3 is below -1; ignored"}},
         {"id='e' tab_template='top' selected='1e30'",
          -1,
-         {"selected (1e30) on widget \"e\": beyond the int range, clamped"}},
+         {"tab_widget \"e\" Load: selected 1e30 is beyond the int range; 2147483647 is used"}},
         {"id='f' tab_template='top' selected='-1'", -1, {}},
         {"id='g' tab_template='top' selected='2.7'", 2, {}},
     };

@@ -5,6 +5,7 @@
 #include "graphics/images/Image.h"
 #include "gui/WidgetLoading.h"
 #include "gui/WidgetSound.h"
+#include "gui/WidgetWarning.h"
 #include "gui/widgets/ImageWidget.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@ using misc::IntVector;
 
 namespace
 {
+const char* const kKind = "slider_widget";
 const int kAllAnchors =
     CWidget::AnchorLeft | CWidget::AnchorRight | CWidget::AnchorTop | CWidget::AnchorBottom;
 // A drag goes on, and ends, wherever the pointer is.
@@ -96,7 +98,7 @@ void CSliderWidget::SetValue(float value, bool notify)
     // NaN passes every clamp; left in, it would put the thumb nowhere.
     if (std::isnan(value))
     {
-        WarnBadValue(GetId().c_str(), "SetValue", "nan", "not a number, taken as 0");
+        WarnWidget(kKind, GetId().c_str(), "SetValue", "value nan is not a number; 0 is used");
         value = 0;
     }
     m_Value = misc::ClampFloat(value, 0, 1);

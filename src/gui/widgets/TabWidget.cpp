@@ -4,6 +4,7 @@
 #include "core/text/String.h"
 #include "graphics/images/Image.h"
 #include "gui/WidgetLoading.h"
+#include "gui/WidgetWarning.h"
 #include "gui/widgets/ButtonWidget.h"
 #include "gui/widgets/ImageWidget.h"
 
@@ -18,11 +19,11 @@ using misc::FloatVector;
 
 namespace
 {
+const char* const kKind = "tab_widget";
 const int kAllAnchors =
     CWidget::AnchorLeft | CWidget::AnchorRight | CWidget::AnchorTop | CWidget::AnchorBottom;
 const uint32_t kContentLayer = 2;
 const uint32_t kBackgroundLayer = 1;
-const char* const kBelowNone = "index below -1, ignored";
 } // namespace
 
 CTabWidget::CTabWidget(const StringA88& id, uint32_t layer, int broadcastMask)
@@ -37,7 +38,7 @@ CTabWidget::~CTabWidget() = default;
 bool CTabWidget::IsBelowNone(const char* operation, int index) const
 {
     if (index >= -1) return false;
-    WarnBadValue(GetId().c_str(), operation, std::to_string(index), kBelowNone);
+    WarnWidget(kKind, GetId().c_str(), operation, "index %d is below -1; ignored", index);
     return true;
 }
 
@@ -276,12 +277,9 @@ void CTabWidget::Load(const core::CSettingsGroup& element, const core::CSettings
         AddWidget(panel.content);
     }
 
-    // The element's id is read only below; a warning names the one it will have.
-    const std::string& elementId = element.GetValue(StringA88("id"));
-    const std::string id = elementId.empty() ? std::string(GetId().c_str()) : elementId;
-    const int selected = ReadIntClamped(element, "selected", 0, id);
+    const int selected = ReadIntClamped(element, "selected", 0, kKind, LoadingId(*this, element));
     if (selected < -1)
-        WarnBadValue(id, "SelectPanel", std::to_string(selected), kBelowNone);
+        WarnWidget(kKind, LoadingId(*this, element), "Load", "selected %d is below -1; ignored", selected);
     else
         SelectPanel(selected);
 
