@@ -1,7 +1,7 @@
 // The slider through real mouse messages: a press on the track, dragging the thumb past the end and
 // releasing it outside, values set by calls (NaN among them), its size and parts from the template,
 // loading twice, and broken definitions.
-#include "SliderTabFixture.h"
+#include "CheckboxTestSupport.h"
 
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/SliderWidget.h"
@@ -19,7 +19,6 @@ using gui::CSliderWidgetPtr;
 using misc::FloatRect;
 using misc::FloatVector;
 using misc::IntVector;
-typedef std::vector<std::string> Events;
 
 // Track 200 x 10 with insets 10 either side and a thumb 20 wide: the thumb moves over 160 pixels.
 const char* const kTemplates =
@@ -31,12 +30,12 @@ const char* const kTemplates =
     "<slider_template id='missing' sound='no_such_sound' slider_image='no_track' thumb_image='no_thumb'/>"
     "</GUITemplates>";
 
-class Sliders : public SliderTabTest
+class Sliders : public FormControlTest
 {
 protected:
     void SetUp() override
     {
-        SliderTabTest::SetUp();
+        FormControlTest::SetUp();
         if (HasFatalFailure()) return;
         DeclareSounds({"slide"});
         Texture("track", 200, 10, 0xFF3060A0u);
@@ -47,6 +46,8 @@ protected:
     {
         return Make<CSliderWidget>(element, kTemplates, x, y);
     }
+    // Warnings on channel "gui" holding the text.
+    int Warned(const std::string& text) const { return CountLog("[gui][2]: " + text); }
 };
 
 TEST_F(Sliders, APressOnTheTrackPutsTheThumbsCentreThere)
@@ -64,14 +65,14 @@ TEST_F(Sliders, APressOnTheTrackPutsTheThumbsCentreThere)
     EXPECT_EQ(s->GetValue(), 0.1875f);
     EXPECT_EQ(s->GetThumb()->GetOffset().x, 40.0f);
     EXPECT_FALSE(s->IsDragging());
-    EXPECT_EQ(recorder->actions, Events{"value_changed s"});
+    EXPECT_EQ(log->actions, Events{"value_changed s"});
     EXPECT_EQ(SoundsPlayed(), Events{"slide"});
 
     // The release that follows a press on the track ends no drag: nothing moves, nothing sounds.
     Release(190, 105);
     Frame();
     EXPECT_EQ(s->GetValue(), 0.1875f);
-    EXPECT_EQ(recorder->actions.size(), 1u);
+    EXPECT_EQ(log->actions.size(), 1u);
     EXPECT_EQ(SoundsPlayed().size(), 1u);
     EXPECT_FALSE(s->OnMouseUp(IntVector(90, 5), CBaseWidget::LeftButton, 0, false));
 
@@ -89,7 +90,7 @@ TEST_F(Sliders, ADragPastTheEndStaysAtOneAndAReleaseOutsideEndsIt)
     Frame();
     EXPECT_TRUE(s->IsDragging());
     EXPECT_EQ(s->GetValue(), 0.0f);
-    EXPECT_EQ(recorder->actions, Events{});
+    EXPECT_EQ(log->actions, Events{});
     EXPECT_EQ(SoundsPlayed(), Events{"slide"});
 
     // Outside the slider the drag goes on through the broadcast moves, one report each.
@@ -100,20 +101,20 @@ TEST_F(Sliders, ADragPastTheEndStaysAtOneAndAReleaseOutsideEndsIt)
     Move(700, 400, platform::MK_LBUTTON);
     Frame();
     EXPECT_EQ(s->GetValue(), 1.0f);
-    EXPECT_EQ(recorder->actions, (Events{"value_changed s", "value_changed s"}));
+    EXPECT_EQ(log->actions, (Events{"value_changed s", "value_changed s"}));
 
     Release(20, 400);
     Frame();
     EXPECT_FALSE(s->IsDragging());
     EXPECT_EQ(s->GetValue(), 0.0f);
-    EXPECT_EQ(recorder->actions.size(), 3u);
+    EXPECT_EQ(log->actions.size(), 3u);
     EXPECT_EQ(SoundsPlayed(), (Events{"slide", "slide"}));
 
     // Moves after the release change nothing.
     Move(250, 105);
     Frame();
     EXPECT_EQ(s->GetValue(), 0.0f);
-    EXPECT_EQ(recorder->actions.size(), 3u);
+    EXPECT_EQ(log->actions.size(), 3u);
 }
 
 TEST_F(Sliders, SetValueClampsAndReportsOnlyWhenAsked)
@@ -139,13 +140,13 @@ TEST_F(Sliders, SetValueClampsAndReportsOnlyWhenAsked)
     {
         SCOPED_TRACE(c.value);
         s->SetValue(0.75f, false);
-        recorder->actions.clear();
+        log->actions.clear();
         m_Log.clear();
         s->SetValue(c.value, c.notify);
         EXPECT_EQ(s->GetValue(), c.stored);
         EXPECT_EQ(s->GetThumb()->GetOffset().x, 10 + 160 * c.stored);
-        EXPECT_EQ(recorder->actions, c.notify ? Events{"value_changed s"} : Events{});
-        EXPECT_EQ(Warnings("slider_widget \"s\" SetValue: value nan is not a number; 0 is used"), c.warnings);
+        EXPECT_EQ(log->actions, c.notify ? Events{"value_changed s"} : Events{});
+        EXPECT_EQ(Warned("slider_widget \"s\" SetValue: value nan is not a number; 0 is used"), c.warnings);
     }
 }
 
@@ -164,7 +165,7 @@ TEST_F(Sliders, NoRoomForTheThumbGivesZero)
         EXPECT_FALSE(s->IsDragging());
         EXPECT_EQ(s->GetValue(), 0.0f);
     }
-    EXPECT_EQ(Warnings("SetValue"), 0);
+    EXPECT_EQ(Warned("SetValue"), 0);
 }
 
 // The slider takes the track's width and the taller picture's height whatever width the element gives;
@@ -277,7 +278,7 @@ TEST_F(Sliders, BrokenDefinitions)
         CSliderWidgetPtr s = Slider(c.element, 300, 300);
         EXPECT_EQ(s->GetSize(), c.size);
         EXPECT_EQ(s->GetValue(), c.value);
-        if (c.warning) EXPECT_EQ(Warnings(c.warning), 1);
+        if (c.warning) EXPECT_EQ(Warned(c.warning), 1);
         Click(310, 305);
         Move(500, 305);
         Frame();

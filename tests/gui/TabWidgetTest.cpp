@@ -1,7 +1,7 @@
 // The tab widget through real mouse messages: tabs along the top overlapping by the tab space and down
 // the left edge at one width, layers that follow the selection, tab presses, the selected tab drawn over
 // its neighbours, indices below -1, loading twice and broken definitions.
-#include "SliderTabFixture.h"
+#include "CheckboxTestSupport.h"
 
 #include "gui/widgets/ButtonWidget.h"
 #include "gui/widgets/ImageWidget.h"
@@ -20,7 +20,6 @@ using gui::CTabWidget;
 using gui::CTabWidgetPtr;
 using gui::CWidget;
 using misc::FloatVector;
-typedef std::vector<std::string> Events;
 
 const uint32_t kRed = 0xFFFF0000u, kGrey = 0xFF808080u;
 
@@ -52,18 +51,17 @@ const char* const kThreeTabs =
     "<tab caption='A' id='first'><image_widget id='pic' width='320' height='50'/></tab>"
     "<tab caption='B' id='second'/><tab caption='C' id='third'/>";
 
-class Tabs : public SliderTabTest
+class Tabs : public FormControlTest
 {
 protected:
     void SetUp() override
     {
-        SliderTabTest::SetUp();
+        FormControlTest::SetUp();
         if (HasFatalFailure()) return;
         static const uint32_t frames[4] = {kRed, 0xFF00FF00u, 0xFF0000FFu, kGrey};
         Texture("tabstrip", 320, 20, [](int x, int) { return frames[x / 80]; });
         Texture("narrow", 40, 16, [](int x, int) { return frames[x / 10]; });
         Texture("back", 300, 100, 0xFF102030u);
-        Font();
     }
     CTabWidgetPtr Load(const std::string& attributes, const std::string& tabs = kThreeTabs, float x = 100,
                        float y = 100)
@@ -76,6 +74,8 @@ protected:
         for (unsigned i = 0; i < t.EnumPanels(); ++i) layers.push_back(t.GetPanelTab(int(i))->GetLayer());
         return layers;
     }
+    // Warnings on channel "gui" holding the text.
+    int Warned(const std::string& text) const { return CountLog("[gui][2]: " + text); }
     static constexpr uint32_t kTop = CWidget::LayerAlwaysOnTop;
     static constexpr int kOff = CBaseWidget::FlagHidden | CBaseWidget::FlagDisabled;
 };
@@ -139,13 +139,13 @@ TEST_F(Tabs, LayersFollowTheSelection)
     EXPECT_EQ(Layers(*t), (std::vector<uint32_t>{5, 4, kTop}));
     EXPECT_EQ(t->GetPanelContent(1)->GetFlags(), kOff);
     EXPECT_EQ(t->GetPanelTab(1)->GetButtonState(), CButtonWidget::StateNormal);
-    EXPECT_EQ(recorder->actions, (Events{"panel_selected tabs", "panel_selected tabs"}));
+    EXPECT_EQ(log->actions, (Events{"panel_selected tabs", "panel_selected tabs"}));
 
     // The selected panel again, or one past the end: nothing happens, nothing is said.
     t->SelectPanel(2);
     t->SelectPanel(3);
     EXPECT_EQ(t->GetSelectedPanel(), 2);
-    EXPECT_EQ(recorder->actions.size(), 2u);
+    EXPECT_EQ(log->actions.size(), 2u);
     EXPECT_EQ(CountLog("[gui]"), 0);
     Frame();
     EXPECT_EQ(t->GetWidgets().front().get(), t->GetPanelTab(2));
@@ -162,22 +162,22 @@ TEST_F(Tabs, ATabPressSelectsItsPanelAndReportsOnce)
     Click(300, 110);
     Frame();
     EXPECT_EQ(t->GetSelectedPanel(), 2);
-    const Events afterPress(recorder->actions.end() - 2, recorder->actions.end());
+    const Events afterPress(log->actions.end() - 2, log->actions.end());
     EXPECT_EQ(afterPress, (Events{"pressed top", "panel_selected tabs"}));
-    EXPECT_EQ(std::count(recorder->actions.begin(), recorder->actions.end(), "panel_selected tabs"), 1);
+    EXPECT_EQ(std::count(log->actions.begin(), log->actions.end(), "panel_selected tabs"), 1);
 
     // The selected tab is disabled: pressing it again does nothing.
     Click(300, 110);
     Frame();
-    EXPECT_EQ(std::count(recorder->actions.begin(), recorder->actions.end(), "panel_selected tabs"), 1);
+    EXPECT_EQ(std::count(log->actions.begin(), log->actions.end(), "panel_selected tabs"), 1);
 
     // A button inside a panel is not a tab.
     t->SelectPanel(0);
     Frame();
-    recorder->actions.clear();
+    log->actions.clear();
     Click(110, 130);
     Frame();
-    EXPECT_EQ(recorder->actions.back(), "pressed inner");
+    EXPECT_EQ(log->actions.back(), "pressed inner");
     EXPECT_EQ(t->GetSelectedPanel(), 0);
 
     // "pressed" is matched ignoring case.
@@ -268,7 +268,7 @@ TEST_F(Tabs, ASecondLoadReplacesThePanels)
     EXPECT_EQ(t->GetSelectedPanel(), 1);
     EXPECT_EQ(Layers(*t), (std::vector<uint32_t>{4, kTop}));
     EXPECT_EQ(t->GetWidgets().size(), 5u);
-    EXPECT_FALSE(recorder->GetWidget(StringA88("pic"), true));
+    EXPECT_FALSE(log->GetWidget(StringA88("pic"), true));
     EXPECT_EQ(t->FindPanel(StringA88("first")), -1);
     Frame();
     EXPECT_EQ(t->GetWidgets().size(), 5u);
@@ -302,12 +302,12 @@ TEST_F(Tabs, IndicesBelowMinusOneAreRefused)
         EXPECT_TRUE(c.call(*t, c.index));
         EXPECT_EQ(t->GetSelectedPanel(), 0);
         EXPECT_EQ(t->GetPanelContent(0)->GetFlags(), 0);
-        EXPECT_EQ(Warnings("tab_widget \"tabs\" " + std::string(c.operation) + ": index " +
-                           std::to_string(c.index) + " is below -1; ignored"),
+        EXPECT_EQ(Warned("tab_widget \"tabs\" " + std::string(c.operation) + ": index " +
+                         std::to_string(c.index) + " is below -1; ignored"),
                   1);
         EXPECT_EQ(CountLog("[gui]"), 1);
     }
-    EXPECT_EQ(recorder->actions, Events{});
+    EXPECT_EQ(log->actions, Events{});
 
     m_Log.clear();
     EXPECT_EQ(t->GetPanelContent(-1), nullptr);
@@ -319,7 +319,7 @@ TEST_F(Tabs, IndicesBelowMinusOneAreRefused)
     EXPECT_EQ(t->GetPanelTab(0)->GetButtonState(), CButtonWidget::StateNormal);
     EXPECT_EQ(Layers(*t), (std::vector<uint32_t>{5, 4, 3}));
     t->SelectPanel(-1);
-    EXPECT_EQ(recorder->actions, Events{"panel_selected tabs"});
+    EXPECT_EQ(log->actions, Events{"panel_selected tabs"});
     EXPECT_EQ(CountLog("[gui]"), 0);
 }
 
@@ -371,7 +371,7 @@ TEST_F(Tabs, BrokenDefinitions)
         CTabWidgetPtr t = Load(c.attributes);
         EXPECT_EQ(t->EnumPanels(), 3u);
         EXPECT_EQ(t->GetSelectedPanel(), c.selected);
-        for (const std::string& w : c.warnings) EXPECT_EQ(Warnings(w), 1) << w;
+        for (const std::string& w : c.warnings) EXPECT_EQ(Warned(w), 1) << w;
         EXPECT_EQ(CountLog("[gui][2]"), int(c.warnings.size()));
         for (int x : {110, 180, 250}) Click(x, 110);
         Frame();
