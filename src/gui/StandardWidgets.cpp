@@ -2,8 +2,12 @@
 
 #include "gui/WidgetFactory.h"
 #include "gui/widgets/ButtonWidget.h"
+#include "gui/widgets/ClipWidget.h"
+#include "gui/widgets/FlashWidget.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
+#include "gui/widgets/ProgressBarWidget.h"
+#include "gui/widgets/ToolbarWidget.h"
 
 namespace ko::gui
 {
@@ -14,6 +18,10 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("label_widget"), &CreateWidget<CLabelWidget>);
     factory.Register(StringA88("image_widget"), &CreateWidget<CImageWidget>);
     factory.Register(StringA88("button_widget"), &CreateWidget<CButtonWidget>);
+    factory.Register(StringA88("progress_bar_widget"), &CreateWidget<CProgressBarWidget>);
+    factory.Register(StringA88("clip_widget"), &CreateWidget<CClipWidget>);
+    factory.Register(StringA88("toolbar_widget"), &CreateWidget<CToolbarWidget>);
+    factory.Register(StringA88("flash_widget"), &CreateWidget<CFlashWidget>);
 }
 
 CStandardWidgetRegistry& CStandardWidgetRegistry::Instance()
