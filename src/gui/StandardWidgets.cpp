@@ -6,6 +6,7 @@
 #include "gui/widgets/FlashWidget.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
+#include "gui/widgets/LuaWidget.h"
 #include "gui/widgets/ProgressBarWidget.h"
 #include "gui/widgets/ToolbarWidget.h"
 
@@ -19,6 +20,7 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("image_widget"), &CreateWidget<CImageWidget>);
     factory.Register(StringA88("button_widget"), &CreateWidget<CButtonWidget>);
     factory.Register(StringA88("progress_bar_widget"), &CreateWidget<CProgressBarWidget>);
+    factory.Register(StringA88("lua_widget"), &CreateWidget<CLuaWidget>);
     factory.Register(StringA88("clip_widget"), &CreateWidget<CClipWidget>);
     factory.Register(StringA88("toolbar_widget"), &CreateWidget<CToolbarWidget>);
     factory.Register(StringA88("flash_widget"), &CreateWidget<CFlashWidget>);
