@@ -8,6 +8,7 @@
 #include "gui/widgets/LabelWidget.h"
 #include "gui/widgets/LuaWidget.h"
 #include "gui/widgets/ProgressBarWidget.h"
+#include "gui/widgets/ScrollWidget.h"
 #include "gui/widgets/ToolbarWidget.h"
 
 namespace ko::gui
@@ -19,6 +20,7 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("label_widget"), &CreateWidget<CLabelWidget>);
     factory.Register(StringA88("image_widget"), &CreateWidget<CImageWidget>);
     factory.Register(StringA88("button_widget"), &CreateWidget<CButtonWidget>);
+    factory.Register(StringA88("scroll_widget"), &CreateWidget<CScrollWidget>);
     factory.Register(StringA88("progress_bar_widget"), &CreateWidget<CProgressBarWidget>);
     factory.Register(StringA88("lua_widget"), &CreateWidget<CLuaWidget>);
     factory.Register(StringA88("clip_widget"), &CreateWidget<CClipWidget>);
