@@ -40,10 +40,13 @@ protected:
         m_Under.reset();
         GuiAppTest::TearDown();
     }
-    // A toolbar at (100, 100) from the element, in front of the probe.
+    // A toolbar made by the factory, loaded from the element, at (100, 100) in front of the probe.
     ToolbarPtr Make(const std::string& element)
     {
-        ToolbarPtr bar(new CToolbarWidget());
+        ToolbarPtr bar = boost::dynamic_pointer_cast<CToolbarWidget>(
+            gui::WidgetFactory::Instance().Create(StringA88("toolbar_widget")));
+        EXPECT_TRUE(bar);
+        if (!bar) return bar;
         bar->Load(Xml(element), Xml("<GUITemplates/>"));
         bar->SetOffset(100, 100);
         bar->SetLayer(2);

@@ -74,7 +74,12 @@ void CLuaWidget::Load(const core::CSettingsGroup& element, const core::CSettings
     lua::CLua* state = GetLua();
     if (!state || m_Events.GetTable().empty()) return;
     const std::string name = m_Events.GetTable() + ".Load";
-    if (state->IsExist(name.c_str())) state->CallLuaFunction(name.c_str(), this, &element, &templates);
+    if (!state->IsExist(name.c_str())) return;
+    // The groups go as objects of their Lua class; a state that does not declare it gets nil, not an
+    // error report on every load.
+    const bool declared = state->FindClassByType(mluabind::i::KeyOf<core::CSettingsGroup>()) != nullptr;
+    state->CallLuaFunction(name.c_str(), this, declared ? &element : nullptr,
+                           declared ? &templates : nullptr);
 }
 
 // ---- events ----------------------------------------------------------------------------------------
