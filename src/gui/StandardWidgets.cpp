@@ -12,6 +12,8 @@
 #include "gui/widgets/ProgressBarWidget.h"
 #include "gui/widgets/RadioButtonGroupWidget.h"
 #include "gui/widgets/ScrollWidget.h"
+#include "gui/widgets/SliderWidget.h"
+#include "gui/widgets/TabWidget.h"
 #include "gui/widgets/ToolbarWidget.h"
 #include "gui/widgets/TransformationWidget.h"
 
@@ -26,6 +28,8 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("button_widget"), &CreateWidget<CButtonWidget>);
     factory.Register(StringA88("checkbox_widget"), &CreateWidget<CCheckboxWidget>);
     factory.Register(StringA88("scroll_widget"), &CreateWidget<CScrollWidget>);
+    factory.Register(StringA88("slider_widget"), &CreateWidget<CSliderWidget>);
+    factory.Register(StringA88("tab_widget"), &CreateWidget<CTabWidget>);
     factory.Register(StringA88("image_box_widget"), &CreateWidget<CImageBoxWidget>);
     factory.Register(StringA88("radio_group_widget"), &CreateWidget<CRadioButtonGroupWidget>);
     factory.Register(StringA88("progress_bar_widget"), &CreateWidget<CProgressBarWidget>);
