@@ -2,6 +2,7 @@
 
 #include "gui/WidgetFactory.h"
 #include "gui/widgets/ButtonWidget.h"
+#include "gui/widgets/EditWidget.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
 
@@ -14,6 +15,7 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("label_widget"), &CreateWidget<CLabelWidget>);
     factory.Register(StringA88("image_widget"), &CreateWidget<CImageWidget>);
     factory.Register(StringA88("button_widget"), &CreateWidget<CButtonWidget>);
+    factory.Register(StringA88("edit_widget"), &CreateWidget<CEditWidget>);
 }
 
 CStandardWidgetRegistry& CStandardWidgetRegistry::Instance()
