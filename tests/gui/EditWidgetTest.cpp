@@ -7,6 +7,7 @@
 #include "gui/Cursor.h"
 #include "gui/widgets/EditWidget.h"
 #include "gui/widgets/ImageWidget.h"
+#include "gui/widgets/LabelWidget.h"
 
 namespace ko::test
 {
@@ -509,6 +510,291 @@ TEST_F(Edits, ClipboardKeysOff)
     // Select-all and undo are not clipboard keys.
     EXPECT_TRUE(e->OnKeyDown('A', kCtrl, 0, false));
     EXPECT_TRUE(e->OnKeyDown('Z', kCtrl, 0, false));
+}
+
+// ---- mouse and focus ------------------------------------------------------------------------------
+
+// Where a single-line field at (100, 100) shows character i: its left half is at x + 2.
+int CharX(int i)
+{
+    return 100 + 4 + 10 * i + 2;
+}
+
+// A click asks for the focus ("got_focus", the caret shows) and puts the caret where it was made;
+// Return in a single-line field gives the focus up ("lost_focus", the caret hides).
+TEST_F(Edits, ClickFocusesAndReturnLetsGo)
+{
+    CEditWidgetPtr e = Make("<edit_widget id='e' edit_template='plain' text='abcd'/>");
+    Move(CharX(2), 110);
+    Frame();
+    EXPECT_EQ(m_Shell->GetCursorType(), gui::CCursor::CursorText);
+    Click(CharX(2), 110);
+    Frame();
+    EXPECT_TRUE(e->IsFocused());
+    EXPECT_EQ(window->GetFocusedWidget(), e.get());
+    EXPECT_EQ(log->actions, Events{"got_focus e"});
+    EXPECT_EQ(e->GetCaretPos(), 2);
+    EXPECT_FALSE(e->GetCaretImage()->GetFlags() & CBaseWidget::FlagHidden);
+    // The caret image stands centred on the gap after "ab", on the middle of the line.
+    EXPECT_EQ(e->GetCaretImage()->GetOffset(), FloatVector(4 + 20 - 1, 6 + 5 - 6));
+    // Behind the text's end, and left of it, the caret goes to the nearer end.
+    Click(215, 110);
+    Frame();
+    EXPECT_EQ(e->GetCaretPos(), 4);
+    Click(101, 110);
+    Frame();
+    EXPECT_EQ(e->GetCaretPos(), 0);
+    EXPECT_EQ(log->actions, Events{"got_focus e"});
+    Run({K(VK_RETURN)});
+    EXPECT_FALSE(e->IsFocused());
+    EXPECT_EQ(window->GetFocusedWidget(), nullptr);
+    EXPECT_TRUE(e->GetCaretImage()->GetFlags() & CBaseWidget::FlagHidden);
+    EXPECT_EQ(log->actions, (Events{"got_focus e", "lost_focus e"}));
+    EXPECT_EQ(e->GetText(), u"abcd");
+    // Typing now reaches nobody.
+    Type(u"x");
+    EXPECT_EQ(e->GetText(), u"abcd");
+}
+
+// A drag selects; it goes on outside the field and ends wherever the button is released. Shift and a
+// click extend the selection from its anchor. Losing the focus collapses it.
+TEST_F(Edits, DragAndShiftClickSelect)
+{
+    CEditWidgetPtr e = Make("<edit_widget id='e' edit_template='plain' text='abcd'/>");
+    Press(CharX(1), 110);
+    Move(600, 112, MK_LBUTTON);
+    Frame();
+    EXPECT_EQ(e->GetSelectionStart(), 1);
+    EXPECT_EQ(e->GetSelectionEnd(), 4);
+    Move(20, 108, MK_LBUTTON);
+    Frame();
+    EXPECT_EQ(e->GetSelectionStart(), 0);
+    EXPECT_EQ(e->GetSelectionEnd(), 1);
+    Release(20, 108);
+    Move(600, 112);
+    Frame();
+    EXPECT_EQ(e->GetCaretPos(), 0);
+    EXPECT_EQ(e->GetSelectionStart(), 0);
+    EXPECT_EQ(e->GetSelectionEnd(), 1);
+
+    SetKeyDown(VK_SHIFT, true);
+    Click(CharX(3), 110);
+    Frame();
+    SetKeyDown(VK_SHIFT, false);
+    EXPECT_EQ(e->GetSelectionStart(), 1);
+    EXPECT_EQ(e->GetSelectionEnd(), 3);
+    EXPECT_EQ(e->GetCaretPos(), 3);
+
+    window->SetChildFocused(nullptr);
+    EXPECT_EQ(e->GetSelectionStart(), 3);
+    EXPECT_EQ(e->GetSelectionEnd(), 3);
+}
+
+// A parent that drops the field while it is told of a change: the field finishes its work on itself.
+TEST_F(Edits, ParentDropsTheFieldWhileTold)
+{
+    class Dropper : public gui::CWidget
+    {
+    public:
+        Dropper() : CWidget(StringA88("dropper"), LayerTop, 0) {}
+        void OnChildAction(const char* action, CWidget* sender) override
+        {
+            if (std::string(action) == "text_changed") RemoveAllWidgets();
+        }
+    };
+    boost::intrusive_ptr<Dropper> dropper(new Dropper());
+    dropper->SetSize(1024, 768);
+    log->AddWidget(dropper);
+    {
+        CEditWidgetPtr e(new CEditWidget());
+        e->Load(Xml("<edit_widget edit_template='plain' text='ab'/>"), Xml(kTemplates));
+        dropper->AddWidget(e);
+        window->SetChildFocused(e.get());
+    }
+    Type(u"c");
+    Run({K(VK_BACK)});
+    EXPECT_TRUE(dropper->GetWidgets().empty());
+}
+
+// ---- construction and loading ---------------------------------------------------------------------
+
+TEST_F(Edits, ConstructedFields)
+{
+    // The factory's field: nothing to draw with, no size, the defaults of every setting.
+    CEditWidgetPtr bare(new CEditWidget());
+    EXPECT_EQ(bare->GetSize(), FloatVector(0, 0));
+    EXPECT_EQ(bare->GetBroadcastMask(), 0x48);
+    EXPECT_EQ(bare->GetFont(), nullptr);
+    EXPECT_EQ(bare->GetTextFlags(), 0x220u);
+    EXPECT_EQ(bare->GetEditColor(CEditWidget::EditColorText), Color(255, 255, 255, 255));
+    EXPECT_EQ(bare->GetEditColor(CEditWidget::EditColorTextSelected), Color(64, 64, 64, 255));
+    EXPECT_EQ(bare->GetEditColor(CEditWidget::EditColorSelection), Color(192, 192, 192, 255));
+    EXPECT_TRUE(bare->GetCaretImage()->GetFlags() & CBaseWidget::FlagHidden);
+
+    // A field is at least as large as its background, and as its text and a line with the insets.
+    struct Case
+    {
+        std::u16string text;
+        FloatVector size;
+    } cases[] = {{u"ab", {120, 24}}, {u"abcdefghijklmn", {148, 24}}};
+    for (const Case& c : cases)
+    {
+        CEditWidgetPtr e(new CEditWidget(graphics::CImage(StringA88("edit_back")),
+                                         graphics::CImage(StringA88("caret")), c.text, Font(),
+                                         gui::FloatInsets(4, 4, 2, 2), StringA88("e"), 3, 0x100));
+        EXPECT_EQ(e->GetSize(), c.size);
+        EXPECT_EQ(e->GetBackgroundImage()->GetSize(), c.size);
+        EXPECT_EQ(e->GetBackgroundImage()->GetAnchors(), 15);
+        EXPECT_EQ(e->GetBackgroundImage()->GetImage().GetFlags() & 3u, 3u);
+        EXPECT_EQ(e->GetBroadcastMask(), 0x148);
+        EXPECT_EQ(e->GetLayer(), 3u);
+        EXPECT_EQ(e->GetText(), c.text);
+        EXPECT_EQ(e->GetHistory().GetCount(), 0u);
+    }
+    CEditWidgetPtr tall(new CEditWidget(graphics::CImage(StringA88("edit_back")), graphics::CImage(), u"",
+                                        Font(), gui::FloatInsets(0, 0, 10, 10), StringA88(), 0, 0));
+    EXPECT_EQ(tall->GetSize(), FloatVector(120, 30));
+}
+
+TEST_F(Edits, Operations)
+{
+    CEditWidgetPtr e = Make("<edit_widget id='e' edit_template='plain' text='abcd'/>");
+    log->actions.clear();
+    e->SelectText(3, 2); // the caret at neither end goes to the end
+    EXPECT_EQ(e->GetCaretPos(), 3);
+    e->SelectText(9, -3);
+    EXPECT_EQ(e->GetSelectionStart(), 0);
+    EXPECT_EQ(e->GetSelectionEnd(), 4);
+    EXPECT_EQ(e->GetCaretPos(), 4);
+    e->SelectText(4, 1); // a caret at an end stays
+    EXPECT_EQ(e->GetCaretPos(), 4);
+
+    e->SetMaxChars(3);
+    EXPECT_EQ(e->GetText(), u"abcd"); // not cut by the limit alone
+    e->SetText(u"abcdefgh");
+    EXPECT_EQ(e->GetText(), u"abc");
+    EXPECT_EQ(log->actions, Events{"text_changed e"});
+    EXPECT_EQ(e->GetHistory().GetCount(), 1u);
+
+    struct Justify
+    {
+        int value;
+        uint32_t flags;
+    } justify[] = {
+        {gui::JustifyRight, 0x280}, {5, 0x280}, {gui::JustifyCenterH, 0x240}, {gui::JustifyLeft, 0x220}};
+    for (const Justify& j : justify)
+    {
+        e->SetTextJustification(j.value);
+        EXPECT_EQ(e->GetTextFlags(), j.flags) << j.value;
+    }
+    e->SetEditColors(CEditWidget::EditColorSelection, Color(1, 2, 3, 4));
+    e->SetEditColors(7, Color(9, 9, 9, 9));
+    EXPECT_EQ(e->GetEditColor(CEditWidget::EditColorSelection), Color(1, 2, 3, 4));
+}
+
+TEST_F(Edits, LoadsFromItsTemplateAndElement)
+{
+    CEditWidgetPtr e = Make(
+        "<edit_widget id='e' edit_template='plain' text='h\xC3\xA9llo' max_chars='8' multiline='true'/>");
+    EXPECT_EQ(e->GetFont(), Font());
+    EXPECT_EQ(e->GetText(), u"h\u00e9llo");
+    EXPECT_EQ(e->GetHistory().GetCount(), 0u);
+    EXPECT_EQ(log->actions, Events{});
+    EXPECT_EQ(e->GetMaxChars(), 8u);
+    EXPECT_TRUE(e->IsMultiLine());
+    EXPECT_EQ(e->GetTextFlags(), 0x120u);
+    EXPECT_EQ(e->GetTextInsets(), gui::FloatInsets(4, 4, 2, 2));
+    EXPECT_EQ(e->GetEditColor(CEditWidget::EditColorTextSelected), Color(0, 0, 0, 255));
+    EXPECT_EQ(e->GetEditColor(CEditWidget::EditColorSelection), Color(0, 0, 255, 255));
+    EXPECT_EQ(e->GetSize(), FloatVector(120, 24));
+    EXPECT_EQ(e->GetBackgroundImage()->GetSize(), FloatVector(120, 24));
+    EXPECT_EQ(e->GetCaretImage()->GetSize(), FloatVector(2, 12));
+    EXPECT_EQ(e->GetCaretPos(), 0);
+    EXPECT_TRUE(e->GetCaretImage()->GetFlags() & CBaseWidget::FlagHidden);
+    // A multi-line field's text starts at the top of its area.
+    EXPECT_EQ(e->GetCaretImage()->GetOffset(), FloatVector(4 - 1, 2 + 5 - 6));
+
+    // The layout's size when larger; the justification word of the template.
+    const std::string templates = "<GUITemplates>"
+                                  "<edit_template id='r' font='blocks' justification='right'/>"
+                                  "<edit_template id='c' font='blocks' justification='center'/>"
+                                  "<edit_template id='odd' font='blocks' justification='Left'/>"
+                                  "</GUITemplates>";
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+    } cases[] = {{"r", 0x280}, {"c", 0x240}, {"odd", 0x220}};
+    for (const Case& c : cases)
+    {
+        CEditWidgetPtr j(new CEditWidget());
+        j->Load(Xml(std::string("<edit_widget edit_template='") + c.name + "' width='200' height='40'/>"),
+                Xml(templates));
+        EXPECT_EQ(j->GetTextFlags(), c.flags) << c.name;
+        EXPECT_EQ(j->GetSize(), FloatVector(200, 40));
+        // Colours the template leaves out are transparent.
+        EXPECT_EQ(j->GetEditColor(CEditWidget::EditColorText), Color(0, 0, 0, 0));
+    }
+}
+
+// Bad templates: no template, one that is not there, one without a font, one whose font is not there.
+// The field takes its defaults, logs one line at most, draws nothing and takes no typing.
+TEST_F(Edits, BadTemplates)
+{
+    struct Case
+    {
+        const char* element;
+        const char* logLine;
+    } cases[] = {
+        {"<edit_widget id='e' text='ab'/>", nullptr},
+        {"<edit_widget id='e' edit_template='none' text='ab'/>", "edit_template \"none\" names no template"},
+        {"<edit_widget id='e' edit_template='bare' text='ab'/>", nullptr},
+        {"<edit_widget id='e' edit_template='lost_font' text='ab'/>", "font \"no_such_font\" names no font"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.element);
+        m_Log.clear();
+        CEditWidgetPtr e = Make(c.element);
+        EXPECT_EQ(e->GetFont(), nullptr);
+        EXPECT_EQ(int(m_Log.size()), c.logLine ? 1 : 0);
+        if (c.logLine) EXPECT_EQ(CountLog(c.logLine), 1);
+        Click(CharX(1), 110);
+        Frame();
+        Type(u"xy");
+        Run({K(VK_LEFT), K(VK_UP), K(VK_DOWN), K('A', kCtrl), K(VK_RETURN)});
+        EXPECT_EQ(e->GetText(), u"ab");
+        EXPECT_EQ(e->GetCaretImage()->GetOffset(), FloatVector(0, 0));
+        // Nothing drawn, not even the background.
+        EXPECT_EQ(LitBox(kBack, 90, 90, 240, 140).width, 0);
+        EXPECT_EQ(Px(110, 110), 0xFF000000u);
+        e->AddFlags(CBaseWidget::FlagDead);
+        Frame();
+    }
+}
+
+// ---- drawing ---------------------------------------------------------------------------------------
+
+// The focused field: the background, the caret behind "abcd", the selected "cd" in black on blue.
+TEST_F(Edits, GoldenTextWithSelectionAndCaret)
+{
+    CEditWidgetPtr e = Focused("<edit_widget edit_template='plain' text='abcd'/>", 2);
+    Run({K(VK_RIGHT, kShift), K(VK_RIGHT, kShift)});
+    Frame();
+    // The selection box runs from the left of 'c' (x 124) to the right of 'd' (x 144), one line high
+    // (16); the cells of 'c' and 'd' (x 123 to 130 and 133 to 140) lie over it.
+    EXPECT_EQ(LitBox(0xFF0000FFu, 96, 96, 240, 130), misc::IntRect(131, 106, 13, 16));
+    EXPECT_EQ(Px(132, 110), 0xFF0000FFu);
+    EXPECT_EQ(Px(144, 110), kCaret); // the caret's right half shows beside the selection
+    EXPECT_EQ(Px(110, 103), kBack);
+    EXPECT_EQ(Px(123, 110), 0xFF000000u); // 'c' selected: black
+    ExpectGolden("edit_selection_caret", 96, 96, 128, 32);
+
+    // Unfocused: no selection and no caret.
+    window->SetChildFocused(nullptr);
+    Frame();
+    EXPECT_EQ(LitBox(0xFF0000FFu, 96, 96, 240, 130).width, 0);
+    EXPECT_EQ(LitBox(kCaret, 96, 96, 240, 130).width, 0);
 }
 
 } // namespace
