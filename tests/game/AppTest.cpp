@@ -31,6 +31,7 @@
 #include "graphics/ImageWriters.h"
 #include "GameFixture.h"
 #include "support/AudioCapture.h"
+#include "support/SourceTree.h"
 
 #include "game/LoadWindow.h"
 #include "lua/Host.h"
@@ -303,8 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, FpsKeyTest,
 void CopyDemo(const std::string& folder, const char* debug)
 {
     // This file is <source>/tests/game/AppTest.cpp.
-    const std::filesystem::path demo =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo";
+    const std::filesystem::path demo = ko::test::DemoFolder();
     std::filesystem::copy(demo, folder, std::filesystem::copy_options::recursive);
     const std::filesystem::path xml = std::filesystem::path(folder) / "game.xml";
     std::ifstream in(xml);
@@ -420,8 +420,7 @@ TEST_F(GameAppTest, DemoShowsItsLoadingWindowAndTheFrameCount)
 void ExpectGoldenProbe(const std::vector<uint32_t>& frame, const std::string& name, int x0, int y0, int w,
                        int h)
 {
-    const std::filesystem::path golden =
-        std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "game" / (name + ".png");
+    const std::filesystem::path golden = ko::test::FixturesFolder() / "game" / (name + ".png");
     std::vector<uint32_t> probe;
     for (int y = y0; y < y0 + h; ++y)
         for (int x = x0; x < x0 + w; ++x) probe.push_back(frame[size_t(y) * 1024 + x] | 0xFF000000u);
@@ -564,8 +563,7 @@ TEST_F(GameAppTest, DemoReplayTypesIntoTheNameField)
 // The dumps run writes the demo font's cache beside its properties file, and the next start uses it.
 TEST_F(GameAppTest, DumpsIncludeTheFontCaches)
 {
-    const std::filesystem::path demo =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo";
+    const std::filesystem::path demo = ko::test::DemoFolder();
     std::filesystem::copy(demo, folder.Path(), std::filesystem::copy_options::recursive);
     const std::string cache = folder.Path() + "/fonts/default.xml.bindump";
     {
@@ -618,8 +616,7 @@ TEST_F(GameAppTest, F9WritesTheParticleReportWhenDebugging)
 // cache; the dust's texture is declared.
 TEST_F(GameAppTest, DumpsIncludeTheParticleCache)
 {
-    const std::filesystem::path demo =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo";
+    const std::filesystem::path demo = ko::test::DemoFolder();
     std::filesystem::copy(demo, folder.Path(), std::filesystem::copy_options::recursive);
     const std::string cache = folder.Path() + "/properties/particles.bindump";
     const StringA88 dust("attic_dust");
