@@ -8,6 +8,7 @@
 #include "gui/widgets/EditWidget.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
+#include "gui/widgets/ScrollWidget.h"
 
 namespace ko::test
 {
@@ -47,6 +48,14 @@ const char* const kTemplates =
     " color_text='#255 255 255 255' color_selected_text='#255 0 0 0' color_selection='#255 0 0 255'>"
     "<named_object name='insets'><insets left='4' top='2' right='4' bottom='2'/></named_object>"
     "</edit_template>"
+    "<edit_template id='scrolling' font='blocks' cursor_image='caret' back_image='edit_back'"
+    " color_text='#255 255 255 255'>"
+    "<named_object name='insets'><insets left='6' top='6' right='6' bottom='6'/></named_object>"
+    "<named_object name='vertical_scroll'><scroll scroll_template='bar'/></named_object>"
+    "<named_object name='horizontal_scroll'><scroll scroll_template='bar'/></named_object>"
+    "</edit_template>"
+    "<scroll_template id='bar' back_image='bar_track' thumb_image='bar_thumb' top_image='bar_arrow'"
+    " bottom_image='bar_arrow'/>"
     "<edit_template id='bare'/>"
     "<edit_template id='lost_font' font='no_such_font' cursor_image='caret' back_image='edit_back'/>"
     "</GUITemplates>";
@@ -78,6 +87,10 @@ protected:
         if (HasFatalFailure()) return;
         Texture("edit_back", 120, 24, kBack);
         Texture("caret", 2, 12, kCaret);
+        // Scroll bars 10 thick: a grey track, a light thumb, green arrows (four frames each).
+        Texture("bar_track", 10, 10, 0xFF505050u);
+        Texture("bar_thumb", 40, 10, 0xFFC0C0C0u);
+        Texture("bar_arrow", 40, 10, 0xFF00A000u);
         Font();
         window = new gui::CBaseWindow(StringA88("main"));
         window->SetSize(1024, 768);
@@ -771,6 +784,142 @@ TEST_F(Edits, BadTemplates)
         e->AddFlags(CBaseWidget::FlagDead);
         Frame();
     }
+}
+
+// ---- scroll bars -------------------------------------------------------------------------------------
+
+// A multi-line field of 120 x 60 at (100, 100) with both bars: the vertical one along the right (10
+// wide), the horizontal one along the bottom (10 high); the text area is 98 x 38 inside insets of 6.
+const char* const kScrolling =
+    "<edit_widget id='e' edit_template='scrolling' multiline='true' vert_scroll='true'"
+    " horz_scroll='true' width='120' height='60'/>";
+
+TEST_F(Edits, ScrollBarsLoadAlongTheEdges)
+{
+    CEditWidgetPtr e = Make(kScrolling);
+    gui::CScrollWidget* v = e->GetVerticalScroll();
+    gui::CScrollWidget* h = e->GetHorizontalScroll();
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(v->IsVertical());
+    EXPECT_FALSE(h->IsVertical());
+    EXPECT_EQ(v->GetOffset(), FloatVector(110, 0));
+    EXPECT_EQ(v->GetSize(), FloatVector(10, 50));
+    EXPECT_EQ(v->GetAnchors(), 14);
+    EXPECT_EQ(h->GetOffset(), FloatVector(0, 50));
+    EXPECT_EQ(h->GetSize(), FloatVector(110, 10));
+    EXPECT_EQ(h->GetAnchors(), 11);
+    EXPECT_EQ(v->GetButtonValue(), 20.0f);
+    EXPECT_EQ(v->GetValue(), 0.0f);
+    EXPECT_EQ(e->GetTextArea(), misc::IntRect(6, 6, 98, 38));
+    // Without the element's words there are no bars, whatever the template holds.
+    CEditWidgetPtr plain = Make("<edit_widget edit_template='scrolling' multiline='true'/>");
+    EXPECT_EQ(plain->GetVerticalScroll(), nullptr);
+    EXPECT_EQ(plain->GetHorizontalScroll(), nullptr);
+}
+
+// Typing past the area's bottom and right scrolls to the caret; the bars' ranges follow the text; the
+// caret's picture follows a bar moved by hand; PgUp scrolls back to the start.
+TEST_F(Edits, ScrollingFollowsTheCaret)
+{
+    CEditWidgetPtr e = Focused(kScrolling);
+    gui::CScrollWidget* v = e->GetVerticalScroll();
+    gui::CScrollWidget* h = e->GetHorizontalScroll();
+    Type(u"ab\ncd\nef\ngh\nij");
+    // Five lines are 4 x 12 + 16 = 64 high; the caret's line (at 48, 10 high) ends 64 - 38 = 26 below.
+    EXPECT_EQ(v->GetMaxValue(), 64.0f);
+    EXPECT_EQ(v->GetPageSize(), 38.0f);
+    EXPECT_EQ(v->GetValue(), 26.0f);
+    EXPECT_EQ(e->GetCaretImage()->GetOffset(), FloatVector(6 + 20 - 1, 6 - 26 + 48 + 5 - 6));
+    EXPECT_EQ(h->GetValue(), 0.0f);
+    Type(u"klmnopqrstuv");
+    // The line is 140 wide; the bar stops at 140 - 98.
+    EXPECT_EQ(h->GetMaxValue(), 140.0f);
+    EXPECT_EQ(h->GetValue(), 42.0f);
+
+    v->SetValue(10);
+    EXPECT_EQ(e->GetCaretImage()->GetOffset().y, float(6 - 10 + 48 + 5 - 6));
+    Run({K(VK_PRIOR)});
+    EXPECT_EQ(e->GetCaretPos(), 0);
+    EXPECT_EQ(v->GetValue(), 0.0f);
+    EXPECT_EQ(h->GetValue(), 0.0f);
+    EXPECT_EQ(e->GetCaretImage()->GetOffset(), FloatVector(6 - 1, 6 + 5 - 6));
+    // A shorter text shrinks the ranges and takes the values with them.
+    Run({K(VK_NEXT)});
+    e->SetText(u"ab");
+    EXPECT_EQ(v->GetMaxValue(), 16.0f);
+    EXPECT_EQ(v->GetValue(), 0.0f);
+    EXPECT_EQ(h->GetValue(), 0.0f);
+}
+
+// While the caret scrolls the field, the bars' "value_changed" reaches the parent: a handler reading the
+// text never sees a line feed the field does not hold, and one setting the text loses nothing.
+TEST_F(Edits, ParentSeesNoStrayNewlineWhileTheCaretScrolls)
+{
+    class Reader : public gui::CWidget
+    {
+    public:
+        Reader() : CWidget(StringA88("reader"), LayerTop, 0) {}
+        void OnChildAction(const char* action, CWidget* sender) override
+        {
+            if (std::string(action) != "value_changed" || !edit || busy) return;
+            seen.push_back(edit->GetText());
+            busy = true;
+            edit->SetText(edit->GetText());
+            busy = false;
+        }
+        CEditWidget* edit = nullptr;
+        bool busy = false;
+        std::vector<std::u16string> seen;
+    };
+    boost::intrusive_ptr<Reader> reader(new Reader());
+    reader->SetSize(1024, 768);
+    log->AddWidget(reader);
+    CEditWidgetPtr e(new CEditWidget());
+    e->Load(Xml(kScrolling), Xml(kTemplates));
+    e->SetOffset(100, 100);
+    reader->AddWidget(e);
+    reader->edit = e.get();
+    window->SetChildFocused(e.get());
+
+    // Each Return at the bottom scrolls down with the caret behind the final line feed.
+    const std::u16string typed = u"ab\ncd\nef\ngh\nij\nkl\n";
+    for (char16_t c : typed)
+        if (c == u'\n')
+            Run({K(VK_RETURN)});
+        else
+            Type(std::u16string(1, c));
+    EXPECT_EQ(e->GetText(), typed);
+    EXPECT_GT(e->GetVerticalScroll()->GetValue(), 0.0f);
+    ASSERT_FALSE(reader->seen.empty());
+    for (const std::u16string& text : reader->seen) EXPECT_EQ(typed.compare(0, text.size(), text), 0);
+    // Up and Down behind the final line feed measure as much and change nothing either.
+    Run({K(VK_UP), K(VK_DOWN)});
+    EXPECT_EQ(e->GetText(), typed);
+}
+
+// The scrolled multi-line field: the text is cut at the insets; the bars and the caret lie above the
+// background.
+TEST_F(Edits, GoldenScrolledMultiLineFieldClippedToItsInsets)
+{
+    CEditWidgetPtr e = Focused(kScrolling);
+    Type(u"abcd\nbcde\ncdef\ndefg\nijklmnopqrst");
+    ASSERT_GT(e->GetVerticalScroll()->GetValue(), 0.0f);
+    ASSERT_GT(e->GetHorizontalScroll()->GetValue(), 0.0f);
+    Frame();
+    // Nothing but the background (and the caret, which is no text) in the insets' margins around the
+    // text area.
+    auto text = [this](int x0, int y0, int x1, int y1)
+    { return (x1 - x0) * (y1 - y0) - CountPx(kBack, x0, y0, x1, y1) - CountPx(kCaret, x0, y0, x1, y1); };
+    EXPECT_EQ(text(100, 100, 210, 106), 0);
+    EXPECT_EQ(text(100, 144, 210, 150), 0);
+    EXPECT_EQ(text(100, 100, 106, 150), 0);
+    EXPECT_EQ(text(204, 100, 210, 150), 0);
+    // Text shows inside, from the first row and column of the area.
+    EXPECT_GT(text(106, 106, 204, 144), 500);
+    EXPECT_GT(text(106, 106, 204, 107), 0);
+    EXPECT_GT(text(106, 106, 107, 144), 0);
+    ExpectGolden("edit_scrolled_multiline", 96, 96, 128, 68);
 }
 
 // ---- drawing ---------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "gui/WidgetLoading.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
+#include "gui/widgets/ScrollWidget.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -672,7 +673,7 @@ void CEditWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     AddWidget(m_Background);
     AddWidget(m_CaretImage);
 
-    LoadScrollBars(element, templates, size);
+    LoadScrollBars(element, templates, t, size);
 
     SetCaretPos(0, true);
     m_CaretImage->AddFlags(FlagHidden);
@@ -680,40 +681,110 @@ void CEditWidget::Load(const core::CSettingsGroup& element, const core::CSetting
 
 // ---- scroll bars -----------------------------------------------------------------------------------
 
-bool CEditWidget::ScrollToShow(const IntRect&)
+bool CEditWidget::ScrollToShow(const IntRect& r)
 {
-    return false;
+    if (!m_HorizontalBar && !m_VerticalBar) return false;
+    const IntRect area = GetTextArea();
+    // Held: each SetValue tells the parent, whose handlers may drop a bar.
+    if (const CScrollWidgetPtr bar = m_HorizontalBar)
+    {
+        const float value = bar->GetValue();
+        if (m_Caret == 0)
+            bar->SetValue(0);
+        else if (r.x < 0)
+            bar->SetValue(value + float(r.x));
+        else if (int64_t(area.width) < int64_t(r.x) + r.width)
+            bar->SetValue(value + float(int64_t(r.x) + r.width - area.width));
+    }
+    if (const CScrollWidgetPtr bar = m_VerticalBar)
+    {
+        const float value = bar->GetValue();
+        if (m_Caret == 0)
+            bar->SetValue(0);
+        else if (r.y < 0)
+            bar->SetValue(value + float(r.y));
+        else if (int64_t(area.height) < int64_t(r.y) + r.height)
+            bar->SetValue(value + float(int64_t(r.y) + r.height - area.height));
+    }
+    return true;
 }
 
-bool CEditWidget::IsOwnScrollBar(const CWidget*) const
+bool CEditWidget::IsOwnScrollBar(const CWidget* widget) const
 {
-    return false;
+    return widget == m_HorizontalBar.get() || widget == m_VerticalBar.get();
 }
 
-void CEditWidget::LoadScrollBars(const core::CSettingsGroup&, const core::CSettingsGroup&, const FloatVector&)
+void CEditWidget::LoadScrollBars(const core::CSettingsGroup& element, const core::CSettingsGroup& templates,
+                                 const core::CSettingsGroup& editTemplate, const FloatVector& size)
 {
+    auto make =
+        [&](const char* key, const char* templateName, bool vertical, int anchors, CScrollWidgetPtr& bar)
+    {
+        if (element.GetValue(StringA88(key)) != "true") return;
+        // A field loaded again keeps no bar of the earlier load.
+        if (bar) RemoveWidget(bar.get());
+        bar = new CScrollWidget(graphics::CImage(), graphics::CImage(), graphics::CImage(),
+                                graphics::CImage(), vertical, StringA88(), LayerTop, 0);
+        bar->Load(editTemplate.GetNamedChild(StringA88(templateName)), templates);
+        bar->SetValue(0);
+        bar->SetButtonValue(20);
+        bar->SetAnchors(anchors);
+    };
+    make("horz_scroll", "horizontal_scroll", false, AnchorLeft | AnchorRight | AnchorBottom, m_HorizontalBar);
+    make("vert_scroll", "vertical_scroll", true, AnchorRight | AnchorTop | AnchorBottom, m_VerticalBar);
+    PurgeDeadWidgets();
+    if (m_HorizontalBar)
+    {
+        m_HorizontalBar->SetOffset(0, m_Size.y - HorizontalBarHeight());
+        m_HorizontalBar->SetSize(size.x - VerticalBarWidth(), HorizontalBarHeight());
+        AddWidget(m_HorizontalBar);
+    }
+    if (m_VerticalBar)
+    {
+        m_VerticalBar->SetOffset(m_Size.x - VerticalBarWidth(), 0);
+        m_VerticalBar->SetSize(VerticalBarWidth(), size.y - HorizontalBarHeight());
+        AddWidget(m_VerticalBar);
+    }
 }
 
-void CEditWidget::UpdateScrollBars() {}
+void CEditWidget::UpdateScrollBars()
+{
+    if (!m_HorizontalBar && !m_VerticalBar) return;
+    const IntRect area = GetTextArea();
+    IntVector size(0, 0);
+    if (m_Font) MeasuringTextRender().CalcTextSize(m_Font, m_Text.c_str(), area, GetTextFlags(), 0, size);
+    if (const CScrollWidgetPtr bar = m_HorizontalBar)
+    {
+        bar->SetMaxValue(float(size.x));
+        bar->SetPageSize(float(area.width));
+        bar->SetValue(bar->GetValue());
+    }
+    if (const CScrollWidgetPtr bar = m_VerticalBar)
+    {
+        bar->SetMaxValue(float(size.y));
+        bar->SetPageSize(float(area.height));
+        bar->SetValue(bar->GetValue());
+    }
+}
 
 float CEditWidget::HorizontalScroll() const
 {
-    return 0;
+    return m_HorizontalBar ? m_HorizontalBar->GetValue() : 0.0f;
 }
 
 float CEditWidget::VerticalScroll() const
 {
-    return 0;
+    return m_VerticalBar ? m_VerticalBar->GetValue() : 0.0f;
 }
 
 float CEditWidget::VerticalBarWidth() const
 {
-    return 0;
+    return m_VerticalBar ? m_VerticalBar->GetSize().x : 0.0f;
 }
 
 float CEditWidget::HorizontalBarHeight() const
 {
-    return 0;
+    return m_HorizontalBar ? m_HorizontalBar->GetSize().y : 0.0f;
 }
 
 } // namespace ko::gui

@@ -21,6 +21,8 @@ namespace ko::gui
 {
 
 class CImageWidget;
+class CScrollWidget;
+typedef boost::intrusive_ptr<CScrollWidget> CScrollWidgetPtr;
 
 class CEditWidget : public CWidget
 {
@@ -89,6 +91,8 @@ public:
     const FloatInsets& GetTextInsets() const { return m_TextInsets; }
     CImageWidget* GetCaretImage() const { return m_CaretImage.get(); }
     CImageWidget* GetBackgroundImage() const { return m_Background.get(); }
+    CScrollWidget* GetHorizontalScroll() const { return m_HorizontalBar.get(); }
+    CScrollWidget* GetVerticalScroll() const { return m_VerticalBar.get(); }
     const CTextHistory& GetHistory() const { return m_History; }
     // Where the text is laid out, moved by the scroll values.
     misc::IntRect GetTextArea() const;
@@ -114,8 +118,10 @@ private:
     // Moves the scroll bars so that the character rectangle r shows; false without scroll bars.
     bool ScrollToShow(const misc::IntRect& r);
     bool IsOwnScrollBar(const CWidget* widget) const;
+    // The bars the element asks for ("horz_scroll", "vert_scroll"), loaded from the template's named
+    // children, placed along the bottom and the right of a field of the given size.
     void LoadScrollBars(const core::CSettingsGroup& element, const core::CSettingsGroup& templates,
-                        const misc::FloatVector& size);
+                        const core::CSettingsGroup& editTemplate, const misc::FloatVector& size);
     // After every SetText: the bars' ranges follow the text's size.
     void UpdateScrollBars();
     float HorizontalScroll() const;
@@ -133,6 +139,8 @@ private:
     graphics::Color m_Colors[3];
     boost::intrusive_ptr<CImageWidget> m_Background;
     boost::intrusive_ptr<CImageWidget> m_CaretImage;
+    CScrollWidgetPtr m_HorizontalBar;
+    CScrollWidgetPtr m_VerticalBar;
     bool m_MultiLine = false;
     int m_Caret = 0;
     int m_SelectionStart = 0;
