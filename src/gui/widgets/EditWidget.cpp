@@ -45,6 +45,7 @@ const int kAllAnchors =
 // and ends anywhere.
 const int kEditMask = CWidget::BroadcastOnMouseMove | CWidget::BroadcastOnMouseUp;
 constexpr char16_t kLineFeed = 10;
+// The longest text a field takes from XML, as for labels.
 constexpr std::size_t kMaxXmlText = 65535;
 
 // ---- character classes ---------------------------------------------------------------------------
@@ -261,7 +262,11 @@ void CEditWidget::SetCaretPos(int index, bool scroll)
     if (scroll && ScrollToShow(r))
     {
         // The handlers of the scroll bars' notices may have changed the text and the caret.
-        if (m_Text.empty()) return SetCaretPos(0, false);
+        if (m_Text.empty())
+        {
+            SetCaretPos(0, false);
+            return;
+        }
         i = MeasuredChar(m_Caret, measured);
         r = CharRect(measured, i);
     }
@@ -291,7 +296,8 @@ void CEditWidget::MoveCaretVertically(bool up)
 {
     if (!m_Font) return;
     std::u16string measured;
-    const IntRect r = CharRect(measured, MeasuredChar(m_Caret, measured));
+    const int measuredChar = MeasuredChar(m_Caret, measured);
+    const IntRect r = CharRect(measured, measuredChar);
     const int64_t pixHeight = m_Font->GetPixHeight(), spacing = m_Font->GetLineSpacing();
     const int64_t x = int64_t(r.x) + r.width / 2;
     int target;
