@@ -4,6 +4,7 @@
 #include "gui/widgets/ButtonWidget.h"
 #include "gui/widgets/CheckboxWidget.h"
 #include "gui/widgets/ClipWidget.h"
+#include "gui/widgets/EditWidget.h"
 #include "gui/widgets/FlashWidget.h"
 #include "gui/widgets/ImageBoxWidget.h"
 #include "gui/widgets/ImageWidget.h"
@@ -28,6 +29,7 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("button_widget"), &CreateWidget<CButtonWidget>);
     factory.Register(StringA88("checkbox_widget"), &CreateWidget<CCheckboxWidget>);
     factory.Register(StringA88("scroll_widget"), &CreateWidget<CScrollWidget>);
+    factory.Register(StringA88("edit_widget"), &CreateWidget<CEditWidget>);
     factory.Register(StringA88("slider_widget"), &CreateWidget<CSliderWidget>);
     factory.Register(StringA88("tab_widget"), &CreateWidget<CTabWidget>);
     factory.Register(StringA88("image_box_widget"), &CreateWidget<CImageBoxWidget>);
