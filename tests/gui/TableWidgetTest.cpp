@@ -440,7 +440,8 @@ TEST_F(Tables, LoadRowThenFitCells)
     EXPECT_EQ(t->GetCell(0, 2), nullptr);
     ASSERT_NE(t->GetCell(2, 1), nullptr);
     EXPECT_EQ(t->GetSize(), FloatVector(70, 40)); // not laid out yet
-    EXPECT_EQ(CountLog("table \"table\": row 2 has 3 cells, more than the 2 columns before it"), 1);
+    EXPECT_EQ(
+        CountLog("table_widget \"table\" LoadRow: row 2 has 3 cells, more than the 2 columns before it"), 1);
     Frame(); // sizes it does not have yet count as 0
 
     t->FitCells();
@@ -669,7 +670,7 @@ TEST_F(Tables, BrokenDefinitionsAndCallsOutsideTheGrid)
              t.LoadRow(Xml("<row><cell width='5' height='5'/></row>"), Xml(kTemplates));
              EXPECT_EQ(t.GetCell(3, 1), nullptr);
          },
-         "[gui][2]: table \"table\": row 3 has 1 cells and the table 2 columns"},
+         "[gui][2]: table_widget \"table\" LoadRow: row 3 has 1 cells and the table 2 columns"},
         {"a longer row", "table_template='plain'",
          [this](CTableWidget& t)
          {
@@ -677,7 +678,7 @@ TEST_F(Tables, BrokenDefinitionsAndCallsOutsideTheGrid)
              EXPECT_EQ(t.GetCell(0, 2), nullptr);
              t.FitCells();
          },
-         "[gui][2]: table \"table\": row 3 has 3 cells, more than the 2 columns before it"},
+         "[gui][2]: table_widget \"table\" LoadRow: row 3 has 3 cells, more than the 2 columns before it"},
         {"cells outside the grid", "table_template='plain'",
          [](CTableWidget& t)
          {
@@ -686,9 +687,9 @@ TEST_F(Tables, BrokenDefinitionsAndCallsOutsideTheGrid)
          },
          nullptr},
         {"RemoveRow(-1)", "table_template='plain'", [](CTableWidget& t) { t.RemoveRow(-1); },
-         "[gui][2]: table \"table\": RemoveRow(-1) is outside its 3 rows; ignored"},
+         "[gui][2]: table_widget \"table\" RemoveRow: row -1 is outside its 3 rows; ignored"},
         {"RemoveRow(rows)", "table_template='plain'", [](CTableWidget& t) { t.RemoveRow(3); },
-         "[gui][2]: table \"table\": RemoveRow(3) is outside its 3 rows; ignored"},
+         "[gui][2]: table_widget \"table\" RemoveRow: row 3 is outside its 3 rows; ignored"},
         {"ReloadRow(999)", "table_template='plain'", [](CTableWidget& t) { t.ReloadRow(999); }, nullptr},
     };
     for (const Case& c : cases)

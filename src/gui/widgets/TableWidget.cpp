@@ -1,9 +1,10 @@
 #include "gui/widgets/TableWidget.h"
 
-#include "core/log/Log.h"
 #include "graphics/render/Renderer.h"
 #include "gui/LayoutBox.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetLoading.h"
+#include "gui/WidgetWarning.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/ScrollWidget.h"
 
@@ -22,6 +23,7 @@ using misc::IntVector;
 
 namespace
 {
+const char* const kKind = "table_widget";
 const uint32_t kBoxFlags = graphics::CImage::FlagBoxImage | graphics::CImage::FlagIntDest;
 const int kScrollAnchors = CWidget::AnchorRight | CWidget::AnchorTop | CWidget::AnchorBottom;
 // The arrows of the table's scroll bar step by this many pixels.
@@ -127,7 +129,7 @@ void CTableWidget::SelectRow(int row)
 {
     if (row < 0 || row >= int(m_Rows.size()) || row == m_SelectedRow) return;
     if (m_HasTitle && row == 0) return;
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     if (m_SelectedRow >= 0 && m_SelectedRow < int(m_Rows.size()))
         for (const CCell& cell : m_Rows[size_t(m_SelectedRow)])
             if (cell.back) SetBackImage(*cell.back, cell.backImage);
@@ -142,7 +144,8 @@ void CTableWidget::OnRowSelected()
     if (CBaseWidget* parent = GetParentWidget()) parent->OnChildAction("row_selected", this);
 }
 
-void CTableWidget::AppendRow(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
+void CTableWidget::AppendRow(const core::CSettingsGroup& element, const core::CSettingsGroup& templates,
+                             const std::string& id)
 {
     Row row;
     for (const core::SettingsGroupPtrT& child : element.GetChildren())
@@ -160,7 +163,7 @@ void CTableWidget::AppendRow(const core::CSettingsGroup& element, const core::CS
         cell.back->AddFlags(FlagHidden);
         graphics::CImage& image = cell.back->GetImage();
         image.SetFlags(image.GetFlags() | kBoxFlags);
-        cell.flex = child->GetInt(StringA88("flex"));
+        cell.flex = ReadIntClamped(*child, "flex", 0, kKind, id);
         AddWidget(cell.back);
         AddWidget(cell.content);
         m_CellWidgets.insert(cell.back.get());
@@ -175,19 +178,19 @@ void CTableWidget::AppendRow(const core::CSettingsGroup& element, const core::CS
 void CTableWidget::LoadRow(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
     const int columnsBefore = m_CellsCount.x;
-    AppendRow(element, templates);
+    AppendRow(element, templates, GetId().c_str());
     // The grid takes uneven rows (positions without a cell stay empty), but a script rarely means them.
     const int row = m_CellsCount.y - 1, cells = int(m_Rows.back().size());
     if (cells < m_CellsCount.x)
-        CLog::Instance().Print("gui", LogWarning,
-                               "table \"%s\": row %d has %d cells and the table %d columns; the positions "
-                               "without a cell stay empty",
-                               GetId().c_str(), row, cells, m_CellsCount.x);
+        WarnWidget(kKind, GetId().c_str(), "LoadRow",
+                   "row %d has %d cells and the table %d columns; the positions without a cell stay empty",
+                   row, cells, m_CellsCount.x);
     else if (row > 0 && m_CellsCount.x > columnsBefore)
-        CLog::Instance().Print("gui", LogWarning,
-                               "table \"%s\": row %d has %d cells, more than the %d columns before it; the "
-                               "other rows' new positions stay empty",
-                               GetId().c_str(), row, cells, columnsBefore);
+        WarnWidget(
+            kKind, GetId().c_str(), "LoadRow",
+            "row %d has %d cells, more than the %d columns before it; the other rows' new positions stay "
+            "empty",
+            row, cells, columnsBefore);
 }
 
 void CTableWidget::ReloadRow(unsigned index)
@@ -213,12 +216,11 @@ void CTableWidget::RemoveRow(int index)
 {
     if (index < 0 || index >= int(m_Rows.size()))
     {
-        CLog::Instance().Print("gui", LogWarning,
-                               "table \"%s\": RemoveRow(%d) is outside its %d rows; ignored", GetId().c_str(),
-                               index, int(m_Rows.size()));
+        WarnWidget(kKind, GetId().c_str(), "RemoveRow", "row %d is outside its %d rows; ignored", index,
+                   int(m_Rows.size()));
         return;
     }
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     RemoveCellWidgets(m_Rows[size_t(index)]);
     PurgeDeadWidgets();
     m_Rows.erase(m_Rows.begin() + index);
@@ -244,7 +246,7 @@ void CTableWidget::FitCells()
 
 void CTableWidget::ClearTable()
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     if (!m_Rows.empty()) SetChildFocused(nullptr);
     for (const Row& row : m_Rows) RemoveCellWidgets(row);
     PurgeDeadWidgets();
@@ -290,7 +292,7 @@ FloatVector CTableWidget::GetPreferredSize() const
 
 void CTableWidget::SetSize(float width, float height)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     CBaseWidget::SetSize(width, height);
     float avail = width;
     if (m_Scroll && !(m_Scroll->GetFlags() & FlagDisabled)) avail -= m_Scroll->GetSize().x;
@@ -374,7 +376,7 @@ void CTableWidget::UpdateCellOffsets()
 
 void CTableWidget::OnChildAction(const char* action, CWidget* sender)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     CWidget::OnChildAction(action, sender);
     if (sender && sender == m_Scroll.get() && strcasecmp(action, "value_changed") == 0) UpdateCellOffsets();
 }
@@ -425,7 +427,7 @@ bool CTableWidget::CellTakes(size_t row, const IntVector& pos) const
 
 bool CTableWidget::RouteHit(const MouseEvent& e, const IntVector& pos)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     // Cells scrolled out of the body (under the title, above or below the shown rows) are hidden: only
     // the title's cells and those in the body take the point.
     const Body body = VisibleBody();
@@ -457,7 +459,7 @@ bool CTableWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadca
 
 bool CTableWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     if (m_EnableSelection)
     {
         const std::pair<size_t, size_t> rows = RowsWithin(float(pos.y), float(pos.y) + 1);
@@ -485,7 +487,7 @@ bool CTableWidget::OnMouseUp(const IntVector& pos, MouseButtons button, int modi
 
 bool CTableWidget::OnDoubleClick(const IntVector& pos, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     const std::pair<size_t, size_t> rows = RowsWithin(float(pos.y), float(pos.y) + 1);
     std::vector<size_t> hit;
     if (TitleStays() && pos.y >= 0 && float(pos.y) < RowHeight(0)) hit.push_back(0);
@@ -508,7 +510,7 @@ bool CTableWidget::OnDoubleClick(const IntVector& pos, int modifiers, bool broad
 
 bool CTableWidget::OnMouseWheel(const IntVector& pos, int steps, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     const bool handled =
         broadcast
             ? CWidget::OnMouseWheel(pos, steps, modifiers, true)
@@ -555,7 +557,7 @@ void CTableWidget::BuildLinePieces(const StringA88& name)
 
 void CTableWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     ClearTable();
     m_SavedTemplates = std::make_shared<const core::CSettingsGroup>(templates);
     const core::CSettingsGroup& t = FindTemplate(element, templates, "table_template");
@@ -566,7 +568,7 @@ void CTableWidget::Load(const core::CSettingsGroup& element, const core::CSettin
     t.ReadFixedString(StringA88("lines_image"), lines);
     BuildLinePieces(lines);
 
-    element.ReadInt(StringA88("table_height"), m_TableHeight);
+    m_TableHeight = ReadIntClamped(element, "table_height", m_TableHeight, kKind, LoadingId(*this, element));
     element.ReadBool(StringA88("has_title"), m_HasTitle);
     element.ReadBool(StringA88("enable_selection"), m_EnableSelection);
     m_SelectionBack = StringA88();
@@ -589,7 +591,7 @@ void CTableWidget::Load(const core::CSettingsGroup& element, const core::CSettin
     {
         if (row->GetId() != "row") continue;
         m_SavedRows.push_back(*row);
-        AppendRow(*row, templates);
+        AppendRow(*row, templates, LoadingId(*this, element));
         // Title cells are hit before the cells that scroll under them.
         if (m_HasTitle && m_Rows.size() == 1)
             for (const CCell& cell : m_Rows[0])

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -91,7 +92,9 @@ private:
         float top, bottom;
     };
 
-    void AppendRow(const core::CSettingsGroup& row, const core::CSettingsGroup& templates);
+    // id names the table in warnings (while it loads it has not taken its element's id yet).
+    void AppendRow(const core::CSettingsGroup& row, const core::CSettingsGroup& templates,
+                   const std::string& id);
     void UpdateScroll();
     void UpdateCellOffsets();
     void BuildLinePieces(const StringA88& name);
