@@ -423,6 +423,47 @@ TEST_F(Tables, OnlyCellsInSightTakeThePointer)
     }
 }
 
+// Broadcasts reach subscribers in every cell, in sight or not, and in cells that gained them later; the
+// table draws each cell in sight once, the others not at all, and its other children as the base does.
+TEST_F(Tables, BroadcastsReachEveryCellAndCellsInSightAreDrawnOnce)
+{
+    CTableWidgetPtr t = Make("table_template='scrolled' has_title='true' table_height='3'",
+                             Rows(10, 1,
+                                  [](int i, int) {
+                                      return "<cell><probe_widget id='p" + std::to_string(i) +
+                                             "' width='40' height='20'/></cell>";
+                                  }));
+    t->GetScroll()->SetValue(40); // rows 3 and 4 in the body
+    auto probe = [&t](int i) {
+        return static_cast<ProbeWidget*>(
+            t->GetCell(i, 0)->GetWidget(StringA88("p" + std::to_string(i))).get());
+    };
+    Frame();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(probe(i)->draws, i == 0 || i == 3 || i == 4 ? 1 : 0) << i;
+
+    boost::intrusive_ptr<ProbeWidget> far(
+        new ProbeWidget("far", gui::CWidget::LayerTop, gui::CWidget::BroadcastOnMouseUp));
+    Click(600, 600); // nothing subscribes yet
+    Frame();
+    t->GetCell(8, 0)->AddWidget(far);
+    boost::intrusive_ptr<ProbeWidget> beside(new ProbeWidget("beside"));
+    beside->SetOffset(60, 0);
+    beside->SetSize(10, 10);
+    t->AddWidget(beside);
+    Click(600, 600);
+    Frame();
+    ASSERT_EQ(far->events.size(), 1u);
+    EXPECT_EQ(far->events[0].substr(0, 3), "up ");
+    EXPECT_EQ(far->events[0].back(), 'b');
+    EXPECT_EQ(beside->draws, 1);
+
+    t->GetCell(8, 0)->RemoveWidget(far.get());
+    Frame();
+    Click(600, 600);
+    Frame();
+    EXPECT_EQ(far->events.size(), 1u);
+}
+
 // ---- rows ------------------------------------------------------------------------------------------
 
 // LoadRow appends a row without laying it out; FitCells does. A longer row grows the column count and

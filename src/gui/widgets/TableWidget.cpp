@@ -83,23 +83,6 @@ Preferred MeasureCells(const std::vector<CTableWidget::Row>& rows, size_t column
     return p;
 }
 
-bool Deliver(CWidget& child, CBaseWidget::MouseButtons button, int kind, const IntVector& pos, int steps,
-             int modifiers, bool broadcast)
-{
-    switch (kind)
-    {
-    case 0:
-        return child.OnMouseMove(pos, modifiers, broadcast);
-    case 1:
-        return child.OnMouseDown(pos, button, modifiers, broadcast);
-    case 2:
-        return child.OnMouseUp(pos, button, modifiers, broadcast);
-    case 3:
-        return child.OnDoubleClick(pos, modifiers, broadcast);
-    default:
-        return child.OnMouseWheel(pos, steps, modifiers, broadcast);
-    }
-}
 } // namespace
 
 CTableWidget::CTableWidget(const StringA88& id, uint32_t layer, int broadcastMask)
@@ -418,105 +401,126 @@ std::pair<size_t, size_t> CTableWidget::RowsWithin(float from, float to) const
     return std::make_pair(first, i);
 }
 
-bool CTableWidget::CellTakes(size_t row, const IntVector& pos) const
+int CTableWidget::CellUnder(size_t row, const IntVector& pos) const
 {
-    if (row == 0 && TitleStays()) return true;
-    const Body body = VisibleBody();
-    return float(pos.y) >= body.top && float(pos.y) < body.bottom;
+    // A handler reached from an earlier row may have changed the grid.
+    if (row >= m_Rows.size()) return -1;
+    for (size_t j = 0; j < m_Rows[row].size(); ++j)
+    {
+        const CCell& cell = m_Rows[row][j];
+        if (cell.content && IsInsideQuad(cell.content->GetPoly(), pos)) return int(j);
+    }
+    return -1;
 }
 
-bool CTableWidget::RouteHit(const MouseEvent& e, const IntVector& pos)
+void CTableWidget::RefreshChildLists() const
+{
+    if (m_ListsKnown && m_ListsVersion == GetSubtreeVersion()) return;
+    m_Others.clear();
+    m_Subscribers.clear();
+    for (const CWidgetPtr& child : GetWidgets())
+    {
+        if (!m_CellWidgets.count(child.get())) m_Others.push_back(child.get());
+        if (child->GetChildrenBroadcastMask()) m_Subscribers.push_back(child.get());
+    }
+    m_ListsVersion = GetSubtreeVersion();
+    m_ListsKnown = true;
+}
+
+bool CTableWidget::Route(const MouseEvent& e, const IntVector& pos, bool broadcast)
 {
     CSelfHold hold(this);
-    // Cells scrolled out of the body (under the title, above or below the shown rows) are hidden: only
-    // the title's cells and those in the body take the point.
-    const Body body = VisibleBody();
-    const bool inBody = float(pos.y) >= body.top && float(pos.y) < body.bottom;
-    const bool inTitle = TitleStays() && pos.y >= 0 && float(pos.y) < RowHeight(0);
-    Candidates children(GetWidgets().begin(), GetWidgets().end());
+    RefreshChildLists();
+    Candidates children;
+    if (broadcast) return RouteBroadcastThrough(e, pos);
+    // The table's own children, then the cells that can be seen at the point: the title's, or the
+    // body's rows there. Cells scrolled out of sight (under the title, beyond the shown rows) take
+    // nothing. Layers order them as the children list does; within a layer the other children come
+    // first and the cells last row first, as a table's Load adds them.
+    children.assign(m_Others.begin(), m_Others.end());
+    for (size_t row : RowsAt(pos))
+        for (size_t j = m_Rows[row].size(); j-- > 0;)
+        {
+            const CCell& cell = m_Rows[row][j];
+            if (cell.content && cell.content->GetParentWidget() == this) children.push_back(cell.content);
+            if (cell.back && cell.back->GetParentWidget() == this) children.push_back(cell.back);
+        }
+    std::stable_sort(children.begin(), children.end(),
+                     [](const CWidgetPtr& a, const CWidgetPtr& b) { return a->GetLayer() > b->GetLayer(); });
     for (const CWidgetPtr& child : children)
     {
         if (child->GetFlags() & (FlagDisabled | FlagDead)) continue;
         if (!IsInsideQuad(child->GetPoly(), pos)) continue;
-        if (!inBody && m_CellWidgets.count(child.get()))
-        {
-            bool title = false;
-            if (inTitle)
-                for (const CCell& cell : m_Rows[0])
-                    title = title || cell.content == child || cell.back == child;
-            if (!title) continue;
-        }
-        if (Deliver(*child, e.button, e.kind, child->AdaptPos(pos), e.steps, e.modifiers, false)) return true;
+        if (RouteMouseToChild(*child, e, pos, false)) return true;
     }
     return false;
 }
 
+bool CTableWidget::RouteBroadcastThrough(const MouseEvent& e, const IntVector& pos)
+{
+    // Only children whose subtree subscribes to something can take a broadcast.
+    CSelfHold hold(this);
+    RefreshChildLists();
+    const Candidates children(m_Subscribers.begin(), m_Subscribers.end());
+    bool handled = false;
+    for (const CWidgetPtr& child : children)
+        if (!(child->GetFlags() & (FlagDisabled | FlagDead)))
+            handled |= RouteMouseToChild(*child, e, pos, true);
+    return handled;
+}
+
+std::vector<size_t> CTableWidget::RowsAt(const IntVector& pos) const
+{
+    std::vector<size_t> rows;
+    if (m_Rows.empty()) return rows;
+    if (TitleStays() && pos.y >= 0 && float(pos.y) < RowHeight(0))
+    {
+        rows.push_back(0);
+        return rows;
+    }
+    const Body body = VisibleBody();
+    if (float(pos.y) < body.top || float(pos.y) >= body.bottom) return rows;
+    const std::pair<size_t, size_t> band = RowsWithin(float(pos.y), float(pos.y) + 1);
+    for (size_t i = band.second; i-- > band.first;) rows.push_back(i);
+    return rows;
+}
+
 bool CTableWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadcast)
 {
-    if (broadcast) return CWidget::OnMouseMove(pos, modifiers, true);
-    return RouteHit(MouseEvent{MouseEvent::Move, BroadcastOnMouseMove, LeftButton, 0, modifiers}, pos);
+    return Route(MouseEvent{MouseEvent::Move, BroadcastOnMouseMove, LeftButton, 0, modifiers}, pos,
+                 broadcast);
 }
 
 bool CTableWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int modifiers, bool broadcast)
 {
     CSelfHold hold(this);
     if (m_EnableSelection)
-    {
-        const std::pair<size_t, size_t> rows = RowsWithin(float(pos.y), float(pos.y) + 1);
-        std::vector<int> hit;
-        if (TitleStays() && pos.y >= 0 && float(pos.y) < RowHeight(0)) hit.push_back(0);
-        for (size_t i = rows.first; i < rows.second; ++i) hit.push_back(int(i));
-        for (int row : hit)
-        {
-            if (size_t(row) >= m_Rows.size() || !CellTakes(size_t(row), pos)) continue;
-            bool under = false;
-            for (const CCell& cell : m_Rows[size_t(row)])
-                under = under || (cell.content && IsInsideQuad(cell.content->GetPoly(), pos));
-            if (under) SelectRow(row);
-        }
-    }
-    if (broadcast) return CWidget::OnMouseDown(pos, button, modifiers, true);
-    return RouteHit(MouseEvent{MouseEvent::Down, BroadcastOnMouseDown, button, 0, modifiers}, pos);
+        for (size_t row : RowsAt(pos))
+            if (CellUnder(row, pos) >= 0) SelectRow(int(row));
+    return Route(MouseEvent{MouseEvent::Down, BroadcastOnMouseDown, button, 0, modifiers}, pos, broadcast);
 }
 
 bool CTableWidget::OnMouseUp(const IntVector& pos, MouseButtons button, int modifiers, bool broadcast)
 {
-    if (broadcast) return CWidget::OnMouseUp(pos, button, modifiers, true);
-    return RouteHit(MouseEvent{MouseEvent::Up, BroadcastOnMouseUp, button, 0, modifiers}, pos);
+    return Route(MouseEvent{MouseEvent::Up, BroadcastOnMouseUp, button, 0, modifiers}, pos, broadcast);
 }
 
 bool CTableWidget::OnDoubleClick(const IntVector& pos, int modifiers, bool broadcast)
 {
     CSelfHold hold(this);
-    const std::pair<size_t, size_t> rows = RowsWithin(float(pos.y), float(pos.y) + 1);
-    std::vector<size_t> hit;
-    if (TitleStays() && pos.y >= 0 && float(pos.y) < RowHeight(0)) hit.push_back(0);
-    for (size_t i = rows.first; i < rows.second; ++i) hit.push_back(i);
-    for (size_t row : hit)
-    {
-        if (row >= m_Rows.size() || (m_HasTitle && row == 0) || !CellTakes(row, pos)) continue;
-        for (size_t j = 0; j < m_Rows[row].size(); ++j)
-        {
-            const CCell& cell = m_Rows[row][j];
-            if (!cell.content || !IsInsideQuad(cell.content->GetPoly(), pos)) continue;
+    for (size_t row : RowsAt(pos))
+        if (!(m_HasTitle && row == 0) && CellUnder(row, pos) >= 0)
             if (CBaseWidget* parent = GetParentWidget()) parent->OnChildAction("table_double_click", this);
-            if (row >= m_Rows.size()) break;
-        }
-    }
-    if (broadcast) return CWidget::OnDoubleClick(pos, modifiers, true);
-    return RouteHit(MouseEvent{MouseEvent::DoubleClick, BroadcastOnDoubleClick, LeftButton, 0, modifiers},
-                    pos);
+    return Route(MouseEvent{MouseEvent::DoubleClick, BroadcastOnDoubleClick, LeftButton, 0, modifiers}, pos,
+                 broadcast);
 }
 
 bool CTableWidget::OnMouseWheel(const IntVector& pos, int steps, int modifiers, bool broadcast)
 {
     CSelfHold hold(this);
-    const bool handled =
-        broadcast
-            ? CWidget::OnMouseWheel(pos, steps, modifiers, true)
-            : RouteHit(MouseEvent{MouseEvent::Wheel, BroadcastOnMouseWheel, LeftButton, steps, modifiers},
-                       pos);
-    if (handled) return true;
+    if (Route(MouseEvent{MouseEvent::Wheel, BroadcastOnMouseWheel, LeftButton, steps, modifiers}, pos,
+              broadcast))
+        return true;
     if (!m_Scroll) return false;
     const boost::intrusive_ptr<CScrollWidget> scroll = m_Scroll;
     scroll->OnMouseWheel(scroll->AdaptPos(pos), steps, modifiers, broadcast);
@@ -633,7 +637,12 @@ void CTableWidget::DrawPiece(graphics::CRenderer* renderer, int piece, float x, 
 
 void CTableWidget::DoDraw(graphics::CRenderer* renderer)
 {
-    CWidget::DoDraw(renderer);
+    // The other children as the base draws them; the cells, hidden, are drawn below.
+    DrawDebugOutline(renderer);
+    RefreshChildLists();
+    Candidates others(m_Others.begin(), m_Others.end());
+    for (auto it = others.rbegin(); it != others.rend(); ++it)
+        if (!((*it)->GetFlags() & FlagHidden)) (*it)->Draw(renderer);
     if (m_Rows.empty()) return;
     const size_t columns = size_t(std::max(0, m_CellsCount.x));
     float W = 0, H = 0, V = 0;

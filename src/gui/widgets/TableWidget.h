@@ -58,6 +58,10 @@ public:
     // Tells the parent "row_selected".
     virtual void OnRowSelected();
 
+protected:
+    bool RouteBroadcastThrough(const MouseEvent& event, const misc::IntVector& pos) override;
+
+public:
     // The content of a cell; null outside the grid or where the position holds no cell.
     CWidget* GetCell(int row, int column);
     const CWidget* GetCell(int row, int column) const;
@@ -108,9 +112,14 @@ private:
     Body VisibleBody() const;
     // The rows whose band [top, top + height) meets [from, to), with the scroll applied.
     std::pair<size_t, size_t> RowsWithin(float from, float to) const;
-    // Whether a cell of this row takes a point of the table's space.
-    bool CellTakes(size_t row, const misc::IntVector& pos) const;
-    bool RouteHit(const MouseEvent& event, const misc::IntVector& pos);
+    // The rows whose cells can be seen at a point: the title's where it stays, else the body's there.
+    std::vector<size_t> RowsAt(const misc::IntVector& pos) const;
+    // The column of the row's cell whose content holds the point, -1 for none.
+    int CellUnder(size_t row, const misc::IntVector& pos) const;
+    // The children lists below, brought up to date with the subtree.
+    void RefreshChildLists() const;
+    // Mouse events go only to the children that can take them: the hit test reaches cells in sight.
+    bool Route(const MouseEvent& event, const misc::IntVector& pos, bool broadcast);
     void DrawRow(graphics::CRenderer* renderer, const Row& row) const;
     void DrawPiece(graphics::CRenderer* renderer, int piece, float x, float y, float w, float h) const;
     void DrawTitleLines(graphics::CRenderer* renderer, float W, float V) const;
@@ -135,6 +144,12 @@ private:
     std::shared_ptr<const core::CSettingsGroup> m_SavedTemplates;
     // The content and back widgets of every cell, to tell them from the table's other children.
     std::unordered_set<const CWidget*> m_CellWidgets;
+    // The children that are not cells, and those whose subtree subscribes to a broadcast, in list order;
+    // kept while the subtree version stands (a change of the children list changes it).
+    mutable std::vector<CWidget*> m_Others;
+    mutable std::vector<CWidget*> m_Subscribers;
+    mutable uint32_t m_ListsVersion = 0;
+    mutable bool m_ListsKnown = false;
 };
 
 typedef boost::intrusive_ptr<CTableWidget> CTableWidgetPtr;
