@@ -289,6 +289,36 @@ TEST_F(Tables, TheTitleStaysWhileTheRowsScrollByPixels)
     EXPECT_EQ(all->GetScroll()->GetFlags() & (CBaseWidget::FlagHidden | CBaseWidget::FlagDisabled), 3);
     EXPECT_EQ(all->GetSize(), FloatVector(56, 80));
     EXPECT_EQ(RowY(*all, 3), 60.0f);
+
+    // Rows taken out of a scrolled table until all show: the bar goes off, and what is left of its
+    // value (scaled down with its maximum) moves the rows no more than it moves the grid.
+    for (int i = 0; i < 7; ++i) t->RemoveRow(9 - i);
+    t->FitCells();
+    EXPECT_EQ(bar->GetFlags() & CBaseWidget::FlagDisabled, CBaseWidget::FlagDisabled);
+    EXPECT_GT(bar->GetValue(), 0.0f);
+    EXPECT_EQ(RowY(*t, 1), 20.0f);
+    EXPECT_EQ(RowY(*t, 2), 40.0f);
+}
+
+// Loading again replaces the grid, the saved rows and the scroll bar.
+TEST_F(Tables, LoadingAgainReplacesTheGridAndTheBar)
+{
+    CTableWidgetPtr t = Make("table_template='scrolled' table_height='2'", Coloured(5, {40, 40}));
+    gui::CScrollWidget* first = t->GetScroll();
+    ASSERT_NE(first, nullptr);
+    t->Load(Xml("<table_widget id='table' table_template='scrolled' table_height='2'>" + Coloured(3, {40}) +
+                "</table_widget>"),
+            Xml(kTemplates));
+    EXPECT_NE(t->GetScroll(), first);
+    EXPECT_EQ(t->GetCellsCount(), misc::IntVector(1, 3));
+    // Three cells over their backgrounds, and one bar.
+    EXPECT_EQ(t->GetWidgets().size(), 7u);
+    int bars = 0;
+    for (const gui::CWidgetPtr& w : t->GetWidgets()) bars += dynamic_cast<CScrollWidget*>(w.get()) != nullptr;
+    EXPECT_EQ(bars, 1);
+    t->ReloadRow(4); // the first load's rows are gone
+    EXPECT_EQ(t->GetCellsCount(), misc::IntVector(1, 3));
+    Frame();
 }
 
 // ---- input -----------------------------------------------------------------------------------------
@@ -720,6 +750,23 @@ TEST_F(Tables, BrokenDefinitionsAndCallsOutsideTheGrid)
              t.FitCells();
          },
          "[gui][2]: table_widget \"table\" LoadRow: row 3 has 3 cells, more than the 2 columns before it"},
+        {"rows of different lengths", "table_template='framed'",
+         [this](CTableWidget& t)
+         {
+             t.Load(Xml("<table_widget id='table' table_template='framed' enable_selection='true'>"
+                        "<named_object name='rows'><rows><row><cell width='10' height='10'/></row>"
+                        "<row><cell width='10' height='10'/><cell width='20' height='10'/><cell width='5' "
+                        "height='10'/></row><row/></rows></named_object></table_widget>"),
+                    Xml(kTemplates));
+             EXPECT_EQ(t.GetCellsCount(), misc::IntVector(3, 3));
+             EXPECT_EQ(t.GetCell(0, 1), nullptr); // padded
+             EXPECT_EQ(t.GetCell(2, 0), nullptr);
+             EXPECT_EQ(t.GetSize(), FloatVector(35, 20));
+             t.SelectRow(0);
+             t.SelectRow(2);
+             EXPECT_EQ(t.GetSelectedRow(), 2);
+         },
+         nullptr},
         {"cells outside the grid", "table_template='plain'",
          [](CTableWidget& t)
          {

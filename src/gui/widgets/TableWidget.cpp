@@ -582,7 +582,11 @@ void CTableWidget::Load(const core::CSettingsGroup& element, const core::CSettin
     if (!t.GetValue(StringA88("scroll_template")).empty())
     {
         // A bar of an earlier load would stay drawn and take input beside the new one.
-        if (m_Scroll) RemoveWidget(m_Scroll.get());
+        if (m_Scroll)
+        {
+            RemoveWidget(m_Scroll.get());
+            PurgeDeadWidgets();
+        }
         m_Scroll = new CScrollWidget();
         m_Scroll->Load(t, templates);
         m_Scroll->AddFlags(FlagHidden | FlagDisabled);
