@@ -624,6 +624,12 @@ void CTableWidget::Load(const core::CSettingsGroup& element, const core::CSettin
 
 // ---- drawing ---------------------------------------------------------------------------------------
 
+const graphics::CImage& CTableWidget::GetLinePiece(int k) const
+{
+    static const graphics::CImage none;
+    return k >= 0 && k < LinePieces ? m_LinePieces[size_t(k)] : none;
+}
+
 void CTableWidget::DrawRow(graphics::CRenderer* renderer, const Row& row) const
 {
     for (const CCell& cell : row)

@@ -87,7 +87,8 @@ public:
     bool HasTitle() const { return m_HasTitle; }
     bool IsSelectionEnabled() const { return m_EnableSelection; }
     CScrollWidget* GetScroll() const { return m_Scroll.get(); }
-    const graphics::CImage& GetLinePiece(int k) const { return m_LinePieces[size_t(k)]; }
+    // Piece k of the grid strip; an empty image outside 0 to 14.
+    const graphics::CImage& GetLinePiece(int k) const;
 
 private:
     // The part of the table that shows scrolled rows, in its own space.
