@@ -255,6 +255,41 @@ protected:
             x = x0 + kLevel + kIconSize + int(tree->GetFont()->GetStringWidth(node->GetText())) + 2;
         return misc::IntVector(x, top + dy);
     }
+    // The visible row and depth of a node as the rows are laid out; row -1 when it is hidden.
+    std::pair<int, int> RowOf(const CNode& node) const
+    {
+        int row = 0;
+        std::function<std::pair<int, int>(const CNode*, int)> walk = [&](const CNode* n, int depth)
+        {
+            for (; n; n = n->GetNextSibling())
+            {
+                if (n == &node) return std::make_pair(row, depth);
+                ++row;
+                if (n->ReadFlag(CNode::FlagExpanded))
+                {
+                    const std::pair<int, int> found = walk(n->GetFirstChild(), depth + 1);
+                    if (found.first >= 0) return found;
+                }
+            }
+            return std::make_pair(-1, -1);
+        };
+        return walk(tree->GetFirstNode(), 0);
+    }
+    // A window point on a part of a node's row.
+    misc::IntVector On(const std::string& name, Part part = Text, int dy = 5)
+    {
+        const std::pair<int, int> at = RowOf(N(name));
+        EXPECT_GE(at.first, 0) << name << " is not shown";
+        return At(at.first, at.second, part, dy, &N(name));
+    }
+    // Presses at from, moves to to with the button held and (unless told not to) releases there.
+    void DragOnto(const misc::IntVector& from, const misc::IntVector& to, bool release = true)
+    {
+        Press(from.x, from.y);
+        Move(to.x, to.y, platform::MK_LBUTTON);
+        if (release) Release(to.x, to.y);
+        Frame();
+    }
     void PressAt(const misc::IntVector& p, int modifiers = 0)
     {
         SetKeyDown(platform::VK_SHIFT, modifiers & gui::CBaseWidget::ShiftPressed);
