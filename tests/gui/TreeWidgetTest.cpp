@@ -229,31 +229,37 @@ TEST_F(TreeTest, LongSiblingListsAndDeepChainsNeitherRecurseNorCrawl)
 {
     constexpr int kCount = 100000;
     const CImage icon;
-    // Siblings under a collapsed group, so each addition lays out one row.
-    CNode* group = tree->AddNode(icon, u"siblings", nullptr, 0, -1);
-    group->RaiseFlag(CNode::FlagGroup);
-    for (int i = 0; i < kCount; ++i) ASSERT_NE(tree->AddNode(icon, u"s", group, 0, i), nullptr);
     // A chain, each node the only child of the one before.
     CNode* chain = tree->AddNode(icon, u"chain", nullptr, 0, -1);
     for (int i = 0; i < kCount; ++i)
     {
         chain->RaiseFlag(CNode::FlagGroup);
-        chain = tree->AddNode(icon, u"c", chain, 0, kCount + i);
+        chain = tree->AddNode(icon, u"c", chain, 0, i);
     }
     chain->RaiseFlag(CNode::FlagSelected);
+    // Siblings under a collapsed group, so each addition lays out only a few rows.
+    CNode* group = tree->AddNode(icon, u"siblings", nullptr, 0, -1);
+    group->RaiseFlag(CNode::FlagGroup);
+    for (int i = 0; i < kCount; ++i) ASSERT_NE(tree->AddNode(icon, u"s", group, 0, kCount + i), nullptr);
 
-    EXPECT_EQ(tree->FindNodeByUserData(2 * kCount - 1), chain);
+    EXPECT_EQ(tree->FindNodeByUserData(kCount - 1), chain);
+    const CNode* last = tree->FindNodeByUserData(2 * kCount - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->GetParent(), group);
+    EXPECT_EQ(last->GetNextSibling(), nullptr);
     CTreeWidget::SelectedNodesT selected;
     tree->GetSelectedNodes(selected);
-    EXPECT_EQ(selected.size(), 1u);
-    tree->UpdateNodes(); // opens the whole chain
+    EXPECT_EQ(selected, CTreeWidget::SelectedNodesT{chain});
     group->RaiseFlag(CNode::FlagExpanded);
+    tree->UpdateNodes(); // opens the whole chain
     tree->ScrollToNode(*chain);
     Frame();
+    // The deepest node stands three rows below the top; scrolled as far right as it goes, the widest row
+    // (this one) ends a level before the view's right edge.
     CNode* found = nullptr;
     misc::FloatRect row;
-    tree->FindNodeByPos(misc::FloatVector(30, 500), found, row);
-    EXPECT_NE(found, nullptr);
+    tree->FindNodeByPos(misc::FloatVector(4 + 292 - kLevel - 5, 4 + 3 * kRowH + 5), found, row);
+    EXPECT_EQ(found, chain);
 
     // A held node deep inside keeps the rest of the chain below it.
     CNode* middle = chain;

@@ -9,6 +9,7 @@
 #include "graphics/text/FontManager.h"
 #include "gui/WidgetLoading.h"
 #include "gui/widgets/ImageWidget.h"
+#include "gui/widgets/ScrollWidget.h"
 #include "lua/LuaTreeEventHandler.h"
 
 #include <algorithm>
@@ -164,21 +165,32 @@ float CTreeWidget::FontHeight() const
     return m_Font ? float(m_Font->GetPixHeight()) : 0.0f;
 }
 
+CScrollWidget* CTreeWidget::GetScroll(bool vertical) const
+{
+    return (vertical ? m_VerticalScroll : m_HorizontalScroll).get();
+}
+
 FloatVector CTreeWidget::ScrollThickness() const
 {
-    return FloatVector(0, 0);
+    return FloatVector(m_VerticalScroll ? m_VerticalScroll->GetSize().x : 0.0f,
+                       m_HorizontalScroll ? m_HorizontalScroll->GetSize().y : 0.0f);
 }
 
 FloatVector CTreeWidget::ScrollValues() const
 {
-    return FloatVector(0, 0);
+    return FloatVector(m_HorizontalScroll ? m_HorizontalScroll->GetValue() : 0.0f,
+                       m_VerticalScroll ? m_VerticalScroll->GetValue() : 0.0f);
 }
 
-void CTreeWidget::SetScrollValue(bool, float) {}
-
-float CTreeWidget::GetScrollValue(bool) const
+void CTreeWidget::SetScrollValue(bool vertical, float value)
 {
-    return 0;
+    if (CScrollWidget* scroll = GetScroll(vertical)) scroll->SetValue(value);
+}
+
+float CTreeWidget::GetScrollValue(bool vertical) const
+{
+    const CScrollWidget* scroll = GetScroll(vertical);
+    return scroll ? scroll->GetValue() : 0.0f;
 }
 
 // ---- handler ---------------------------------------------------------------------------------------
@@ -467,11 +479,35 @@ void CTreeWidget::SetSize(float width, float height)
 
 FloatVector CTreeWidget::GetPreferredSize() const
 {
-    return FloatVector(2 * m_LevelOffset, FontHeight());
+    const FloatVector h = m_HorizontalScroll ? m_HorizontalScroll->GetPreferredSize() : FloatVector(0, 0);
+    const FloatVector v = m_VerticalScroll ? m_VerticalScroll->GetPreferredSize() : FloatVector(0, 0);
+    return FloatVector(2 * m_LevelOffset + h.x + v.x, std::max(h.y + v.y, FontHeight()));
 }
 
 void CTreeWidget::UpdateScrolls()
 {
+    if (m_Font && m_VerticalScroll && m_HorizontalScroll)
+    {
+        const float fontH = FontHeight();
+        float width = 0;
+        int rows = 0;
+        WalkVisible(*m_Root,
+                    [&](CNode& n, int depth, int)
+                    {
+                        ++rows;
+                        width = std::max(width, float(depth) * m_LevelOffset + m_LevelOffset +
+                                                    n.m_Icon.GetRect().width + n.TextWidth(m_Font));
+                        return true;
+                    });
+        const FloatInsets& in = GetInsets();
+        const FloatVector thick = ScrollThickness();
+        m_VerticalScroll->SetMaxValue(float(rows) * fontH + 1);
+        m_VerticalScroll->SetPageSize(m_Size.y - thick.y - in.top - in.bottom);
+        m_HorizontalScroll->SetMaxValue(width + m_LevelOffset);
+        const float page = m_Size.x - thick.x - in.left - in.right;
+        m_HorizontalScroll->SetPageSize(page);
+        m_HorizontalScroll->SetButtonValue(page / 2);
+    }
     UpdateDropTarget();
 }
 
@@ -757,8 +793,10 @@ bool CTreeWidget::OnMouseWheel(const IntVector& pos, int steps, int modifiers, b
 {
     const CWidgetPtr holdTree(GetRefCount() ? this : nullptr);
     if (CWidget::OnMouseWheel(pos, steps, modifiers, broadcast)) return true;
+    if (!m_VerticalScroll) return false;
+    const bool handled = m_VerticalScroll->OnMouseWheel(pos, steps, modifiers, broadcast);
     UpdateDropTarget();
-    return false;
+    return handled;
 }
 
 // ---- loading and drawing ---------------------------------------------------------------------------
@@ -775,13 +813,7 @@ void CTreeWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     m_Colors[ColorSelection] = t.GetColor(StringA88("color_selection"));
 
     // What an earlier load made goes first.
-    if (m_Background)
-    {
-        m_Background->AddFlags(FlagHidden);
-        RemoveWidget(m_Background.get());
-        m_Background.reset();
-    }
-    m_Expander = nullptr;
+    DropParts();
 
     const std::string& fontName = t.GetValue(StringA88("font"));
     m_Font = fontName.empty() ? nullptr : core::CFontManager::Instance().GetItem(fontName.c_str());
@@ -792,6 +824,7 @@ void CTreeWidget::Load(const core::CSettingsGroup& element, const core::CSetting
                                element.GetValue(StringA88("tree_template")).c_str(), fontName.c_str());
         return;
     }
+    const float fontH = FontHeight();
     t.ReadFloat(StringA88("offset"), m_LevelOffset);
     t.ReadFloat(StringA88("drag_line_length"), m_DragLineLength);
     const std::string& expanderName = t.GetValue(StringA88("check_texture"));
@@ -806,7 +839,24 @@ void CTreeWidget::Load(const core::CSettingsGroup& element, const core::CSetting
             m_Expander = expander;
     }
 
+    const graphics::CImage none;
+    m_VerticalScroll = new CScrollWidget(none, none, none, none, true, StringA88(), LayerTop, 0);
+    m_HorizontalScroll = new CScrollWidget(none, none, none, none, false, StringA88(), LayerTop, 0);
+    m_VerticalScroll->Load(t.GetNamedChild(StringA88("vertical_scroll")), templates);
+    m_HorizontalScroll->Load(t.GetNamedChild(StringA88("horizontal_scroll")), templates);
+
     const FloatVector size = GetPreferredSize();
+    const FloatInsets& in = GetInsets();
+    const FloatRect inner(in.left, in.top, size.x - in.left - in.right, size.y - in.top - in.bottom);
+    const FloatVector vertical = m_VerticalScroll->GetSize(), horizontal = m_HorizontalScroll->GetSize();
+    m_VerticalScroll->SetOffset(inner.x + inner.width - vertical.x, inner.y);
+    m_VerticalScroll->SetSize(vertical.x, inner.height - horizontal.y);
+    m_VerticalScroll->SetAnchors(AnchorRight | AnchorTop | AnchorBottom);
+    m_VerticalScroll->SetWheelStep(fontH);
+    m_VerticalScroll->SetButtonValue(fontH);
+    m_HorizontalScroll->SetOffset(inner.x, inner.y + inner.height - horizontal.y);
+    m_HorizontalScroll->SetSize(inner.width - vertical.x, horizontal.y);
+    m_HorizontalScroll->SetAnchors(AnchorLeft | AnchorRight | AnchorBottom);
 
     graphics::CImage background(StringA88(t.GetValue(StringA88("background")).c_str()));
     background.SetFlags(background.GetFlags() | graphics::CImage::FlagBoxImage |
@@ -817,7 +867,22 @@ void CTreeWidget::Load(const core::CSettingsGroup& element, const core::CSetting
 
     SetSize(size.x, size.y);
     AddWidget(m_Background);
+    AddWidget(m_VerticalScroll);
+    AddWidget(m_HorizontalScroll);
     CWidget::Load(element, templates);
+}
+
+void CTreeWidget::DropParts()
+{
+    for (CWidget* part :
+         {static_cast<CWidget*>(m_Background.get()), static_cast<CWidget*>(m_VerticalScroll.get()),
+          static_cast<CWidget*>(m_HorizontalScroll.get())})
+        RemoveWidget(part);
+    PurgeDeadWidgets();
+    m_Background.reset();
+    m_VerticalScroll.reset();
+    m_HorizontalScroll.reset();
+    m_Expander = nullptr;
 }
 
 void CTreeWidget::DoDraw(graphics::CRenderer* renderer)

@@ -28,6 +28,7 @@ namespace ko::gui
 {
 
 class CImageWidget;
+class CScrollWidget;
 
 class CTreeWidget : public CWidget
 {
@@ -191,6 +192,7 @@ public:
     const CNode* GetDropTarget() const { return m_DropTarget; }
     int GetDropPosition() const { return m_DropPosition; }
     const CNode* GetAnchor() const { return m_Anchor; }
+    CScrollWidget* GetScroll(bool vertical) const;
 
 private:
     void UpdateScrolls();
@@ -213,6 +215,8 @@ private:
     CNode* DropParent(CNode& target, int position) const;
     // Whether the dragged node may go to target at position (the structural refusals of a drag).
     bool DropAllowed(CNode& target, int position) const;
+    // Takes out the parts an earlier Load made.
+    void DropParts();
     // Ends a drag and forgets the anchor where they lie in the subtree of top.
     void ForgetNodesIn(const CNode& top);
     void EndDrag();
@@ -239,6 +243,8 @@ private:
     int m_DropPosition = DropBefore;
     CNode* m_Anchor = nullptr;
     std::shared_ptr<const EventHandler> m_Handler;
+    boost::intrusive_ptr<CScrollWidget> m_HorizontalScroll;
+    boost::intrusive_ptr<CScrollWidget> m_VerticalScroll;
     boost::intrusive_ptr<CImageWidget> m_Background;
 };
 
