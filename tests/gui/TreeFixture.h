@@ -1,6 +1,7 @@
 // The tree tests' bench: a tree loaded from its template (the test font, 10 pixels a row, levels 20
-// apart, a two-frame 8 x 8 expander, 8 x 8 icons) inside a window that records the actions it hears, trees
-// built from short outlines, a handler that writes down every event, and a check of every link.
+// apart, a two-frame 8 x 8 expander, 8 x 8 icons, scroll bars 10 thick) inside a window that records the
+// actions it hears, trees built from short outlines, a handler that writes down every event, and a check of
+// every link.
 #pragma once
 
 #include "support/GuiHarness.h"
@@ -126,13 +127,16 @@ inline std::string Outline(const CTreeWidget& tree)
 // Distinct colours the probes look for.
 constexpr uint32_t kTextNormal = 0xFFFFFF00u, kTextSelected = 0xFF00FFFFu, kSelectionFill = 0xFF800080u,
                    kDragTarget = 0xFFFF8000u, kExpanded = 0xFFFF0000u, kCollapsed = 0xFF00FF00u,
-                   kIcon = 0xFF0000FFu, kBackground = 0xFF202020u;
+                   kIcon = 0xFF0000FFu, kBackground = 0xFF202020u, kThumb = 0xFFC0C0C0u, kArrow = 0xFF606060u,
+                   kTrack = 0xFF404040u;
 
 class TreeTest : public GuiAppTest
 {
 protected:
     static constexpr int kTreeX = 100, kTreeY = 50, kInset = 4, kRowH = 10, kLevel = 20, kIconSize = 8,
-                         kExpanderSize = 8;
+                         kExpanderSize = 8, kBar = 10;
+    // The rows' view inside the insets and beside the bars of the 300 x 200 tree.
+    static constexpr int kViewW = 300 - kBar - 2 * kInset, kViewH = 200 - kBar - 2 * kInset;
 
     static std::string Templates(const std::string& extra = "")
     {
@@ -142,7 +146,13 @@ protected:
                " color_text_normal='#255 255 255 0' color_text_selected='#255 0 255 255'"
                " color_selection='#255 128 0 128' color_drag_target='#255 255 128 0'>"
                "<named_object name='insets'><insets left='4' top='4' right='4' bottom='4'/></named_object>"
-               "</tree_template>" +
+               "<named_object name='vertical_scroll'><scroll_widget scroll_template='v'/></named_object>"
+               "<named_object name='horizontal_scroll'><scroll_widget scroll_template='h'/></named_object>"
+               "</tree_template>"
+               "<scroll_template id='v' thumb_image='thumb' back_image='vtrack' top_image='arrow'"
+               " bottom_image='arrow'/>"
+               "<scroll_template id='h' vertical='false' thumb_image='thumb' back_image='htrack'"
+               " top_image='arrow' bottom_image='arrow'/>" +
                extra + "</GUITemplates>";
     }
 
@@ -153,6 +163,11 @@ protected:
         Font();
         Texture("icon", kIconSize, kIconSize, kIcon);
         Texture("back", 48, 48, kBackground);
+        // Scroll bars 10 thick: arrows and thumb of four 10 x 10 frames, tracks of 10 x 20.
+        Texture("thumb", 40, 10, kThumb);
+        Texture("arrow", 40, 10, kArrow);
+        Texture("vtrack", 10, 20, kTrack);
+        Texture("htrack", 20, 10, kTrack);
         // Two 8 x 8 frames side by side: expanded (or empty) red, collapsed green.
         graphics::CTexture* expander =
             Texture("expander", 2 * kExpanderSize, kExpanderSize,

@@ -258,7 +258,7 @@ TEST_F(TreeTest, LongSiblingListsAndDeepChainsNeitherRecurseNorCrawl)
     // (this one) ends a level before the view's right edge.
     CNode* found = nullptr;
     misc::FloatRect row;
-    tree->FindNodeByPos(misc::FloatVector(4 + 292 - kLevel - 5, 4 + 3 * kRowH + 5), found, row);
+    tree->FindNodeByPos(misc::FloatVector(kInset + kViewW - kLevel - 5, kInset + 3 * kRowH + 5), found, row);
     EXPECT_EQ(found, chain);
 
     // A held node deep inside keeps the rest of the chain below it.
