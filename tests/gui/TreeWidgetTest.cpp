@@ -4,6 +4,8 @@
 #include "gui/TreeFixture.h"
 
 #include "gui/WidgetFactory.h"
+#include "lua/GenericDeclarers.h"
+#include "lua/LuaTestSupport.h"
 
 #include <utility>
 
@@ -347,6 +349,39 @@ TEST_F(TreeTest, AHandlerMayReplaceItself)
     tree->SetEventHandler(CTreeWidget::EventHandler());
     ASSERT_NE(tree->AddNode(CImage(), u"d", &N("a"), 0, 0), nullptr);
     EXPECT_EQ(second, Lines{"c"});
+}
+
+// The Lua form: the named function gets the tree, the event's number and both nodes (nil for none),
+// and its answer counts. Once its state is gone it answers nothing and the tree goes on.
+TEST_F(TreeTest, ALuaFunctionCanBeTheHandler)
+{
+    auto lua = std::make_unique<lua::CLua>("tree_handler", false);
+    lua->BeginRegistration();
+    lua->RegisterNamespace(
+        mluabind::DeclareNamespace("fx")
+            .AddClass(mluabind::Class<CTreeWidget>("Tree"))
+            .AddClass(mluabind::Class<CNode>("Node").Method("GetUserData", &CNode::GetUserData)));
+    lua->EndRegistration();
+    ASSERT_TRUE(lua->Run(std::string(R"(
+        handlers = { seen = "" }
+        function handlers.OnTreeEvent(tree, event, node, other)
+            handlers.seen = handlers.seen .. event .. ":" .. node.GetUserData() .. ":" .. tostring(other ~= nil) .. " "
+            return not (event == 6 and node.GetUserData() == 1)
+        end
+    )")));
+    tree->SetEventHandler(*lua, "handlers.OnTreeEvent");
+    Build({"a++", ".b"});
+    EXPECT_TRUE(tree->MoveNode(N("b"), nullptr, nullptr));
+    PressAt(On("b"));
+    PressAt(On("a"));
+    EXPECT_EQ(lua::test::Eval(*lua, "handlers.seen"),
+              "0:0:false 0:1:false 3:1:false 1:1:true 6:1:false 6:0:false ");
+    EXPECT_EQ(Outline(*tree), "b a*+");
+
+    lua.reset();
+    EXPECT_NE(tree->AddNode(CImage(), u"c", 0, 2), nullptr);
+    PressAt(On("b"));
+    EXPECT_EQ(Outline(*tree), "b a+ c");
 }
 
 // ---- templates that give no rows -------------------------------------------------------------------
