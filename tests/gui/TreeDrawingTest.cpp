@@ -106,10 +106,41 @@ TEST_F(TreeDrawing, DragsShowTheDropLineOrTheTarget)
         for (const auto& [at, colour] : c.probes) EXPECT_EQ(Px(at.x, at.y), colour) << at.x << "," << at.y;
         // The line is one pixel high and 40 long from the text's start, under the cells drawn after it.
         if (c.linePixels >= 0)
+        {
             EXPECT_EQ(CountPx(kDragTarget, kTreeX, kTreeY, kTreeX + 300, kTreeY + 200), c.linePixels);
+        }
         const misc::IntVector end = On("#");
         Release(end.x, end.y);
         Frame();
+    }
+}
+
+// Rows outside the view are passed over, but not those whose pictures reach into it: an icon drawn at a
+// texture taller than its rectangle hangs down from a row above the view, a tall one stands up from a
+// row below it. The same with the rows' measure out of date and up to date.
+TEST_F(TreeDrawing, PicturesReachingIntoTheViewFromRowsOutsideItAreDrawn)
+{
+    constexpr uint32_t kTall = 0xFFE0A000u;
+    Texture("tall", kIconSize, 60, kTall);
+    Lines outline{"top++"};
+    for (int i = 0; i < 40; ++i)
+        outline.push_back("." + std::string(1, char('a' + i % 26)) + std::string(size_t(i / 26), 'z'));
+    Build(outline);
+    tree->SetScrollValue(true, 100); // the view starts at row 10
+    CNode& above = N("e");           // row 5: drawn from its top + 1 down to + 61
+    CNode& below = N("dz");          // row 30: drawn from its top - 25
+    above.GetIcon() = graphics::CImage(StringA88("tall"));
+    above.GetIcon().SetRect(misc::FloatRect(0, 0, kIconSize, kIconSize));
+    below.GetIcon() = graphics::CImage(StringA88("tall"));
+    for (bool measured : {false, true})
+    {
+        SCOPED_TRACE(measured ? "measured" : "not measured");
+        if (measured) tree->UpdateNodes();
+        ASSERT_EQ(tree->GetScrollValue(true), 100.0f);
+        Frame();
+        // Between the icons of the rows in view, which are drawn after.
+        EXPECT_EQ(Px(147, kTreeY + kInset + 9), kTall);
+        EXPECT_EQ(Px(147, kTreeY + kInset + kViewH - 4), kTall);
     }
 }
 

@@ -154,7 +154,10 @@ TEST_F(TreeInput, RowsAreHalfOpenAndOnePixelTaller)
         const IntVector p = At(c.row, 0, Text, c.dy) - IntVector(kTreeX, kTreeY);
         tree->FindNodeByPos(misc::FloatVector(p), found, row);
         EXPECT_EQ(Name(found), c.hit) << c.row << "+" << c.dy;
-        if (found) EXPECT_EQ(row.height, 11.0f);
+        if (found)
+        {
+            EXPECT_EQ(row.height, 11.0f);
+        }
     }
 }
 

@@ -83,6 +83,49 @@ TEST_F(TreeScroll, RangesFollowTheVisibleRows)
     EXPECT_EQ(Horizontal().GetMaxValue(), float(kLevel + kIconSize + 30 + kLevel));
 }
 
+// Rows are measured once and then added to one by one; whatever changes them through the nodes (texts,
+// icons, expanding) is measured again at the next operation, here an addition to a closed group.
+TEST_F(TreeScroll, RangesFollowChangesMadeThroughTheNodes)
+{
+    BuildRows(3, {"closed+", "shut+"});
+    EXPECT_EQ(Vertical().GetMaxValue(), float(6 * kRowH + 1));
+    EXPECT_EQ(Horizontal().GetMaxValue(), float(kLevel + kIconSize + 60 + kLevel)); // "closed"
+    ASSERT_NE(tree->AddNode(graphics::CImage(), u"abcdefghijklmnopqrstuvwxyz", &N("closed"), 0, 0), nullptr);
+    EXPECT_EQ(Vertical().GetMaxValue(), float(6 * kRowH + 1));
+    EXPECT_EQ(Horizontal().GetMaxValue(), float(kLevel + kIconSize + 60 + kLevel));
+    ASSERT_NE(tree->AddNode(graphics::CImage(), u"abcdefgh", &N("top"), 0, 0), nullptr);
+    EXPECT_EQ(Vertical().GetMaxValue(), float(7 * kRowH + 1));
+    EXPECT_EQ(Horizontal().GetMaxValue(), float(2 * kLevel + 80 + kLevel));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        int rows;
+        int width; // of the widest row
+    } cases[] = {
+        {"a longer text", [this] { N("a").SetText(u"abcdefghijklmnopqrst"); }, 7,
+         2 * kLevel + kIconSize + 200},
+        {"a wider icon", [this] { N("b").GetIcon().SetRect(misc::FloatRect(0, 0, 300, 8)); }, 7,
+         2 * kLevel + 300 + 10},
+        {"a group opened", [this] { N("closed").RaiseFlag(CNode::FlagExpanded); }, 8, 2 * kLevel + 300 + 10},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.change();
+        ASSERT_NE(tree->AddNode(graphics::CImage(), u"x", &N("shut"), 0, 0), nullptr);
+        EXPECT_EQ(Vertical().GetMaxValue(), float(c.rows * kRowH + 1));
+        EXPECT_EQ(Horizontal().GetMaxValue(), float(c.width + kLevel));
+    }
+    // The tree's own operations measure again at once.
+    EXPECT_TRUE(tree->MoveNode(N("c"), &N("shut"), nullptr));
+    EXPECT_EQ(Vertical().GetMaxValue(), float(7 * kRowH + 1));
+    tree->RemoveNode(N("b"));
+    EXPECT_EQ(Vertical().GetMaxValue(), float(6 * kRowH + 1));
+    EXPECT_EQ(Horizontal().GetMaxValue(), float(2 * kLevel + 260 + kLevel));
+}
+
 // A wheel notch towards the user moves the rows up by one; the bar tells the tree's parent.
 TEST_F(TreeScroll, TheWheelMovesTheRows)
 {

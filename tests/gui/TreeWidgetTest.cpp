@@ -157,8 +157,14 @@ TEST_F(TreeTest, MoveNodeMovesOrRefuses)
         EXPECT_EQ(Outline(*other), "x .y");
         EXPECT_EQ(logged.Count("[gui][2]") > 0, c.warned);
         // A move the tree takes is asked about first and reported after.
-        if (c.moved) EXPECT_EQ(events.calls.size(), 2u);
-        if (c.warned) EXPECT_TRUE(events.calls.empty());
+        if (c.moved)
+        {
+            EXPECT_EQ(events.calls.size(), 2u);
+        }
+        if (c.warned)
+        {
+            EXPECT_TRUE(events.calls.empty());
+        }
     }
 }
 

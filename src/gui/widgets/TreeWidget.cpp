@@ -13,6 +13,8 @@
 #include "lua/LuaTreeEventHandler.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <unordered_set>
 
 namespace ko::gui
@@ -137,6 +139,32 @@ void CNode::SetText(const std::u16string& text)
 {
     m_Text = text;
     m_WidthFont = nullptr;
+    RowsChanged();
+}
+
+graphics::CImage& CNode::GetIcon()
+{
+    RowsChanged();
+    return m_Icon;
+}
+
+void CNode::RaiseFlag(int bits)
+{
+    if (m_Flags & bits) return;
+    m_Flags |= bits;
+    if (bits & FlagExpanded) RowsChanged();
+}
+
+void CNode::ClearFlag(int bits)
+{
+    if (!(m_Flags & bits)) return;
+    if (m_Flags & bits & FlagExpanded) RowsChanged();
+    m_Flags &= ~bits;
+}
+
+void CNode::RowsChanged()
+{
+    if (m_Tree) m_Tree->m_RowsChanged = true;
 }
 
 float CNode::TextWidth(const graphics::CFont* font) const
@@ -267,10 +295,60 @@ CNode* CTreeWidget::AddNode(const graphics::CImage& icon, const std::u16string& 
         parent->m_FirstChild = node;
     parent->m_LastChild = node.get();
 
+    CountNewRow(*node);
     UpdateScrolls();
     Raise(EventNodeAdded, *node, nullptr, false);
     // The handler may have removed it again: then the caller gets nothing rather than a node on its way out.
     return Owns(node.get()) ? node.get() : nullptr;
+}
+
+void CTreeWidget::CountNewRow(const CNode& node)
+{
+    if (m_RowsChanged) return;
+    int depth = 0;
+    for (const CNode* p = node.m_Parent; p != m_Root.get(); p = p->m_Parent, ++depth)
+        if (!p->ReadFlag(CNode::FlagExpanded)) return;
+    Measure(node, depth);
+}
+
+void CTreeWidget::Measure(const CNode& node, int depth)
+{
+    ++m_RowCount;
+    m_ContentWidth = std::max(m_ContentWidth, float(depth + 1) * m_LevelOffset + node.m_Icon.GetRect().width +
+                                                  node.TextWidth(m_Font));
+    const Reach reach = RowReach(node);
+    m_Reach = Reach{std::max(m_Reach.up, reach.up), std::max(m_Reach.down, reach.down)};
+}
+
+CTreeWidget::Reach CTreeWidget::RowReach(const CNode& node) const
+{
+    const float fontH = FontHeight();
+    // The text's line is taller than the font's height by its paddings; the drop line lies on the
+    // row's bottom edge.
+    Reach reach{0,
+                std::max(1.0f, m_Font ? float(m_Font->GetTopPadding() + m_Font->GetBottomPadding()) : 0.0f)};
+    auto picture = [&](float top, float height)
+    {
+        reach.up = std::max(reach.up, -top);
+        reach.down = std::max(reach.down, top + height - fontH);
+    };
+    const graphics::CImage& icon = node.m_Icon;
+    if (const graphics::CTexture* texture = icon.GetTexture())
+    {
+        // A transformed icon may be drawn anywhere.
+        if (!(icon.GetTransformationMatrix() == misc::FloatMatrix()))
+            return Reach{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
+        // Drawn at the texture's size (times its scale) from where its rectangle's height centres it.
+        const float top = (fontH - icon.GetRect().height) / 2;
+        const float height = float(texture->GetHeight()) * icon.GetScale();
+        picture(std::min(top, top + height), std::fabs(height));
+    }
+    if (m_Expander && node.ReadFlag(CNode::FlagGroup))
+    {
+        const float height = float(m_Expander->GetHeight());
+        picture((fontH - height) / 2, height);
+    }
+    return reach;
 }
 
 const char* CTreeWidget::MoveRefusal(const CNode& node, const CNode* newParent, const CNode* after) const
@@ -319,6 +397,7 @@ bool CTreeWidget::RelinkNode(CNode& node, CNode* newParent, CNode* after)
     if (!newParent->ReadFlag(CNode::FlagGroup)) return false;
     if (newParent == node.m_Parent && after == node.m_Prev) return false;
 
+    m_RowsChanged = true;
     const CNodePtr hold(&node);
     // Unlink.
     CNode* parent = node.m_Parent;
@@ -389,6 +468,7 @@ void CTreeWidget::RemoveNode(CNode& node)
     node.m_Prev = nullptr;
     node.m_Parent = nullptr;
     Disown(node);
+    m_RowsChanged = true;
 
     ForgetNodesIn(node);
     UpdateScrolls();
@@ -400,6 +480,7 @@ void CTreeWidget::Clear()
     const CNodePtr old = m_Root;
     m_Root = MakeRoot();
     Disown(*old);
+    m_RowsChanged = true;
     // Nothing of the old tree may be reached any more.
     EndDrag();
     m_Anchor = nullptr;
@@ -488,20 +569,23 @@ void CTreeWidget::UpdateScrolls()
 {
     if (m_Font && m_VerticalScroll && m_HorizontalScroll)
     {
-        const float fontH = FontHeight();
-        float width = 0;
-        int rows = 0;
-        WalkVisible(*m_Root,
-                    [&](CNode& n, int depth, int)
-                    {
-                        ++rows;
-                        width = std::max(width, float(depth) * m_LevelOffset + m_LevelOffset +
-                                                    n.m_Icon.GetRect().width + n.TextWidth(m_Font));
-                        return true;
-                    });
+        if (m_RowsChanged)
+        {
+            m_RowCount = 0;
+            m_ContentWidth = 0;
+            m_Reach = Reach{0, 0};
+            WalkVisible(*m_Root,
+                        [&](CNode& n, int depth, int)
+                        {
+                            Measure(n, depth);
+                            return true;
+                        });
+            m_RowsChanged = false;
+        }
+        const float fontH = FontHeight(), width = m_ContentWidth;
         const FloatInsets& in = GetInsets();
         const FloatVector thick = ScrollThickness();
-        m_VerticalScroll->SetMaxValue(float(rows) * fontH + 1);
+        m_VerticalScroll->SetMaxValue(float(m_RowCount) * fontH + 1);
         m_VerticalScroll->SetPageSize(m_Size.y - thick.y - in.top - in.bottom);
         m_HorizontalScroll->SetMaxValue(width + m_LevelOffset);
         const float page = m_Size.x - thick.x - in.left - in.right;
@@ -814,6 +898,7 @@ void CTreeWidget::Load(const core::CSettingsGroup& element, const core::CSetting
 
     // What an earlier load made goes first.
     DropParts();
+    m_RowsChanged = true;
 
     const std::string& fontName = t.GetValue(StringA88("font"));
     m_Font = fontName.empty() ? nullptr : core::CFontManager::Instance().GetItem(fontName.c_str());
@@ -900,19 +985,26 @@ void CTreeWidget::DoDraw(graphics::CRenderer* renderer)
     const float fontH = FontHeight();
     const float expanderW = m_Expander ? float(m_Expander->GetWidth()) : 0.0f;
     const float expanderH = m_Expander ? float(m_Expander->GetHeight()) : 0.0f;
-    // The part of the rows' space the clip lets through, with a pixel to spare for lines on its edges.
+    // The part of the rows' space the clip lets through, with a pixel to spare on its edges.
     const float shownTop = values.y - 1, shownBottom = values.y + clip.height + 1;
+    // While the rows' measure is up to date, rows far enough from the view are passed over without
+    // looking at them, and the walk ends below the view.
+    const bool measured = !m_RowsChanged;
     WalkVisible(
         *m_Root,
         [&](CNode& n, int depth, int i)
         {
             const float x = float(depth + 1) * m_LevelOffset, y = float(i) * fontH;
+            if (measured)
+            {
+                if (y + fontH + m_Reach.down < shownTop) return true;
+                if (y - m_Reach.up > shownBottom) return false;
+            }
+            const Reach reach = RowReach(n);
+            if (y + fontH + reach.down < shownTop || y - reach.up > shownBottom) return true;
+
             const FloatRect& iconRect = n.m_Icon.GetRect();
             const bool group = n.ReadFlag(CNode::FlagGroup);
-            const float tallest = std::max({fontH + 1, iconRect.height, group ? expanderH : 0.0f});
-            const float reach = (tallest - fontH) / 2;
-            if (y + fontH + reach < shownTop || y - reach > shownBottom) return true;
-
             const float iconW = iconRect.width;
             bool selected = n.ReadFlag(CNode::FlagSelected), into = false;
             if (m_Dragging && &n == m_DropTarget)

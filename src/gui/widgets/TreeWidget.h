@@ -81,7 +81,8 @@ public:
         CNode(const CNode&) = delete;
         CNode& operator=(const CNode&) = delete;
 
-        graphics::CImage& GetIcon() { return m_Icon; }
+        // The caller may change the icon's size: the tree measures its rows again.
+        graphics::CImage& GetIcon();
         const graphics::CImage& GetIcon() const { return m_Icon; }
         void SetText(const std::u16string& text);
         const std::u16string& GetText() const { return m_Text; }
@@ -102,21 +103,17 @@ public:
         const CNode* GetPrevSibling() const { return m_Prev; }
 
         // Sets all the bits when none of them is set.
-        void RaiseFlag(int bits)
-        {
-            if (!(m_Flags & bits)) m_Flags |= bits;
-        }
+        void RaiseFlag(int bits);
         bool ReadFlag(int bits) const { return (m_Flags & bits) != 0; }
         // Clears all the bits when any of them is set.
-        void ClearFlag(int bits)
-        {
-            if (m_Flags & bits) m_Flags &= ~bits;
-        }
+        void ClearFlag(int bits);
         int GetFlags() const { return m_Flags; }
 
     private:
         friend class CTreeWidget;
 
+        // Tells the tree the node hangs in that its rows must be measured again.
+        void RowsChanged();
         // Moves the owned links into pending and clears the back links that pointed here.
         void ReleaseLinks(std::vector<CNodePtr>& pending);
         // The text's width in font, measured once per text and font.
@@ -135,7 +132,7 @@ public:
         // The last child, so appending does not walk a long list of siblings.
         CNode* m_LastChild = nullptr;
         // The tree the node hangs in, null once it is taken out: membership without walking up.
-        const CTreeWidget* m_Tree = nullptr;
+        CTreeWidget* m_Tree = nullptr;
         mutable const graphics::CFont* m_WidthFont = nullptr;
         mutable float m_TextWidth = 0;
     };
@@ -204,6 +201,15 @@ private:
     // The handler's answer, or withoutHandler when none is set. A copy of the handler runs, and the
     // tree and both nodes are held, so the handler may change the tree, replace itself or drop them.
     bool Raise(Events event, CNode& node, CNode* other, bool withoutHandler);
+    // Adds a new node's row to the measured rows, when they are up to date and the row is shown.
+    void CountNewRow(const CNode& node);
+    // How far a row's pictures and text may reach above its top and below its font height.
+    struct Reach
+    {
+        float up, down;
+    };
+    Reach RowReach(const CNode& node) const;
+    void Measure(const CNode& node, int depth);
     // Whether node hangs below this tree's root (the root itself included).
     bool Owns(const CNode* node) const { return node && node->m_Tree == this; }
     // Marks top and everything below it as out of any tree.
@@ -246,6 +252,13 @@ private:
     boost::intrusive_ptr<CScrollWidget> m_HorizontalScroll;
     boost::intrusive_ptr<CScrollWidget> m_VerticalScroll;
     boost::intrusive_ptr<CImageWidget> m_Background;
+    // The rows as last measured: how many are shown and the widest. Anything that may change them
+    // (links, texts, icons, expanding, the font or the level offset) marks them for measuring again,
+    // so adding node after node does not measure every row each time.
+    int m_RowCount = 0;
+    float m_ContentWidth = 0;
+    Reach m_Reach{0, 0}; // the farthest of all rows, so drawing may skip rows far from the view
+    bool m_RowsChanged = true;
 };
 
 typedef boost::intrusive_ptr<CTreeWidget> CTreeWidgetPtr;
