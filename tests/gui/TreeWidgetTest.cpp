@@ -197,6 +197,48 @@ TEST_F(TreeTest, RemoveNodeDetachesTheSubtreeAndReportsIt)
     EXPECT_TRUE(LinksAgree(*tree));
 }
 
+// Nodes of another tree, or taken out of this one, are refused where they would link two trees or
+// unlink a node this tree does not hold: each call says so once and changes neither tree.
+TEST_F(TreeTest, NodesFromElsewhereAreRefused)
+{
+    boost::intrusive_ptr<CTreeWidget> other = MakeTree();
+    CNodePtr gone;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {
+        {"AddNode under another tree's group",
+         [&] { EXPECT_EQ(tree->AddNode(CImage(), u"z", &N("x"), 0, 0), nullptr); }},
+        {"AddNode under a group taken out",
+         [&] { EXPECT_EQ(tree->AddNode(CImage(), u"z", gone.get(), 0, 0), nullptr); }},
+        {"RemoveNode of another tree's node", [&] { tree->RemoveNode(N("y")); }},
+        {"RemoveNode of a node taken out", [&] { tree->RemoveNode(*gone); }},
+        {"MoveNode of a node taken out", [&] { EXPECT_FALSE(tree->MoveNode(*gone, nullptr, nullptr)); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        tree->Clear();
+        other->Clear();
+        nodes.clear();
+        Build({"a++", ".b", "g+"});
+        Build({"x+", ".y"}, other.get());
+        gone = &N("g");
+        tree->RemoveNode(*gone);
+        Handle();
+        events.calls.clear();
+        LogCapture logged;
+        c.call();
+        EXPECT_EQ(logged.Count("[gui][2]"), 1u);
+        EXPECT_EQ(Outline(*tree), "a+ .b");
+        EXPECT_EQ(Outline(*other), "x .y");
+        EXPECT_TRUE(events.calls.empty());
+        EXPECT_TRUE(LinksAgree(*tree));
+        EXPECT_TRUE(LinksAgree(*other));
+    }
+}
+
 // A script may hold nodes past their removal: a held node keeps its own subtree, loses the links to
 // the nodes that went, and is no node of the tree any more.
 TEST_F(TreeTest, HeldNodesOutliveTheirParentWithoutLinksToIt)
