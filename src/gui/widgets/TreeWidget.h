@@ -209,6 +209,7 @@ private:
         float up, down;
     };
     Reach RowReach(const CNode& node) const;
+    // Counts a shown row at that depth into the measure.
     void Measure(const CNode& node, int depth);
     // Whether node hangs below this tree's root (the root itself included).
     bool Owns(const CNode* node) const { return node && node->m_Tree == this; }
@@ -228,7 +229,7 @@ private:
     void EndDrag();
     // Collapses an expanded node (deselecting what it hides) or expands a collapsed one.
     void Toggle(CNode& node);
-    // Where a row's parts lie: the expander and icon boxes, the text's left edge.
+    // Where a row's expander and icon boxes lie.
     misc::FloatRect ExpanderBox(const misc::FloatRect& row) const;
     misc::FloatRect IconBox(const CNode& node, const misc::FloatRect& row) const;
     // The width of the vertical bar and the height of the horizontal one (0 without them).
