@@ -3,6 +3,9 @@
 #include "core/log/Log.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -37,6 +40,36 @@ void WarnOnce(const char* what, const std::string& name, const char* tail)
 void ResetGuiWarningsForTests()
 {
     Warned().clear();
+}
+
+void WarnBadValue(const std::string& id, const char* operation, const std::string& value, const char* outcome)
+{
+    CLog::Instance().Print("gui", LogWarning, "%s (%s) on widget \"%s\": %s", operation, value.c_str(),
+                           id.c_str(), outcome);
+}
+
+int ReadIntClamped(const CSettingsGroup& group, const char* key, int value, const std::string& widgetId)
+{
+    const StringA88 name(key);
+    if (!group.IsValue(name)) return value;
+    const std::string& text = group.GetValue(name);
+    int whole = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), whole);
+    if (error == std::errc() && end == text.data() + text.size()) return whole;
+    // Fractions, exponents and whole numbers past the int range go the float way. The settings reader
+    // keeps only finite numbers: NaN here means the text held none.
+    float number = std::numeric_limits<float>::quiet_NaN();
+    group.ReadFloat(name, number);
+    if (std::isnan(number)) return value;
+    const double lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+    if (number < lowest || number > highest)
+    {
+        const double clamped = number < lowest ? lowest : highest;
+        WarnBadValue(widgetId, key, text,
+                     number < lowest ? "below the int range, clamped" : "beyond the int range, clamped");
+        return int(clamped);
+    }
+    return int(number);
 }
 
 const CSettingsGroup& FindTemplate(const CSettingsGroup& element, const CSettingsGroup& templates,
