@@ -2,8 +2,10 @@
 
 #include "gui/WidgetFactory.h"
 #include "gui/widgets/ButtonWidget.h"
+#include "gui/widgets/ComboBoxWidget.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
+#include "gui/widgets/ListWidget.h"
 #include "gui/widgets/ScrollWidget.h"
 #include "gui/widgets/TransformationWidget.h"
 
@@ -17,6 +19,8 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("image_widget"), &CreateWidget<CImageWidget>);
     factory.Register(StringA88("button_widget"), &CreateWidget<CButtonWidget>);
     factory.Register(StringA88("scroll_widget"), &CreateWidget<CScrollWidget>);
+    factory.Register(StringA88("list_widget"), &CreateWidget<CListWidget>);
+    factory.Register(StringA88("combobox_widget"), &CreateWidget<CComboBoxWidget>);
     factory.Register(StringA88("transformation_widget"), &CreateWidget<CTransformationWidget>);
 }
 
