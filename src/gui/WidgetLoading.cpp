@@ -1,6 +1,8 @@
 #include "gui/WidgetLoading.h"
 
 #include "core/log/Log.h"
+#include "core/math/Vector.h"
+#include "gui/WidgetWarning.h"
 
 #include <algorithm>
 #include <charconv>
@@ -42,13 +44,8 @@ void ResetGuiWarningsForTests()
     Warned().clear();
 }
 
-void WarnBadValue(const std::string& id, const char* operation, const std::string& value, const char* outcome)
-{
-    CLog::Instance().Print("gui", LogWarning, "%s (%s) on widget \"%s\": %s", operation, value.c_str(),
-                           id.c_str(), outcome);
-}
-
-int ReadIntClamped(const CSettingsGroup& group, const char* key, int value, const std::string& widgetId)
+int ReadIntClamped(const CSettingsGroup& group, const char* key, int value, const char* kind,
+                   const std::string& widgetId)
 {
     const StringA88 name(key);
     if (!group.IsValue(name)) return value;
@@ -61,15 +58,12 @@ int ReadIntClamped(const CSettingsGroup& group, const char* key, int value, cons
     float number = std::numeric_limits<float>::quiet_NaN();
     group.ReadFloat(name, number);
     if (std::isnan(number)) return value;
-    const double lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
-    if (number < lowest || number > highest)
-    {
-        const double clamped = number < lowest ? lowest : highest;
-        WarnBadValue(widgetId, key, text,
-                     number < lowest ? "below the int range, clamped" : "beyond the int range, clamped");
-        return int(clamped);
-    }
-    return int(number);
+    const int converted = misc::detail::TruncToInt(number);
+    if (double(number) < double(std::numeric_limits<int>::min()) ||
+        double(number) > double(std::numeric_limits<int>::max()))
+        WarnWidget(kind, widgetId, "Load", "%s %s is beyond the int range; %d is used", key, text.c_str(),
+                   converted);
+    return converted;
 }
 
 const CSettingsGroup& FindTemplate(const CSettingsGroup& element, const CSettingsGroup& templates,

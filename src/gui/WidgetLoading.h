@@ -26,15 +26,11 @@ void WarnOnce(const char* what, const std::string& name, const char* tail);
 // Tests only: forgets which names were warned about.
 void ResetGuiWarningsForTests();
 
-// One Warning on channel "gui" about a value a widget refused or mended:
-// "<operation> (<value>) on widget \"<id>\": <outcome>".
-void WarnBadValue(const std::string& id, const char* operation, const std::string& value,
-                  const char* outcome);
-
 // The int under key, read as a number and clamped into the int range before it is converted, so a
-// huge value ("1e30") stops at the range's end instead of overflowing; a clamped value is warned about,
-// naming widgetId. value when the key is absent or holds no number.
-int ReadIntClamped(const core::CSettingsGroup& group, const char* key, int value,
+// huge value ("1e30") stops at the range's end instead of overflowing; a clamped value is warned about
+// (WarnWidget, operation "Load") naming kind and widgetId. value when the key is absent or holds no
+// number.
+int ReadIntClamped(const core::CSettingsGroup& group, const char* key, int value, const char* kind,
                    const std::string& widgetId);
 
 // Marks an element as being loaded for the guard's lifetime. An element that is already being loaded

@@ -15,7 +15,6 @@ using gui::CComboBoxWidget;
 using gui::CComboBoxWidgetPtr;
 using gui::CWidget;
 using misc::FloatVector;
-typedef std::vector<std::string> Names;
 typedef std::vector<CWidget*> Senders;
 
 // The combo box "combo" at (200, 100): a label 90 x 20 on a background as wide, the button 20 x 20 at
@@ -101,8 +100,8 @@ TEST_F(Combos, ChoosingALineThroughTheLabel)
     EXPECT_TRUE(combo->IsListShown());
     EXPECT_EQ(combo->GetSize(), FloatVector(110, 130));
     EXPECT_EQ(combo->GetList()->GetOffset(), FloatVector(0, 20));
-    EXPECT_EQ(log->Senders("list_showed"), Senders{combo.get()});
-    EXPECT_EQ(SoundsPlayed(), Names{"open"});
+    EXPECT_EQ(record->Senders("list_showed"), Senders{combo.get()});
+    EXPECT_EQ(SoundsPlayed(), Events{"on"});
 
     Click(230, 160); // the second line
     Frame();
@@ -110,18 +109,18 @@ TEST_F(Combos, ChoosingALineThroughTheLabel)
     EXPECT_EQ(combo->GetSize(), FloatVector(110, 20));
     EXPECT_EQ(combo->GetSelectedLine(), 1);
     EXPECT_EQ(Text(*combo), u"beta");
-    EXPECT_EQ(log->Senders("line_selected"), (Senders{combo->GetList(), combo.get()}));
+    EXPECT_EQ(record->Senders("line_selected"), (Senders{combo->GetList(), combo.get()}));
     // The list's own sound, then the combo box's.
-    EXPECT_EQ(SoundsPlayed(), (Names{"open", "pick", "chosen"}));
+    EXPECT_EQ(SoundsPlayed(), (Events{"on", "tick", "off"}));
 
     // The label closes an open list without a sound.
     Click(210, 110);
     Click(210, 110);
     Frame();
     EXPECT_FALSE(combo->IsListShown());
-    EXPECT_EQ(SoundsPlayed(), (Names{"open", "pick", "chosen", "open"}));
+    EXPECT_EQ(SoundsPlayed(), (Events{"on", "tick", "off", "on"}));
     // The presses stayed with the combo box, the releases went on.
-    EXPECT_EQ(under->events, (Names{"up 210,110", "up 230,160", "up 210,110", "up 210,110"}));
+    EXPECT_EQ(under->events, (Events{"up 210,110", "up 230,160", "up 210,110", "up 210,110"}));
 }
 
 // The button opens and closes; a press anywhere outside the combo box closes it.
@@ -131,7 +130,7 @@ TEST_F(Combos, TheButtonAndPressesOutside)
     Click(300, 110);
     Frame();
     EXPECT_TRUE(combo->IsListShown());
-    EXPECT_EQ(log->Senders("pressed"), Senders{combo->GetButton()});
+    EXPECT_EQ(record->Senders("pressed"), Senders{combo->GetButton()});
     Click(300, 110);
     Frame();
     EXPECT_FALSE(combo->IsListShown());
@@ -143,7 +142,7 @@ TEST_F(Combos, TheButtonAndPressesOutside)
     EXPECT_EQ(combo->GetSize(), FloatVector(110, 20));
     // The press outside went on to what lies there.
     EXPECT_NE(std::find(under->events.begin(), under->events.end(), "down 600,600"), under->events.end());
-    EXPECT_TRUE(log->Senders("line_selected").empty());
+    EXPECT_TRUE(record->Senders("line_selected").empty());
     EXPECT_EQ(combo->GetSelectedLine(), 0);
 }
 
@@ -156,11 +155,11 @@ TEST_F(Combos, APressOnTheOpenListsTrackPagesOnce)
     ASSERT_FALSE(bar->GetFlags() & gui::CBaseWidget::FlagHidden);
     ASSERT_EQ(bar->GetPageSize(), 3.0f);
     ASSERT_EQ(bar->GetMaxValue(), 8.0f);
-    log->actions.clear();
+    record->actions.clear();
     Click(298, 170); // the track below the thumb
     Frame();
     EXPECT_EQ(bar->GetValue(), 3.0f);
-    EXPECT_EQ(log->Senders("value_changed"), Senders{bar});
+    EXPECT_EQ(record->Senders("value_changed"), Senders{bar});
     EXPECT_TRUE(combo->IsListShown());
     EXPECT_EQ(combo->GetSelectedLine(), 0);
 }
@@ -172,20 +171,20 @@ TEST_F(Combos, SelectingWithAndWithoutReports)
     CComboBoxWidgetPtr combo = Combo({"alpha", "beta", "gamma"}, "selected='1'");
     EXPECT_EQ(Text(*combo), u"beta");
     combo->ShowList(true);
-    log->actions.clear();
+    record->actions.clear();
     combo->SelectLine(2, false);
     EXPECT_FALSE(combo->IsListShown());
     EXPECT_EQ(Text(*combo), u"gamma");
-    EXPECT_TRUE(log->Senders("line_selected").empty());
+    EXPECT_TRUE(record->Senders("line_selected").empty());
     combo->SelectLine(7, false); // no such line: the selection stays, and shows
     EXPECT_EQ(combo->GetSelectedLine(), 2);
     EXPECT_EQ(Text(*combo), u"gamma");
 
     combo->SelectLine(0, true);
     EXPECT_EQ(Text(*combo), u"alpha");
-    EXPECT_EQ(log->Senders("line_selected"), (Senders{combo->GetList(), combo.get()}));
+    EXPECT_EQ(record->Senders("line_selected"), (Senders{combo->GetList(), combo.get()}));
 
-    log->actions.clear();
+    record->actions.clear();
     combo->SetLine(0, u"omega"); // the label keeps what it shows
     EXPECT_EQ(Text(*combo), u"alpha");
     EXPECT_EQ(combo->FindLine(u"omega"), 0u);
@@ -193,7 +192,7 @@ TEST_F(Combos, SelectingWithAndWithoutReports)
     EXPECT_EQ(Text(*combo), u"");
     EXPECT_EQ(combo->EnumLines(), 0u);
     EXPECT_EQ(combo->GetSelectedLine(), 0);
-    EXPECT_EQ(log->Senders("line_selected"), Senders{combo.get()});
+    EXPECT_EQ(record->Senders("line_selected"), Senders{combo.get()});
     Frame();
 }
 
@@ -202,7 +201,7 @@ TEST_F(Combos, AComboBoxNeverLoadedSurvivesEveryOperation)
 {
     CComboBoxWidgetPtr combo(new CComboBoxWidget(StringA88("raw"), 0, 0));
     combo->SetOffset(500, 500);
-    log->AddWidget(combo);
+    record->AddWidget(combo);
     combo->SetSize(100, 30);
     EXPECT_EQ(combo->GetSize(), FloatVector(100, 0));
     combo->ShowList(true);
@@ -223,9 +222,9 @@ TEST_F(Combos, AComboBoxNeverLoadedSurvivesEveryOperation)
     Wheel(505, 500, 120);
     Frame();
     EXPECT_TRUE(combo->GetWidgets().empty());
-    EXPECT_EQ(log->Senders("list_showed"), Senders{combo.get()});
-    EXPECT_EQ(log->Senders("line_selected"), Senders(2, combo.get())); // SetText, ClearLines
-    EXPECT_EQ(CountLog("SelectLine (-4) on widget \"raw\": below -1, ignored"), 2);
+    EXPECT_EQ(record->Senders("list_showed"), Senders{combo.get()});
+    EXPECT_EQ(record->Senders("line_selected"), Senders(2, combo.get())); // SetText, ClearLines
+    EXPECT_EQ(CountLog("combobox_widget \"raw\" SelectLine: index -4 is below -1; ignored"), 2);
 }
 
 } // namespace

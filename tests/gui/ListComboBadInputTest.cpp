@@ -38,7 +38,7 @@ protected:
         const core::CSettingsGroup& e = Xml(element);
         gui::CWidgetPtr w = gui::WidgetFactory::Instance().Create(e.GetId());
         w->Load(e, Xml(templates));
-        log->AddWidget(w);
+        record->AddWidget(w);
         Frame();
         if (!press) return w;
         Click(310, 320);
@@ -68,10 +68,14 @@ TEST_F(BadListInput, DefinitionsLoadWhatTheyCanAndSayWhatTheyMended)
          false,
          INT_MAX,
          -1,
-         {"list_height (1e30) on widget \"w\": beyond the int range, clamped"}},
+         {"KIND \"w\" Load: list_height 1e30 is beyond the int range; 2147483647 is used"}},
         {"selected='99'", false, 5, -1, {}},
-        {"selected='-3'", false, 5, -1, {"SelectLine (-3) on widget \"w\": below -1, ignored"}},
-        {"selected='1e30'", false, 5, -1, {"selected (1e30) on widget \"w\": beyond the int range, clamped"}},
+        {"selected='-3'", false, 5, -1, {"KIND \"w\" Load: selected -3 is below -1; ignored"}},
+        {"selected='1e30'",
+         false,
+         5,
+         -1,
+         {"KIND \"w\" Load: selected 1e30 is beyond the int range; 2147483647 is used"}},
         {"list_template='lost' combobox_template='lost'",
          true,
          5,
@@ -92,7 +96,13 @@ TEST_F(BadListInput, DefinitionsLoadWhatTheyCanAndSayWhatTheyMended)
             // Without a template (the list's or the combo box's) there is no font, so no line either.
             EXPECT_EQ(list.EnumLines(), 0u);
             EXPECT_EQ(list.GetSelectedLine(), c.selected);
-            std::vector<std::string> expected = c.warnings;
+            // The warnings name the kind of widget that mended the value.
+            std::vector<std::string> expected;
+            for (std::string warning : c.warnings)
+            {
+                if (warning.rfind("KIND", 0) == 0) warning.replace(0, 4, kind);
+                expected.push_back(warning);
+            }
             if (c.broken && std::string(kind) == "combobox_widget")
                 expected.insert(expected.end(),
                                 {"image \"nostrip\" names no texture", "font \"nofont2\" names no font",
@@ -152,7 +162,7 @@ TEST_F(BadListInput, OutOfRangeCalls)
         Make<CComboBoxWidget>("<combobox_widget id='combo' combobox_template='combo' x='300' y='100'>" +
                               Strings({"alpha", "beta", "gamma"}) + "</combobox_widget>");
     m_Log.clear();
-    log->actions.clear();
+    record->actions.clear();
     list->SelectLine(-2, true);
     list->SelectLine(3, true);
     list->SelectLine(INT_MIN, false);
@@ -165,8 +175,8 @@ TEST_F(BadListInput, OutOfRangeCalls)
     list->SetScrollPosition(INT_MAX); // the bar is hidden: nothing
     EXPECT_EQ(list->GetSelectedLine(), 1);
     EXPECT_EQ(list->EnumLines(), 3u);
-    EXPECT_EQ(CountLog("SelectLine (-2) on widget \"list\": below -1, ignored"), 1);
-    EXPECT_EQ(CountLog("SelectLine (-2147483648) on widget \"list\": below -1, ignored"), 1);
+    EXPECT_EQ(CountLog("list_widget \"list\" SelectLine: index -2 is below -1; ignored"), 1);
+    EXPECT_EQ(CountLog("list_widget \"list\" SelectLine: index -2147483648 is below -1; ignored"), 1);
 
     combo->ShowList(true);
     combo->SelectLine(-7, false); // refused, and the list closes showing the selected line
@@ -175,9 +185,9 @@ TEST_F(BadListInput, OutOfRangeCalls)
     EXPECT_FALSE(combo->IsListShown());
     EXPECT_EQ(combo->GetSelectedLine(), 0);
     EXPECT_EQ(combo->GetLabel()->GetText(), u"alpha");
-    EXPECT_EQ(CountLog("SelectLine (-7) on widget \"combo\": below -1, ignored"), 2);
+    EXPECT_EQ(CountLog("combobox_widget \"combo\" SelectLine: index -7 is below -1; ignored"), 2);
     EXPECT_EQ(CountLog("[gui][2]"), 4);
-    EXPECT_TRUE(log->Senders("line_selected").empty());
+    EXPECT_TRUE(record->Senders("line_selected").empty());
     Frame();
 }
 

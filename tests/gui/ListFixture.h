@@ -1,6 +1,6 @@
-// The bench of the list and combo box tests: a main window on the real message path with an action log
-// filling it, a probe beneath the widgets under test (it hears the presses they let through), the test
-// font, the pictures and declared sounds the templates below name.
+// The bench of the list and combo box tests: the form controls' bench with a log of actions by sender
+// in front of its own, a probe beneath the widgets under test (it hears the presses they let through),
+// and the pictures the templates below name; the sounds are the bench's "tick", "on" and "off".
 //
 // Geometry of the list template "plain": insets 4 / 4 / 5 / 5 (left, right, top, bottom), label insets
 // top and bottom 5 on the font's pixel height 10, so a line is 20 high; a 100 x 40 background; a bar 16
@@ -8,9 +8,8 @@
 // from y + 5 + 20 i and is hit by presses between y + 10 + 20 i and y + 30 + 20 i.
 #pragma once
 
-#include "support/GuiHarness.h"
+#include "CheckboxTestSupport.h"
 
-#include "gui/BaseWindow.h"
 #include "gui/widgets/ComboBoxWidget.h"
 #include "gui/widgets/ListWidget.h"
 #include "gui/widgets/ScrollWidget.h"
@@ -30,7 +29,7 @@ inline const char* ListTemplates()
     return "<GUITemplates>"
            "<scroll_template id='bar' thumb_image='thumb' back_image='track' top_image='arrow'"
            " bottom_image='arrow'/>"
-           "<list_template id='plain' font='blocks' background='listback' sound_on_select='pick'"
+           "<list_template id='plain' font='blocks' background='listback' sound_on_select='tick'"
            " scroll_template='bar' color_text_normal='#255 200 200 200' color_text_selected='#255 255 255 0'"
            " color_text_over='#255 0 255 255' color_selection='#255 200 40 40'>"
            "<named_object name='insets'><insets left='4' right='4' top='5' bottom='5'/></named_object>"
@@ -43,7 +42,7 @@ inline const char* ListTemplates()
            "<button_template id='drop' image='dropstrip'/>"
            "<label_template id='shown' font='blocks'/>"
            "<combobox_template id='combo' button_template='drop' label_template='shown' list_template='plain'"
-           " sound_on_open='open' sound_on_select='chosen' back_image='comboback'>"
+           " sound_on_open='on' sound_on_select='off' back_image='comboback'>"
            "<named_object name='label_insets'><insets left='3' top='2'/></named_object>"
            "</combobox_template>"
            "</GUITemplates>";
@@ -84,38 +83,32 @@ public:
     std::vector<int> selected;
 };
 
-class ListBench : public GuiAppTest
+class ListBench : public FormControlTest
 {
 protected:
     void SetUp() override
     {
-        GuiAppTest::SetUp();
+        FormControlTest::SetUp();
         if (HasFatalFailure()) return;
-        DeclareSounds({"pick", "open", "chosen"});
-        Font();
         Texture("listback", 100, 40, kListBack);
         Texture("comboback", 90, 20, 0xFF304050u);
         Texture("track", 16, 20, 0xFF606060u);
         Texture("thumb", 64, 8, 0xFFC0C000u);
         Texture("arrow", 48, 12, 0xFF00A000u);
         Texture("dropstrip", 80, 20, 0xFF8080FFu);
-        window = new gui::CBaseWindow(StringA88("main"));
-        window->SetSize(1024, 768);
-        log = new ListActionLog();
-        log->SetSize(1024, 768);
-        window->AddWidget(log);
+        record = new ListActionLog();
+        record->SetSize(1024, 768);
+        log->AddWidget(record);
         under = new ProbeWidget("under");
         under->SetSize(1024, 768);
-        log->AddWidget(under);
-        Show(window);
+        record->AddWidget(under);
         Frame();
     }
     void TearDown() override
     {
         under.reset();
-        log.reset();
-        window.reset();
-        GuiAppTest::TearDown();
+        record.reset();
+        FormControlTest::TearDown();
     }
 
     // A widget of the element's type from the templates above, in front of the probe.
@@ -127,9 +120,9 @@ protected:
         EXPECT_TRUE(w) << element;
         if (!w) return w;
         w->Load(e, Xml(ListTemplates()));
-        log->AddWidget(w);
-        log->actions.clear();
-        log->selected.clear();
+        record->AddWidget(w);
+        record->actions.clear();
+        record->selected.clear();
         return w;
     }
     // A list of the template "plain" at (x, 100).
@@ -140,8 +133,7 @@ protected:
                                       "' y='100' " + attributes + ">" + Strings(lines) + "</list_widget>");
     }
 
-    boost::intrusive_ptr<gui::CBaseWindow> window;
-    boost::intrusive_ptr<ListActionLog> log;
+    boost::intrusive_ptr<ListActionLog> record;
     boost::intrusive_ptr<ProbeWidget> under;
 };
 

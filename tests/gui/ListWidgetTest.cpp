@@ -16,7 +16,6 @@ using graphics::Color;
 using gui::CListWidget;
 using gui::CListWidgetPtr;
 using misc::FloatVector;
-typedef std::vector<std::string> Names;
 
 const Color kNormal(200, 200, 200, 255), kSelected(255, 255, 0, 255), kOver(0, 255, 255, 255);
 
@@ -117,8 +116,9 @@ TEST_F(Lists, TheSelectionFollowsRemovals)
         list->SelectLine(c.select, false);
         list->RemoveLine(c.remove);
         EXPECT_EQ(list->GetSelectedLine(), c.selected);
-        EXPECT_EQ(log->selected, c.reported);
-        EXPECT_EQ(log->Senders("line_selected"), std::vector<gui::CWidget*>(c.reported.size(), list.get()));
+        EXPECT_EQ(record->selected, c.reported);
+        EXPECT_EQ(record->Senders("line_selected"),
+                  std::vector<gui::CWidget*>(c.reported.size(), list.get()));
         list->AddFlags(gui::CBaseWidget::FlagDead);
     }
 
@@ -127,7 +127,7 @@ TEST_F(Lists, TheSelectionFollowsRemovals)
     list->RemoveLine(0);
     list->RemoveLine(0);
     EXPECT_EQ(list->GetSelectedLine(), -1);
-    EXPECT_EQ(log->selected, (std::vector<int>{0, -1}));
+    EXPECT_EQ(record->selected, (std::vector<int>{0, -1}));
     EXPECT_EQ(list->GetLine(0), u"");
     Frame();
 }
@@ -141,16 +141,16 @@ TEST_F(Lists, PressesOnLinesBelowThemAndInTheBarsColumn)
     Click(150, LineY(2));
     Frame();
     EXPECT_EQ(list->GetSelectedLine(), 2);
-    EXPECT_EQ(log->selected, (std::vector<int>{2}));
-    EXPECT_EQ(SoundsPlayed(), Names{"pick"});
+    EXPECT_EQ(record->selected, (std::vector<int>{2}));
+    EXPECT_EQ(SoundsPlayed(), Events{"tick"});
     under->events.clear();
 
     Click(150, LineY(4)); // below the last line
     Frame();
     EXPECT_EQ(list->GetSelectedLine(), 2);
-    EXPECT_EQ(log->selected.size(), 1u);
-    EXPECT_EQ(under->events, (Names{"up 150,200"})); // the press stayed with the list
-    EXPECT_EQ(SoundsPlayed(), Names{"pick"});
+    EXPECT_EQ(record->selected.size(), 1u);
+    EXPECT_EQ(under->events, (Events{"up 150,200"})); // the press stayed with the list
+    EXPECT_EQ(SoundsPlayed(), Events{"tick"});
     under->events.clear();
 
     // Six lines need the bar (x 84..100 of the list). Beside its top arrow nothing of the bar lies, and the
@@ -159,7 +159,7 @@ TEST_F(Lists, PressesOnLinesBelowThemAndInTheBarsColumn)
     ASSERT_FALSE(tall->GetScroll()->GetFlags() & gui::CBaseWidget::FlagHidden);
     Click(385, 105);
     Frame();
-    EXPECT_EQ(under->events, (Names{"down 385,105", "up 385,105"}));
+    EXPECT_EQ(under->events, (Events{"down 385,105", "up 385,105"}));
     EXPECT_EQ(tall->GetSelectedLine(), 0);
     under->events.clear();
     Click(392, 190); // the track below the thumb
@@ -227,7 +227,7 @@ TEST_F(Lists, IndicesLeftBehindNameNoLine)
     list->ClearLines();
     Frame();
     EXPECT_EQ(list->GetSelectedLine(), 1);
-    EXPECT_TRUE(log->Senders("line_selected").empty());
+    EXPECT_TRUE(record->Senders("line_selected").empty());
     EXPECT_EQ(Px(110, 137), kListBack);
     list->AddLine(u"one");
     Frame();
@@ -300,7 +300,7 @@ TEST_F(Lists, LinesWithoutHeightFitWithoutABar)
     list->Load(Xml("<list_widget list_template='flat' list_height='2'>" + Strings({"a", "b", "c"}) +
                    "</list_widget>"),
                Xml(templates));
-    log->AddWidget(list);
+    record->AddWidget(list);
     EXPECT_EQ(list->GetLineHeight(), 0.0f);
     EXPECT_TRUE(list->GetScroll()->GetFlags() & gui::CBaseWidget::FlagHidden);
     list->SetSize(100, 0);

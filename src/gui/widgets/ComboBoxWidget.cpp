@@ -3,8 +3,10 @@
 #include "core/settings/SettingsGroup.h"
 #include "core/text/String.h"
 #include "graphics/images/Image.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetLoading.h"
 #include "gui/WidgetSound.h"
+#include "gui/WidgetWarning.h"
 #include "gui/widgets/ButtonWidget.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
@@ -23,6 +25,7 @@ using misc::IntVector;
 
 namespace
 {
+const char* const kKind = "combobox_widget";
 const int kClosed = CBaseWidget::FlagHidden | CBaseWidget::FlagDisabled;
 const int kLeftRightTop = CWidget::AnchorLeft | CWidget::AnchorRight | CWidget::AnchorTop;
 } // namespace
@@ -73,7 +76,7 @@ void CComboBoxWidget::SetLine(unsigned index, const std::u16string& text)
 
 void CComboBoxWidget::RemoveLine(unsigned index)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     const boost::intrusive_ptr<CListWidget> list = m_List;
     list->RemoveLine(index);
 }
@@ -91,17 +94,17 @@ std::u16string CComboBoxWidget::SelectedText() const
 
 void CComboBoxWidget::ClearLines()
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     m_List->ClearLines();
     SetText(std::u16string());
 }
 
 void CComboBoxWidget::SelectLine(int index, bool notify)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     // Refused here rather than by the list, so the warning names the combo box.
     if (index < -1)
-        WarnBadValue(GetId().c_str(), "SelectLine", std::to_string(index), "below -1, ignored");
+        WarnWidget(kKind, GetId().c_str(), "SelectLine", "index %d is below -1; ignored", index);
     else
     {
         const boost::intrusive_ptr<CListWidget> list = m_List;
@@ -114,7 +117,7 @@ void CComboBoxWidget::SelectLine(int index, bool notify)
 
 void CComboBoxWidget::SetText(const std::u16string& text)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     m_Label->SetText(text);
     OnLineSelected();
 }
@@ -122,7 +125,7 @@ void CComboBoxWidget::SetText(const std::u16string& text)
 void CComboBoxWidget::OnLineSelected()
 {
     // The action reaches scripts, which may drop the combo box from its parent.
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     if (CBaseWidget* parent = GetParentWidget()) parent->OnChildAction("line_selected", this);
 }
 
@@ -135,7 +138,7 @@ bool CComboBoxWidget::IsListShown() const
 
 void CComboBoxWidget::ShowList(bool show)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     if (!show)
     {
         m_List->AddFlags(kClosed);
@@ -168,7 +171,7 @@ FloatVector CComboBoxWidget::GetPreferredSize() const
 
 void CComboBoxWidget::OnChildAction(const char* action, CWidget* sender)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     CWidget::OnChildAction(action, sender);
     if (!action || !sender) return;
     if (sender == m_List.get() && strcasecmp(action, "line_selected") == 0)
@@ -187,7 +190,7 @@ bool CComboBoxWidget::Holds(const CWidget& part, const IntVector& pos) const
 
 bool CComboBoxWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     bool answer = false;
     // The broadcast pass only closes the list: routing it to the parts again would give them every
     // press twice (a press on the list's scroll track would page twice).
@@ -218,9 +221,8 @@ bool CComboBoxWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int
 
 void CComboBoxWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
-    const std::string& elementId = element.GetValue(StringA88("id"));
-    const std::string id = elementId.empty() ? std::string(GetId().c_str()) : elementId;
+    const CSelfHold hold(this);
+    const std::string id = LoadingId(*this, element);
 
     const core::CSettingsGroup& t = FindTemplate(element, templates, "combobox_template");
     m_SoundOnOpen = StringA88(t.GetValue(StringA88("sound_on_open")).c_str());
@@ -253,7 +255,7 @@ void CComboBoxWidget::Load(const core::CSettingsGroup& element, const core::CSet
     m_List = new CListWidget(graphics::CImage(), CScrollWidgetPtr(), nullptr, StringA88(), LayerTop,
                              BroadcastOnMouseWheel);
     m_List->Load(t, templates);
-    m_List->SetListHeight(ReadIntClamped(element, "list_height", 0, id));
+    m_List->SetListHeight(ReadIntClamped(element, "list_height", 0, kKind, id));
     m_List->AddFlags(kClosed);
 
     m_Label->SetColor(m_List->GetListColor(CListWidget::ListColorTextNormal));
@@ -281,9 +283,9 @@ void CComboBoxWidget::Load(const core::CSettingsGroup& element, const core::CSet
     AddWidget(m_Button);
     AddWidget(m_List);
 
-    const int selected = ReadIntClamped(element, "selected", 0, id);
+    const int selected = ReadIntClamped(element, "selected", 0, kKind, id);
     if (selected < -1)
-        WarnBadValue(id, "SelectLine", std::to_string(selected), "below -1, ignored");
+        WarnWidget(kKind, id, "Load", "selected %d is below -1; ignored", selected);
     else
         SelectLine(selected, true);
 

@@ -6,8 +6,10 @@
 #include "graphics/render/Renderer.h"
 #include "graphics/text/Font.h"
 #include "graphics/text/FontManager.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetLoading.h"
 #include "gui/WidgetSound.h"
+#include "gui/WidgetWarning.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
 #include "gui/widgets/ScrollWidget.h"
@@ -28,6 +30,7 @@ using misc::IntVector;
 
 namespace
 {
+const char* const kKind = "list_widget";
 // The list always hears broadcast moves (to drop the hover colour when the pointer leaves) and mouse-ups.
 const int kListMask = CWidget::BroadcastOnMouseMove | CWidget::BroadcastOnMouseUp;
 const int kAllAnchors =
@@ -96,7 +99,7 @@ void CListWidget::AddLine(const std::u16string& text)
 void CListWidget::RemoveLine(unsigned index)
 {
     if (index >= m_Lines.size()) return;
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     const int removed = int(index);
     if (m_OverLine == removed)
         ClearOver();
@@ -147,11 +150,11 @@ void CListWidget::SelectLine(int index, bool notify)
 {
     if (index < -1)
     {
-        WarnBadValue(GetId().c_str(), "SelectLine", std::to_string(index), "below -1, ignored");
+        WarnWidget(kKind, GetId().c_str(), "SelectLine", "index %d is below -1; ignored", index);
         return;
     }
     if (int64_t(index) >= int64_t(m_Lines.size())) return;
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     m_SelectedLine = index;
     UpdateLineColors();
     if (notify) OnLineSelected();
@@ -160,7 +163,7 @@ void CListWidget::SelectLine(int index, bool notify)
 void CListWidget::OnLineSelected()
 {
     // The action reaches scripts, which may drop the list from its parent.
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     if (CBaseWidget* parent = GetParentWidget()) parent->OnChildAction("line_selected", this);
 }
 
@@ -315,7 +318,7 @@ int CListWidget::LineAt(const IntVector& pos) const
 
 void CListWidget::OnChildAction(const char* action, CWidget* sender)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     CWidget::OnChildAction(action, sender);
     if (!action || strcasecmp(action, "value_changed") != 0) return;
     if (!sender || sender != m_Scroll.get() || !m_Font) return;
@@ -325,7 +328,7 @@ void CListWidget::OnChildAction(const char* action, CWidget* sender)
 
 bool CListWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     const bool routed = CWidget::OnMouseMove(pos, modifiers, broadcast);
     m_OverLine = LineAt(pos);
     UpdateLineColors();
@@ -334,7 +337,7 @@ bool CListWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadcas
 
 bool CListWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     if (CWidget::OnMouseDown(pos, button, modifiers, broadcast)) return true;
     // The bar's column belongs to the bar, also where the bar takes nothing.
     if (HasVisibleScroll() && float(pos.x) >= m_Background->GetSize().x) return false;
@@ -350,7 +353,7 @@ bool CListWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int mod
 
 bool CListWidget::OnMouseWheel(const IntVector& pos, int steps, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     if (CWidget::OnMouseWheel(pos, steps, modifiers, broadcast)) return true;
     if (!m_Scroll) return false;
     const CScrollWidgetPtr scroll = m_Scroll;
@@ -384,9 +387,8 @@ void CListWidget::DoDraw(graphics::CRenderer* renderer)
 
 void CListWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
-    const std::string& elementId = element.GetValue(StringA88("id"));
-    const std::string id = elementId.empty() ? std::string(GetId().c_str()) : elementId;
+    const CSelfHold hold(this);
+    const std::string id = LoadingId(*this, element);
 
     const core::CSettingsGroup& t = FindTemplate(element, templates, "list_template");
     m_SoundOnSelect = StringA88(t.GetValue(StringA88("sound_on_select")).c_str());
@@ -402,7 +404,7 @@ void CListWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     const std::string& fontName = t.GetValue(StringA88("font"));
     m_Font = fontName.empty() ? nullptr : core::CFontManager::Instance().GetItem(fontName.c_str());
     if (!fontName.empty() && !m_Font) WarnOnce("font", fontName, "names no font");
-    SetListHeight(ReadIntClamped(element, "list_height", 0, id));
+    SetListHeight(ReadIntClamped(element, "list_height", 0, kKind, id));
 
     if (!t.GetValue(StringA88("scroll_template")).empty())
     {
@@ -458,9 +460,9 @@ void CListWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     else if (has("center"))
         m_JustificationV = JustifyCenterV;
 
-    const int selected = ReadIntClamped(element, "selected", 0, id);
+    const int selected = ReadIntClamped(element, "selected", 0, kKind, id);
     if (selected < -1)
-        WarnBadValue(id, "SelectLine", std::to_string(selected), "below -1, ignored");
+        WarnWidget(kKind, id, "Load", "selected %d is below -1; ignored", selected);
     else
         SelectLine(selected, true);
 
