@@ -42,18 +42,19 @@ public:
 const char* const kDeclared[] = {"button_close", "panel_labels",     "panel_main",
                                  "panel_scale",  "panel_animations", "panel_animation_bar"};
 
-// The time line element; attributes are added to the standard ones, and the declared widget named by
+// The time line element; attributes go before the standard ones, and the declared widget named by
 // leaveOut is left out.
 inline std::string TimeLineXml(const std::string& attributes = "", const std::string& leaveOut = "",
                                const std::string& extraChildren = "")
 {
     auto child = [&leaveOut](const std::string& id, const std::string& element)
     { return id == leaveOut ? std::string() : element; };
-    return "<time_line_widget id='tl' x='100' y='100' width='500' height='200' length='6'"
+    // The first of two equal attribute names is the one read, so the test's come first.
+    return "<time_line_widget " + attributes +
+           " id='tl' x='100' y='100' width='500' height='200' length='6'"
            " frames_per_second='10' step_line='5' keypoint_image='kp' anim_image_normal='anim'"
            " anim_image_assigned='anim_as' anim_bar_image='bar' back_image='back' scale_bar_image='scale'"
-           " thumb_image='thumb' " +
-           attributes + ">" +
+           " thumb_image='thumb'>" +
            child("button_close",
                  "<button_widget id='button_close' abs_pos='true' button_template='close'/>") +
            child("panel_labels", "<label_widget id='panel_labels' abs_pos='true'/>") + "<label_widget id='" +
@@ -124,7 +125,7 @@ protected:
         return bar;
     }
 
-    static std::vector<int> Frames(const TL::CAnimationBarWidget& bar)
+    static std::vector<int> KeyFrames(const TL::CAnimationBarWidget& bar)
     {
         std::vector<int> frames;
         for (const auto& k : bar.GetKeyPoints()) frames.push_back(k->GetFrame());

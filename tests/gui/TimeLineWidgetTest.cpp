@@ -83,5 +83,194 @@ TEST_F(TimeLineTest, FramesTimesAndPositions)
     EXPECT_EQ(fast.TimeToFrame(3), 6);
 }
 
+// Presses and drags on the scale set the current frame, clamped to the time line's frames; the drag
+// goes on outside the scale until the release.
+TEST_F(TimeLineTest, ScrubbingOnTheScale)
+{
+    MakeTimeLine();
+    Click(FrameX(7) + 2, 110);
+    Frame();
+    EXPECT_EQ(timeLine->GetCurrentFrame(), 7);
+    EXPECT_EQ(log->actions, (Actions{"value_changed tl"}));
+    // Left of frame 0, inside the scale offset.
+    Click(190, 110);
+    Frame();
+    EXPECT_EQ(timeLine->GetCurrentFrame(), 0);
+
+    DragTo(FrameX(7) + 2, 110, {{FrameX(12) + 2, 400}, {900, 400}});
+    EXPECT_EQ(timeLine->GetCurrentFrame(), 59);
+    Move(FrameX(20), 110);
+    Frame();
+    EXPECT_EQ(timeLine->GetCurrentFrame(), 59);
+
+    // The thumb sits centred on the current frame; pressing it drags as well.
+    timeLine->SetCurrentFrame(30, false);
+    Frame();
+    TL::CScaleBarWidget& scale = *timeLine->GetScaleBar();
+    const gui::CThumbWidget& thumb = *scale.GetThumb();
+    EXPECT_EQ(thumb.GetOffset().x + thumb.GetSize().x / 2, timeLine->GetPosByFrame(30));
+    log->actions.clear();
+    DragTo(FrameX(30) + 1, 120, {{FrameX(41) + 2, 120}});
+    EXPECT_EQ(timeLine->GetCurrentFrame(), 41);
+    EXPECT_EQ(log->actions, (Actions{"value_changed tl", "value_changed tl"}));
+    EXPECT_FALSE(scale.IsDragging());
+}
+
+TEST_F(TimeLineTest, ScalePressWithoutFramesGivesFrameZero)
+{
+    MakeTimeLine(TimeLineXml("length='0'"));
+    EXPECT_EQ(timeLine->GetTotalFrames(), 0);
+    for (int x : {181, 190, 199})
+    {
+        timeLine->SetCurrentFrame(9, false);
+        Click(x, 110);
+        Frame();
+        EXPECT_EQ(timeLine->GetCurrentFrame(), 0) << x;
+    }
+}
+
+// Labels carry the bar names and follow their bars down the list.
+TEST_F(TimeLineTest, BarsAndTheirLabels)
+{
+    MakeTimeLine();
+    TL::CAnimationBarWidget* a = Bar(u"alpha", {}, 1);
+    TL::CAnimationBarWidget* b = Bar(u"beta", {}, 2);
+    TL::CAnimationBarWidget* c = Bar(u"gamma", {}, 3);
+    ASSERT_EQ(timeLine->EnumAnimationBars(), 3u);
+    EXPECT_EQ(timeLine->GetAnimationBarByUserData(2), b);
+    EXPECT_EQ(timeLine->GetAnimationBarByUserData(7), nullptr);
+    auto expectRows =
+        [this](const std::vector<TL::CAnimationBarWidget*>& bars, const std::vector<std::u16string>& names)
+    {
+        const TL::AnimationBarList& list = timeLine->GetAnimationBars();
+        ASSERT_EQ(list.size(), bars.size());
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            EXPECT_EQ(list[i].first.get(), bars[i]);
+            EXPECT_EQ(list[i].second->GetText(), names[i]);
+            EXPECT_EQ(list[i].first->GetOffset().y, 20.0f * i);
+            EXPECT_EQ(list[i].second->GetOffset().y, 20.0f * i);
+            EXPECT_EQ(list[i].first->GetSize(), FloatVector(320, 20));
+            EXPECT_EQ(list[i].second->GetSize(), FloatVector(80, 20));
+        }
+    };
+    expectRows({a, b, c}, {u"alpha", u"beta", u"gamma"});
+    EXPECT_TRUE(timeLine->RemoveAnimationBar(*b));
+    expectRows({a, c}, {u"alpha", u"gamma"});
+    EXPECT_FALSE(timeLine->RemoveAnimationBar(*b));
+    timeLine->Clear();
+    Frame();
+    expectRows({}, {});
+    EXPECT_EQ(
+        timeLine->GetWidget(StringA88("panel_animations"), true)->GetWidgets().front()->GetWidgets().size(),
+        0u);
+}
+
+// A press that no child takes drags the whole panel; the scale and a time line that may not be dragged
+// do not.
+TEST_F(TimeLineTest, PanelDrag)
+{
+    struct Case
+    {
+        const char* attributes;
+        int pressX, pressY;
+        FloatVector after;
+    } cases[] = {
+        {"", 120, 250, {130, 120}},
+        {"draggable='false'", 120, 250, {100, 100}},
+        {"", FrameX(3), 110, {100, 100}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.attributes) + " at " + std::to_string(c.pressX));
+        if (timeLine) log->RemoveWidget(timeLine.get());
+        MakeTimeLine(TimeLineXml(c.attributes));
+        DragTo(c.pressX, c.pressY, {{c.pressX + 20, c.pressY + 10}, {c.pressX + 30, c.pressY + 20}});
+        EXPECT_EQ(timeLine->GetOffset(), c.after);
+        Move(c.pressX + 100, c.pressY + 100);
+        Frame();
+        EXPECT_EQ(timeLine->GetOffset(), c.after);
+    }
+}
+
+// Only the close button's "pressed" goes on, as "timeline_close"; other buttons' actions stop here.
+TEST_F(TimeLineTest, CloseButton)
+{
+    MakeTimeLine(TimeLineXml(
+        "", "", "<button_widget id='other' abs_pos='true' x='300' y='160' button_template='close'/>"));
+    Click(100 + 300 + 5, 100 + 160 + 5);
+    Frame();
+    EXPECT_EQ(log->actions, Actions{});
+    Click(100 + 490 + 5, 105);
+    Frame();
+    EXPECT_EQ(log->actions, Actions{"timeline_close tl"});
+}
+
+// Without any one of the declared widgets there is no layout: the time line stays unloaded, says which
+// widget is missing, and takes frames, input and script calls without harm.
+TEST_F(TimeLineTest, MissingDeclaredWidgets)
+{
+    for (const char* id : kDeclared)
+    {
+        SCOPED_TRACE(id);
+        if (timeLine) log->RemoveWidget(timeLine.get());
+        LogCapture logged;
+        MakeTimeLine(TimeLineXml("", id));
+        EXPECT_FALSE(timeLine->IsLoaded());
+        EXPECT_EQ(logged.Count("time line \"tl\": no widget \"" + std::string(id) + "\""), 1u);
+        EXPECT_EQ(logged.Count("no widget"), 1u);
+        EXPECT_EQ(timeLine->AddAnimationBar(u"a", 1), nullptr);
+        EXPECT_EQ(timeLine->GetScaleBar(), nullptr);
+        DragTo(FrameX(5), 110, {{FrameX(9), 140}});
+        Click(100 + 490 + 5, 105);
+        timeLine->Clear();
+        Frames(2);
+        EXPECT_EQ(timeLine->GetSelectedKeyPoint(), nullptr);
+    }
+}
+
+// Rates below 1 would divide by zero and lengths past the int range would overflow: each is replaced,
+// and said so, naming the time line and the value.
+TEST_F(TimeLineTest, RatesAndLengthsOutOfRange)
+{
+    struct Case
+    {
+        const char* attributes;
+        int totalFrames, fps;
+        float step;
+        const char* logged; // "" when nothing is said
+    } cases[] = {
+        {"step_line='0'", 60, 10, 1, "time line \"tl\": step 0 is below 1; 1 used"},
+        {"step_line='-3'", 60, 10, 1, "time line \"tl\": step -3 is below 1; 1 used"},
+        {"frames_per_second='-5'", 120, 20, 5, "time line \"tl\": -5 frames per second is below 1; 20 used"},
+        {"frames_per_second='0'", 120, 20, 5, ""},
+        {"length='2147483647'", INT_MAX, 10, 5,
+         "time line \"tl\": length 2147483647 at 10 frames per second"},
+        {"length='-2147483648'", INT_MIN, 10, 5,
+         "time line \"tl\": length -2147483648 at 10 frames per second"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attributes);
+        if (timeLine) log->RemoveWidget(timeLine.get());
+        LogCapture logged;
+        MakeTimeLine(TimeLineXml(c.attributes));
+        EXPECT_TRUE(timeLine->IsLoaded());
+        EXPECT_EQ(timeLine->GetTotalFrames(), c.totalFrames);
+        EXPECT_EQ(timeLine->GetFramesPerSecond(), c.fps);
+        EXPECT_EQ(timeLine->GetStep(), c.step);
+        if (*c.logged)
+            EXPECT_EQ(logged.Count(c.logged), 1u);
+        else
+            EXPECT_EQ(logged.Count("time line"), 0u);
+        TL::CAnimationBarWidget* bar = Bar(u"a", {0, 3});
+        ASSERT_TRUE(bar);
+        DragTo(FrameX(1), 110, {{900, 110}});
+        DragTo(190, BarY(0), {{FrameX(2), BarY(0)}});
+        EXPECT_GE(timeLine->GetCurrentFrame(), 0);
+        EXPECT_EQ(timeLine->FrameToTime(INT_MAX), INT_MAX);
+    }
+}
+
 } // namespace
 } // namespace ko::test
