@@ -148,6 +148,10 @@ protected:
     // Screen points: frame f on the scale or on bar i (inside the frame's column, on the key point).
     static int FrameX(int f) { return 200 + 5 * f; }
     static int BarY(int i) { return 136 + 20 * i; }
+    // Key-point presses land left of the frame's centre, inside its key point and clear of the next
+    // one's; moves land inside the frame's column.
+    static int KeyX(int f) { return FrameX(f) - 2; }
+    static int MoveX(int f) { return FrameX(f) + 2; }
 
     // A press, moves and a release through the window messages, one frame each.
     void DragTo(int x0, int y0, const std::vector<std::pair<int, int>>& path)
