@@ -305,22 +305,26 @@ void CBaseWidget::RemoveAllEffects()
 
 // ---- frame -----------------------------------------------------------------------------------------
 
+void CBaseWidget::PurgeDeadWidgets()
+{
+    if (!std::any_of(m_Children.begin(), m_Children.end(),
+                     [](const CWidgetPtr& c) { return c->GetFlags() & FlagDead; }))
+        return;
+    WidgetList dead, alive;
+    for (const CWidgetPtr& c : m_Children) (c->GetFlags() & FlagDead ? dead : alive).push_back(c);
+    m_Children.swap(alive);
+    for (const CWidgetPtr& c : dead)
+    {
+        if (c->GetParentWidget() == this) c->ResetParent();
+        if (m_LayoutBox && c->m_LayoutBox) m_LayoutBox->RemoveBox(c->m_LayoutBox.get());
+    }
+}
+
 void CBaseWidget::Update()
 {
     SelfHold hold(this);
 
-    if (std::any_of(m_Children.begin(), m_Children.end(),
-                    [](const CWidgetPtr& c) { return c->GetFlags() & FlagDead; }))
-    {
-        WidgetList dead, alive;
-        for (const CWidgetPtr& c : m_Children) (c->GetFlags() & FlagDead ? dead : alive).push_back(c);
-        m_Children.swap(alive);
-        for (const CWidgetPtr& c : dead)
-        {
-            if (c->GetParentWidget() == this) c->ResetParent();
-            if (m_LayoutBox && c->m_LayoutBox) m_LayoutBox->RemoveBox(c->m_LayoutBox.get());
-        }
-    }
+    PurgeDeadWidgets();
 
     if (!m_Effects.empty())
     {

@@ -183,6 +183,9 @@ protected:
     // The default routing over the children, bypassing this widget's own overrides.
     bool RouteMouse(const MouseEvent& event, const misc::IntVector& pos, bool broadcast);
     bool RouteKey(const KeyEvent& event);
+    // Drops the children marked dead now, as the next Update would (for widgets that rebuild their
+    // parts while loading).
+    void PurgeDeadWidgets();
 
     misc::FloatVector m_Offset;
     misc::FloatVector m_Size;

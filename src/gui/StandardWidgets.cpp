@@ -4,6 +4,7 @@
 #include "gui/widgets/ButtonWidget.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
+#include "gui/widgets/ScrollWidget.h"
 #include "gui/widgets/TimeLineWidget.h"
 
 namespace ko::gui
@@ -15,6 +16,7 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("label_widget"), &CreateWidget<CLabelWidget>);
     factory.Register(StringA88("image_widget"), &CreateWidget<CImageWidget>);
     factory.Register(StringA88("button_widget"), &CreateWidget<CButtonWidget>);
+    factory.Register(StringA88("scroll_widget"), &CreateWidget<CScrollWidget>);
     factory.Register(StringA88("time_line_widget"), &CreateWidget<CTimeLineWidget>);
 }
 

@@ -3,6 +3,7 @@
 
 #include "anim/ClipViewObject.h"
 #include "support/TempFolder.h"
+#include "support/SourceTree.h"
 
 #include <filesystem>
 
@@ -16,8 +17,7 @@ using misc::anim::CClipViewObject;
 TEST_F(ClipsTest, DemoClipsLoad)
 {
     // This file is <source>/tests/anim/DemoClipsTest.cpp.
-    ko::test::ScopedCurrentDir demo(
-        (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo").string());
+    ko::test::ScopedCurrentDir demo(ko::test::DemoFolder().string());
     Reload();
     EXPECT_TRUE(CClipsLoader::Instance().IsCompiled());
     EXPECT_EQ(m_Log.Count("Found 2 clips"), 1u);

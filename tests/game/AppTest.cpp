@@ -29,6 +29,7 @@
 #include "graphics/ImageWriters.h"
 #include "GameFixture.h"
 #include "support/AudioCapture.h"
+#include "support/SourceTree.h"
 
 #include "game/LoadWindow.h"
 #include "lua/Host.h"
@@ -299,8 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, FpsKeyTest,
 void CopyDemo(const std::string& folder, const char* debug)
 {
     // This file is <source>/tests/game/AppTest.cpp.
-    const std::filesystem::path demo =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo";
+    const std::filesystem::path demo = ko::test::DemoFolder();
     std::filesystem::copy(demo, folder, std::filesystem::copy_options::recursive);
     const std::filesystem::path xml = std::filesystem::path(folder) / "game.xml";
     std::ifstream in(xml);
@@ -459,8 +459,8 @@ TEST_F(GameAppTest, DemoReplayClicksTheButtonAndTheScriptAnswers)
         EXPECT_EQ(ko::lua::test::Eval(*mainLua, "presses"), "1");
 
         // The new caption, drawn: a probe of its middle against the golden picture.
-        const std::filesystem::path golden = std::filesystem::path(__FILE__).parent_path().parent_path() /
-                                             "fixtures" / "game" / "demo_caption_after_click.png";
+        const std::filesystem::path golden =
+            ko::test::FixturesFolder() / "game" / "demo_caption_after_click.png";
         const std::vector<uint32_t> frame = sink.GetFrame();
         const int x0 = 362, y0 = 698, w = 300, h = 24;
         std::vector<uint32_t> probe;
@@ -499,8 +499,7 @@ TEST_F(GameAppTest, DemoReplayClicksTheButtonAndTheScriptAnswers)
 // The dumps run writes the demo font's cache beside its properties file, and the next start uses it.
 TEST_F(GameAppTest, DumpsIncludeTheFontCaches)
 {
-    const std::filesystem::path demo =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo";
+    const std::filesystem::path demo = ko::test::DemoFolder();
     std::filesystem::copy(demo, folder.Path(), std::filesystem::copy_options::recursive);
     const std::string cache = folder.Path() + "/fonts/default.xml.bindump";
     {
@@ -553,8 +552,7 @@ TEST_F(GameAppTest, F9WritesTheParticleReportWhenDebugging)
 // cache; the dust's texture is declared.
 TEST_F(GameAppTest, DumpsIncludeTheParticleCache)
 {
-    const std::filesystem::path demo =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo";
+    const std::filesystem::path demo = ko::test::DemoFolder();
     std::filesystem::copy(demo, folder.Path(), std::filesystem::copy_options::recursive);
     const std::string cache = folder.Path() + "/properties/particles.bindump";
     const StringA88 dust("attic_dust");

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SourceTree.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -47,7 +49,7 @@ end
 
 fs::path ScriptFolder()
 {
-    return fs::path(__FILE__).parent_path();
+    return ko::test::SourceRoot() / "tests" / "lua";
 }
 
 std::vector<std::string> Scripts()

@@ -26,6 +26,7 @@
 #include "core/time/TimeManager.h"
 #include "graphics/images/PNGDecoder.h"
 #include "support/RendererFixture.h"
+#include "support/SourceTree.h"
 #include "graphics/images/SurfaceOwner.h"
 #include "graphics/resources/TextureManager.h"
 #include "graphics/text/FontManager.h"
@@ -327,11 +328,7 @@ protected:
         std::vector<uint32_t> crop;
         for (int y = y0; y < y0 + height; ++y)
             for (int x = x0; x < x0 + width; ++x) crop.push_back(Px(x, y));
-        const char* env = std::getenv("KO_TEST_FIXTURES");
-        // This file is <source>/tests/support/GuiHarness.h.
-        const std::filesystem::path fixtures =
-            env && *env ? std::filesystem::path(env)
-                        : std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
+        const std::filesystem::path fixtures = ko::test::FixturesFolder();
         const std::filesystem::path golden = fixtures / "gui" / (name + ".png");
         if (std::getenv("KO_UPDATE_GOLDEN"))
         {

@@ -7,6 +7,7 @@
 #include "graphics/ImageWriters.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
+#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -517,9 +518,7 @@ namespace
 TEST(DemoResourcesTest, DemoDeclaresItsBackground)
 {
     // This file is <source>/tests/graphics/resources/ResourcesCacheTest.cpp.
-    ko::test::ScopedCurrentDir demo(
-        (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "demo")
-            .string());
+    ko::test::ScopedCurrentDir demo(ko::test::DemoFolder().string());
     ko::core::CGamePack::ResetForTests();
     CTexturesBlob blob;
     ASSERT_TRUE(blob.Load());

@@ -8,6 +8,7 @@
 #include "graphics/images/PNGDecoder.h"
 #include "platform/d3d9/PixelMath.h"
 #include "support/TempFolder.h"
+#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -303,22 +304,10 @@ TEST_F(TextRenderTest, StringsAreAnchoredAtTheirPoint)
 
 // ---- The golden paragraph -------------------------------------------------------------------------
 
-std::filesystem::path SourceRoot()
-{
-    // This file is <source>/tests/graphics/text/TextRenderTest.cpp.
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-}
-
-std::filesystem::path Fixtures()
-{
-    const char* env = std::getenv("KO_TEST_FIXTURES");
-    return env && *env ? std::filesystem::path(env) : SourceRoot() / "tests" / "fixtures";
-}
-
 TEST_F(TextRenderTest, ParagraphInTheDemoFontMatchesTheGoldenImage)
 {
     // The demo's own data, read as the game reads it.
-    test::ScopedCurrentDir demo((SourceRoot() / "demo").string());
+    test::ScopedCurrentDir demo(ko::test::DemoFolder().string());
     core::CGamePack::ResetForTests();
     ASSERT_TRUE(m_Blob.Load());
     core::CTextureManager::Instance().CreateTextureInformation(m_Blob);
@@ -343,7 +332,7 @@ TEST_F(TextRenderTest, ParagraphInTheDemoFontMatchesTheGoldenImage)
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) crop.push_back(frame[size_t(y) * 1024 + x]);
 
-    const std::filesystem::path golden = Fixtures() / "text" / "paragraph.png";
+    const std::filesystem::path golden = ko::test::FixturesFolder() / "text" / "paragraph.png";
     if (std::getenv("KO_UPDATE_GOLDEN"))
     {
         test::PngImage image;

@@ -1,4 +1,5 @@
 #include "platform/video/TheoraVideoManager.h"
+#include "support/SourceTree.h"
 #include "support/VideoTestClips.h"
 
 #include <gtest/gtest.h>
@@ -282,11 +283,7 @@ TEST_F(TheoraClipTest, DamagedFilesAreRefusedOrEndCleanly)
 // The demo's committed intro clip: 640 x 360 with sound, four seconds, under 1 MB.
 TEST_F(TheoraClipTest, TheDemoIntroClipPlays)
 {
-    const char* fixtures = std::getenv("KO_TEST_FIXTURES");
-    ASSERT_NE(fixtures, nullptr);
-    // The fixtures folder is the tests' one; the demo lies beside the tests.
-    const std::string path =
-        (std::filesystem::path(fixtures).parent_path().parent_path() / "demo/video/intro.ogv").string();
+    const std::string path = (ko::test::DemoFolder() / "video" / "intro.ogv").string();
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty()) << path;
