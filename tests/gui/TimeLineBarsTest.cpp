@@ -256,6 +256,38 @@ TEST_F(TimeLineTest, Ripple)
     }
 }
 
+// The followers move bar by bar in list order, each reported while it is the selected key point, and
+// the dragged key point's own change is reported last.
+TEST_F(TimeLineTest, RippleReportsInBarOrder)
+{
+    MakeTimeLine();
+    TL::CAnimationBarWidget& a = *Bar(u"a", {10, 20, 30, 40});
+    Bar(u"b", {18, 25, 35});
+    Bar(u"c", {5, 50});
+    std::vector<int> reported;
+    log->onAction = [&](const std::string& action)
+    {
+        if (action == "key_point_changed") reported.push_back(timeLine->GetSelectedKeyPoint()->GetFrame());
+    };
+    SetKeyDown(platform::VK_CONTROL, true);
+    SetKeyDown(platform::VK_MENU, true);
+    Press(KeyX(20), BarY(0));
+    Frame();
+    SetKeyDown(platform::VK_CONTROL, false);
+    SetKeyDown(platform::VK_MENU, false);
+    for (int run = 0; run < 2; ++run)
+    {
+        reported.clear();
+        Move(MoveX(23 + run), BarY(0), platform::MK_LBUTTON);
+        Frame();
+        EXPECT_EQ(reported, (std::vector<int>{33 + run, 43 + run, 28 + run, 38 + run, 53 + run, 23 + run}));
+    }
+    Release(MoveX(24), BarY(0));
+    Frame();
+    log->onAction = nullptr;
+    EXPECT_EQ(timeLine->GetSelectedKeyPoint(), a.GetKeyPoints()[1].get());
+}
+
 // Each follower's move is reported to the parent; a parent that removes bars or key points then must
 // not bring the ripple down. Neither may removals between two moves of the drag.
 TEST_F(TimeLineTest, RemovalsDuringARipple)

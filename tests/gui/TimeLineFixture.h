@@ -2,8 +2,10 @@
 // six declared widgets (fps 10, step 5, 6 seconds = 60 frames), fed real window messages.
 //
 // Geometry on the screen: the time line at (100, 100), 500 x 200; the label column 80 wide; panel_main
-// from x 180; the scale bar 30 high at the top of panel_main, so frame f lies at x = 200 + 5 f; bars 20
-// high from y 130. Key points are 10 x 12 pictures centred on their frame; animations are 8 high.
+// from x 180, 404 x 184, between the vertical scroll bar (16 wide, at x 584) and the horizontal one (16
+// high, at y 284); the scale bar 30 high at the top of panel_main, so frame f lies at x = 200 + 5 f
+// while nothing is scrolled; bars 20 high from y 130. Key points are 10 x 12 pictures centred on their
+// frame; animations are 8 high.
 #pragma once
 
 #include "support/GuiHarness.h"
@@ -55,6 +57,8 @@ inline std::string TimeLineXml(const std::string& attributes = "", const std::st
            " frames_per_second='10' step_line='5' keypoint_image='kp' anim_image_normal='anim'"
            " anim_image_assigned='anim_as' anim_bar_image='bar' back_image='back' scale_bar_image='scale'"
            " thumb_image='thumb'>" +
+           "<named_object name='vertical_scroll'><scroll scroll_template='v'/></named_object>"
+           "<named_object name='horizontal_scroll'><scroll scroll_template='h'/></named_object>" +
            child("button_close",
                  "<button_widget id='button_close' abs_pos='true' button_template='close'/>") +
            child("panel_labels", "<label_widget id='panel_labels' abs_pos='true'/>") + "<label_widget id='" +
@@ -68,7 +72,11 @@ inline std::string TimeLineXml(const std::string& attributes = "", const std::st
 }
 
 const char* const kTimeLineTemplates =
-    "<GUITemplates><button_template id='close' image='close'/></GUITemplates>";
+    "<GUITemplates><button_template id='close' image='close'/>"
+    "<scroll_template id='v' thumb_image='sthumb' back_image='strack' top_image='sarrow' "
+    "bottom_image='sarrow'/>"
+    "<scroll_template id='h' vertical='false' thumb_image='sthumb' back_image='strack' top_image='sarrow'"
+    " bottom_image='sarrow'/></GUITemplates>";
 
 class TimeLineTest : public GuiAppTest
 {
@@ -85,6 +93,9 @@ protected:
         Texture("scale", 8, 8, 0xFF202040u);
         Texture("thumb", 6, 30, 0xFFFF0000u);
         Texture("close", 40, 10, 0xFF808080u);
+        Texture("sthumb", 64, 16, 0xFF606060u);
+        Texture("strack", 16, 16, 0xFF404040u);
+        Texture("sarrow", 64, 16, 0xFF505050u);
         window = new gui::CBaseWindow(StringA88("main"));
         window->SetSize(1024, 768);
         log = new TimeLineLog();

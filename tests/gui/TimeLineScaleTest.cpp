@@ -54,6 +54,27 @@ TEST_F(TimeLineTest, ScaleTicksAndMarks)
     }
 }
 
+// Scrolled by 14.2 frames the scale shows frames from 11 on; frame 10's tick is gone but its mark still
+// reaches into view.
+TEST_F(TimeLineTest, ScaleAfterAHorizontalScroll)
+{
+    DigitsFont();
+    MakeTimeLine(TimeLineXml("length='20' font='digits'"));
+    timeLine->SetCurrentFrame(199, false);
+    timeLine->SetScrollValue(false, 14.2f);
+    Frames(2);
+    const TL::CScaleDrawerWidget& drawer = *timeLine->GetScaleBar()->GetDrawer();
+    EXPECT_EQ(drawer.GetFirstFrame(), 11);
+    EXPECT_EQ(drawer.GetLastFrame(), 95);
+    // Frame f now lies at x = 129 + 5 f.
+    EXPECT_EQ(Px(184, 105), kWhite);
+    EXPECT_EQ(Px(184, 112), kScale);
+    EXPECT_NE(Px(179, 105), kWhite);
+    // Frame 10's mark spans x 164-193; the panel shows it from x 180: two digits of four columns.
+    EXPECT_EQ(CountPx(kGreen, 180, 118, 200, 119), 8);
+    EXPECT_EQ(Px(229, 112), kWhite);
+}
+
 TEST_F(TimeLineTest, TimeMarksReadMinutesAndSeconds)
 {
     struct Case

@@ -4,6 +4,7 @@
 #include "gui/TimeLineFixture.h"
 
 #include "gui/widgets/LabelWidget.h"
+#include "gui/widgets/ScrollWidget.h"
 
 #include <climits>
 
@@ -30,6 +31,12 @@ TEST_F(TimeLineTest, FactoryDefaults)
     // Not loaded: no bars can be added.
     EXPECT_FALSE(t->IsLoaded());
     EXPECT_EQ(t->AddAnimationBar(u"a", 1), nullptr);
+
+    // Without "length" there are no frames; "frames_per_second" 0 means 20.
+    LogCapture logged;
+    t->Load(Xml("<time_line_widget frames_per_second='0'/>"), Xml(kTimeLineTemplates));
+    EXPECT_EQ(t->GetTotalFrames(), 0);
+    EXPECT_EQ(t->GetFramesPerSecond(), 20);
 }
 
 TEST_F(TimeLineTest, LoadLaysOutThePanels)
@@ -47,6 +54,20 @@ TEST_F(TimeLineTest, LoadLaysOutThePanels)
     EXPECT_EQ(at("panel_animations")->GetOffset(), FloatVector(0, 30));
     EXPECT_EQ(at("panel_labels")->GetOffset(), FloatVector(0, 30));
     EXPECT_EQ(at("panel_labels")->GetSize().x, 80);
+    EXPECT_EQ(main->GetSize(), FloatVector(404, 184));
+    const gui::CScrollWidget& v = *timeLine->GetScroll(true);
+    const gui::CScrollWidget& h = *timeLine->GetScroll(false);
+    EXPECT_TRUE(v.IsVertical());
+    EXPECT_FALSE(h.IsVertical());
+    EXPECT_EQ(v.GetOffset(), FloatVector(484, 30));
+    EXPECT_EQ(v.GetSize(), FloatVector(16, 154));
+    EXPECT_EQ(h.GetOffset(), FloatVector(80, 184));
+    EXPECT_EQ(h.GetSize(), FloatVector(404, 16));
+    EXPECT_EQ(v.GetWheelStep(), 0.0f);
+    EXPECT_EQ(h.GetWheelStep(), 0.0f);
+    // The horizontal value counts frames: 60 frames and the scale offset of 4 frames.
+    EXPECT_EQ(h.GetMaxValue(), 64.0f);
+    EXPECT_EQ(h.GetButtonValue(), 3.2f);
     TL::CScaleBarWidget* scale = timeLine->GetScaleBar();
     ASSERT_TRUE(scale);
     EXPECT_EQ(scale->GetSize(), FloatVector(320, 30));
@@ -164,6 +185,70 @@ TEST_F(TimeLineTest, BarsAndTheirLabels)
     EXPECT_EQ(
         timeLine->GetWidget(StringA88("panel_animations"), true)->GetWidgets().front()->GetWidgets().size(),
         0u);
+}
+
+// The horizontal scroll counts frames and moves the scale and the bars together; the thumb stays on
+// the current frame.
+TEST_F(TimeLineTest, HorizontalScroll)
+{
+    MakeTimeLine(TimeLineXml("length='20'"));
+    const gui::CScrollWidget& h = *timeLine->GetScroll(false);
+    EXPECT_EQ(h.GetMaxValue(), 204.0f);
+    EXPECT_FLOAT_EQ(h.GetPageSize(), 80.8f);
+    TL::CAnimationBarWidget& bar = *Bar(u"a", {30, 40});
+    timeLine->SetCurrentFrame(30, false);
+    // The increment arrow at the right end of the bar: one button step, a twentieth of the maximum.
+    Click(575, 290);
+    Frames(2);
+    EXPECT_FLOAT_EQ(timeLine->GetScrollValue(false), 10.2f);
+    EXPECT_FLOAT_EQ(timeLine->GetScaleBar()->GetOffset().x, -51);
+    timeLine->SetScrollValue(false, 10);
+    Frames(2);
+    EXPECT_EQ(log->actions, Actions{});
+    EXPECT_EQ(timeLine->GetScaleBar()->GetOffset().x, -50);
+    EXPECT_EQ(bar.GetParentWidget()->GetOffset(), FloatVector(-50, 0));
+    const gui::CThumbWidget& thumb = *timeLine->GetScaleBar()->GetThumb();
+    EXPECT_EQ(thumb.GetAbsPos(true).x + thumb.GetSize().x / 2, FrameX(30) - 50);
+    // Everything is 10 frames further left on the screen.
+    Click(FrameX(25) - 50 + 2, 110);
+    Frame();
+    EXPECT_EQ(timeLine->GetCurrentFrame(), 25);
+    Click(KeyX(40) - 50, BarY(0));
+    Frame();
+    EXPECT_EQ(timeLine->GetSelectedKeyPoint(), bar.GetKeyPointByFrame(40));
+}
+
+// Every change of the bar list scrolls the bars back to the top; the labels scroll with them.
+TEST_F(TimeLineTest, VerticalScrollAndBarChanges)
+{
+    MakeTimeLine();
+    std::vector<TL::CAnimationBarWidget*> bars;
+    for (int i = 0; i < 10; ++i) bars.push_back(Bar(u"b", {}, i));
+    const gui::CScrollWidget& v = *timeLine->GetScroll(true);
+    EXPECT_EQ(v.GetMaxValue(), 200.0f);
+    EXPECT_EQ(v.GetPageSize(), 154.0f);
+    EXPECT_EQ(v.GetButtonValue(), 20.0f);
+    auto rowsAt = [this](float y)
+    {
+        const TL::AnimationBarEntry& first = timeLine->GetAnimationBars().front();
+        EXPECT_EQ(first.first->GetParentWidget()->GetOffset().y, y);
+        EXPECT_EQ(first.second->GetParentWidget()->GetOffset().y, y);
+    };
+    const std::function<void()> changes[] = {
+        [&] { Bar(u"c", {}); },
+        [&] { timeLine->RemoveAnimationBar(*bars[3]); },
+        [&] { timeLine->Clear(); },
+    };
+    for (const auto& change : changes)
+    {
+        if (timeLine->EnumAnimationBars() == 0) break;
+        timeLine->SetScrollValue(true, 30);
+        rowsAt(-30);
+        change();
+        EXPECT_EQ(timeLine->GetScrollValue(true), 0.0f);
+        if (timeLine->EnumAnimationBars()) rowsAt(0);
+    }
+    EXPECT_EQ(v.GetMaxValue(), 1.0f);
 }
 
 // A press that no child takes drags the whole panel; the scale and a time line that may not be dragged

@@ -7,6 +7,7 @@
 #include "gui/widgets/ButtonWidget.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
+#include "gui/widgets/ScrollWidget.h"
 #include "gui/widgets/TimeLineBars.h"
 #include "gui/widgets/TimeLineScale.h"
 
@@ -188,14 +189,38 @@ void CTimeLineWidget::Load(const core::CSettingsGroup& element, const core::CSet
 
     closeButton->SetOffset(m_Size.x - closeButton->GetSize().x, 0);
 
-    // The scroll bars' columns: the right edge under the scale, the bottom under the scale column.
-    float rightEdge = closeButton->GetOffset().x;
-    panelMain->SetSize(rightEdge - panelMain->GetOffset().x, m_Size.y);
+    // The scroll bars: the vertical one at the right edge under the scale, the horizontal one at the
+    // bottom under the scale column.
+    auto makeScroll = [&](bool vertical, const char* key)
+    {
+        const graphics::CImage none;
+        const CScrollWidgetPtr scroll(
+            new CScrollWidget(none, none, none, none, vertical, StringA88(), LayerTop, 0));
+        scroll->Load(element.GetNamedChild(StringA88(key)), templates);
+        return scroll;
+    };
+    m_VerticalScroll = makeScroll(true, "vertical_scroll");
+    m_VerticalScroll->SetOffset(m_Size.x - m_VerticalScroll->GetSize().x, panelScale->GetSize().y);
+    m_VerticalScroll->SetWheelStep(0);
+    AddWidget(m_VerticalScroll);
+
+    panelMain->SetSize(std::min(m_VerticalScroll->GetOffset().x, closeButton->GetOffset().x) -
+                           panelMain->GetOffset().x,
+                       m_Size.y);
     panelMain->RemFlags(FlagHidden | FlagDisabled);
     panelMain->AddFlags(FlagClipDraw);
     panelScale->SetSize(panelMain->GetSize().x - panelScale->GetOffset().x, panelScale->GetSize().y);
-    float bottomHeight = 0;
-    panelMain->SetSize(panelMain->GetSize().x, panelMain->GetSize().y - bottomHeight);
+
+    m_HorizontalScroll = makeScroll(false, "horizontal_scroll");
+    m_HorizontalScroll->SetOffset(panelMain->GetOffset().x + panelScale->GetOffset().x,
+                                  m_Size.y - m_HorizontalScroll->GetSize().y);
+    m_HorizontalScroll->SetSize(panelScale->GetSize().x, m_HorizontalScroll->GetSize().y);
+    m_HorizontalScroll->SetWheelStep(0);
+    AddWidget(m_HorizontalScroll);
+
+    panelMain->SetSize(panelMain->GetSize().x, panelMain->GetSize().y - m_HorizontalScroll->GetSize().y);
+    m_VerticalScroll->SetSize(m_VerticalScroll->GetSize().x,
+                              panelMain->GetSize().y - panelScale->GetSize().y);
 
     panelAnimations->SetOffset(0, panelScale->GetSize().y);
     panelAnimations->SetSize(panelMain->GetSize().x, panelMain->GetSize().y - panelAnimations->GetOffset().y);
@@ -226,6 +251,7 @@ void CTimeLineWidget::Load(const core::CSettingsGroup& element, const core::CSet
 
     UpdateBarSizes();
     UpdateVerticalScroll();
+    UpdateHorizontalScroll();
     UpdateScaleBar();
     UpdateBarPositions();
 }
@@ -237,11 +263,23 @@ float CTimeLineWidget::FirstBarHeight() const
     return m_Bars.empty() ? 0 : m_Bars.front().first->GetSize().y;
 }
 
+void CTimeLineWidget::UpdateHorizontalScroll()
+{
+    if (!m_HorizontalScroll || !m_ScalePanel) return;
+    const float maximum = float(m_TotalFrames) + m_ScaleOffset / m_Step;
+    m_HorizontalScroll->SetMaxValue(maximum);
+    m_HorizontalScroll->SetButtonValue(maximum / 20);
+    m_HorizontalScroll->SetValue(0);
+    m_HorizontalScroll->SetPageSize(m_ScalePanel->GetSize().x / m_Step);
+}
+
 void CTimeLineWidget::UpdateScaleBar()
 {
-    if (!m_ScaleBar) return;
-    m_ScaleBar->SetSize(Width(), m_ScaleBar->GetSize().y);
-    m_ScaleBar->SetOffset(0, m_ScaleBar->GetOffset().y);
+    if (!m_HorizontalScroll || !m_ScaleBar) return;
+    const float w = Width();
+    m_ScaleBar->SetSize(w, m_ScaleBar->GetSize().y);
+    m_ScaleBar->SetOffset(-m_HorizontalScroll->GetValue() * w / m_HorizontalScroll->GetMaxValue(),
+                          m_ScaleBar->GetOffset().y);
 }
 
 void CTimeLineWidget::UpdateBarSizes()
@@ -258,12 +296,26 @@ void CTimeLineWidget::UpdateBarSizes()
     }
 }
 
-void CTimeLineWidget::UpdateVerticalScroll() {}
+void CTimeLineWidget::UpdateVerticalScroll()
+{
+    if (!m_VerticalScroll) return;
+    const CScrollWidgetPtr scroll = m_VerticalScroll;
+    const float h1 = FirstBarHeight();
+    if (!m_Bars.empty()) scroll->SetButtonValue(h1);
+    scroll->SetMaxValue(float(m_Bars.size()) * h1);
+    scroll->SetValue(0);
+    if (const CWidgetPtr panel = GetWidget(StringA88("panel_animations"), true))
+        scroll->SetPageSize(panel->GetSize().y);
+}
 
 void CTimeLineWidget::UpdateBarPositions()
 {
-    if (!m_AnimationsContainer || !m_LabelsContainer || !m_ScalePanel) return;
-    const float x = 0, y = 0;
+    if (!m_VerticalScroll || !m_HorizontalScroll || !m_AnimationsContainer || !m_LabelsContainer ||
+        !m_ScalePanel)
+        return;
+    const float x = -m_HorizontalScroll->GetValue() * Width() / m_HorizontalScroll->GetMaxValue();
+    const float y = -m_VerticalScroll->GetValue() * (float(m_Bars.size()) * FirstBarHeight()) /
+                    m_VerticalScroll->GetMaxValue();
     m_AnimationsContainer->SetOffset(m_ScalePanel->GetOffset().x + x, y);
     m_LabelsContainer->SetOffset(0, y);
     float s = 0;
@@ -273,6 +325,22 @@ void CTimeLineWidget::UpdateBarPositions()
         entry.second->SetOffset(entry.second->GetOffset().x, s);
         s += entry.first->GetSize().y;
     }
+}
+
+CScrollWidget* CTimeLineWidget::GetScroll(bool vertical) const
+{
+    return vertical ? m_VerticalScroll.get() : m_HorizontalScroll.get();
+}
+
+void CTimeLineWidget::SetScrollValue(bool vertical, float value)
+{
+    if (const CScrollWidgetPtr scroll = GetScroll(vertical)) scroll->SetValue(value);
+}
+
+float CTimeLineWidget::GetScrollValue(bool vertical) const
+{
+    const CScrollWidget* scroll = GetScroll(vertical);
+    return scroll ? scroll->GetValue() : 0;
 }
 
 // ---- bars ------------------------------------------------------------------------------------------
@@ -533,6 +601,17 @@ void CTimeLineWidget::OnChildAction(const char* action, CWidget* sender)
     if (Is(action, "key_point_changing_ended"))
     {
         ReportToParent("key_point_changing_ended");
+        return;
+    }
+    if (Is(action, "value_changed"))
+    {
+        if (sender == m_HorizontalScroll.get())
+        {
+            UpdateScaleBar();
+            UpdateBarPositions();
+        }
+        else if (sender == m_VerticalScroll.get())
+            UpdateBarPositions();
         return;
     }
     if (Is(action, "pressed") && sender->GetId() == "button_close") ReportToParent("timeline_close");

@@ -83,6 +83,11 @@ public:
     StringA88 GetImageName(const char* role) const;
     CScaleBarWidget* GetScaleBar() const { return m_ScaleBar.get(); }
 
+    // The horizontal scroll counts frames, the vertical one pixels.
+    void SetScrollValue(bool vertical, float value);
+    float GetScrollValue(bool vertical) const;
+    CScrollWidget* GetScroll(bool vertical) const;
+
 private:
     // One bar's share of a ripple: the key points that follow the dragged one, with their distances.
     struct RippleEntry
@@ -94,6 +99,7 @@ private:
     static int ClampToInt(int64_t value);
     // Frames per second and step are divisors everywhere: values below 1 are replaced, with a warning.
     void SanitizeRates(const std::string& name);
+    void UpdateHorizontalScroll();
     void UpdateScaleBar();
     void UpdateBarSizes();
     void UpdateVerticalScroll();
@@ -124,6 +130,8 @@ private:
     CWidgetPtr m_LabelsContainer;
     boost::intrusive_ptr<CScaleBarWidget> m_ScaleBar;
     AnimationBarList m_Bars;
+    boost::intrusive_ptr<CScrollWidget> m_HorizontalScroll;
+    boost::intrusive_ptr<CScrollWidget> m_VerticalScroll;
     std::map<std::string, StringA88> m_Images;
     bool m_Dragging = false;
     misc::FloatVector m_DragStart;
