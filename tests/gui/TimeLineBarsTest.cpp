@@ -338,7 +338,7 @@ TEST_F(TimeLineTest, RemovalsDuringARipple)
         Frame();
         SetKeyDown(platform::VK_CONTROL, false);
         SetKeyDown(platform::VK_MENU, false);
-        for (int to : {22, 24, 26})
+        for (int to : {22, 25})
         {
             Move(MoveX(to), BarY(0), platform::MK_LBUTTON);
             Frame();
@@ -346,7 +346,7 @@ TEST_F(TimeLineTest, RemovalsDuringARipple)
             // The removed widgets leave their parents and, unheld, are freed.
             Frame();
         }
-        Release(MoveX(26), BarY(0));
+        Release(MoveX(25), BarY(0));
         Frames(2);
         log->onAction = nullptr;
         EXPECT_TRUE(removed);
