@@ -2,10 +2,14 @@
 
 #include "gui/WidgetFactory.h"
 #include "gui/widgets/ButtonWidget.h"
+#include "gui/widgets/CheckboxWidget.h"
+#include "gui/widgets/ImageBoxWidget.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
+#include "gui/widgets/RadioButtonGroupWidget.h"
 #include "gui/widgets/ScrollWidget.h"
 #include "gui/widgets/TimeLineWidget.h"
+#include "gui/widgets/TransformationWidget.h"
 
 namespace ko::gui
 {
@@ -16,8 +20,12 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("label_widget"), &CreateWidget<CLabelWidget>);
     factory.Register(StringA88("image_widget"), &CreateWidget<CImageWidget>);
     factory.Register(StringA88("button_widget"), &CreateWidget<CButtonWidget>);
+    factory.Register(StringA88("checkbox_widget"), &CreateWidget<CCheckboxWidget>);
     factory.Register(StringA88("scroll_widget"), &CreateWidget<CScrollWidget>);
+    factory.Register(StringA88("image_box_widget"), &CreateWidget<CImageBoxWidget>);
+    factory.Register(StringA88("radio_group_widget"), &CreateWidget<CRadioButtonGroupWidget>);
     factory.Register(StringA88("time_line_widget"), &CreateWidget<CTimeLineWidget>);
+    factory.Register(StringA88("transformation_widget"), &CreateWidget<CTransformationWidget>);
 }
 
 CStandardWidgetRegistry& CStandardWidgetRegistry::Instance()
