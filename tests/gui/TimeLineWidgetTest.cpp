@@ -302,7 +302,7 @@ TEST_F(TimeLineTest, MissingDeclaredWidgets)
         LogCapture logged;
         MakeTimeLine(TimeLineXml("", id));
         EXPECT_FALSE(timeLine->IsLoaded());
-        EXPECT_EQ(logged.Count("time line \"tl\": no widget \"" + std::string(id) + "\""), 1u);
+        EXPECT_EQ(logged.Count("time line \"tl\" Load: no widget \"" + std::string(id) + "\""), 1u);
         EXPECT_EQ(logged.Count("no widget"), 1u);
         EXPECT_EQ(timeLine->AddAnimationBar(u"a", 1), nullptr);
         EXPECT_EQ(timeLine->GetScaleBar(), nullptr);
@@ -325,14 +325,15 @@ TEST_F(TimeLineTest, RatesAndLengthsOutOfRange)
         float step;
         const char* logged; // "" when nothing is said
     } cases[] = {
-        {"step_line='0'", 60, 10, 1, "time line \"tl\": step 0 is below 1; 1 used"},
-        {"step_line='-3'", 60, 10, 1, "time line \"tl\": step -3 is below 1; 1 used"},
-        {"frames_per_second='-5'", 120, 20, 5, "time line \"tl\": -5 frames per second is below 1; 20 used"},
+        {"step_line='0'", 60, 10, 1, "time line \"tl\" Load: step 0 is below 1; 1 is used"},
+        {"step_line='-3'", 60, 10, 1, "time line \"tl\" Load: step -3 is below 1; 1 is used"},
+        {"frames_per_second='-5'", 120, 20, 5,
+         "time line \"tl\" Load: -5 frames per second is below 1; 20 is used"},
         {"frames_per_second='0'", 120, 20, 5, ""},
         {"length='2147483647'", INT_MAX, 10, 5,
-         "time line \"tl\": length 2147483647 at 10 frames per second"},
+         "time line \"tl\" Load: length 2147483647 at 10 frames per second"},
         {"length='-2147483648'", INT_MIN, 10, 5,
-         "time line \"tl\": length -2147483648 at 10 frames per second"},
+         "time line \"tl\" Load: length -2147483648 at 10 frames per second"},
     };
     for (const Case& c : cases)
     {
@@ -355,6 +356,17 @@ TEST_F(TimeLineTest, RatesAndLengthsOutOfRange)
         EXPECT_GE(timeLine->GetCurrentFrame(), 0);
         EXPECT_EQ(timeLine->FrameToTime(INT_MAX), INT_MAX);
     }
+
+    // A time line made by native code or a script with rates below 1 is mended the same way.
+    LogCapture logged;
+    TL made(StringA88("made"), 10, 0, 0.5f);
+    EXPECT_EQ(made.GetFramesPerSecond(), 20);
+    EXPECT_EQ(made.GetStep(), 1.0f);
+    EXPECT_EQ(logged.Count("time line \"made\" CTimeLineWidget: 0 frames per second is below 1; 20 is used"),
+              1u);
+    EXPECT_EQ(logged.Count("time line \"made\" CTimeLineWidget: step 0.5 is below 1; 1 is used"), 1u);
+    EXPECT_EQ(made.FrameToTime(3), 150);
+    EXPECT_EQ(made.GetFrameByPos(25), 5);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/settings/SettingsGroup.h"
 #include "graphics/text/FontManager.h"
 #include "gui/WidgetLoading.h"
+#include "gui/WidgetWarning.h"
 #include "gui/widgets/ButtonWidget.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
@@ -26,6 +27,7 @@ using misc::detail::TruncToInt;
 
 namespace
 {
+const char* const kKind = "time line";
 const int kTimeLineMask = CWidget::BroadcastOnMouseMove | CWidget::BroadcastOnMouseUp;
 const int kAllAnchors =
     CWidget::AnchorLeft | CWidget::AnchorRight | CWidget::AnchorTop | CWidget::AnchorBottom;
@@ -46,7 +48,7 @@ CTimeLineWidget::CTimeLineWidget(const StringA88& id, int totalFrames, int frame
     : CWidget(id, LayerTop, kTimeLineMask), m_TotalFrames(totalFrames), m_FramesPerSecond(framesPerSecond),
       m_Step(step)
 {
-    SanitizeRates(id.c_str());
+    SanitizeRates(id.c_str(), "CTimeLineWidget");
 }
 
 CTimeLineWidget::~CTimeLineWidget()
@@ -65,19 +67,16 @@ int CTimeLineWidget::ClampToInt(int64_t value)
     return int(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-void CTimeLineWidget::SanitizeRates(const std::string& name)
+void CTimeLineWidget::SanitizeRates(const std::string& id, const char* operation)
 {
     if (m_FramesPerSecond < 1)
     {
-        CLog::Instance().Print("gui", LogWarning,
-                               "time line \"%s\": %d frames per second is below 1; 20 used", name.c_str(),
-                               m_FramesPerSecond);
+        WarnWidget(kKind, id, operation, "%d frames per second is below 1; 20 is used", m_FramesPerSecond);
         m_FramesPerSecond = 20;
     }
     if (!(m_Step >= 1))
     {
-        CLog::Instance().Print("gui", LogWarning, "time line \"%s\": step %g is below 1; 1 used",
-                               name.c_str(), double(m_Step));
+        WarnWidget(kKind, id, operation, "step %g is below 1; 1 is used", double(m_Step));
         m_Step = 1;
     }
 }
@@ -126,13 +125,13 @@ StringA88 CTimeLineWidget::GetImageName(const char* role) const
 void CTimeLineWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
     const CWidgetPtr hold(GetRefCount() ? this : nullptr);
-    const std::string& name = element.GetValue(StringA88("id"));
+    const std::string name = LoadingId(*this, element);
 
     int length = element.GetInt(StringA88("length"));
     element.ReadFloat(StringA88("step_line"), m_Step);
     element.ReadInt(StringA88("frames_per_second"), m_FramesPerSecond);
     if (m_FramesPerSecond == 0) m_FramesPerSecond = 20;
-    SanitizeRates(name);
+    SanitizeRates(name, "Load");
     element.ReadFloat(StringA88("scale_offset"), m_ScaleOffset);
     element.ReadBool(StringA88("draggable"), m_Draggable);
     const std::string& fontName = element.GetValue(StringA88("font"));
@@ -141,9 +140,8 @@ void CTimeLineWidget::Load(const core::CSettingsGroup& element, const core::CSet
     const int64_t frames = int64_t(length) * m_FramesPerSecond;
     m_TotalFrames = ClampToInt(frames);
     if (m_TotalFrames != frames)
-        CLog::Instance().Print(
-            "gui", LogWarning, "time line \"%s\": length %d at %d frames per second is %lld frames; %d used",
-            name.c_str(), length, m_FramesPerSecond, static_cast<long long>(frames), m_TotalFrames);
+        WarnWidget(kKind, name, "Load", "length %d at %d frames per second is %lld frames; %d are used",
+                   length, m_FramesPerSecond, static_cast<long long>(frames), m_TotalFrames);
 
     auto texture = [&element](const char* key)
     {
@@ -180,8 +178,7 @@ void CTimeLineWidget::Load(const core::CSettingsGroup& element, const core::CSet
     for (size_t i = 0; i < std::size(found); ++i)
         if (!found[i])
         {
-            CLog::Instance().Print("gui", LogError,
-                                   "time line \"%s\": no widget \"%s\"; the time line is not laid out",
+            CLog::Instance().Print("gui", LogError, "%s \"%s\" Load: no widget \"%s\"; not laid out", kKind,
                                    name.c_str(), kDeclaredWidgets[i]);
             complete = false;
         }

@@ -98,7 +98,7 @@ private:
 
     static int ClampToInt(int64_t value);
     // Frames per second and step are divisors everywhere: values below 1 are replaced, with a warning.
-    void SanitizeRates(const std::string& name);
+    void SanitizeRates(const std::string& id, const char* operation);
     void UpdateHorizontalScroll();
     void UpdateScaleBar();
     void UpdateBarSizes();
