@@ -137,6 +137,28 @@ TEST_F(TimeLineTest, DragBetweenNeighbours)
     ExpectChained(bar);
 }
 
+// The drag's upper bound is the next key point; when a script removes it mid-drag the bound becomes the
+// end of the time line.
+TEST_F(TimeLineTest, UpperNeighbourRemovedMidDrag)
+{
+    MakeTimeLine();
+    TL::CAnimationBarWidget& bar = *Bar(u"a", {10, 20, 30});
+    KeyPoint* k = bar.GetKeyPointByFrame(20);
+    Press(KeyX(20), BarY(0));
+    Move(MoveX(25), BarY(0), platform::MK_LBUTTON);
+    Frame();
+    EXPECT_EQ(bar.GetUpperKeyPoint(), bar.GetKeyPointByFrame(30));
+    EXPECT_TRUE(bar.RemoveKeyPoint(bar.GetKeyPointByFrame(30)));
+    EXPECT_EQ(bar.GetUpperKeyPoint(), nullptr);
+    Frames(2);
+    Move(MoveX(45), BarY(0), platform::MK_LBUTTON);
+    Frame();
+    EXPECT_EQ(k->GetFrame(), 45);
+    Release(MoveX(45), BarY(0));
+    Frame();
+    ExpectChained(bar);
+}
+
 // A key point with neighbours one frame away on each side, or a locked one, stays where it is; the drag
 // still ends with "key_point_changing_ended".
 TEST_F(TimeLineTest, KeyPointsThatCannotMove)
