@@ -3,12 +3,17 @@
 #include "gui/WidgetFactory.h"
 #include "gui/widgets/ButtonWidget.h"
 #include "gui/widgets/CheckboxWidget.h"
+#include "gui/widgets/ClipWidget.h"
+#include "gui/widgets/FlashWidget.h"
 #include "gui/widgets/ImageBoxWidget.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
+#include "gui/widgets/LuaWidget.h"
+#include "gui/widgets/ProgressBarWidget.h"
 #include "gui/widgets/RadioButtonGroupWidget.h"
 #include "gui/widgets/ScrollWidget.h"
 #include "gui/widgets/TimeLineWidget.h"
+#include "gui/widgets/ToolbarWidget.h"
 #include "gui/widgets/TransformationWidget.h"
 
 namespace ko::gui
@@ -24,8 +29,13 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("scroll_widget"), &CreateWidget<CScrollWidget>);
     factory.Register(StringA88("image_box_widget"), &CreateWidget<CImageBoxWidget>);
     factory.Register(StringA88("radio_group_widget"), &CreateWidget<CRadioButtonGroupWidget>);
+    factory.Register(StringA88("progress_bar_widget"), &CreateWidget<CProgressBarWidget>);
+    factory.Register(StringA88("lua_widget"), &CreateWidget<CLuaWidget>);
+    factory.Register(StringA88("clip_widget"), &CreateWidget<CClipWidget>);
+    factory.Register(StringA88("toolbar_widget"), &CreateWidget<CToolbarWidget>);
     factory.Register(StringA88("time_line_widget"), &CreateWidget<CTimeLineWidget>);
     factory.Register(StringA88("transformation_widget"), &CreateWidget<CTransformationWidget>);
+    factory.Register(StringA88("flash_widget"), &CreateWidget<CFlashWidget>);
 }
 
 CStandardWidgetRegistry& CStandardWidgetRegistry::Instance()

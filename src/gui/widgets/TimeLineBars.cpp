@@ -1,5 +1,6 @@
 #include "gui/widgets/TimeLineBars.h"
 
+#include "gui/SelfHold.h"
 #include "graphics/images/SurfaceOwner.h"
 #include "gui/widgets/LabelWidget.h"
 #include "graphics/render/Renderer.h"
@@ -50,7 +51,7 @@ void CTimeLineWidget::CSelectable::OnSelected()
 bool CTimeLineWidget::CSelectable::OnMouseDown(const IntVector& pos, MouseButtons button, int modifiers,
                                                bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     const bool handled = CButtonWidget::OnMouseDown(pos, button, modifiers, broadcast);
     if (handled && GetButtonState() == StatePressed)
     {
@@ -297,7 +298,7 @@ CTimeLineWidget::CAnimationWidget* CTimeLineWidget::CAnimationBarWidget::GetSele
 
 void CTimeLineWidget::CAnimationBarWidget::Clear()
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     AnimationList animations;
     animations.swap(m_Animations);
     for (const CAnimationWidgetPtr& a : animations) RemoveWidget(a.get());
@@ -347,7 +348,7 @@ void CTimeLineWidget::CAnimationBarWidget::DoUpdate()
 void CTimeLineWidget::CAnimationBarWidget::OnChildAction(const char* action, CWidget* sender)
 {
     if (!sender || !action) return;
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     if (strcasecmp(action, "selected") == 0)
     {
         ClearBarSelection();
@@ -387,7 +388,7 @@ bool CTimeLineWidget::CAnimationBarWidget::OnMouseMove(const IntVector& pos, int
     const int frame = int(std::clamp<int64_t>(m_TimeLine->GetFrameByPos(float(pos.x)), lower + 1, upper - 1));
     if (frame != k.GetFrame())
     {
-        const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+        const CSelfHold hold(this);
         k.SetFrame(frame, true);
     }
     return true;
@@ -397,7 +398,7 @@ bool CTimeLineWidget::CAnimationBarWidget::OnMouseUp(const IntVector& pos, Mouse
                                                      bool broadcast)
 {
     if (!broadcast) return false;
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     if (m_Dragging)
     {
         m_Dragging = false;

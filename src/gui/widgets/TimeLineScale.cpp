@@ -1,5 +1,6 @@
 #include "gui/widgets/TimeLineScale.h"
 
+#include "gui/SelfHold.h"
 #include "core/settings/SettingsGroup.h"
 #include "graphics/render/Renderer.h"
 #include "graphics/text/Font.h"
@@ -112,14 +113,14 @@ void CTimeLineWidget::CScaleBarWidget::SetFrameAt(int x)
     const int total = m_TimeLine->m_TotalFrames;
     // A time line without frames has only frame 0 to offer.
     const int frame = total < 1 ? 0 : std::clamp(m_TimeLine->GetFrameByPos(float(x)), 0, total - 1);
-    const CWidgetPtr hold(m_TimeLine);
+    const CSelfHold hold(m_TimeLine);
     m_TimeLine->SetCurrentFrame(frame, true);
 }
 
 bool CTimeLineWidget::CScaleBarWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int modifiers,
                                                    bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     CImageWidget::OnMouseDown(pos, button, modifiers, broadcast);
     SetFrameAt(pos.x);
     m_Dragging = true;
@@ -129,7 +130,7 @@ bool CTimeLineWidget::CScaleBarWidget::OnMouseDown(const IntVector& pos, MouseBu
 bool CTimeLineWidget::CScaleBarWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadcast)
 {
     if (!broadcast) return false;
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     if (m_Dragging) SetFrameAt(pos.x);
     return CImageWidget::OnMouseMove(pos, modifiers, broadcast);
 }

@@ -1,5 +1,6 @@
 #include "gui/widgets/TimeLineWidget.h"
 
+#include "gui/SelfHold.h"
 #include "core/log/Log.h"
 #include "core/settings/SettingsGroup.h"
 #include "graphics/text/FontManager.h"
@@ -124,7 +125,7 @@ StringA88 CTimeLineWidget::GetImageName(const char* role) const
 
 void CTimeLineWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     const std::string name = LoadingId(*this, element);
 
     int length = element.GetInt(StringA88("length"));
@@ -402,7 +403,7 @@ bool CTimeLineWidget::RemoveAnimationBar(CAnimationBarWidget& bar)
 
 void CTimeLineWidget::Clear()
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     AnimationBarList bars;
     bars.swap(m_Bars);
     for (const AnimationBarEntry& entry : bars)
@@ -513,7 +514,7 @@ void CTimeLineWidget::ApplyRipple()
 {
     // Each member's move is reported to the parent, whose script may remove bars and key points: walk
     // held copies and skip whatever has left.
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     const CKeyPointWidgetPtr k(m_RippleKeyPoint);
     const AnimationBarPtr rippleBar(m_RippleBar);
     struct Held
@@ -563,7 +564,7 @@ void CTimeLineWidget::ReportToParent(const char* action)
 void CTimeLineWidget::OnChildAction(const char* action, CWidget* sender)
 {
     if (!sender || !action) return;
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     const bool keyPointSelected = Is(action, "key_point_selected");
     if (keyPointSelected || Is(action, "animation_selected"))
     {
@@ -635,7 +636,7 @@ bool CTimeLineWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int
 bool CTimeLineWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadcast)
 {
     if (!broadcast) return false;
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     CWidget::OnMouseMove(pos, modifiers, broadcast);
     if (m_Dragging)
     {
@@ -647,7 +648,7 @@ bool CTimeLineWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broa
 
 bool CTimeLineWidget::OnMouseUp(const IntVector& pos, MouseButtons button, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     CWidget::OnMouseUp(pos, button, modifiers, broadcast);
     if (!broadcast) return false;
     if (m_Dragging)
