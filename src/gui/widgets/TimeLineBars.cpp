@@ -1,10 +1,10 @@
 #include "gui/widgets/TimeLineBars.h"
 
-#include "gui/SelfHold.h"
 #include "graphics/images/SurfaceOwner.h"
-#include "gui/widgets/LabelWidget.h"
-#include "graphics/render/Renderer.h"
 #include "graphics/images/Texture.h"
+#include "graphics/render/Renderer.h"
+#include "gui/SelfHold.h"
+#include "gui/widgets/LabelWidget.h"
 
 #include <algorithm>
 #include <cstdint>

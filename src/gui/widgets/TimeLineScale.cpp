@@ -1,9 +1,9 @@
 #include "gui/widgets/TimeLineScale.h"
 
-#include "gui/SelfHold.h"
 #include "core/settings/SettingsGroup.h"
 #include "graphics/render/Renderer.h"
 #include "graphics/text/Font.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetLoading.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "gui/widgets/TimeLineWidget.h"
 
-#include "gui/SelfHold.h"
 #include "core/log/Log.h"
 #include "core/settings/SettingsGroup.h"
 #include "graphics/text/FontManager.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetLoading.h"
 #include "gui/WidgetWarning.h"
 #include "gui/widgets/ButtonWidget.h"
