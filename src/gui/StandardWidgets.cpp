@@ -4,6 +4,7 @@
 #include "gui/widgets/ButtonWidget.h"
 #include "gui/widgets/CheckboxWidget.h"
 #include "gui/widgets/ClipWidget.h"
+#include "gui/widgets/EditWidget.h"
 #include "gui/widgets/FlashWidget.h"
 #include "gui/widgets/ImageBoxWidget.h"
 #include "gui/widgets/ImageWidget.h"
@@ -12,6 +13,8 @@
 #include "gui/widgets/ProgressBarWidget.h"
 #include "gui/widgets/RadioButtonGroupWidget.h"
 #include "gui/widgets/ScrollWidget.h"
+#include "gui/widgets/SliderWidget.h"
+#include "gui/widgets/TabWidget.h"
 #include "gui/widgets/TimeLineWidget.h"
 #include "gui/widgets/ToolbarWidget.h"
 #include "gui/widgets/TransformationWidget.h"
@@ -27,6 +30,9 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("button_widget"), &CreateWidget<CButtonWidget>);
     factory.Register(StringA88("checkbox_widget"), &CreateWidget<CCheckboxWidget>);
     factory.Register(StringA88("scroll_widget"), &CreateWidget<CScrollWidget>);
+    factory.Register(StringA88("edit_widget"), &CreateWidget<CEditWidget>);
+    factory.Register(StringA88("slider_widget"), &CreateWidget<CSliderWidget>);
+    factory.Register(StringA88("tab_widget"), &CreateWidget<CTabWidget>);
     factory.Register(StringA88("image_box_widget"), &CreateWidget<CImageBoxWidget>);
     factory.Register(StringA88("radio_group_widget"), &CreateWidget<CRadioButtonGroupWidget>);
     factory.Register(StringA88("progress_bar_widget"), &CreateWidget<CProgressBarWidget>);
