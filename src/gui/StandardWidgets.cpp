@@ -17,6 +17,7 @@
 #include "gui/widgets/ScrollWidget.h"
 #include "gui/widgets/SliderWidget.h"
 #include "gui/widgets/TabWidget.h"
+#include "gui/widgets/TimeLineWidget.h"
 #include "gui/widgets/ToolbarWidget.h"
 #include "gui/widgets/TransformationWidget.h"
 
@@ -42,6 +43,7 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("lua_widget"), &CreateWidget<CLuaWidget>);
     factory.Register(StringA88("clip_widget"), &CreateWidget<CClipWidget>);
     factory.Register(StringA88("toolbar_widget"), &CreateWidget<CToolbarWidget>);
+    factory.Register(StringA88("time_line_widget"), &CreateWidget<CTimeLineWidget>);
     factory.Register(StringA88("transformation_widget"), &CreateWidget<CTransformationWidget>);
     factory.Register(StringA88("flash_widget"), &CreateWidget<CFlashWidget>);
 }
