@@ -4,11 +4,13 @@
 #include "gui/widgets/ButtonWidget.h"
 #include "gui/widgets/CheckboxWidget.h"
 #include "gui/widgets/ClipWidget.h"
+#include "gui/widgets/ComboBoxWidget.h"
 #include "gui/widgets/EditWidget.h"
 #include "gui/widgets/FlashWidget.h"
 #include "gui/widgets/ImageBoxWidget.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
+#include "gui/widgets/ListWidget.h"
 #include "gui/widgets/LuaWidget.h"
 #include "gui/widgets/ProgressBarWidget.h"
 #include "gui/widgets/RadioButtonGroupWidget.h"
@@ -30,6 +32,8 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("button_widget"), &CreateWidget<CButtonWidget>);
     factory.Register(StringA88("checkbox_widget"), &CreateWidget<CCheckboxWidget>);
     factory.Register(StringA88("scroll_widget"), &CreateWidget<CScrollWidget>);
+    factory.Register(StringA88("list_widget"), &CreateWidget<CListWidget>);
+    factory.Register(StringA88("combobox_widget"), &CreateWidget<CComboBoxWidget>);
     factory.Register(StringA88("edit_widget"), &CreateWidget<CEditWidget>);
     factory.Register(StringA88("slider_widget"), &CreateWidget<CSliderWidget>);
     factory.Register(StringA88("tab_widget"), &CreateWidget<CTabWidget>);
