@@ -7,7 +7,9 @@
 #include "graphics/render/Renderer.h"
 #include "graphics/text/Font.h"
 #include "graphics/text/FontManager.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetLoading.h"
+#include "gui/WidgetWarning.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/ScrollWidget.h"
 #include "lua/LuaTreeEventHandler.h"
@@ -95,10 +97,7 @@ bool Into(const CNode& target, int position)
              target.GetFirstChild()));
 }
 
-void Warn(const char* text)
-{
-    CLog::Instance().Print("gui", LogWarning, "tree widget: %s", text);
-}
+const char* const kKind = "tree_widget";
 
 const Color kTransparent(0, 0, 0, 0);
 const Color kOpaqueWhite(255, 255, 255, 255);
@@ -240,7 +239,7 @@ bool CTreeWidget::Raise(Events event, CNode& node, CNode* other, bool withoutHan
 {
     if (!m_Handler) return withoutHandler;
     const std::shared_ptr<const EventHandler> handler = m_Handler;
-    const CWidgetPtr holdTree(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     const CNodePtr holdNode(&node), holdOther(other);
     return (*handler)(*this, event, node, other);
 }
@@ -278,7 +277,7 @@ CNode* CTreeWidget::AddNode(const graphics::CImage& icon, const std::u16string& 
         parent = m_Root.get();
     else if (!Owns(parent))
     {
-        Warn("AddNode: the parent is not a node of this tree; nothing added");
+        WarnWidget(kKind, GetId().c_str(), "AddNode", "the parent is not a node of this tree; nothing added");
         return nullptr;
     }
     if (!parent->ReadFlag(CNode::FlagGroup)) return nullptr;
@@ -353,12 +352,12 @@ CTreeWidget::Reach CTreeWidget::RowReach(const CNode& node) const
 
 const char* CTreeWidget::MoveRefusal(const CNode& node, const CNode* newParent, const CNode* after) const
 {
-    if (!Owns(&node)) return "MoveNode: the node is not in this tree";
+    if (!Owns(&node)) return "the node is not in this tree";
     const CNode* parent = newParent ? newParent : m_Root.get();
-    if (!Owns(parent)) return "MoveNode: the new parent is not in this tree";
-    if (IsWithin(parent, &node)) return "MoveNode: the new parent lies inside the node's own subtree";
-    if (after == &node) return "MoveNode: a node cannot follow itself";
-    if (after && !Owns(after)) return "MoveNode: the node to follow is not in this tree";
+    if (!Owns(parent)) return "the new parent is not in this tree";
+    if (IsWithin(parent, &node)) return "the new parent lies inside the node's own subtree";
+    if (after == &node) return "a node cannot follow itself";
+    if (after && !Owns(after)) return "the node to follow is not in this tree";
     return nullptr;
 }
 
@@ -367,7 +366,7 @@ bool CTreeWidget::MoveNode(CNode& node, CNode* newParent, CNode* after)
     if (&node == m_Root.get()) return false;
     if (const char* why = MoveRefusal(node, newParent, after))
     {
-        Warn(why);
+        WarnWidget(kKind, GetId().c_str(), "MoveNode", "%s; not moved", why);
         return false;
     }
     const CNodePtr holdNode(&node), holdParent(newParent), holdAfter(after);
@@ -378,7 +377,7 @@ bool CTreeWidget::MoveNode(CNode& node, CNode* newParent, CNode* after)
         // The handler may have changed the tree meanwhile.
         if (const char* why = MoveRefusal(node, newParent, after))
         {
-            Warn(why);
+            WarnWidget(kKind, GetId().c_str(), "MoveNode", "%s; not moved", why);
             return false;
         }
     }
@@ -451,7 +450,7 @@ void CTreeWidget::RemoveNode(CNode& node)
     if (&node == m_Root.get()) return;
     if (!Owns(&node))
     {
-        Warn("RemoveNode: the node is not in this tree");
+        WarnWidget(kKind, GetId().c_str(), "RemoveNode", "the node is not in this tree; nothing removed");
         return;
     }
     const CNodePtr hold(&node);
@@ -710,7 +709,7 @@ void CTreeWidget::UpdateDropTarget()
 
 bool CTreeWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int modifiers, bool broadcast)
 {
-    const CWidgetPtr holdTree(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     if (CWidget::OnMouseDown(pos, button, modifiers, broadcast)) return true;
     // Without a font there are no rows to hit.
     if (broadcast || !m_Font) return false;
@@ -792,7 +791,7 @@ bool CTreeWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int mod
 
 bool CTreeWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadcast)
 {
-    const CWidgetPtr holdTree(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     if (m_Dragging)
     {
         m_DragPosition = FloatVector(pos);
@@ -814,7 +813,7 @@ bool CTreeWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadcas
 
 bool CTreeWidget::OnMouseUp(const IntVector& pos, MouseButtons button, int modifiers, bool broadcast)
 {
-    const CWidgetPtr holdTree(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     if (CWidget::OnMouseUp(pos, button, modifiers, broadcast)) return true;
     UpdateDropTarget();
     m_Dragging = false;
@@ -850,7 +849,7 @@ bool CTreeWidget::OnMouseUp(const IntVector& pos, MouseButtons button, int modif
 
 bool CTreeWidget::OnDoubleClick(const IntVector& pos, int modifiers, bool broadcast)
 {
-    const CWidgetPtr holdTree(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     if (CWidget::OnDoubleClick(pos, modifiers, broadcast)) return true;
     CNode* found = nullptr;
     FloatRect row;
@@ -875,7 +874,7 @@ bool CTreeWidget::OnDoubleClick(const IntVector& pos, int modifiers, bool broadc
 
 bool CTreeWidget::OnMouseWheel(const IntVector& pos, int steps, int modifiers, bool broadcast)
 {
-    const CWidgetPtr holdTree(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     if (CWidget::OnMouseWheel(pos, steps, modifiers, broadcast)) return true;
     if (!m_VerticalScroll) return false;
     const bool handled = m_VerticalScroll->OnMouseWheel(pos, steps, modifiers, broadcast);
@@ -887,7 +886,7 @@ bool CTreeWidget::OnMouseWheel(const IntVector& pos, int steps, int modifiers, b
 
 void CTreeWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const CWidgetPtr holdTree(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     const core::CSettingsGroup& t = FindTemplate(element, templates, "tree_template");
     FloatInsets insets;
     if (ReadNamedInsets(t, "insets", insets)) SetInsets(insets);
@@ -904,9 +903,11 @@ void CTreeWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     m_Font = fontName.empty() ? nullptr : core::CFontManager::Instance().GetItem(fontName.c_str());
     if (!m_Font)
     {
-        CLog::Instance().Print("gui", LogError,
-                               "tree_template \"%s\" has no usable font (\"%s\"): the tree shows no rows",
-                               element.GetValue(StringA88("tree_template")).c_str(), fontName.c_str());
+        CLog::Instance().Print(
+            "gui", LogError,
+            "%s \"%s\" Load: tree_template \"%s\" has no usable font (\"%s\"); the tree shows no rows", kKind,
+            LoadingId(*this, element).c_str(), element.GetValue(StringA88("tree_template")).c_str(),
+            fontName.c_str());
         return;
     }
     const float fontH = FontHeight();
