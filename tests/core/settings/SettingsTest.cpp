@@ -276,6 +276,31 @@ TEST(Settings, ValuesAreKeptInNameOrderAndTheFirstOfEqualNamesWins)
     EXPECT_EQ(a.GetValue("alpha"), "");
 }
 
+// Releasing a loaded tree releases all its texts as one batch: one collection at the end, not one each
+// time the dead share passes the limit on the way; afterwards only live texts are pooled.
+TEST(Settings, ReleasingALoadedTreeCollectsOnce)
+{
+    std::string doc = "<?xml?><root>";
+    for (int i = 0; i < 3000; ++i)
+        doc += "<item id=\"tree-release-" + std::to_string(i) + "\" file=\"images/tree-release/" +
+               std::to_string(i) + ".png\" on=\"true\"/>";
+    doc += "</root>";
+    CSettings keep;
+    ASSERT_TRUE(Load(keep, "<?xml?><kept text=\"still here\"/>"));
+    auto root = std::make_unique<CSettings>();
+    ASSERT_TRUE(Load(*root, doc));
+    ASSERT_EQ(root->GetChild("root").EnumChildren(StringA88()), 3000u);
+    ko::test::LogCapture log;
+    const std::size_t before = ko::CSettingsRefCountedConstString::CollectionWork();
+    root.reset();
+    EXPECT_EQ(log.Count("CSettingsRefCountedConstString strings gc start. bytes: "), 1u);
+    EXPECT_EQ(log.Count("CSettingsRefCountedConstString strings gc end. bytes: "), 1u);
+    EXPECT_LE(ko::CSettingsRefCountedConstString::CollectionWork() - before, 6000u * 5);
+    EXPECT_EQ(ko::CSettingsRefCountedConstString::TotalBytes(),
+              ko::CSettingsRefCountedConstString::LiveBytes());
+    EXPECT_EQ(keep.GetChild("kept").GetValue("text"), "still here");
+}
+
 TEST(Settings, ChildByAttributeAndSiblingWalks)
 {
     CSettings root;
