@@ -219,9 +219,14 @@ struct Pool
         slots[hole] = Slot{};
     }
 
+    void Prefetch(uint32_t hash) const { __builtin_prefetch(&slots[hash & (slots.size() - 1)]); }
+
     Entry* FindOrInsert(std::string_view text)
     {
-        const uint32_t hash = PoolHash(text.data(), text.size());
+        return FindOrInsert(text, PoolHash(text.data(), text.size()));
+    }
+    Entry* FindOrInsert(std::string_view text, uint32_t hash)
+    {
         const std::size_t mask = slots.size() - 1;
         std::size_t i = hash & mask;
         for (; slots[i].entry; i = (i + 1) & mask)
@@ -334,6 +339,17 @@ CSettingsRefCountedConstString::CSettingsRefCountedConstString(std::string_view 
 }
 CSettingsRefCountedConstString::CSettingsRefCountedConstString(const char* text)
     : m_Entry(FindOrInsert(text ? std::string_view(text) : std::string_view()))
+{
+    AddRef(m_Entry);
+}
+CSettingsRefCountedConstString::HashedText CSettingsRefCountedConstString::Prefetch(std::string_view text)
+{
+    const HashedText hashed{text, PoolHash(text.data(), text.size())};
+    ThePool().Prefetch(hashed.hash);
+    return hashed;
+}
+CSettingsRefCountedConstString::CSettingsRefCountedConstString(const HashedText& text)
+    : m_Entry(ThePool().FindOrInsert(text.text, text.hash))
 {
     AddRef(m_Entry);
 }

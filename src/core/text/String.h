@@ -228,6 +228,13 @@ public:
     template <unsigned N> CInternedString(const String<char, N>& s) : m_Text(InternString(s)) {}
     explicit CInternedString(const char* text);
     explicit CInternedString(const std::string& text);
+    // The handle of a text InternString returned.
+    static CInternedString FromInterned(const InternedText* interned)
+    {
+        CInternedString handle;
+        handle.m_Text = interned;
+        return handle;
+    }
 
     const char* c_str() const { return m_Text->c_str(); }
     std::size_t length() const { return m_Text->length(); }
@@ -266,6 +273,15 @@ public:
     explicit CSettingsRefCountedConstString(std::string_view text);
     CSettingsRefCountedConstString(const char* text);
     CSettingsRefCountedConstString(const CSettingsRefCountedConstString& other);
+    // A text with its pool hash, taken while a loader reads ahead: computing it also starts fetching the
+    // text's place in the pool, so handles made a little later find it in the cache.
+    struct HashedText
+    {
+        std::string_view text;
+        uint32_t hash;
+    };
+    static HashedText Prefetch(std::string_view text);
+    explicit CSettingsRefCountedConstString(const HashedText& text);
     // Takes the source's reference without touching any count; the source then reads as the empty text
     // and holds no reference.
     CSettingsRefCountedConstString(CSettingsRefCountedConstString&& other) noexcept : m_Entry(other.m_Entry)

@@ -276,6 +276,44 @@ TEST(Settings, ValuesAreKeptInNameOrderAndTheFirstOfEqualNamesWins)
     EXPECT_EQ(a.GetValue("alpha"), "");
 }
 
+// Values are sorted once their element's start tag is read, decoded ones included; a document cut off
+// inside a start tag keeps the values read before the cut, in name order like every other.
+TEST(Settings, ValuesOfEveryElementEndInNameOrder)
+{
+    struct Case
+    {
+        const char* doc;
+        bool ok;
+        const char* path; // the group checked: "a", or "a/n" for a's child named n
+        std::vector<std::string> names;
+        std::vector<std::pair<std::string, std::string>> values;
+    } cases[] = {
+        {"<?xml?><a z=\"&amp;1\" m=\"2\" b=\"x&lt;y\" m=\"3\"/>",
+         true,
+         "a",
+         {"b", "m", "m", "z"},
+         {{"b", "x<y"}, {"m", "2"}, {"z", "&1"}}},
+        {"<?xml?><a z=\"1\" b=\"&quot;2\" ", false, "a", {"b", "z"}, {{"b", "\"2"}, {"z", "1"}}},
+        {"<?xml?><a><named_object name=\"n\"><c y=\"&gt;\" x=\"&lt;\"/></named_object></a>",
+         true,
+         "a/n",
+         {"x", "y"},
+         {{"x", "<"}, {"y", ">"}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.doc);
+        CSettings root;
+        EXPECT_EQ(Load(root, c.doc), c.ok);
+        const CSettingsGroup& a = root.GetChild("a");
+        const CSettingsGroup& group = std::string(c.path) == "a" ? a : a.GetNamedChild("n");
+        std::vector<std::string> names;
+        for (unsigned i = 0; i < group.EnumAttributes(); ++i) names.push_back(group.GetAttribute(i).c_str());
+        EXPECT_EQ(names, c.names);
+        for (const auto& [name, text] : c.values) EXPECT_EQ(group.GetValue(name.c_str()), text) << name;
+    }
+}
+
 // Releasing a loaded tree releases all its texts as one batch: one collection at the end, not one each
 // time the dead share passes the limit on the way; afterwards only live texts are pooled.
 TEST(Settings, ReleasingALoadedTreeCollectsOnce)
