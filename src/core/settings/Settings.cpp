@@ -33,7 +33,7 @@ struct SettingsXmlLoader
     {
         Kind kind = Skipped;
         CSettingsGroup* group = nullptr;
-        std::string name; // a named_object's "name", copied: decoded values do not outlive their callback
+        const InternedText* name = nullptr; // a named_object's "name"
     };
     struct PendingValue
     {
@@ -130,7 +130,7 @@ void OnElementStart(void* context, XmlRecord* records, int level)
     const XmlSlice name = records[level].name;
     const Loader::Kind parentKind = level == 0 ? Loader::Group : loader.levels[level - 1].kind;
     current.group = nullptr;
-    current.name.clear();
+    current.name = nullptr;
 
     if (parentKind == Loader::Skipped)
     {
@@ -160,12 +160,10 @@ void OnElementStart(void* context, XmlRecord* records, int level)
         loader.AddGroup(*loader.levels[level - 1].group, std::move(group), nullptr);
     else
     {
-        const std::string& named = loader.levels[level - 1].name;
-        const CInternedString handle(StringA88(named.c_str()));
-        if (handle.empty())
-            loader.AddGroup(*loader.levels[level - 2].group, std::move(group), nullptr);
-        else
-            loader.AddGroup(*loader.levels[level - 2].group, std::move(group), &handle);
+        const InternedText* named = loader.levels[level - 1].name;
+        const CInternedString handle = CInternedString::FromInterned(named);
+        loader.AddGroup(*loader.levels[level - 2].group, std::move(group),
+                        named && named->m_Length ? &handle : nullptr);
     }
     loader.valuesOf = current.group;
 }
@@ -188,7 +186,15 @@ void OnAttribute(void* context, XmlRecord*, int level, XmlSlice name, XmlSlice v
         loader.pending.push_back(v);
     }
     else if (current.kind == Loader::NamedObject && ko::misc::XmlNameIs(name, "name"))
-        current.name.assign(value.data, value.size);
+    {
+        // A decoded value lives only during this call, so only document slices go through the name cache.
+        const bool inDocument = value.data >= loader.docBegin && value.data + value.size <= loader.docEnd;
+        const std::size_t end = std::string_view(value.data, value.size).find('\0');
+        current.name =
+            inDocument && end == std::string_view::npos
+                ? loader.Intern(value)
+                : InternString(StringA88(value.data, end == std::string_view::npos ? value.size : end));
+    }
 }
 
 void OnAttributesDone(void* context, XmlRecord*, int)
