@@ -11,6 +11,7 @@
 #include "graphics/text/TextRender.h"
 #include "gui/Cursor.h"
 #include "gui/KeyCodes.h"
+#include "gui/SelfHold.h"
 #include "gui/TextMeasuring.h"
 #include "gui/WidgetLoading.h"
 #include "gui/widgets/ImageWidget.h"
@@ -155,7 +156,7 @@ FloatVector CEditWidget::FitFont(FloatVector size) const
 
 void CEditWidget::SetText(const std::u16string& text)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     std::u16string cut = text;
     if (m_MaxChars != 0 && cut.size() > m_MaxChars) cut.resize(m_MaxChars);
     m_Text = std::move(cut);
@@ -239,7 +240,7 @@ IntRect CEditWidget::CharRect(const std::u16string& text, int index) const
 
 void CEditWidget::SetCaretPos(int index, bool scroll)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     m_Caret = std::clamp(index, 0, int(m_Text.size()));
     if (!m_Font)
     {
@@ -338,7 +339,7 @@ void CEditWidget::EraseSelection()
 
 bool CEditWidget::OnChar(char16_t ch, int modifiers, int keyData, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     if (!m_Font) return false;
     if (ch != u' ' && ch != kLineFeed && !IsAlnum(ch)) return false;
     if (m_Font->GetProperties() && !m_Font->FindGlyph(ch)) return false;
@@ -416,7 +417,7 @@ bool CEditWidget::OnClipboardKey(int key)
 
 bool CEditWidget::OnKeyDown(int key, int modifiers, int keyData, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     const bool shift = (modifiers & ShiftPressed) != 0;
     const bool ctrl = (modifiers & ControlPressed) != 0;
     const int length = int(m_Text.size());
@@ -543,7 +544,7 @@ bool CEditWidget::OnKeyDown(int key, int modifiers, int keyData, bool broadcast)
 
 bool CEditWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     if (CWidget::OnMouseDown(pos, button, modifiers, broadcast)) return true;
     if (!IsFocused())
         if (CBaseWidget* parent = GetParentWidget()) parent->SetChildFocused(this);
@@ -557,7 +558,7 @@ bool CEditWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int mod
 
 bool CEditWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     if (CWidget::OnMouseMove(pos, modifiers, broadcast)) return true;
     if (!broadcast) CCursor::Instance().SetCursor(CCursor::CursorText);
     if (m_Dragging)
@@ -578,7 +579,7 @@ bool CEditWidget::OnMouseUp(const IntVector& pos, MouseButtons button, int modif
 
 void CEditWidget::SetFocused(bool focused)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     CWidget::SetFocused(focused);
     if (focused)
         m_CaretImage->RemFlags(FlagHidden);
@@ -594,7 +595,7 @@ void CEditWidget::SetFocused(bool focused)
 
 void CEditWidget::OnChildAction(const char* action, CWidget* sender)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     CWidget::OnChildAction(action, sender);
     if (action && sender && strcasecmp(action, "value_changed") == 0 && IsOwnScrollBar(sender))
         SetCaretPos(m_Caret, false);
@@ -625,7 +626,7 @@ void CEditWidget::DoDraw(graphics::CRenderer* renderer)
 
 void CEditWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     CWidget::Load(element, templates);
 
     const core::CSettingsGroup& t = FindTemplate(element, templates, "edit_template");

@@ -3,6 +3,7 @@
 #include "core/math/Geometry.h"
 #include "core/settings/SettingsGroup.h"
 #include "graphics/images/Image.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetLoading.h"
 #include "gui/WidgetSound.h"
 #include "gui/WidgetWarning.h"
@@ -137,7 +138,7 @@ FloatVector CSliderWidget::GetPreferredSize() const
 bool CSliderWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int modifiers, bool broadcast)
 {
     // The parent hears of the change and may drop the slider.
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     CWidget::OnMouseDown(pos, button, modifiers, broadcast);
     const FloatRect trackBand(0, m_Track->GetOffset().y, m_Size.x, m_Track->GetSize().y);
     if (GetWidgetRect(*m_Thumb).IsContains(float(pos.x), float(pos.y)))
@@ -152,7 +153,7 @@ bool CSliderWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int m
 
 bool CSliderWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     CWidget::OnMouseMove(pos, modifiers, broadcast);
     if (!m_Dragging) return false;
     SetValueFromPosition(float(pos.x));
@@ -161,7 +162,7 @@ bool CSliderWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadc
 
 bool CSliderWidget::OnMouseUp(const IntVector& pos, MouseButtons button, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     CWidget::OnMouseUp(pos, button, modifiers, broadcast);
     if (!m_Dragging) return false;
     SetValueFromPosition(float(pos.x));
@@ -174,7 +175,7 @@ bool CSliderWidget::OnMouseUp(const IntVector& pos, MouseButtons button, int mod
 
 void CSliderWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     const core::CSettingsGroup& t = FindTemplate(element, templates, "slider_template");
     m_Sound = StringA88(t.GetValue(StringA88("sound")).c_str());
     FloatInsets insets;

@@ -3,6 +3,7 @@
 #include "core/settings/SettingsGroup.h"
 #include "core/text/String.h"
 #include "graphics/images/Image.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetLoading.h"
 #include "gui/WidgetWarning.h"
 #include "gui/widgets/ButtonWidget.h"
@@ -47,7 +48,7 @@ void CTabWidget::SelectPanel(int index)
     if (IsBelowNone("SelectPanel", index)) return;
     if (index == m_Selected || (index >= 0 && size_t(index) >= m_Panels.size())) return;
     // The report reaches scripts, which may drop the widget.
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     if (index >= 0)
     {
         const Panel& chosen = m_Panels[size_t(index)];
@@ -98,7 +99,7 @@ void CTabWidget::OnPanelSelected()
 
 void CTabWidget::OnChildAction(const char* action, CWidget* sender)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     CWidget::OnChildAction(action, sender);
     if (!action || strcasecmp(action, "pressed") != 0) return;
     // Looked up after the parent had its say: it may have loaded other panels.
@@ -170,7 +171,7 @@ void CTabWidget::RemovePanels()
 
 void CTabWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     const core::CSettingsGroup& t = FindTemplate(element, templates, "tab_template");
     FloatInsets tabInsets;
     ReadNamedInsets(t, "tab_insets", tabInsets);
