@@ -90,6 +90,10 @@ public:
     WidgetScene(const WidgetScene&) = delete;
     WidgetScene& operator=(const WidgetScene&) = delete;
 
+    graphics::CTexture* Solid(const std::string& name, int width, int height, uint32_t argb)
+    {
+        return Texture(name, width, height, [argb](int, int) { return argb; });
+    }
     // A texture served under name whose pixel (x, y) is pixel(x, y).
     graphics::CTexture* Texture(const std::string& name, int width, int height,
                                 const std::function<uint32_t(int, int)>& pixel)
@@ -185,7 +189,9 @@ private:
     std::vector<Item> m_Items;
 };
 
-// The console output, keeping each benchmark's median (or only) real time in microseconds.
+// The console output, keeping each benchmark's median CPU time in microseconds (or its only run's, when
+// it was not repeated): the benchmarks run on one thread, and CPU time leaves out the time other
+// processes take the core.
 class MedianReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -194,11 +200,11 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
+            if (run.error_occurred) continue;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            const double us = run.GetAdjustedRealTime() *
-                              benchmark::GetTimeUnitMultiplier(benchmark::kMicrosecond) /
-                              benchmark::GetTimeUnitMultiplier(run.time_unit);
-            m_Micros[run.run_name.function_name] = us;
+            m_Micros[run.run_name.function_name] = run.GetAdjustedCPUTime() *
+                                                   benchmark::GetTimeUnitMultiplier(benchmark::kMicrosecond) /
+                                                   benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
     }
     double Micros(const std::string& name) const

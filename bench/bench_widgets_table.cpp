@@ -1,9 +1,9 @@
 // The table widget on the 1024 x 768 memory sink: 10,000 rows of three label cells, the first a title,
 // 25 rows shown ("table_height"), scrolled to the middle, in a window under the widget manager.
-// Measured apart, in microseconds per operation: the frame (Update and Draw), Update alone, Draw alone,
-// the floor (the same visible rows, their backgrounds, texts and grid lines drawn straight with
-// RenderTexture and RenderString under the same clip), and a wheel notch and a mouse move as window
-// messages through the manager's HandleMessage.
+// Measured apart, in CPU microseconds per operation: the frame (Update and Draw), Update alone, Draw
+// alone, the floor (the same visible rows, their backgrounds, texts and grid lines drawn straight with
+// RenderTexture and RenderString under the same clip), an empty scene, and a wheel notch and a mouse
+// move as window messages through the manager's HandleMessage.
 // Targets: frame under 3 ms; Draw within 1.5 x the floor; a wheel notch or a mouse move under 1 ms.
 #include "BenchWidgets.h"
 
