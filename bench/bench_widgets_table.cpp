@@ -262,8 +262,10 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;
-    std::printf("table: %d rows x %d label cells, loaded in %.2f s; the floor draws %zu items\n", kRows,
-                kColumns, Bench().loadSeconds, Bench().floor.Size());
+    const misc::FloatVector size = Bench().table->GetSize();
+    std::printf(
+        "table: %d rows x %d label cells, %.0f x %.0f shown, loaded in %.2f s; the floor draws %zu items\n",
+        kRows, kColumns, double(size.x), double(size.y), Bench().loadSeconds, Bench().floor.Size());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double frame = reporter.Micros("TableFrame"), draw = reporter.Micros("TableDraw");
     const double floor = reporter.Micros("TableFloor");
