@@ -195,7 +195,8 @@ TEST_F(Tables, ColumnWidthsFromTheCellsAndTheFlexibleShares)
         {{50, 30}, {0, 1}, "scrolled", 96, 200, {50, 150}}, // the bar is counted, but off while all rows show
         {{30, 30}, {1, 2}, "plain", 90, 90, {30, 60}},
         {{30, 30}, {1, 2}, "plain", 90, 300, {100, 200}},
-        {{40, 25}, {0, 0}, "plain", 65, 300, {40, 25}}, // no flexible column: the rest stays unused
+        {{40, 25}, {0, 0}, "plain", 65, 300, {40, 25}},  // no flexible column: the rest stays unused
+        {{30, 30}, {-3, 1}, "plain", 60, 100, {30, 70}}, // a weight below 0 is no weight
     };
     for (const Case& c : cases)
     {

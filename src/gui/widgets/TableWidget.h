@@ -58,10 +58,6 @@ public:
     // Tells the parent "row_selected".
     virtual void OnRowSelected();
 
-protected:
-    bool RouteBroadcastThrough(const MouseEvent& event, const misc::IntVector& pos) override;
-
-public:
     // The content of a cell; null outside the grid or where the position holds no cell.
     CWidget* GetCell(int row, int column);
     const CWidget* GetCell(int row, int column) const;
@@ -89,6 +85,9 @@ public:
     CScrollWidget* GetScroll() const { return m_Scroll.get(); }
     // Piece k of the grid strip; an empty image outside 0 to 14.
     const graphics::CImage& GetLinePiece(int k) const;
+
+protected:
+    bool RouteBroadcastThrough(const MouseEvent& event, const misc::IntVector& pos) override;
 
 private:
     // The part of the table that shows scrolled rows, in its own space.
