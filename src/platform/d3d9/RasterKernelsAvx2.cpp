@@ -1,0 +1,260 @@
+// The AVX2 row kernels, eight pixels a step. This file alone is built with -mavx2 and runs only where the
+// CPU has it, so it includes no header with inline code of its own (such a function compiled here could
+// be the copy the linker keeps for everyone); the tails are masked vector steps, not per-pixel rules.
+#include "platform/d3d9/RasterKernels.h"
+
+#include <immintrin.h>
+
+namespace ko::platform::raster
+{
+
+#if defined(__AVX2__)
+namespace
+{
+
+inline __m256i Load8(const void* p)
+{
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+inline void Store8(void* p, __m256i v)
+{
+    _mm256_storeu_si256(static_cast<__m256i*>(p), v);
+}
+inline __m128i Load4(const void* p)
+{
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+// Lanes 0 .. n - 1 of eight, for the last 1 to 7 pixels of a row.
+inline __m256i TailMask(int n)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+inline __m256i MaskLoad(const uint32_t* p, __m256i mask)
+{
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+}
+inline void MaskStore(uint32_t* p, __m256i mask, __m256i v)
+{
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v);
+}
+
+// round(x / 255) from x + 128, for x <= 255 * 255 (as Div255Round).
+inline __m256i Div255FromBiased(__m256i xPlus128)
+{
+    return _mm256_mulhi_epu16(xPlus128, _mm256_set1_epi16(257));
+}
+
+// s * a + d * (255 - a) per channel with one multiply-add a channel pair: the pixels biased by -128 fit
+// signed bytes, and the sums, -128 * 255 off, fit signed 16 bits without saturating.
+inline __m256i BlendNormal8(__m256i s, __m256i d)
+{
+    const __m256i alphaIndex = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3,
+                                                3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const __m256i bias = _mm256_set1_epi8(char(0x80)), ones = _mm256_set1_epi8(char(0xFF));
+    const __m256i a = _mm256_shuffle_epi8(s, alphaIndex), ia = _mm256_xor_si256(a, ones);
+    const __m256i sb = _mm256_xor_si256(s, bias), db = _mm256_xor_si256(d, bias);
+    // -128 * 255 + 128 * 255 + 128: back to the sum, plus the rounding half.
+    const __m256i back = _mm256_set1_epi16(short(32768));
+    const __m256i lo = _mm256_add_epi16(
+        _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, ia), _mm256_unpacklo_epi8(sb, db)), back);
+    const __m256i hi = _mm256_add_epi16(
+        _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, ia), _mm256_unpackhi_epi8(sb, db)), back);
+    return _mm256_packus_epi16(Div255FromBiased(lo), Div255FromBiased(hi));
+}
+
+inline __m256i AlphaWords(__m256i px16)
+{
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(px16, 0xFF), 0xFF);
+}
+
+// d + round(s * a / 255), saturated: the same as min(255, round((s * a + d * 255) / 255)).
+inline __m256i BlendAdditive8(__m256i s, __m256i d)
+{
+    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(128);
+    const __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+    const __m256i rl = Div255FromBiased(_mm256_add_epi16(_mm256_mullo_epi16(sl, AlphaWords(sl)), half));
+    const __m256i rh = Div255FromBiased(_mm256_add_epi16(_mm256_mullo_epi16(sh, AlphaWords(sh)), half));
+    return _mm256_adds_epu8(d, _mm256_packus_epi16(rl, rh));
+}
+
+inline __m256i Modulate8(__m256i s, __m256i c16)
+{
+    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(128);
+    const __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+    return _mm256_packus_epi16(Div255FromBiased(_mm256_add_epi16(_mm256_mullo_epi16(sl, c16), half)),
+                               Div255FromBiased(_mm256_add_epi16(_mm256_mullo_epi16(sh, c16), half)));
+}
+
+inline bool AllLanes(__m256i cmp)
+{
+    return _mm256_movemask_epi8(cmp) == -1;
+}
+
+void BlendNormal(uint32_t* dst, const uint32_t* src, int n, uint32_t force)
+{
+    const __m256i forceV = _mm256_set1_epi32(int(force));
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u)), zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i s = Load8(src + i);
+        const __m256i a = _mm256_and_si256(s, alphaMask);
+        // Opaque groups replace the target and clear ones leave it: both common in sprites.
+        if (AllLanes(_mm256_cmpeq_epi32(a, alphaMask)))
+        {
+            Store8(dst + i, _mm256_or_si256(s, forceV));
+            continue;
+        }
+        if (AllLanes(_mm256_cmpeq_epi32(a, zero))) continue;
+        const __m256i d = _mm256_or_si256(Load8(dst + i), forceV);
+        Store8(dst + i, _mm256_or_si256(BlendNormal8(s, d), forceV));
+    }
+    if (i < n)
+    {
+        const __m256i mask = TailMask(n - i);
+        const __m256i d = _mm256_or_si256(MaskLoad(dst + i, mask), forceV);
+        MaskStore(dst + i, mask, _mm256_or_si256(BlendNormal8(MaskLoad(src + i, mask), d), forceV));
+    }
+}
+
+void BlendAdditive(uint32_t* dst, const uint32_t* src, int n, uint32_t force)
+{
+    const __m256i forceV = _mm256_set1_epi32(int(force));
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u)), zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i s = Load8(src + i);
+        if (AllLanes(_mm256_cmpeq_epi32(_mm256_and_si256(s, alphaMask), zero))) continue;
+        Store8(dst + i, _mm256_or_si256(BlendAdditive8(s, Load8(dst + i)), forceV));
+    }
+    if (i < n)
+    {
+        const __m256i mask = TailMask(n - i);
+        const __m256i r = BlendAdditive8(MaskLoad(src + i, mask), MaskLoad(dst + i, mask));
+        MaskStore(dst + i, mask, _mm256_or_si256(r, forceV));
+    }
+}
+
+void ModulateRows(uint32_t* out, const uint32_t* src, int count, uint32_t color)
+{
+    const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), _mm256_setzero_si256());
+    int i = 0;
+    for (; i + 8 <= count; i += 8) Store8(out + i, Modulate8(Load8(src + i), c16));
+    if (i < count)
+    {
+        const __m256i mask = TailMask(count - i);
+        MaskStore(out + i, mask, Modulate8(MaskLoad(src + i, mask), c16));
+    }
+}
+
+// (256 - fy) (t - 128) + fy (b - 128) = sum - 32768 in one unsigned-by-signed multiply-add; a weight of
+// 256 does not fit a byte, so fy = 0 takes the top row twice at 128 each.
+void ColumnSums(int16_t* sums, const uint32_t* top, const uint32_t* bottom, int count, uint32_t fy)
+{
+    uint32_t w0 = 256 - fy, w1 = fy;
+    if (fy == 0)
+    {
+        bottom = top;
+        w0 = w1 = 128;
+    }
+    const __m256i w = _mm256_set1_epi16(short(w0 | (w1 << 8)));
+    const __m256i bias = _mm256_set1_epi8(char(0x80));
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i t = _mm256_xor_si256(Load8(top + i), bias);
+        const __m256i b = _mm256_xor_si256(Load8(bottom + i), bias);
+        // Lane-wise: lo holds pixels 0, 1 | 4, 5 and hi 2, 3 | 6, 7.
+        const __m256i lo = _mm256_maddubs_epi16(w, _mm256_unpacklo_epi8(t, b));
+        const __m256i hi = _mm256_maddubs_epi16(w, _mm256_unpackhi_epi8(t, b));
+        Store8(sums + 4 * i, _mm256_permute2x128_si256(lo, hi, 0x20));
+        Store8(sums + 4 * i + 16, _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    const __m128i w4 = _mm256_castsi256_si128(w), bias4 = _mm256_castsi256_si128(bias);
+    for (; i < count; ++i)
+    {
+        const __m128i t = _mm_xor_si128(_mm_cvtsi32_si128(int(top[i])), bias4);
+        const __m128i b = _mm_xor_si128(_mm_cvtsi32_si128(int(bottom[i])), bias4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + 4 * i),
+                         _mm_maddubs_epi16(w4, _mm_unpacklo_epi8(t, b)));
+    }
+}
+
+// The horizontal rounding: (c0 - 32768) w0 + (c1 - 32768) w1 + 256 * 32768 + 32768, upper half.
+inline __m256i Finish(__m256i madd)
+{
+    return _mm256_srli_epi32(_mm256_add_epi32(madd, _mm256_set1_epi32((1 << 23) + 32768)), 16);
+}
+
+// One pixel from the eight sums of columns c and c + 1 at p.
+inline uint32_t BlendOnePixel(const int16_t* p, uint32_t weight)
+{
+    const __m128i interleave = _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m128i v = _mm_shuffle_epi8(Load4(p), interleave);
+    const __m128i r = _mm_srli_epi32(
+        _mm_add_epi32(_mm_madd_epi16(v, _mm_set1_epi32(int(weight))), _mm_set1_epi32((1 << 23) + 32768)), 16);
+    const __m128i px = _mm_packs_epi32(r, r);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(px, px)));
+}
+
+void BlendColumns(uint32_t* out, const int16_t* sums, const int32_t* col, const uint32_t* weight, int count)
+{
+    const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8,
+                                                9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i w8 = Load8(weight + i);
+        // Pixels k and k + 4 share a register, so the packs below leave the eight in order.
+        auto two = [&](int k)
+        {
+            const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(Load4(sums + 4 * col[i + k])),
+                                                      Load4(sums + 4 * col[i + k + 4]), 1);
+            const __m256i w =
+                _mm256_permutevar8x32_epi32(w8, _mm256_setr_epi32(k, k, k, k, k + 4, k + 4, k + 4, k + 4));
+            return Finish(_mm256_madd_epi16(_mm256_shuffle_epi8(v, interleave), w));
+        };
+        const __m256i a = _mm256_packs_epi32(two(0), two(1)), b = _mm256_packs_epi32(two(2), two(3));
+        Store8(out + i, _mm256_packus_epi16(a, b));
+    }
+    for (; i < count; ++i) out[i] = BlendOnePixel(sums + 4 * col[i], weight[i]);
+}
+
+void BlendColumnsStep(uint32_t* out, const int16_t* sums, uint32_t weight, int count)
+{
+    const __m256i w = _mm256_set1_epi32(int(weight));
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const int16_t* p = sums + 4 * i;
+        // Columns i .. i + 3 beside i + 1 .. i + 4: the 16-bit unpacks pair each column with the next,
+        // giving pixels i, i + 2 (lo) and i + 1, i + 3 (hi).
+        const __m256i a0 = Load8(p), b0 = Load8(p + 4), a1 = Load8(p + 16), b1 = Load8(p + 20);
+        const __m256i p0 = _mm256_packs_epi32(Finish(_mm256_madd_epi16(_mm256_unpacklo_epi16(a0, b0), w)),
+                                              Finish(_mm256_madd_epi16(_mm256_unpackhi_epi16(a0, b0), w)));
+        const __m256i p1 = _mm256_packs_epi32(Finish(_mm256_madd_epi16(_mm256_unpacklo_epi16(a1, b1), w)),
+                                              Finish(_mm256_madd_epi16(_mm256_unpackhi_epi16(a1, b1), w)));
+        // Pixels i, i + 1, i + 4, i + 5 | i + 2, i + 3, i + 6, i + 7: put the pairs in order.
+        Store8(out + i, _mm256_permute4x64_epi64(_mm256_packus_epi16(p0, p1), _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    for (; i < count; ++i) out[i] = BlendOnePixel(sums + 4 * i, weight);
+}
+
+const RowKernels kAvx2 = {"AVX2",     BlendNormal,  BlendAdditive,   ModulateRows,
+                          ColumnSums, BlendColumns, BlendColumnsStep};
+
+} // namespace
+
+const RowKernels* Avx2KernelTable()
+{
+    return &kAvx2;
+}
+#else
+const RowKernels* Avx2KernelTable()
+{
+    return nullptr;
+}
+#endif
+
+} // namespace ko::platform::raster
