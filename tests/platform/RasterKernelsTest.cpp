@@ -1,15 +1,19 @@
 // Every row kernel of both tables (SSE2 and, where the CPU has it, AVX2) against the per-pixel rules of
 // PixelMath.h: all (alpha, source, destination) combinations, and random rows of every tail length.
 #include "platform/d3d9/PixelMath.h"
+#include "platform/d3d9/Raster.h"
 #include "platform/d3d9/RasterKernels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 using namespace ko::platform::raster;
+using ko::platform::TLVertex;
 
 namespace
 {
@@ -215,6 +219,137 @@ TEST(RowKernelChoice, TheFallbackCanBeForcedAndReleased)
     const RowKernels* best = Avx2Kernels() ? Avx2Kernels() : &FallbackKernels();
     EXPECT_EQ(&Kernels(), best);
     ForceFallbackKernels(wasForced); // as the run was started (KO_RASTER_FALLBACK)
+}
+
+} // namespace
+
+namespace
+{
+
+struct QuadCase
+{
+    float x, y, w, h, u0, u1, v0, v1;
+    uint32_t color;
+    bool linear;
+};
+
+// Draws one quad with each table over a random background and compares every pixel with the rule.
+void CheckQuad(const std::vector<uint32_t>& texels, int texW, int texH, const QuadCase& q, Random& random,
+               const char* what)
+{
+    constexpr int kW = 96, kH = 64;
+    const TextureView view{texels.data(), texW, texH, texW};
+    auto rule = [&](int64_t start, int64_t end, float from, float to, int size, int64_t p)
+    {
+        const double u = from + (double(p * 256 - start) / double(end - start)) * (double(to) - from);
+        int64_t s = int64_t(std::floor((u * size - 0.5) * 256.0 + 0.5));
+        return q.linear ? s : ((s + 128) >> 8) * 256;
+    };
+    auto texel = [&](int64_t x, int64_t y)
+    {
+        return texels[size_t(std::clamp<int64_t>(y, 0, texH - 1)) * texW +
+                      size_t(std::clamp<int64_t>(x, 0, texW - 1))];
+    };
+    auto vertex = [&](float vx, float vy, float u, float v)
+    { return TLVertex{vx, vy, 0, 1, q.color, 0, u, v}; };
+    const TLVertex quad[6] = {vertex(q.x, q.y, q.u0, q.v0),       vertex(q.x + q.w, q.y, q.u1, q.v0),
+                              vertex(q.x, q.y + q.h, q.u0, q.v1), vertex(q.x, q.y + q.h, q.u0, q.v1),
+                              vertex(q.x + q.w, q.y, q.u1, q.v0), vertex(q.x + q.w, q.y + q.h, q.u1, q.v1)};
+    PipelineState state;
+    StageSetup& stage = state.stages[0];
+    stage.colorOp = stage.alphaOp = Op::Modulate;
+    stage.colorArg1 = stage.alphaArg1 = Arg::Texture;
+    stage.colorArg2 = stage.alphaArg2 = Arg::Diffuse;
+    stage.texture = &view;
+    stage.linearMag = stage.linearMin = q.linear;
+    state.blendEnable = true;
+    state.srcFactor = Factor::SrcAlpha;
+    state.dstFactor = Factor::InvSrcAlpha;
+
+    std::vector<uint32_t> background(size_t(kW) * kH);
+    for (uint32_t& p : background) p = random.Next();
+    std::vector<uint32_t> expected = background;
+    const int64_t L = SnapCoordinate(q.x), R = SnapCoordinate(q.x + q.w), T = SnapCoordinate(q.y),
+                  B = SnapCoordinate(q.y + q.h);
+    auto firstCentre = [](int64_t v) { return v >= 0 ? (v + 255) / 256 : -((-v) / 256); };
+    for (int64_t py = std::max<int64_t>(firstCentre(T), 0); py < std::min<int64_t>(firstCentre(B), kH); ++py)
+        for (int64_t px = std::max<int64_t>(firstCentre(L), 0); px < std::min<int64_t>(firstCentre(R), kW);
+             ++px)
+        {
+            const int64_t s = rule(L, R, q.u0, q.u1, texW, px), t = rule(T, B, q.v0, q.v1, texH, py);
+            const int64_t ix = s >> 8, iy = t >> 8;
+            const uint32_t sample = Bilinear(texel(ix, iy), texel(ix + 1, iy), texel(ix, iy + 1),
+                                             texel(ix + 1, iy + 1), uint32_t(s & 255), uint32_t(t & 255));
+            uint32_t& d = expected[size_t(py) * kW + size_t(px)];
+            d = BlendPixel(Modulate(sample, q.color), d, Factor::SrcAlpha, Factor::InvSrcAlpha, true);
+        }
+    const bool wasForced = &Kernels() == &FallbackKernels();
+    for (bool fallback : {true, false})
+    {
+        ForceFallbackKernels(fallback);
+        std::vector<uint32_t> actual = background;
+        const Target target{actual.data(), kW, kH, kW, true};
+        DrawTriangleList(target, state, quad, 6);
+        for (size_t i = 0; i < actual.size(); ++i)
+            if (actual[i] != expected[i])
+            {
+                const char* table = Kernels().name;
+                ForceFallbackKernels(wasForced);
+                FAIL() << table << " " << what << " at " << i % kW << "," << i / kW << ": " << std::hex
+                       << actual[i] << " for " << expected[i];
+            }
+    }
+    ForceFallbackKernels(wasForced);
+}
+
+// Axis-aligned quads, as the renderer draws sprites, on both tables against the per-pixel rule: u runs
+// linearly between the snapped left and right edges, s = u * width - 0.5 rounds to 1/256 texel, and the
+// bilinear sample clamps to the edge texels. Sub-pixel positions, scales around 1 (1 itself: the
+// whole-pixel step), shrinking and texture coordinates far outside the texture.
+TEST(RowKernelQuads, AxisAlignedQuadsSampleExactlyAsThePerPixelRule)
+{
+    Random random{31};
+    std::vector<uint32_t> texels(13 * 9);
+    for (uint32_t& t : texels) t = random.Next();
+    texels[0] = 0xFFFFFFFFu;
+    texels[5] &= 0x00FFFFFFu;
+    for (int round = 0; round < 120; ++round)
+    {
+        const float scales[] = {1.0f, 1.0f, 1.40625f, 0.62f, 2.5f, 3.0f};
+        const float scale = scales[round % 6];
+        const bool off = round % 5 == 4; // coordinates running off both sides of the texture
+        const QuadCase q{float(random.Next() % 2000) / 64.0f - 8.0f,
+                         float(random.Next() % 1500) / 64.0f - 8.0f,
+                         13 * scale * (round % 7 == 3 ? 1.7f : 1.0f),
+                         9 * scale,
+                         off ? -0.75f : 0,
+                         off ? 2.25f : 1,
+                         off ? -1.5f : 0,
+                         off ? 1.25f : 1,
+                         round % 3 == 0 ? 0xFFFFFFFFu : random.Next() | 0x80000000u,
+                         round % 4 != 2};
+        CheckQuad(texels, 13, 9, q, random, ("round " + std::to_string(round)).c_str());
+    }
+}
+
+// Columns whose coordinate computed through the reciprocal of the quad's width lands a hair below a step
+// of the 1/256 texel grid that the exact quotient reaches: the exact one must decide. A 15-texel texture
+// shrunk to 6 pixels at x = 5911 / 256, and two more found the same way.
+TEST(RowKernelQuads, ColumnsOnAStepOfTheTexelGridTakeTheExactQuotient)
+{
+    Random random{5};
+    struct Found
+    {
+        int64_t left, span;
+        int size;
+    } found[] = {{5911, 1536, 15}, {41517 - 256 * 140, 1536, 15}, {-4714 + 256 * 30, 3072, 15}};
+    for (const Found& f : found)
+    {
+        std::vector<uint32_t> texels(size_t(f.size) * 2);
+        for (uint32_t& t : texels) t = random.Next() | 0xFF000000u;
+        const QuadCase q{float(f.left) / 256, 1, float(f.span) / 256, 2, 0, 1, 0, 1, 0xFFFFFFFFu, true};
+        CheckQuad(texels, f.size, 2, q, random, "grid step");
+    }
 }
 
 } // namespace

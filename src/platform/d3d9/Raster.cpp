@@ -505,8 +505,9 @@ int ClipToGuardBand(const FloatVertex* in, int count, FloatVertex* out)
 
 struct QuadScratch
 {
-    std::vector<int32_t> x0, x1;
-    std::vector<uint8_t> fx;
+    std::vector<int32_t> column;
+    std::vector<uint32_t> weight;
+    std::vector<int16_t> sums;
     std::vector<uint32_t> row;
 };
 
@@ -515,6 +516,96 @@ QuadScratch& Scratch()
     thread_local QuadScratch scratch;
     return scratch;
 }
+
+// Texel coordinate, in 1/256 texel, of the pixel centre p along one axis of a quad whose edges snap to
+// start and start + span (1/256 pixel) and carry the coordinates from and to:
+// floor((from + (p * 256 - start) / span * (to - from)) * size - 0.5) * 256 + 0.5). Every column takes
+// it, so the divide becomes a multiply by the reciprocal, and floor() a truncation; the result is kept
+// only when it lies clearly away from the floor's steps by more than the two forms can differ, otherwise
+// the exact form decides. Either way the value is the exact one.
+class CTexelAxis
+{
+public:
+    CTexelAxis(int64_t start, int64_t span, float from, float to, int size)
+        : m_Start(start), m_Span(double(span)), m_Inverse(1.0 / double(span)), m_From(from),
+          m_Delta(double(to) - from), m_Size(size)
+    {
+        // Rounding of the quotient (two ulps at most, the quotient being in [0, 1] at the centres inside)
+        // and of each later step, bounded far above by this share of the largest magnitude.
+        const double magnitude = (std::fabs(m_From) + std::fabs(m_Delta) + 1.0) * size * 256.0 + 1.0;
+        m_Slack = magnitude * std::ldexp(1.0, -44);
+        m_Fast = magnitude < 1e13;
+    }
+
+    int64_t At(int64_t p) const
+    {
+        const double offset = double(p * kSubPixelScale - m_Start);
+        if (m_Fast)
+        {
+            const double scaled = ((m_From + (offset * m_Inverse) * m_Delta) * m_Size - 0.5) * 256.0 + 0.5;
+            const int64_t truncated = static_cast<int64_t>(scaled);
+            const int64_t floored = double(truncated) > scaled ? truncated - 1 : truncated;
+            const double fraction = scaled - double(floored);
+            if (fraction > m_Slack && fraction < 1.0 - m_Slack) return floored;
+        }
+        return ToFixed((m_From + (offset / m_Span) * m_Delta) * m_Size - 0.5);
+    }
+
+private:
+    int64_t m_Start;
+    double m_Span, m_Inverse, m_From, m_Delta, m_Slack = 0;
+    int m_Size;
+    bool m_Fast = false;
+};
+
+void ReplaceRow(uint32_t* dst, const uint32_t* src, int count, uint32_t)
+{
+    std::memmove(dst, src, size_t(count) * 4);
+}
+void ReplaceRowOpaque(uint32_t* dst, const uint32_t* src, int count, uint32_t force)
+{
+    for (int i = 0; i < count; ++i) dst[i] = src[i] | force;
+}
+
+// The row blend of one quad, chosen once for all its rows.
+class CRowBlend
+{
+public:
+    CRowBlend(const Target& target, const PipelineState& state, BlendKind kind, const RowKernels& kernels)
+        : m_State(state), m_Kind(kind), m_HasAlpha(target.hasAlpha),
+          m_Force(target.hasAlpha ? 0 : 0xFF000000u)
+    {
+        switch (kind)
+        {
+        case BlendKind::Replace:
+            m_Row = target.hasAlpha ? ReplaceRow : ReplaceRowOpaque;
+            break;
+        case BlendKind::Normal:
+            m_Row = kernels.blendNormal;
+            break;
+        case BlendKind::Additive:
+            m_Row = kernels.blendAdditive;
+            break;
+        case BlendKind::Generic:
+            break;
+        }
+    }
+
+    void operator()(uint32_t* dst, const uint32_t* src, int count) const
+    {
+        if (m_Row)
+            m_Row(dst, src, count, m_Force);
+        else
+            BlendRow(dst, src, count, m_Kind, m_State, m_HasAlpha);
+    }
+
+private:
+    void (*m_Row)(uint32_t*, const uint32_t*, int, uint32_t) = nullptr;
+    const PipelineState& m_State;
+    BlendKind m_Kind;
+    bool m_HasAlpha;
+    uint32_t m_Force;
+};
 
 bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kind, const TLVertex* v)
 {
@@ -571,35 +662,29 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     if (scratch.row.size() < size_t(width)) scratch.row.resize(width);
     uint32_t* row = scratch.row.data();
 
+    const RowKernels& kernels = Kernels();
+    const CRowBlend blend(target, state, kind, kernels);
     const TextureView* tex = standard ? state.stages[0].texture : nullptr;
     if (!tex)
     {
         // Untextured, or the stage passes the diffuse colour through.
         std::fill(row, row + width, color);
         for (int64_t py = yBegin; py < yEnd; ++py)
-            BlendRow(target.pixels + py * target.pitch + xBegin, row, width, kind, state, target.hasAlpha);
+            blend(target.pixels + py * target.pitch + xBegin, row, width);
         return true;
     }
 
     // Texel coordinates of the pixel centres, in 1/256 texel.
-    double spanX = double(R - L), spanY = double(B - T);
-    auto sAt = [&](int64_t px)
-    {
-        double u = uL + (double(px * kSubPixelScale - L) / spanX) * (double(uR) - uL);
-        return ToFixed(u * tex->width - 0.5);
-    };
-    auto tAt = [&](int64_t py)
-    {
-        double vv = vT + (double(py * kSubPixelScale - T) / spanY) * (double(vB) - vT);
-        return ToFixed(vv * tex->height - 0.5);
-    };
+    const double spanX = double(R - L), spanY = double(B - T);
+    const CTexelAxis sAxis(L, R - L, uL, uR, tex->width), tAxis(T, B - T, vT, vB, tex->height);
     double texelsPerPixel = std::fabs((double(uR) - uL) * tex->width / (spanX / kSubPixelScale) *
                                       (double(vB) - vT) * tex->height / (spanY / kSubPixelScale));
     bool linear = texelsPerPixel > 1.0 ? state.stages[0].linearMin : state.stages[0].linearMag;
     bool white = color == 0xFFFFFFFFu;
 
     // 1:1 copies: every centre falls on a texel centre, one texel per pixel, inside the texture.
-    int64_t s0 = sAt(xBegin), sLast = sAt(xEnd - 1), t0 = tAt(yBegin), tLast = tAt(yEnd - 1);
+    int64_t s0 = sAxis.At(xBegin), sLast = sAxis.At(xEnd - 1), t0 = tAxis.At(yBegin),
+            tLast = tAxis.At(yEnd - 1);
     bool oneToOne = (s0 & 255) == 0 && (t0 & 255) == 0 && sLast - s0 == int64_t(width - 1) * 256 &&
                     tLast - t0 == (yEnd - 1 - yBegin) * 256 && (s0 >> 8) >= 0 && (sLast >> 8) < tex->width &&
                     (t0 >> 8) >= 0 && (tLast >> 8) < tex->height;
@@ -613,41 +698,66 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
             const uint32_t* src = texRow;
             if (!white)
             {
-                ModulateRow(row, texRow, width, color);
+                kernels.modulate(row, texRow, width, color);
                 src = row;
             }
-            BlendRow(target.pixels + py * target.pitch + xBegin, src, width, kind, state, target.hasAlpha);
+            blend(target.pixels + py * target.pitch + xBegin, src, width);
         }
         return true;
     }
 
-    // Scaled: per-column texel pairs and weights, computed once for all rows.
-    if (scratch.x0.size() < size_t(width))
+    // Scaled or at a sub-pixel offset: each row filters the texel columns it needs vertically (column
+    // sums), then each pixel blends two neighbouring columns. Columns are counted from one left of the
+    // texture: a coordinate left of -1 or right of the last texel reads the same clamped texels as -1 or the
+    // last one, so indices stay within width + 2 columns however far out the coordinates go.
+    if (scratch.column.size() < size_t(width))
     {
-        scratch.x0.resize(width);
-        scratch.x1.resize(width);
-        scratch.fx.resize(width);
+        scratch.column.resize(width);
+        scratch.weight.resize(width);
     }
-    int32_t* cx0 = scratch.x0.data();
-    int32_t* cx1 = scratch.x1.data();
-    uint8_t* cfx = scratch.fx.data();
+    int32_t* column = scratch.column.data();
+    uint32_t* weight = scratch.weight.data();
+    int32_t lowest = tex->width, highest = 0;
     for (int i = 0; i < width; ++i)
     {
-        int64_t s = sAt(xBegin + i);
+        int64_t s = sAxis.At(xBegin + i);
         if (!linear) s = NearestTexel(s);
-        cx0[i] = int32_t(ClampIndex(s >> 8, tex->width));
-        cx1[i] = int32_t(ClampIndex((s >> 8) + 1, tex->width));
-        cfx[i] = uint8_t(s & 255);
+        const int32_t c = int32_t(std::clamp<int64_t>(s >> 8, -1, tex->width - 1)) + 1;
+        column[i] = c;
+        weight[i] = ColumnWeight(uint32_t(s & 255));
+        lowest = std::min(lowest, c);
+        highest = std::max(highest, c);
     }
+    // Columns lowest .. highest + 1 of the extended row; the sums start at lowest.
+    bool step = true;
+    for (int i = 0; i < width; ++i)
+    {
+        column[i] -= lowest;
+        step = step && column[i] == column[0] + i && weight[i] == weight[0];
+    }
+    const int sumColumns = highest + 2 - lowest;
+    if (scratch.sums.size() < size_t(sumColumns) * 4) scratch.sums.resize(size_t(sumColumns) * 4);
+    int16_t* sums = scratch.sums.data();
+    // Texels of the extended columns lowest .. highest + 1 that lie inside the texture.
+    const int texFirst = std::max(lowest - 1, 0), texLast = std::min(highest, tex->width - 1);
+    int16_t* inside = sums + 4 * (texFirst + 1 - lowest);
+    int16_t* lastInside = sums + 4 * (texLast + 1 - lowest);
+    const bool leftEdge = lowest == 0, rightEdge = highest + 1 == tex->width + 1;
     for (int64_t py = yBegin; py < yEnd; ++py)
     {
-        int64_t t = tAt(py);
+        int64_t t = tAxis.At(py);
         if (!linear) t = NearestTexel(t);
         const uint32_t* r0 = tex->pixels + ClampIndex(t >> 8, tex->height) * tex->pitch;
         const uint32_t* r1 = tex->pixels + ClampIndex((t >> 8) + 1, tex->height) * tex->pitch;
-        BilinearRow(row, r0, r1, cx0, cx1, cfx, uint32_t(t & 255), width);
-        if (!white) ModulateRow(row, row, width, color);
-        BlendRow(target.pixels + py * target.pitch + xBegin, row, width, kind, state, target.hasAlpha);
+        kernels.columnSums(inside, r0 + texFirst, r1 + texFirst, texLast - texFirst + 1, uint32_t(t & 255));
+        if (leftEdge) std::memcpy(sums, inside, 8);
+        if (rightEdge) std::memcpy(lastInside + 4, lastInside, 8);
+        if (step)
+            kernels.blendColumnsStep(row, sums + 4 * column[0], weight[0], width);
+        else
+            kernels.blendColumns(row, sums, column, weight, width);
+        if (!white) kernels.modulate(row, row, width, color);
+        blend(target.pixels + py * target.pitch + xBegin, row, width);
     }
     return true;
 }
