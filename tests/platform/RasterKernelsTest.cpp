@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,9 @@ INSTANTIATE_TEST_SUITE_P(Tables, RowKernelsTest, testing::ValuesIn(Tables()),
 TEST(RowKernelChoice, TheFallbackCanBeForcedAndReleased)
 {
     const bool wasForced = &Kernels() == &FallbackKernels();
+    const char* requested = std::getenv("KO_RASTER_FALLBACK");
+    if (requested && std::string(requested) == "1")
+        EXPECT_TRUE(wasForced) << "KO_RASTER_FALLBACK=1 keeps SSE2";
     ForceFallbackKernels(true);
     EXPECT_EQ(&Kernels(), &FallbackKernels());
     ForceFallbackKernels(false);
