@@ -27,12 +27,25 @@ int64_t CeilDiv(int64_t a, int64_t b)
     return -FloorDiv(-a, b);
 }
 
+// floor(v) for |v| < 2^62 without the library call: truncation is exact there, one less when it rose.
+inline int64_t FloorToInt(double v)
+{
+    const int64_t truncated = static_cast<int64_t>(v);
+    return double(truncated) > v ? truncated - 1 : truncated;
+}
+
+// SnapCoordinate() for positions within the guard band, where the products stay far below 2^62.
+inline int64_t SnapInBand(float v)
+{
+    return FloorToInt(double(v) * kSubPixelScale + 0.5);
+}
+
 int64_t ToFixed(double v)
 {
     // Texel coordinates far outside the texture clamp anyway; keep the conversion defined.
     if (!(v > -1e15)) v = -1e15;
     if (v > 1e15) v = 1e15;
-    return static_cast<int64_t>(std::floor(v * 256.0 + 0.5));
+    return FloorToInt(v * 256.0 + 0.5);
 }
 
 // Point sampling: a coordinate in 1/256 texel moved to its nearest texel, half-way up. Multiplied
@@ -197,8 +210,8 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i)
     {
-        X[i] = SnapCoordinate(float(p[i]->x));
-        Y[i] = SnapCoordinate(float(p[i]->y));
+        X[i] = SnapInBand(float(p[i]->x));
+        Y[i] = SnapInBand(float(p[i]->y));
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
@@ -341,10 +354,7 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
 int64_t CTriangleShader::Fixed16(double v)
 {
     v = std::max(-1e12, std::min(1e12, v));
-    // floor() without the library call: below 2^63 the truncation is exact, one less when it rose.
-    const double scaled = v * 65536.0 + 0.5;
-    const int64_t truncated = static_cast<int64_t>(scaled);
-    return double(truncated) > scaled ? truncated - 1 : truncated;
+    return FloorToInt(v * 65536.0 + 0.5);
 }
 
 bool CTriangleShader::SpanStart(int stage, int py, int x, int64_t& s, int64_t& t, int64_t& ds,
@@ -543,8 +553,7 @@ public:
         if (m_Fast)
         {
             const double scaled = ((m_From + (offset * m_Inverse) * m_Delta) * m_Size - 0.5) * 256.0 + 0.5;
-            const int64_t truncated = static_cast<int64_t>(scaled);
-            const int64_t floored = double(truncated) > scaled ? truncated - 1 : truncated;
+            const int64_t floored = FloorToInt(scaled);
             const double fraction = scaled - double(floored);
             if (fraction > m_Slack && fraction < 1.0 - m_Slack) return floored;
         }
@@ -616,8 +625,8 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     {
         if (!Finite(v[i]) || std::fabs(v[i].x) > kGuardBand || std::fabs(v[i].y) > kGuardBand) return false;
         if (v[i].diffuse != v[0].diffuse) return false;
-        X[i] = SnapCoordinate(v[i].x);
-        Y[i] = SnapCoordinate(v[i].y);
+        X[i] = SnapInBand(v[i].x);
+        Y[i] = SnapInBand(v[i].y);
     }
     int64_t L = *std::min_element(X, X + 6), R = *std::max_element(X, X + 6);
     int64_t T = *std::min_element(Y, Y + 6), B = *std::max_element(Y, Y + 6);
@@ -662,6 +671,15 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     if (scratch.row.size() < size_t(width)) scratch.row.resize(width);
     uint32_t* row = scratch.row.data();
 
+    // Small quads touch a line or two on each of a few rows spread over the target: ask for all of them
+    // at once, so the misses overlap instead of coming one row at a time.
+    if (width <= 64 && yEnd - yBegin <= 64)
+        for (int64_t py = yBegin; py < yEnd; ++py)
+        {
+            const uint32_t* first = target.pixels + py * target.pitch + xBegin;
+            __builtin_prefetch(first, 1);
+            __builtin_prefetch(first + width - 1, 1);
+        }
     const RowKernels& kernels = Kernels();
     const CRowBlend blend(target, state, kind, kernels);
     const TextureView* tex = standard ? state.stages[0].texture : nullptr;
