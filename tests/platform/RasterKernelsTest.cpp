@@ -216,7 +216,9 @@ TEST(RowKernelChoice, TheFallbackCanBeForcedAndReleased)
     const bool wasForced = &Kernels() == &FallbackKernels();
     const char* requested = std::getenv("KO_RASTER_FALLBACK");
     if (requested && std::string(requested) == "1")
+    {
         EXPECT_TRUE(wasForced) << "KO_RASTER_FALLBACK=1 keeps SSE2";
+    }
     ForceFallbackKernels(true);
     EXPECT_EQ(&Kernels(), &FallbackKernels());
     ForceFallbackKernels(false);

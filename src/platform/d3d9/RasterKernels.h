@@ -14,6 +14,31 @@ namespace ko::platform::raster
 // 32768 as a signed value (so that the horizontal step multiplies it as signed 16-bit), four channels a
 // column in the pixels' byte order. The horizontal step blends columns c and c + 1 with weights
 // (256 - fx, fx) and rounds as Bilinear(): (sum + 32768) >> 16.
+// Where a span's samples go: written as they are, or blended into the row as BlendRow() does.
+enum class StepOutput : uint8_t
+{
+    Write,
+    Replace,
+    Normal,
+    Additive
+};
+
+// A triangle span's texture samples (see SampleStepRow in Raster.h): pixel i samples at s + i * ds,
+// t + i * dt in 1/65536 texel, in 32-bit lanes, then is modulated by color. With clamp, coordinates may
+// leave the texture and clamp to its edge texels; without, every pixel's 2 x 2 block lies inside.
+struct StepSpan
+{
+    const uint32_t* texels = nullptr;
+    int width = 0, height = 0, pitch = 0; // 2 .. 32767 each
+    uint32_t s = 0, t = 0, ds = 0, dt = 0;
+    int count = 0;
+    uint32_t color = 0xFFFFFFFFu;
+    StepOutput output = StepOutput::Write;
+    bool linear = true;
+    bool clamp = true;
+    uint32_t force = 0; // 0xFF000000 for a target without alpha
+};
+
 struct RowKernels
 {
     const char* name;
@@ -30,6 +55,8 @@ struct RowKernels
                          int count);
     // out[i] from the column sums at i and i + 1, all with one weight: a whole-pixel scale.
     void (*blendColumnsStep)(uint32_t* out, const int16_t* sums, uint32_t weight, int count);
+    // The samples of a triangle span into out.
+    void (*sampleStep)(uint32_t* out, const StepSpan& span);
 };
 
 // The table in use; the choice is made on first use.

@@ -241,8 +241,155 @@ void BlendColumnsStep(uint32_t* out, const int16_t* sums, uint32_t weight, int c
     for (; i < count; ++i) out[i] = BlendOnePixel(sums + 4 * i, weight);
 }
 
-const RowKernels kAvx2 = {"AVX2",     BlendNormal,  BlendAdditive,   ModulateRows,
-                          ColumnSums, BlendColumns, BlendColumnsStep};
+// Two bilinear samples a lane in 16-bit channels, as the SSE2 kernel: the horizontal sums
+// c0 (256 - fx) + c1 fx are exact in 16 bits, the vertical step multiplies to 32 bits, adds half and keeps
+// the upper 16 bits. Weights are 0..256 (a clamped coordinate weighs 256).
+inline __m256i BilinearPairs16(__m256i a, __m256i b, __m256i c, __m256i d, __m256i wx, __m256i wy1)
+{
+    const __m256i half = _mm256_set1_epi32(32768), w256 = _mm256_set1_epi16(256);
+    const __m256i iwx = _mm256_sub_epi16(w256, wx), wy0 = _mm256_sub_epi16(w256, wy1);
+    const __m256i r0 = _mm256_add_epi16(_mm256_mullo_epi16(a, iwx), _mm256_mullo_epi16(b, wx));
+    const __m256i r1 = _mm256_add_epi16(_mm256_mullo_epi16(c, iwx), _mm256_mullo_epi16(d, wx));
+    const __m256i lo0 = _mm256_mullo_epi16(r0, wy0), hi0 = _mm256_mulhi_epu16(r0, wy0);
+    const __m256i lo1 = _mm256_mullo_epi16(r1, wy1), hi1 = _mm256_mulhi_epu16(r1, wy1);
+    const __m256i sumA = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_unpacklo_epi16(lo0, hi0), _mm256_unpacklo_epi16(lo1, hi1)), half);
+    const __m256i sumB = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_unpackhi_epi16(lo0, hi0), _mm256_unpackhi_epi16(lo1, hi1)), half);
+    return _mm256_packs_epi32(_mm256_srli_epi32(sumA, 16), _mm256_srli_epi32(sumB, 16));
+}
+
+inline __m256i BlendEight(StepOutput mode, __m256i src, __m256i dst, __m256i force)
+{
+    switch (mode)
+    {
+    case StepOutput::Normal:
+        return _mm256_or_si256(BlendNormal8(src, _mm256_or_si256(dst, force)), force);
+    case StepOutput::Additive:
+        return _mm256_or_si256(BlendAdditive8(src, dst), force);
+    case StepOutput::Replace:
+        return _mm256_or_si256(src, force);
+    default:
+        return src;
+    }
+}
+
+// The SSE2 step loop eight pixels at a time, with the same clamping (see RasterKernelsSse2.cpp).
+template <bool kLinear, bool kClamp> void SampleStepLoop(uint32_t* out, const StepSpan& span)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i round = _mm256_set1_epi32(128), mask = _mm256_set1_epi32(255),
+                  w256 = _mm256_set1_epi32(256);
+    const __m256i snap = _mm256_set1_epi32(~255);
+    const __m256i xMax = _mm256_set1_epi32(span.width - 2), yMax = _mm256_set1_epi32(span.height - 2);
+    const __m256i pitch = _mm256_set1_epi32(span.pitch);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // Lanes past the span wrap harmlessly: they are clamped inside the texture and not kept.
+    __m256i sv = _mm256_add_epi32(_mm256_set1_epi32(int(span.s)),
+                                  _mm256_mullo_epi32(_mm256_set1_epi32(int(span.ds)), lanes));
+    __m256i tv = _mm256_add_epi32(_mm256_set1_epi32(int(span.t)),
+                                  _mm256_mullo_epi32(_mm256_set1_epi32(int(span.dt)), lanes));
+    const __m256i ds8 = _mm256_set1_epi32(int(8 * span.ds)), dt8 = _mm256_set1_epi32(int(8 * span.dt));
+    const uint32_t* texels = span.texels;
+    const int rowStep = span.pitch, count = span.count;
+    const StepOutput mode = span.output;
+
+    auto axis = [&](__m256i v, __m256i maxIndex, bool clamp, __m256i& index, __m256i& weight)
+    {
+        __m256i p256 = _mm256_srai_epi32(_mm256_add_epi32(v, round), 8);
+        // Point sampling moves to the nearest texel: half-way up, weight 0.
+        if (!kLinear) p256 = _mm256_and_si256(_mm256_add_epi32(p256, round), snap);
+        __m256i i = _mm256_srai_epi32(p256, 8), f = _mm256_and_si256(p256, mask);
+        if (clamp)
+        {
+            const __m256i low = _mm256_cmpgt_epi32(zero, i), high = _mm256_cmpgt_epi32(i, maxIndex);
+            i = _mm256_blendv_epi8(_mm256_andnot_si256(low, i), maxIndex, high);
+            f = _mm256_blendv_epi8(_mm256_andnot_si256(low, f), w256, high);
+        }
+        index = i;
+        weight = f;
+    };
+
+    const bool modulate = span.color != 0xFFFFFFFFu;
+    const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(span.color)), zero);
+    const __m256i force = _mm256_set1_epi32(int(span.force));
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    alignas(32) int32_t offsets[8];
+    for (int i = 0; i < count; i += 8)
+    {
+        __m256i ix, wx, iy, wy;
+        const bool clamp = kClamp || count - i < 8;
+        axis(sv, xMax, clamp, ix, wx);
+        axis(tv, yMax, clamp, iy, wy);
+        sv = _mm256_add_epi32(sv, ds8);
+        tv = _mm256_add_epi32(tv, dt8);
+        // iy and the pitch are below 2^15, so the 16-bit multiply-add gives iy * pitch.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets),
+                           _mm256_add_epi32(_mm256_madd_epi16(iy, pitch), ix));
+        // Per lane: {wx0 x4, wx1 x4} and {wx2 x4, wx3 x4}; the upper lane holds pixels 4 to 7.
+        const __m256i w16 = _mm256_packs_epi32(wx, wy);
+        const __m256i wx2 = _mm256_unpacklo_epi16(w16, w16), wy2 = _mm256_unpackhi_epi16(w16, w16);
+        auto pairs = [&](int k, __m256i wxk, __m256i wyk)
+        {
+            auto two = [&](int a, int b, int row)
+            {
+                return _mm_unpacklo_epi32(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + offsets[a] + row)),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + offsets[b] + row)));
+            };
+            const __m256i top =
+                _mm256_inserti128_si256(_mm256_castsi128_si256(two(k, k + 1, 0)), two(k + 4, k + 5, 0), 1);
+            const __m256i bottom = _mm256_inserti128_si256(_mm256_castsi128_si256(two(k, k + 1, rowStep)),
+                                                           two(k + 4, k + 5, rowStep), 1);
+            return BilinearPairs16(_mm256_unpacklo_epi8(top, zero), _mm256_unpackhi_epi8(top, zero),
+                                   _mm256_unpacklo_epi8(bottom, zero), _mm256_unpackhi_epi8(bottom, zero),
+                                   wxk, wyk);
+        };
+        const __m256i r0 = pairs(0, _mm256_unpacklo_epi32(wx2, wx2), _mm256_unpacklo_epi32(wy2, wy2));
+        const __m256i r1 = pairs(2, _mm256_unpackhi_epi32(wx2, wx2), _mm256_unpackhi_epi32(wy2, wy2));
+        __m256i eight = _mm256_packus_epi16(r0, r1);
+        if (modulate) eight = Modulate8(eight, c16);
+        const bool whole = count - i >= 8;
+        if ((mode == StepOutput::Normal || mode == StepOutput::Additive) && whole)
+        {
+            // The row kernels' shortcuts on whole groups: clear pixels leave the target, opaque ones
+            // replace it.
+            const __m256i alpha = _mm256_and_si256(eight, alphaMask);
+            if (AllLanes(_mm256_cmpeq_epi32(alpha, zero))) continue;
+            if (mode == StepOutput::Normal && AllLanes(_mm256_cmpeq_epi32(alpha, alphaMask)))
+            {
+                Store8(out + i, _mm256_or_si256(eight, force));
+                continue;
+            }
+        }
+        const bool reads = mode == StepOutput::Normal || mode == StepOutput::Additive;
+        if (whole)
+            Store8(out + i, BlendEight(mode, eight, reads ? Load8(out + i) : zero, force));
+        else
+        {
+            const __m256i tail = TailMask(count - i);
+            MaskStore(out + i, tail, BlendEight(mode, eight, reads ? MaskLoad(out + i, tail) : zero, force));
+        }
+    }
+}
+
+void SampleStep(uint32_t* out, const StepSpan& span)
+{
+    if (span.linear)
+    {
+        if (span.clamp)
+            SampleStepLoop<true, true>(out, span);
+        else
+            SampleStepLoop<true, false>(out, span);
+    }
+    else if (span.clamp)
+        SampleStepLoop<false, true>(out, span);
+    else
+        SampleStepLoop<false, false>(out, span);
+}
+
+const RowKernels kAvx2 = {"AVX2",     BlendNormal,  BlendAdditive,    ModulateRows,
+                          ColumnSums, BlendColumns, BlendColumnsStep, SampleStep};
 
 } // namespace
 
