@@ -7,6 +7,7 @@
 #include "graphics/render/Renderer.h"
 #include "gui/Effect.h"
 #include "gui/LayoutBox.h"
+#include "gui/SelfHold.h"
 #include "gui/Widget.h"
 #include "gui/WidgetLoading.h"
 #include "gui/widgets/ToolTipHelperWidget.h"
@@ -30,17 +31,6 @@ namespace
 // pointer to a widget in it, so walks go over a copy of the pointers.
 typedef boost::container::small_vector<CWidgetPtr, 32> WidgetSnapshot;
 typedef boost::container::small_vector<CEffectPtr, 8> EffectSnapshot;
-
-// Keeps the walking widget alive while its handlers run. A widget nobody holds yet is left alone: a
-// guard of its own would delete it on the way out.
-class SelfHold
-{
-public:
-    explicit SelfHold(CBaseWidget* self) : m_Self(self->GetRefCount() ? self : nullptr) {}
-
-private:
-    boost::intrusive_ptr<CBaseWidget> m_Self;
-};
 
 int g_DebugRender = -1; // -1: not read yet
 
@@ -108,7 +98,7 @@ void CBaseWidget::SetSize(float width, float height)
         box->PlaceChildren(0, 0, true);
     }
     if (m_Size == old || m_Children.empty()) return;
-    SelfHold hold(this);
+    CSelfHold hold(this);
     const WidgetSnapshot children(m_Children.begin(), m_Children.end());
     for (const CWidgetPtr& child : children) child->OnParentResized(old.x, old.y);
 }
@@ -167,7 +157,7 @@ void CBaseWidget::DoDraw(CRenderer* renderer)
         for (int i = 0; i < 4; ++i) renderer->RenderLine(p.points[i], p.points[(i + 1) % 4], m_Color);
     }
     if (m_Children.empty()) return;
-    SelfHold hold(this);
+    CSelfHold hold(this);
     const WidgetSnapshot children(m_Children.begin(), m_Children.end());
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         if (!((*it)->GetFlags() & FlagHidden)) (*it)->Draw(renderer);
@@ -245,7 +235,7 @@ bool CBaseWidget::RemoveWidget(CWidget* child)
 
 void CBaseWidget::RemoveAllWidgets()
 {
-    SelfHold hold(this);
+    CSelfHold hold(this);
     WidgetList children;
     children.swap(m_Children);
     for (const CWidgetPtr& child : children)
@@ -322,7 +312,7 @@ void CBaseWidget::PurgeDeadWidgets()
 
 void CBaseWidget::Update()
 {
-    SelfHold hold(this);
+    CSelfHold hold(this);
 
     PurgeDeadWidgets();
 
@@ -353,7 +343,7 @@ void CBaseWidget::Update()
 void CBaseWidget::Draw(CRenderer* renderer)
 {
     if (!renderer) return;
-    SelfHold hold(this);
+    CSelfHold hold(this);
     graphics::CRenderStateGuard state(*renderer);
 
     FloatVector at = m_Offset;

@@ -1,6 +1,7 @@
 // The default event operations of every widget: mouse events by hit test or broadcast, keys and
 // characters to the subscribing subtrees.
 #include "gui/BaseWidget.h"
+#include "gui/SelfHold.h"
 #include "gui/Widget.h"
 
 #include <boost/container/small_vector.hpp>
@@ -113,7 +114,7 @@ bool CBaseWidget::DeliverKey(CWidget& child, const KeyEvent& e)
 bool CBaseWidget::RouteMouse(const MouseEvent& e, const IntVector& pos, bool broadcast)
 {
     if (m_Children.empty()) return false;
-    const boost::intrusive_ptr<CBaseWidget> hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     const WidgetSnapshot children(m_Children.begin(), m_Children.end());
     if (!broadcast)
     {
@@ -143,7 +144,7 @@ bool CBaseWidget::RouteMouse(const MouseEvent& e, const IntVector& pos, bool bro
 bool CBaseWidget::RouteKey(const KeyEvent& e)
 {
     if (m_Children.empty()) return false;
-    const boost::intrusive_ptr<CBaseWidget> hold(GetRefCount() ? this : nullptr);
+    const CSelfHold hold(this);
     const WidgetSnapshot children(m_Children.begin(), m_Children.end());
     bool handled = false;
     for (const CWidgetPtr& child : children)

@@ -4,6 +4,7 @@
 #include "core/app/SystemIntegration.h"
 #include "core/log/Log.h"
 #include "graphics/render/Renderer.h"
+#include "gui/SelfHold.h"
 #include "gui/Widget.h"
 
 namespace ko::gui
@@ -14,16 +15,6 @@ using misc::IntVector;
 
 namespace
 {
-// Handlers reached from here (Lua, nested loops) may drop the last other holder of the window.
-class Hold
-{
-public:
-    explicit Hold(CBaseWindow* self) : m_Self(self->GetRefCount() ? self : nullptr) {}
-
-private:
-    CBaseWindowPtr m_Self;
-};
-
 bool Unusable(const CBaseWidget& widget)
 {
     return widget.CBaseWidget::GetFlags() & (CBaseWidget::FlagDisabled | CBaseWidget::FlagDead);
@@ -85,7 +76,7 @@ void CBaseWindow::RemoveChildWindow()
 {
     const CBaseWindowPtr child = m_ChildWindow;
     if (!child) return;
-    Hold hold(this);
+    CSelfHold hold(this);
     if (!child->OnClose()) return;
     // OnClose may have replaced the child already; only the window asked is dropped.
     if (m_ChildWindow != child) return;
@@ -104,7 +95,7 @@ int CBaseWindow::DoModal(const CBaseWindowPtr& dialog)
                                dialog ? "no application shell runs" : "no dialog window given");
         return 0;
     }
-    Hold hold(this);
+    CSelfHold hold(this);
     const CBaseWindowPtr keep = dialog;
     AddChildWindow(dialog);
     if (m_ChildWindow != dialog) return 0;
@@ -157,7 +148,7 @@ CWidget* CBaseWindow::GetFocusedWidget()
 void CBaseWindow::SetChildFocused(CWidget* child)
 {
     if (child == m_Focused.get()) return;
-    Hold hold(this);
+    CSelfHold hold(this);
     const CWidgetPtr old = m_Focused;
     const CWidgetPtr next(child);
     m_Focused = next;
@@ -169,7 +160,7 @@ void CBaseWindow::SetChildFocused(CWidget* child)
 
 bool CBaseWindow::RouteWindowKey(const KeyEvent& e, bool broadcast)
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     if (const CBaseWindowPtr child = m_ChildWindow)
     {
         if (!Unusable(*child))
@@ -231,7 +222,7 @@ bool CBaseWindow::BaseOnKeyUp(int key, int modifiers, int keyData, bool broadcas
 
 bool CBaseWindow::BaseOnMouse(const MouseEvent& e, const IntVector& pos, bool broadcast)
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     if (const CBaseWindowPtr child = m_ChildWindow)
     {
         if (Unusable(*child)) return true;
@@ -310,14 +301,14 @@ bool CBaseWindow::OnMouseWheel(const IntVector& pos, int steps, int modifiers, b
 
 void CBaseWindow::DoDraw(graphics::CRenderer* renderer)
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     if (!(m_Flags & FlagHidden)) CBaseWidget::DoDraw(renderer);
     if (const CBaseWindowPtr child = m_ChildWindow) child->CBaseWidget::Draw(renderer);
 }
 
 void CBaseWindow::DoUpdate()
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     if (m_ChildWindow && (m_ChildWindow->m_Flags & FlagDead)) RemoveChildWindow();
     if (const CBaseWindowPtr child = m_ChildWindow) child->CBaseWidget::Update();
     // A focus that left the window is let go, so the widget can be freed.

@@ -41,13 +41,13 @@ bool CLuaEventDispatcher::Has(Event event)
     if (m_Cache[event] == 0)
     {
         const std::string name = m_Table + "." + EventName(event);
-        if (name.size() > MaxNameLength)
+        if (name.size() > m_MaxNameLength)
         {
             if (!m_LongNameLogged)
                 CLog::Instance().Print("gui", LogError,
                                        "event table \"%s\": handler names longer than %u characters are "
                                        "not called",
-                                       m_Table.c_str(), unsigned(MaxNameLength));
+                                       m_Table.c_str(), unsigned(m_MaxNameLength));
             m_LongNameLogged = true;
             m_Cache[event] = -1;
         }

@@ -33,8 +33,13 @@ public:
         EventCount
     };
     static const char* EventName(Event event);
-    // The longest dotted name a handler may have.
+    // The longest dotted name a window's handler may have.
     static constexpr std::size_t MaxNameLength = 127;
+
+    // Handler names longer than maxNameLength are refused (once logged) instead of being called.
+    explicit CLuaEventDispatcher(std::size_t maxNameLength = MaxNameLength) : m_MaxNameLength(maxNameLength)
+    {
+    }
 
     void SetLua(lua::CLua* state);
     // The state while it lives, else null.
@@ -77,6 +82,7 @@ private:
     // After a call: a function that was gone is not asked for again until the table is set anew.
     void Called(Event event, const std::string& name, mluabind::CHost::CallStatus status, bool& called);
 
+    std::size_t m_MaxNameLength;
     lua::CLua* m_Lua = nullptr;
     std::weak_ptr<const void> m_Life;
     std::string m_Table;

@@ -6,6 +6,7 @@
 #include "graphics/images/Image.h"
 #include "graphics/render/Renderer.h"
 #include "gui/EffectFactory.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetLoading.h"
 #include "gui/WidgetSound.h"
 #include "gui/widgets/ImageWidget.h"
@@ -26,15 +27,6 @@ typedef CLuaEventDispatcher Ev;
 
 namespace
 {
-class Hold
-{
-public:
-    explicit Hold(CWindow* self) : m_Self(self->GetRefCount() ? self : nullptr) {}
-
-private:
-    CWindowPtr m_Self;
-};
-
 const int kAllAnchors =
     CWidget::AnchorLeft | CWidget::AnchorRight | CWidget::AnchorTop | CWidget::AnchorBottom;
 
@@ -98,7 +90,7 @@ FloatVector CWindow::GetPreferredSize() const
 
 void CWindow::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     const core::CSettingsGroup& t = FindTemplate(element, templates, "window_template");
 
     m_OpenSound = StringA88();
@@ -191,14 +183,14 @@ void CWindow::StartEffect(std::u16string& name)
 
 void CWindow::OnOpen()
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     PlayWidgetSound(m_OpenSound);
     StartEffect(m_ShowEffect);
 }
 
 bool CWindow::OnClose()
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     PlayWidgetSound(m_CloseSound);
     StartEffect(m_HideEffect);
     return true;
@@ -208,7 +200,7 @@ bool CWindow::OnClose()
 
 void CWindow::OnChildAction(const char* action, CWidget* sender)
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     CBaseWidget::OnChildAction(action, sender);
     if (!m_Events.GetLua()) return;
     if (m_Events.GetTable().empty())
@@ -222,7 +214,7 @@ void CWindow::OnChildAction(const char* action, CWidget* sender)
 
 bool CWindow::OnChar(char16_t ch, int modifiers, int keyData, bool broadcast)
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     bool called = false;
     const bool r = m_Events.Call<bool>(Ev::EventOnChar, called, this, int(ch), modifiers, keyData, broadcast);
     return called ? r : CBaseWindow::OnChar(ch, modifiers, keyData, broadcast);
@@ -230,7 +222,7 @@ bool CWindow::OnChar(char16_t ch, int modifiers, int keyData, bool broadcast)
 
 bool CWindow::OnKeyDown(int key, int modifiers, int keyData, bool broadcast)
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     bool called = false;
     const bool r = m_Events.Call<bool>(Ev::EventOnKeyDown, called, this, key, modifiers, keyData, broadcast);
     return called ? r : CBaseWindow::OnKeyDown(key, modifiers, keyData, broadcast);
@@ -238,7 +230,7 @@ bool CWindow::OnKeyDown(int key, int modifiers, int keyData, bool broadcast)
 
 bool CWindow::OnKeyUp(int key, int modifiers, int keyData, bool broadcast)
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     bool called = false;
     const bool r = m_Events.Call<bool>(Ev::EventOnKeyUp, called, this, key, modifiers, keyData, broadcast);
     return called ? r : CBaseWindow::OnKeyUp(key, modifiers, keyData, broadcast);
@@ -246,7 +238,7 @@ bool CWindow::OnKeyUp(int key, int modifiers, int keyData, bool broadcast)
 
 bool CWindow::OnMouseMove(const IntVector& pos, int modifiers, bool broadcast)
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     if (m_Dragging)
     {
         const core::CApplication* app = core::CApplication::Instance();
@@ -269,7 +261,7 @@ bool CWindow::OnMouseMove(const IntVector& pos, int modifiers, bool broadcast)
 
 bool CWindow::OnMouseDown(const IntVector& pos, MouseButtons button, int modifiers, bool broadcast)
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     bool called = false;
     const bool r =
         m_Events.Call<bool>(Ev::EventOnMouseDown, called, this, pos, int(button), modifiers, broadcast);
@@ -284,7 +276,7 @@ bool CWindow::OnMouseDown(const IntVector& pos, MouseButtons button, int modifie
 
 bool CWindow::OnMouseUp(const IntVector& pos, MouseButtons button, int modifiers, bool broadcast)
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     m_Dragging = false;
     bool called = false;
     const bool r =
@@ -294,7 +286,7 @@ bool CWindow::OnMouseUp(const IntVector& pos, MouseButtons button, int modifiers
 
 bool CWindow::OnDoubleClick(const IntVector& pos, int modifiers, bool broadcast)
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     bool called = false;
     const bool r = m_Events.Call<bool>(Ev::EventOnDoubleClick, called, this, pos, modifiers, broadcast);
     return called ? r : CBaseWindow::OnDoubleClick(pos, modifiers, broadcast);
@@ -302,7 +294,7 @@ bool CWindow::OnDoubleClick(const IntVector& pos, int modifiers, bool broadcast)
 
 bool CWindow::OnMouseWheel(const IntVector& pos, int steps, int modifiers, bool broadcast)
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     bool called = false;
     const bool r = m_Events.Call<bool>(Ev::EventOnMouseWheel, called, this, pos, steps, modifiers, broadcast);
     return called ? r : CBaseWindow::OnMouseWheel(pos, steps, modifiers, broadcast);
@@ -398,7 +390,7 @@ void CWindow::HideToolTip()
 
 void CWindow::DoDraw(graphics::CRenderer* renderer)
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     bool called = false;
     m_Events.Call<void>(Ev::EventDoDraw, called, this, renderer);
     CBaseWindow::DoDraw(renderer);
@@ -410,7 +402,7 @@ void CWindow::DoDraw(graphics::CRenderer* renderer)
 
 void CWindow::DoUpdate()
 {
-    Hold hold(this);
+    CSelfHold hold(this);
     bool called = false;
     m_Events.Call<void>(Ev::EventDoUpdate, called, this);
     if (m_ToolTipBackground && m_ToolTipLabel)

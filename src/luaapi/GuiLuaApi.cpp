@@ -12,6 +12,7 @@
 #include "gui/Window.h"
 #include "gui/widgets/ButtonWidget.h"
 #include "gui/widgets/LabelWidget.h"
+#include "gui/widgets/LuaWidget.h"
 #include "gui/widgets/ToolTipHelperWidget.h"
 #include "lua/Declare.h"
 #include "lua/GenericDeclarers.h"
@@ -308,6 +309,15 @@ void RegisterGuiLuaApi(ko::lua::CLua& state)
             .Method("OnButtonPressed", &CButtonWidget::OnButtonPressed)
             .Method("OnMouseMove", &OnMouseMove);
 
+    auto& luaWidget = Class<CLuaWidget>("CLuaWidget")
+                          .Base<CWidget>()
+                          .Constructor<const StringA88&, uint32_t, int>()
+                          .Method("SetLua", &CLuaWidget::SetLua)
+                          .Method("SetOverloadTable", &CLuaWidget::SetOverloadTable)
+                          .Method("GetOverloadTable", &CLuaWidget::GetOverloadTable)
+                          .Method("BaseDoUpdate", &CLuaWidget::BaseDoUpdate)
+                          .Method("BaseDoDraw", &CLuaWidget::BaseDoDraw);
+
     auto& toolTip = Class<CToolTipHelperWidget>("CToolTipHelperWidget")
                         .Base<CWidget>()
                         .Method("StopShowToolTip", &CToolTipHelperWidget::StopShowToolTip);
@@ -330,6 +340,7 @@ void RegisterGuiLuaApi(ko::lua::CLua& state)
             .AddClass(DeclarePtrClass<CLabelWidget>("CLabelWidgetPtrT"))
             .AddClass(button)
             .AddClass(DeclarePtrClass<CButtonWidget>("CButtonWidgetPtrT"))
+            .AddClass(luaWidget)
             .AddClass(toolTip)
             .AddClass(DeclarePtrClass<CToolTipHelperWidget>("CToolTipHelperWidgetPtrT"))));
     state.EndRegistration();
