@@ -166,7 +166,7 @@ TEST_P(RowKernelsTest, RandomRowsOfEveryLengthKeepTheBytesAroundThem)
             K().modulate(modulated.data() + offset, src.data(), length, color);
 
             const uint32_t fy = random.Next() & 255, fx = random.Next() & 255;
-            std::vector<int16_t> sums(4 * 48 + 8, int16_t(0x5A5A));
+            std::vector<int16_t> sums(4 * (48 + 16), int16_t(0x5A5A));
             K().columnSums(sums.data() + 4, top.data(), bottom.data(), length + 1, fy);
             EXPECT_EQ(sums[3], int16_t(0x5A5A));
             EXPECT_EQ(sums[4 * (length + 2)], int16_t(0x5A5A));
@@ -204,6 +204,39 @@ TEST_P(RowKernelsTest, RandomRowsOfEveryLengthKeepTheBytesAroundThem)
                 ASSERT_EQ(stepped[i], Bilinear(top[k], top[k + 1], bottom[k], bottom[k + 1], fx, fy))
                     << K().name << " length " << length;
             }
+
+            // The fused row: the same samples, modulated and put into the row each way; the kernel may
+            // read a group of eight past the row, so the inputs are padded as the rasterizer pads them.
+            col.resize(size_t(length) + 8, 0);
+            weight.resize(size_t(length) + 8, 0);
+            const uint32_t stepWeight = ColumnWeight(fx);
+            for (StepOutput output :
+                 {StepOutput::Write, StepOutput::Replace, StepOutput::Normal, StepOutput::Additive})
+                for (bool stepRow : {false, true})
+                {
+                    std::vector<uint32_t> fused = before;
+                    K().filterBlend(fused.data() + offset, sums.data() + 4, stepRow ? nullptr : col.data(),
+                                    stepRow ? &stepWeight : weight.data(), length, color, output, force);
+                    for (int i = 0; i < 48; ++i)
+                    {
+                        const int k = i - offset;
+                        uint32_t expected = before[i];
+                        if (k >= 0 && k < length)
+                        {
+                            const uint32_t sample = Modulate(stepRow ? stepped[i] : gathered[i], color);
+                            const bool hasAlpha = force == 0;
+                            expected = output == StepOutput::Write ? sample
+                                       : output == StepOutput::Replace
+                                           ? sample | force
+                                           : BlendPixel(sample, before[i], Factor::SrcAlpha,
+                                                        output == StepOutput::Normal ? Factor::InvSrcAlpha
+                                                                                     : Factor::One,
+                                                        hasAlpha);
+                        }
+                        ASSERT_EQ(fused[i], expected) << K().name << " output " << int(output) << " step "
+                                                      << stepRow << " length " << length << " at " << i;
+                    }
+                }
         }
 }
 

@@ -728,10 +728,11 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     // sums), then each pixel blends two neighbouring columns. Columns are counted from one left of the
     // texture: a coordinate left of -1 or right of the last texel reads the same clamped texels as -1 or the
     // last one, so indices stay within width + 2 columns however far out the coordinates go.
-    if (scratch.column.size() < size_t(width))
+    // Padded for the fused row kernel, which reads whole groups of eight.
+    if (scratch.column.size() < size_t(width) + 8)
     {
-        scratch.column.resize(width);
-        scratch.weight.resize(width);
+        scratch.column.resize(size_t(width) + 8);
+        scratch.weight.resize(size_t(width) + 8);
     }
     int32_t* column = scratch.column.data();
     uint32_t* weight = scratch.weight.data();
@@ -753,14 +754,23 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
         column[i] -= lowest;
         step = step && column[i] == column[0] + i && weight[i] == weight[0];
     }
+    for (int i = width; i < width + 8; ++i)
+    {
+        column[i] = 0;
+        weight[i] = 0;
+    }
     const int sumColumns = highest + 2 - lowest;
-    if (scratch.sums.size() < size_t(sumColumns) * 4) scratch.sums.resize(size_t(sumColumns) * 4);
+    if (scratch.sums.size() < size_t(sumColumns + 8) * 4) scratch.sums.resize(size_t(sumColumns + 8) * 4);
     int16_t* sums = scratch.sums.data();
     // Texels of the extended columns lowest .. highest + 1 that lie inside the texture.
     const int texFirst = std::max(lowest - 1, 0), texLast = std::min(highest, tex->width - 1);
     int16_t* inside = sums + 4 * (texFirst + 1 - lowest);
     int16_t* lastInside = sums + 4 * (texLast + 1 - lowest);
     const bool leftEdge = lowest == 0, rightEdge = highest + 1 == tex->width + 1;
+    const StepOutput output = kind == BlendKind::Replace  ? StepOutput::Replace
+                              : kind == BlendKind::Normal ? StepOutput::Normal
+                                                          : StepOutput::Additive;
+    const uint32_t force = target.hasAlpha ? 0 : 0xFF000000u;
     for (int64_t py = yBegin; py < yEnd; ++py)
     {
         int64_t t = tAxis.At(py);
@@ -770,12 +780,19 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
         kernels.columnSums(inside, r0 + texFirst, r1 + texFirst, texLast - texFirst + 1, uint32_t(t & 255));
         if (leftEdge) std::memcpy(sums, inside, 8);
         if (rightEdge) std::memcpy(lastInside + 4, lastInside, 8);
+        uint32_t* dst = target.pixels + py * target.pitch + xBegin;
+        if (kind != BlendKind::Generic)
+        {
+            kernels.filterBlend(dst, step ? sums + 4 * column[0] : sums, step ? nullptr : column, weight,
+                                width, color, output, force);
+            continue;
+        }
         if (step)
             kernels.blendColumnsStep(row, sums + 4 * column[0], weight[0], width);
         else
             kernels.blendColumns(row, sums, column, weight, width);
         if (!white) kernels.modulate(row, row, width, color);
-        blend(target.pixels + py * target.pitch + xBegin, row, width);
+        blend(dst, row, width);
     }
     return true;
 }

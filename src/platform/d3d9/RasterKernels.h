@@ -57,6 +57,11 @@ struct RowKernels
     void (*blendColumnsStep)(uint32_t* out, const int16_t* sums, uint32_t weight, int count);
     // The samples of a triangle span into out.
     void (*sampleStep)(uint32_t* out, const StepSpan& span);
+    // blendColumns (col given) or blendColumnsStep (col null, weight[0] for all), modulated by color and
+    // put into dst as output says, in one pass. Reads up to 8 columns of sums and 7 entries of col and
+    // weight past the row: callers pad them (col with indices inside sums).
+    void (*filterBlend)(uint32_t* dst, const int16_t* sums, const int32_t* col, const uint32_t* weight,
+                        int count, uint32_t color, StepOutput output, uint32_t force);
 };
 
 // The table in use; the choice is made on first use.

@@ -198,26 +198,42 @@ inline uint32_t BlendOnePixel(const int16_t* p, uint32_t weight)
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(px, px)));
 }
 
-void BlendColumns(uint32_t* out, const int16_t* sums, const int32_t* col, const uint32_t* weight, int count)
+// Eight pixels from the column sums at col[0..7] and the next columns, with their weights.
+inline __m256i GatherEight(const int16_t* sums, const int32_t* col, const uint32_t* weight)
 {
     const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8,
                                                 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
+    const __m256i w8 = Load8(weight);
+    // Pixels k and k + 4 share a register, so the packs below leave the eight in order.
+    auto two = [&](int k)
     {
-        const __m256i w8 = Load8(weight + i);
-        // Pixels k and k + 4 share a register, so the packs below leave the eight in order.
-        auto two = [&](int k)
-        {
-            const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(Load4(sums + 4 * col[i + k])),
-                                                      Load4(sums + 4 * col[i + k + 4]), 1);
-            const __m256i w =
-                _mm256_permutevar8x32_epi32(w8, _mm256_setr_epi32(k, k, k, k, k + 4, k + 4, k + 4, k + 4));
-            return Finish(_mm256_madd_epi16(_mm256_shuffle_epi8(v, interleave), w));
-        };
-        const __m256i a = _mm256_packs_epi32(two(0), two(1)), b = _mm256_packs_epi32(two(2), two(3));
-        Store8(out + i, _mm256_packus_epi16(a, b));
-    }
+        const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(Load4(sums + 4 * col[k])),
+                                                  Load4(sums + 4 * col[k + 4]), 1);
+        const __m256i w =
+            _mm256_permutevar8x32_epi32(w8, _mm256_setr_epi32(k, k, k, k, k + 4, k + 4, k + 4, k + 4));
+        return Finish(_mm256_madd_epi16(_mm256_shuffle_epi8(v, interleave), w));
+    };
+    return _mm256_packus_epi16(_mm256_packs_epi32(two(0), two(1)), _mm256_packs_epi32(two(2), two(3)));
+}
+
+// Eight pixels from the column sums at p (columns 0 .. 8), one weight for all.
+inline __m256i StepEight(const int16_t* p, __m256i w)
+{
+    // Columns 0 .. 3 beside 1 .. 4: the 16-bit unpacks pair each column with the next, giving pixels
+    // 0, 2 (lo) and 1, 3 (hi).
+    const __m256i a0 = Load8(p), b0 = Load8(p + 4), a1 = Load8(p + 16), b1 = Load8(p + 20);
+    const __m256i p0 = _mm256_packs_epi32(Finish(_mm256_madd_epi16(_mm256_unpacklo_epi16(a0, b0), w)),
+                                          Finish(_mm256_madd_epi16(_mm256_unpackhi_epi16(a0, b0), w)));
+    const __m256i p1 = _mm256_packs_epi32(Finish(_mm256_madd_epi16(_mm256_unpacklo_epi16(a1, b1), w)),
+                                          Finish(_mm256_madd_epi16(_mm256_unpackhi_epi16(a1, b1), w)));
+    // Pixels 0, 1, 4, 5 | 2, 3, 6, 7: put the pairs in order.
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(p0, p1), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+void BlendColumns(uint32_t* out, const int16_t* sums, const int32_t* col, const uint32_t* weight, int count)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8) Store8(out + i, GatherEight(sums, col + i, weight + i));
     for (; i < count; ++i) out[i] = BlendOnePixel(sums + 4 * col[i], weight[i]);
 }
 
@@ -225,19 +241,7 @@ void BlendColumnsStep(uint32_t* out, const int16_t* sums, uint32_t weight, int c
 {
     const __m256i w = _mm256_set1_epi32(int(weight));
     int i = 0;
-    for (; i + 8 <= count; i += 8)
-    {
-        const int16_t* p = sums + 4 * i;
-        // Columns i .. i + 3 beside i + 1 .. i + 4: the 16-bit unpacks pair each column with the next,
-        // giving pixels i, i + 2 (lo) and i + 1, i + 3 (hi).
-        const __m256i a0 = Load8(p), b0 = Load8(p + 4), a1 = Load8(p + 16), b1 = Load8(p + 20);
-        const __m256i p0 = _mm256_packs_epi32(Finish(_mm256_madd_epi16(_mm256_unpacklo_epi16(a0, b0), w)),
-                                              Finish(_mm256_madd_epi16(_mm256_unpackhi_epi16(a0, b0), w)));
-        const __m256i p1 = _mm256_packs_epi32(Finish(_mm256_madd_epi16(_mm256_unpacklo_epi16(a1, b1), w)),
-                                              Finish(_mm256_madd_epi16(_mm256_unpackhi_epi16(a1, b1), w)));
-        // Pixels i, i + 1, i + 4, i + 5 | i + 2, i + 3, i + 6, i + 7: put the pairs in order.
-        Store8(out + i, _mm256_permute4x64_epi64(_mm256_packus_epi16(p0, p1), _MM_SHUFFLE(3, 1, 2, 0)));
-    }
+    for (; i + 8 <= count; i += 8) Store8(out + i, StepEight(sums + 4 * i, w));
     for (; i < count; ++i) out[i] = BlendOnePixel(sums + 4 * i, weight);
 }
 
@@ -388,8 +392,56 @@ void SampleStep(uint32_t* out, const StepSpan& span)
         SampleStepLoop<false, false>(out, span);
 }
 
-const RowKernels kAvx2 = {"AVX2",     BlendNormal,  BlendAdditive,    ModulateRows,
-                          ColumnSums, BlendColumns, BlendColumnsStep, SampleStep};
+// Bilinear pixels from column sums, modulated and put into the row in one pass.
+template <bool kStep>
+void FilterBlendLoop(uint32_t* dst, const int16_t* sums, const int32_t* col, const uint32_t* weight,
+                     int count, uint32_t color, StepOutput mode, uint32_t forceBits)
+{
+    const __m256i zero = _mm256_setzero_si256(), force = _mm256_set1_epi32(int(forceBits));
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const bool modulate = color != 0xFFFFFFFFu;
+    const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), zero);
+    const __m256i w = _mm256_set1_epi32(int(weight[0]));
+    const bool reads = mode == StepOutput::Normal || mode == StepOutput::Additive;
+    for (int i = 0; i < count; i += 8)
+    {
+        // The last group reads sums, columns and weights past the row (padded by the caller); its
+        // lanes past the row are not stored.
+        __m256i eight = kStep ? StepEight(sums + 4 * i, w) : GatherEight(sums, col + i, weight + i);
+        if (modulate) eight = Modulate8(eight, c16);
+        if (count - i >= 8)
+        {
+            if (reads)
+            {
+                const __m256i alpha = _mm256_and_si256(eight, alphaMask);
+                if (AllLanes(_mm256_cmpeq_epi32(alpha, zero))) continue;
+                if (mode == StepOutput::Normal && AllLanes(_mm256_cmpeq_epi32(alpha, alphaMask)))
+                {
+                    Store8(dst + i, _mm256_or_si256(eight, force));
+                    continue;
+                }
+            }
+            Store8(dst + i, BlendEight(mode, eight, reads ? Load8(dst + i) : zero, force));
+        }
+        else
+        {
+            const __m256i tail = TailMask(count - i);
+            MaskStore(dst + i, tail, BlendEight(mode, eight, reads ? MaskLoad(dst + i, tail) : zero, force));
+        }
+    }
+}
+
+void FilterBlend(uint32_t* dst, const int16_t* sums, const int32_t* col, const uint32_t* weight, int count,
+                 uint32_t color, StepOutput mode, uint32_t force)
+{
+    if (col)
+        FilterBlendLoop<false>(dst, sums, col, weight, count, color, mode, force);
+    else
+        FilterBlendLoop<true>(dst, sums, col, weight, count, color, mode, force);
+}
+
+const RowKernels kAvx2 = {"AVX2",       BlendNormal,      BlendAdditive, ModulateRows, ColumnSums,
+                          BlendColumns, BlendColumnsStep, SampleStep,    FilterBlend};
 
 } // namespace
 

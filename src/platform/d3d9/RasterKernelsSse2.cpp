@@ -2,6 +2,8 @@
 #include "platform/d3d9/RasterKernels.h"
 #include "platform/d3d9/Sse2Pixels.h"
 
+#include <cstring>
+
 namespace ko::platform::raster
 {
 
@@ -330,12 +332,44 @@ void SampleStep(uint32_t*, const StepSpan&)
 }
 #endif
 
+void FilterBlend(uint32_t* dst, const int16_t* sums, const int32_t* col, const uint32_t* weight, int count,
+                 uint32_t color, StepOutput mode, uint32_t force)
+{
+    constexpr int kPart = 256;
+    uint32_t row[kPart];
+    for (int i = 0; i < count; i += kPart)
+    {
+        const int n = count - i < kPart ? count - i : kPart;
+        if (col)
+            BlendColumns(row, sums, col + i, weight + i, n);
+        else
+            BlendColumnsStep(row, sums + 4 * i, weight[0], n);
+        if (color != 0xFFFFFFFFu) ModulateRows(row, row, n, color);
+        switch (mode)
+        {
+        case StepOutput::Write:
+            std::memcpy(dst + i, row, size_t(n) * 4);
+            break;
+        case StepOutput::Replace:
+            for (int k = 0; k < n; ++k) dst[i + k] = row[k] | force;
+            break;
+        case StepOutput::Normal:
+            BlendNormal(dst + i, row, n, force);
+            break;
+        case StepOutput::Additive:
+            BlendAdditive(dst + i, row, n, force);
+            break;
+        }
+    }
+}
+
 } // namespace
 
 const RowKernels& FallbackKernels()
 {
-    static const RowKernels kernels = {"SSE2",     BlendNormal,  BlendAdditive,    ModulateRows,
-                                       ColumnSums, BlendColumns, BlendColumnsStep, SampleStep};
+    static const RowKernels kernels = {"SSE2",           BlendNormal, BlendAdditive,
+                                       ModulateRows,     ColumnSums,  BlendColumns,
+                                       BlendColumnsStep, SampleStep,  FilterBlend};
     return kernels;
 }
 
