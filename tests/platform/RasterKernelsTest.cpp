@@ -240,6 +240,45 @@ TEST_P(RowKernelsTest, RandomRowsOfEveryLengthKeepTheBytesAroundThem)
         }
 }
 
+// Whole 1:1 rectangles: every width up to 20 on rows of a wider pitch, each output, white and coloured;
+// the pixels between the rows stay as they were.
+TEST_P(RowKernelsTest, RectanglesMatchTheRowRulesAndKeepThePixelsBetweenRows)
+{
+    Random random{77};
+    constexpr int kPitch = 24, kRows = 3;
+    for (int width = 0; width <= 20; ++width)
+        for (StepOutput output : {StepOutput::Replace, StepOutput::Normal, StepOutput::Additive})
+            for (uint32_t force : {0u, 0xFF000000u})
+                for (bool white : {true, false})
+                {
+                    std::vector<uint32_t> src(kPitch * kRows), dst(kPitch * kRows);
+                    for (uint32_t& p : src) p = random.Next();
+                    for (uint32_t& p : dst) p = random.Next() | force;
+                    const uint32_t color = white ? 0xFFFFFFFFu : random.Next();
+                    std::vector<uint32_t> actual = dst;
+                    K().copyRect(actual.data() + 1, kPitch, src.data() + 2, kPitch, width, kRows, color,
+                                 output, force);
+                    for (int y = 0; y < kRows; ++y)
+                        for (int x = 0; x < kPitch; ++x)
+                        {
+                            const size_t at = size_t(y) * kPitch + size_t(x);
+                            uint32_t expected = dst[at];
+                            if (x >= 1 && x < 1 + width)
+                            {
+                                const uint32_t s = Modulate(src[size_t(y) * kPitch + size_t(x) + 1], color);
+                                expected = output == StepOutput::Replace
+                                               ? s | force
+                                               : BlendPixel(s, dst[at], Factor::SrcAlpha,
+                                                            output == StepOutput::Normal ? Factor::InvSrcAlpha
+                                                                                         : Factor::One,
+                                                            force == 0);
+                            }
+                            ASSERT_EQ(actual[at], expected) << K().name << " width " << width << " output "
+                                                            << int(output) << " at " << x << "," << y;
+                        }
+                }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tables, RowKernelsTest, testing::ValuesIn(Tables()),
                          [](const testing::TestParamInfo<const RowKernels*>& info)
                          { return std::string(info.param->name); });

@@ -695,9 +695,14 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     // Texel coordinates of the pixel centres, in 1/256 texel.
     const double spanX = double(R - L), spanY = double(B - T);
     const CTexelAxis sAxis(L, R - L, uL, uR, tex->width), tAxis(T, B - T, vT, vB, tex->height);
-    double texelsPerPixel = std::fabs((double(uR) - uL) * tex->width / (spanX / kSubPixelScale) *
-                                      (double(vB) - vT) * tex->height / (spanY / kSubPixelScale));
-    bool linear = texelsPerPixel > 1.0 ? state.stages[0].linearMin : state.stages[0].linearMag;
+    // The footprint decides between the two filters only when they differ.
+    bool linear = state.stages[0].linearMag;
+    if (state.stages[0].linearMin != linear)
+    {
+        const double texelsPerPixel = std::fabs((double(uR) - uL) * tex->width / (spanX / kSubPixelScale) *
+                                                (double(vB) - vT) * tex->height / (spanY / kSubPixelScale));
+        if (texelsPerPixel > 1.0) linear = state.stages[0].linearMin;
+    }
     bool white = color == 0xFFFFFFFFu;
 
     // 1:1 copies: every centre falls on a texel centre, one texel per pixel, inside the texture.
@@ -708,6 +713,16 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
                     (t0 >> 8) >= 0 && (tLast >> 8) < tex->height;
     // The coordinates are linear in the pixel position, so when both ends land exactly on the texel grid
     // every pixel between lands there too: its rounding error lies between the two end ones.
+    if (oneToOne && kind != BlendKind::Generic)
+    {
+        const StepOutput output = kind == BlendKind::Replace  ? StepOutput::Replace
+                                  : kind == BlendKind::Normal ? StepOutput::Normal
+                                                              : StepOutput::Additive;
+        kernels.copyRect(target.pixels + yBegin * target.pitch + xBegin, target.pitch,
+                         tex->pixels + (t0 >> 8) * tex->pitch + (s0 >> 8), tex->pitch, width,
+                         int(yEnd - yBegin), color, output, target.hasAlpha ? 0 : 0xFF000000u);
+        return true;
+    }
     if (oneToOne)
     {
         const uint32_t* texRow = tex->pixels + (t0 >> 8) * tex->pitch + (s0 >> 8);

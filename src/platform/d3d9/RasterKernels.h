@@ -62,6 +62,10 @@ struct RowKernels
     // weight past the row: callers pad them (col with indices inside sums).
     void (*filterBlend)(uint32_t* dst, const int16_t* sums, const int32_t* col, const uint32_t* weight,
                         int count, uint32_t color, StepOutput output, uint32_t force);
+    // A rectangle of texels at one texel a pixel, modulated by color and put into the target as output
+    // says (Replace, Normal or Additive): the 1:1 quad in one call rather than one a row. Pitches in pixels.
+    void (*copyRect)(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width, int height,
+                     uint32_t color, StepOutput output, uint32_t force);
 };
 
 // The table in use; the choice is made on first use.

@@ -440,8 +440,72 @@ void FilterBlend(uint32_t* dst, const int16_t* sums, const int32_t* col, const u
         FilterBlendLoop<true>(dst, sums, col, weight, count, color, mode, force);
 }
 
+template <StepOutput kMode, bool kModulate>
+void CopyRectLoop(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width, int height,
+                  uint32_t color, uint32_t forceBits)
+{
+    const __m256i zero = _mm256_setzero_si256(), force = _mm256_set1_epi32(int(forceBits));
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), zero);
+    const bool reads = kMode != StepOutput::Replace;
+    const __m256i tail = TailMask(width & 7);
+    for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch)
+    {
+        int i = 0;
+        for (; i + 8 <= width; i += 8)
+        {
+            __m256i s = Load8(src + i);
+            if (kModulate) s = Modulate8(s, c16);
+            if (reads)
+            {
+                const __m256i alpha = _mm256_and_si256(s, alphaMask);
+                if (AllLanes(_mm256_cmpeq_epi32(alpha, zero))) continue;
+                if (kMode == StepOutput::Normal && AllLanes(_mm256_cmpeq_epi32(alpha, alphaMask)))
+                {
+                    Store8(dst + i, _mm256_or_si256(s, force));
+                    continue;
+                }
+            }
+            Store8(dst + i, BlendEight(kMode, s, reads ? Load8(dst + i) : zero, force));
+        }
+        if (i < width)
+        {
+            __m256i s = MaskLoad(src + i, tail);
+            if (kModulate) s = Modulate8(s, c16);
+            MaskStore(dst + i, tail, BlendEight(kMode, s, reads ? MaskLoad(dst + i, tail) : zero, force));
+        }
+    }
+}
+
+template <StepOutput kMode>
+void CopyRectMode(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width, int height,
+                  uint32_t color, uint32_t force)
+{
+    if (color == 0xFFFFFFFFu)
+        CopyRectLoop<kMode, false>(dst, dstPitch, src, srcPitch, width, height, color, force);
+    else
+        CopyRectLoop<kMode, true>(dst, dstPitch, src, srcPitch, width, height, color, force);
+}
+
+void CopyRect(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width, int height,
+              uint32_t color, StepOutput mode, uint32_t force)
+{
+    switch (mode)
+    {
+    case StepOutput::Normal:
+        CopyRectMode<StepOutput::Normal>(dst, dstPitch, src, srcPitch, width, height, color, force);
+        break;
+    case StepOutput::Additive:
+        CopyRectMode<StepOutput::Additive>(dst, dstPitch, src, srcPitch, width, height, color, force);
+        break;
+    default:
+        CopyRectMode<StepOutput::Replace>(dst, dstPitch, src, srcPitch, width, height, color, force);
+        break;
+    }
+}
+
 const RowKernels kAvx2 = {"AVX2",       BlendNormal,      BlendAdditive, ModulateRows, ColumnSums,
-                          BlendColumns, BlendColumnsStep, SampleStep,    FilterBlend};
+                          BlendColumns, BlendColumnsStep, SampleStep,    FilterBlend,  CopyRect};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "platform/d3d9/Sse2Pixels.h"
 
 #include <cstring>
+#include <vector>
 
 namespace ko::platform::raster
 {
@@ -363,13 +364,34 @@ void FilterBlend(uint32_t* dst, const int16_t* sums, const int32_t* col, const u
     }
 }
 
+void CopyRect(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width, int height,
+              uint32_t color, StepOutput mode, uint32_t force)
+{
+    std::vector<uint32_t> buffer(color == 0xFFFFFFFFu ? 0 : size_t(width));
+    for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch)
+    {
+        const uint32_t* row = src;
+        if (!buffer.empty())
+        {
+            ModulateRows(buffer.data(), src, width, color);
+            row = buffer.data();
+        }
+        if (mode == StepOutput::Normal)
+            BlendNormal(dst, row, width, force);
+        else if (mode == StepOutput::Additive)
+            BlendAdditive(dst, row, width, force);
+        else
+            for (int i = 0; i < width; ++i) dst[i] = row[i] | force;
+    }
+}
+
 } // namespace
 
 const RowKernels& FallbackKernels()
 {
-    static const RowKernels kernels = {"SSE2",           BlendNormal, BlendAdditive,
-                                       ModulateRows,     ColumnSums,  BlendColumns,
-                                       BlendColumnsStep, SampleStep,  FilterBlend};
+    static const RowKernels kernels = {"SSE2",      BlendNormal,  BlendAdditive,    ModulateRows,
+                                       ColumnSums,  BlendColumns, BlendColumnsStep, SampleStep,
+                                       FilterBlend, CopyRect};
     return kernels;
 }
 
