@@ -3,7 +3,6 @@
 #include "platform/d3d9/Sse2Pixels.h"
 
 #include <cstring>
-#include <vector>
 
 namespace ko::platform::raster
 {
@@ -367,22 +366,25 @@ void FilterBlend(uint32_t* dst, const int16_t* sums, const int32_t* col, const u
 void CopyRect(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width, int height,
               uint32_t color, StepOutput mode, uint32_t force)
 {
-    std::vector<uint32_t> buffer(color == 0xFFFFFFFFu ? 0 : size_t(width));
+    constexpr int kPart = 256;
+    uint32_t buffer[kPart];
     for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch)
-    {
-        const uint32_t* row = src;
-        if (!buffer.empty())
+        for (int i = 0; i < width; i += kPart)
         {
-            ModulateRows(buffer.data(), src, width, color);
-            row = buffer.data();
+            const int n = width - i < kPart ? width - i : kPart;
+            const uint32_t* row = src + i;
+            if (color != 0xFFFFFFFFu)
+            {
+                ModulateRows(buffer, row, n, color);
+                row = buffer;
+            }
+            if (mode == StepOutput::Normal)
+                BlendNormal(dst + i, row, n, force);
+            else if (mode == StepOutput::Additive)
+                BlendAdditive(dst + i, row, n, force);
+            else
+                for (int k = 0; k < n; ++k) dst[i + k] = row[k] | force;
         }
-        if (mode == StepOutput::Normal)
-            BlendNormal(dst, row, width, force);
-        else if (mode == StepOutput::Additive)
-            BlendAdditive(dst, row, width, force);
-        else
-            for (int i = 0; i < width; ++i) dst[i] = row[i] | force;
-    }
 }
 
 } // namespace
