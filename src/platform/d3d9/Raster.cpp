@@ -796,7 +796,8 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
         if (leftEdge) std::memcpy(sums, inside, 8);
         if (rightEdge) std::memcpy(lastInside + 4, lastInside, 8);
         uint32_t* dst = target.pixels + py * target.pitch + xBegin;
-        if (kind != BlendKind::Generic)
+        // The whole-pixel step in one pass; gathered columns measure faster through the row buffer.
+        if (kind != BlendKind::Generic && step)
         {
             kernels.filterBlend(dst, step ? sums + 4 * column[0] : sums, step ? nullptr : column, weight,
                                 width, color, output, force);
