@@ -198,22 +198,25 @@ inline uint32_t BlendOnePixel(const int16_t* p, uint32_t weight)
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(px, px)));
 }
 
-// Eight pixels from the column sums at col[0..7] and the next columns, with their weights.
-inline __m256i GatherEight(const int16_t* sums, const int32_t* col, const uint32_t* weight)
+// Pixels k and k + 4 from the column sums at col[k] and col[k + 4], with weights from w8 (one a pixel).
+template <int k> inline __m256i GatherTwo(const int16_t* sums, const int32_t* col, __m256i w8)
 {
     const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8,
                                                 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(Load4(sums + 4 * col[k])),
+                                              Load4(sums + 4 * col[k + 4]), 1);
+    // An in-lane broadcast: weight k in the low lane, k + 4 in the high one.
+    const __m256i w = _mm256_shuffle_epi32(w8, k * 0x55);
+    return Finish(_mm256_madd_epi16(_mm256_shuffle_epi8(v, interleave), w));
+}
+
+// Eight pixels from the column sums at col[0..7] and the next columns, with their weights. Pixels k and
+// k + 4 share a register, so the packs leave the eight in order.
+inline __m256i GatherEight(const int16_t* sums, const int32_t* col, const uint32_t* weight)
+{
     const __m256i w8 = Load8(weight);
-    // Pixels k and k + 4 share a register, so the packs below leave the eight in order.
-    auto two = [&](int k)
-    {
-        const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(Load4(sums + 4 * col[k])),
-                                                  Load4(sums + 4 * col[k + 4]), 1);
-        const __m256i w =
-            _mm256_permutevar8x32_epi32(w8, _mm256_setr_epi32(k, k, k, k, k + 4, k + 4, k + 4, k + 4));
-        return Finish(_mm256_madd_epi16(_mm256_shuffle_epi8(v, interleave), w));
-    };
-    return _mm256_packus_epi16(_mm256_packs_epi32(two(0), two(1)), _mm256_packs_epi32(two(2), two(3)));
+    return _mm256_packus_epi16(_mm256_packs_epi32(GatherTwo<0>(sums, col, w8), GatherTwo<1>(sums, col, w8)),
+                               _mm256_packs_epi32(GatherTwo<2>(sums, col, w8), GatherTwo<3>(sums, col, w8)));
 }
 
 // Eight pixels from the column sums at p (columns 0 .. 8), one weight for all.
