@@ -112,6 +112,29 @@ int Raw(lua_State* L)
     return 1;
 }
 
+// The least a method read and call can cost: an __index that hands back a kept function, and that
+// function doing no more than Raw.
+int FloorIndex(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    return 1;
+}
+int FloorMethod(lua_State* L)
+{
+    lua_pushnumber(L, 3);
+    return 1;
+}
+void MakeFloorObject(lua_State* L)
+{
+    lua_newuserdata(L, 8);
+    lua_newtable(L);
+    lua_pushcfunction(L, &FloorMethod);
+    lua_pushcclosure(L, &FloorIndex, 1);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "floor_object");
+}
+
 ko::lua::CLua& State()
 {
     static std::unique_ptr<ko::lua::CLua> lua = []
@@ -132,8 +155,9 @@ ko::lua::CLua& State()
                                  .AddFunction(Function("Six", static_cast<int (*)(int)>(&Six))));
         l->EndRegistration();
         lua_register(l->GetState(), "Raw", &Raw);
+        MakeFloorObject(l->GetState());
         l->Run(std::string(R"(
-            local d, v = Derived(), Vec()
+            local d, v, f = Derived(), Vec(), floor_object
             local N = )" + std::to_string(CallsPerRun) +
                            R"(
             loops = {
@@ -142,6 +166,7 @@ ko::lua::CLua& State()
                 six = function() for i = 1, N do Six(i) end end,
                 base_method = function() for i = 1, N do d.GetValue() end end,
                 property = function() for i = 1, N do local x = v.X end end,
+                floor_method = function() for i = 1, N do f.GetValue() end end,
             }
         )"));
         return l;
@@ -216,7 +241,8 @@ void PrintSummary()
                                {"property read", "property", 2.0, {}, {}},
                                {"free function, 1 overload", "one", 2.0, {}, {}},
                                {"free function, 6 overloads", "six", 2.5, {}, {}},
-                               {"method through a base class", "base_method", 2.5, {}, {}}};
+                               {"method through a base class", "base_method", 2.5, {}, {}},
+                               {"floor: bare __index + call", "floor_method", 0, {}, {}}};
     constexpr int Rounds = 41;
     constexpr int LoopsPerSample = 20;
     for (Case& c : cases) RunLoop(c.loop); // method values and tables made before counting

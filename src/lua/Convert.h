@@ -209,8 +209,11 @@ template <typename P> struct Arg
         }
         else if constexpr (IsNumber)
         {
-            if (lua_type(L, index) == LUA_TBOOLEAN) return static_cast<D>(lua_toboolean(L, index) ? 1 : 0);
-            return NumberTo<D>(lua_tonumber(L, index));
+            // Only a number or a boolean gets here, and only false or a 0 reads as 0.
+            const lua_Number v = lua_tonumber(L, index);
+            if (v == 0 && lua_type(L, index) == LUA_TBOOLEAN)
+                return static_cast<D>(lua_toboolean(L, index) ? 1 : 0);
+            return NumberTo<D>(v);
         }
         else if constexpr (IsText)
             return static_cast<const char*>(lua_isnil(L, index) ? nullptr : lua_tostring(L, index));

@@ -165,7 +165,8 @@ template <typename F> class FunctionClass : public GenericFunction
 
 public:
     FunctionClass(const char* name, F f, GenericMethodPolicy* policy)
-        : GenericFunction(name, SigOf<typename Tr::Args>::Matcher, SigOf<typename Tr::Args>::Builder, policy),
+        : GenericFunction(name, SigOf<typename Tr::Args>::Matcher, SigOf<typename Tr::Args>::Builder, policy,
+                          int(std::tuple_size_v<typename Tr::Args>)),
           m_Fn(f)
     {
     }
