@@ -126,8 +126,9 @@ template <typename P> struct Arg
     // 1) wins over it instead of tying. Never a temporary: a reference or value needs an object.
     static int ClassCost(CHost* host, lua_State* L, int index, bool allowImplicit)
     {
-        if (lua_isnil(L, index)) return IsPtr ? 2 : NoMatch;
-        if (ObjectHolder* h = ToHolder(L, index))
+        const int t = lua_type(L, index);
+        if (t == LUA_TNIL) return IsPtr ? 2 : NoMatch;
+        if (ObjectHolder* h = t == LUA_TUSERDATA ? ToHolder(L, index) : nullptr)
         {
             if (!(NeedsMutable && h->isConst))
             {
@@ -267,13 +268,20 @@ template <typename P> struct Arg
     }
 };
 
+// offered: 0 for a call, n > 0 to test an implicit construction from n values, CountChecked for a
+// call whose caller has already found its argument count to be the parameter count.
+constexpr int CountChecked = -1;
+
 template <typename... A>
 int MatchArgs([[maybe_unused]] CHost* host, lua_State* L, int first, int offered,
               [[maybe_unused]] bool allowImplicit)
 {
     constexpr int n = static_cast<int>(sizeof...(A));
-    const int available = lua_gettop(L) - first + 1;
-    if (offered == 0 ? available != n : (available < offered || n > offered)) return NoMatch;
+    if (offered != CountChecked)
+    {
+        const int available = lua_gettop(L) - first + 1;
+        if (offered == 0 ? available != n : (available < offered || n > offered)) return NoMatch;
+    }
     int cost = 1;
     int index = first;
     const bool ok =

@@ -350,7 +350,7 @@ private:
 
     static int ConstructorCall(lua_State* L);
     static int IndexFast(lua_State* L);
-    int ReadMember(CHost* host, lua_State* L, ObjectHolder* h, const MemberLookup& entry) const;
+    int ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& entry) const;
     bool Reaches(CHost* host) const;
     bool BuildUpCast(TypeKey key, std::vector<const ClassConvertAdapter*>& out) const;
     bool FindPropertyPath(CHost* host, const char* name, MemberLookup& entry) const;
@@ -366,6 +366,7 @@ private:
     Destroyer m_Destroy;
     std::vector<MethodEntry> m_Methods;
     std::vector<CustomClass::Constructor*> m_Constructors;
+    int m_ImplicitConstructors = 0; // one argument, not the copy constructor
     std::vector<std::pair<SmallString, GenericMember*>> m_Properties;
     std::vector<std::pair<SmallString, GenericConstant*>> m_Constants;
     std::vector<std::pair<int, GenericMethod*>> m_Operators;

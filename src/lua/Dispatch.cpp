@@ -597,6 +597,7 @@ bool GenericClass::AddMethod(const char* name, GenericMethod* method)
 bool GenericClass::AddConstructor(CustomClass::Constructor* constructor)
 {
     m_Constructors.push_back(constructor);
+    if (constructor->argCount == 1 && !constructor->copy) ++m_ImplicitConstructors;
     return true;
 }
 
@@ -703,6 +704,7 @@ void* GenericClass::ConvertTo(CHost* host, TypeKey key, void* object) const
 
 bool GenericClass::CanConstructFrom(CHost* host, lua_State* L, int index) const
 {
+    if (m_ImplicitConstructors == 0) return false;
     for (CustomClass::Constructor* c : m_Constructors)
         if (c->argCount == 1 && !c->copy && c->matcher(host, L, index, 1, false) < NoMatch) return true;
     return false;
@@ -752,8 +754,7 @@ void GenericClass::PushMetatable(lua_State* L)
         // __index knows its metatable, to tell its own holders at one comparison, and the class's
         // look-up table.
         lua_pushvalue(L, -1);
-        lua_pushlightuserdata(L, this);
-        lua_pushcclosure(L, &Guarded<&GenericClass::IndexFast>, 2);
+        lua_pushcclosure(L, &Guarded<&GenericClass::IndexFast>, 1);
         lua_setfield(L, -2, "__index");
         lua_pushcfunction(L, &Guarded<&GenericClass::MetaOperatorNewIndex>);
         lua_setfield(L, -2, "__newindex");
@@ -1024,20 +1025,18 @@ bool GenericClass::BuildLookup(CHost* host, lua_State* L)
     return true;
 }
 
-int GenericClass::ReadMember(CHost* host, lua_State* L, ObjectHolder* h, const MemberLookup& entry) const
+int GenericClass::ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& entry) const
 {
     if (entry.kind == MemberLookup::Method)
     {
-        // One value per (object, method), kept in the holder's environment: a read allocates once.
+        // One value per (object, method), kept in the holder's environment under its look-up entry
+        // (a key no script can make), so a read allocates nothing after the first.
         lua_getfenv(L, 1);
-        if (HasOwnEnvironment(L, -1))
-        {
-            lua_pushvalue(L, 2);
-            lua_rawget(L, -2);
-            if (lua_isfunction(L, -1)) return 1;
-            lua_pop(L, 1);
-        }
-        else
+        lua_pushlightuserdata(L, const_cast<MemberLookup*>(&entry));
+        lua_rawget(L, -2);
+        if (lua_type(L, -1) == LUA_TFUNCTION) return 1;
+        lua_pop(L, 1);
+        if (!HasOwnEnvironment(L, -1))
         {
             lua_pop(L, 1);
             lua_createtable(L, 0, 1);
@@ -1045,14 +1044,17 @@ int GenericClass::ReadMember(CHost* host, lua_State* L, ObjectHolder* h, const M
             lua_setfenv(L, 1);
         }
         // The closure holds the holder itself, so the object lives as long as the method value.
+        lua_pushlightuserdata(L, const_cast<MemberLookup*>(&entry));
         lua_pushvalue(L, 1);
         lua_pushlightuserdata(L, const_cast<MemberLookup*>(&entry));
         lua_pushcclosure(L, &Guarded<&GenericClass::MethodValueCall>, 2);
-        lua_pushvalue(L, 2);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, -4);
+        lua_pushvalue(L, -1);
+        lua_insert(L, -4); // closure, env, key, closure
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
         return 1;
     }
+    CHost* host = CHost::FromState(L);
     int n;
     if (entry.kind == MemberLookup::Constant)
     {
@@ -1075,17 +1077,20 @@ int GenericClass::ReadMember(CHost* host, lua_State* L, ObjectHolder* h, const M
 
 int GenericClass::IndexFast(lua_State* L)
 {
-    // Upvalues: the metatable of this class's holders and the class.
-    if (lua_type(L, 2) == LUA_TSTRING && lua_objlen(L, 1) == sizeof(ObjectHolder) && lua_getmetatable(L, 1))
+    // Upvalue 1: the metatable of this class's holders. A value with it is one of our holders (the
+    // length check keeps out a value given it by other means); its own class, which may differ
+    // from the class that made the metatable when a class is registered again under the same name,
+    // answers the name.
+    if (lua_getmetatable(L, 1))
     {
-        const bool ours = lua_rawequal(L, -1, lua_upvalueindex(1)) != 0;
-        lua_pop(L, 1);
-        auto* h = static_cast<ObjectHolder*>(lua_touserdata(L, 1));
-        // Only a full userdata has a length and our metatable. A class registered again under the
-        // same name shares the metatable: its holders take the general path.
-        if (ours && h && h->cls == lua_touserdata(L, lua_upvalueindex(2)))
+        if (lua_rawequal(L, -1, lua_upvalueindex(1)) && lua_objlen(L, 1) == sizeof(ObjectHolder) &&
+            lua_type(L, 2) == LUA_TSTRING)
+        {
+            auto* h = static_cast<ObjectHolder*>(lua_touserdata(L, 1));
             if (const MemberLookup* entry = h->cls->FindByAddress(lua_tostring(L, 2)))
-                return h->cls->ReadMember(CHost::FromState(L), L, h, *entry);
+                return h->cls->ReadMember(L, h, *entry);
+        }
+        lua_pop(L, 1);
     }
     // Unknown names, other key types, foreign values and classes whose bases are missing.
     return MetaOperatorIndex(L);
@@ -1107,9 +1112,16 @@ int GenericClass::MethodValueCall(lua_State* L)
         return 0;
     }
     auto first = cls->m_Methods.begin() + std::ptrdiff_t(entry->first);
-    const int n =
-        DispatchMethod(host, L, cls, first, first + std::ptrdiff_t(entry->count), self, entry->name);
-    if (n == 1) KeepParentAlive(L, h, lua_upvalueindex(1));
+    int n;
+    GenericMethod* only = entry->count == 1 ? first->second : nullptr;
+    if (only && only->GetMatchCost(host, L, self) < NoMatch)
+    {
+        CallGuard guard(host);
+        n = only->Invoke(host, L, self);
+    }
+    else
+        n = DispatchMethod(host, L, cls, first, first + std::ptrdiff_t(entry->count), self, entry->name);
+    if (n == 1 && lua_type(L, -1) == LUA_TUSERDATA) KeepParentAlive(L, h, lua_upvalueindex(1));
     return n;
 }
 
@@ -1402,13 +1414,26 @@ int LuaGlobalFunctionDispatcherBody(lua_State* L)
         manyCosts.reset(new int[weighed.size()]);
         costs = manyCosts.get();
     }
-    i::Choice<i::GenericFunction, i::MaxFunctionCandidates> choice;
+    // The buckets hold only overloads of the call's argument count. Only the winner is kept here;
+    // the report, when there is none, is made from the costs.
+    const int offered = set->anyCount ? 0 : i::CountChecked;
+    i::GenericFunction* winner = nullptr;
+    int best = i::NoMatch;
+    int ties = 0;
     for (std::size_t k = 0; k < weighed.size(); ++k)
     {
-        costs[k] = weighed[k]->Matcher(host, L, 1, 0, true);
-        choice.Offer(weighed[k], costs[k]);
+        const int cost = weighed[k]->Matcher(host, L, 1, offered, true);
+        costs[k] = cost;
+        if (cost < best)
+        {
+            best = cost;
+            winner = weighed[k];
+            ties = 1;
+        }
+        else if (cost == best)
+            ++ties;
     }
-    if (i::GenericFunction* f = choice.Winner()) return CallFunction(host, L, f);
+    if (best < i::NoMatch && ties == 1) return CallFunction(host, L, winner);
     return ReportFunctionMismatch(host, L, *set, weighed, costs);
 }
 
