@@ -1,6 +1,8 @@
 #include "BindingFixture.h"
 #include "LuaTestSupport.h"
 
+#include "lua/LuaHeap.h"
+
 #include <gtest/gtest.h>
 
 using namespace bindfix;
@@ -115,6 +117,19 @@ TEST_F(BindingTest, FailedMatchesReportCandidatesArgumentsAndCause)
          "Can't match method to call 'Vec2.__add', candidates are:\n__add(const Vec2&) "
          "const\n__add(float) const\nParameters are:\n* number\n* custom class: Vec2\nCaused "
          "by: no one can be used.\n"},
+        // Only overloads of the call's argument count are weighed; the report still lists them all.
+        {"Six(1, 'x')",
+         "Can't match function to call Six, candidates are:\nSix(int)\nSix(int, int)\nSix(const "
+         "char*)\nSix(const Vec2&)\nSix(bool)\nSix(int, int, int)\nParameters are:\n* number\n* "
+         "string\nCaused by: no one can be used.\n"},
+        {"Six()",
+         "Can't match function to call Six, candidates are:\nSix(int)\nSix(int, int)\nSix(const "
+         "char*)\nSix(const Vec2&)\nSix(bool)\nSix(int, int, int)\nParameters are:\nNone\nCaused by: "
+         "no one can be used.\n"},
+        {"Six(1, 2, 3, 4)",
+         "Can't match function to call Six, candidates are:\nSix(int)\nSix(int, int)\nSix("
+         "const char*)\nSix(const Vec2&)\nSix(bool)\nSix(int, int, int)\nParameters are:\n* "
+         "number\n* number\n* number\n* number\nCaused by: no one can be used.\n"},
         {"Base(1).nothing", "MetaOperatorIndex: error - unknown symbol nothing.\n"},
         {"Base(1)[1]", "MetaOperatorIndex: panic - currently supports only string indexes.\n"},
         {"MakeUnregistered()",
@@ -278,6 +293,45 @@ TEST_F(BindingTest, BaseMethodValuesActOnTheirOwnObjects)
     EXPECT_EQ(Eval(*lua, "fa() .. fb()"), "12");
     ASSERT_TRUE(lua->Run(std::string("m = Mixed(); t = m.Tag; g = m.Twice")));
     EXPECT_EQ(Eval(*lua, "t() .. g()"), "76");
+}
+
+TEST_F(BindingTest, MethodValuesAreMadeOncePerObject)
+{
+    ASSERT_TRUE(lua->Run(std::string("a = Derived(1); b = Derived(2); fa = a.GetValue")));
+    EXPECT_EQ(Eval(*lua, "rawequal(a.GetValue, fa)"), "true");
+    EXPECT_EQ(Eval(*lua, "rawequal(a.GetValue, b.GetValue)"), "false");
+    EXPECT_EQ(Eval(*lua, "rawequal(a.Twice, fa)"), "false");
+    // A view of the same object is another holder with method values of its own.
+    EXPECT_EQ(Eval(*lua, "rawequal(__cast(a, 'Base').GetValue, fa)"), "false");
+    EXPECT_EQ(Eval(*lua, "__cast(a, 'Base').GetValue() .. fa() .. b.GetValue()"), "112");
+}
+
+TEST_F(BindingTest, ReadsAndCallsAllocateNothingOnceMethodValuesExist)
+{
+    ASSERT_TRUE(lua->Run(std::string(R"(
+        local d, v, h = Derived(4), Vec2(1, 2), Holder()
+        function Work()
+            local sum = 0
+            for i = 1, 50 do
+                sum = sum + d.GetValue() + d.Twice() + d.Extra + v.X + v.Length2 + v.Dot(v) + Six(i) +
+                      Six(i, 1) + h.fixed
+            end
+            return sum
+        end)")));
+    lua_State* L = lua->GetState();
+    auto work = [&]
+    {
+        lua_getglobal(L, "Work");
+        lua_call(L, 0, 1);
+        const double sum = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return sum;
+    };
+    const double first = work(); // makes the method values
+    const std::size_t before = ko::lua::LuaHeap::Global().AllocationCount();
+    EXPECT_EQ(work(), first);
+    EXPECT_EQ(ko::lua::LuaHeap::Global().AllocationCount(), before);
+    EXPECT_TRUE(reports.Reports().empty()) << reports.Last();
 }
 
 TEST_F(BindingTest, Casts)

@@ -174,6 +174,24 @@ TEST_F(RegistrationTest, ReportsListAtMostNineteenFunctionAndFortyNineOtherCandi
     }
 }
 
+TEST_F(RegistrationTest, AClassRegisteredAgainUnderTheSameNameKeepsItsObjectsWorking)
+{
+    lua->BeginRegistration();
+    lua->RegisterNamespace(
+        DeclareNamespace("").AddClass(Class<Top>("Twin").Constructor<>().Method("Name", &Top::Name)));
+    lua->EndRegistration();
+    ASSERT_TRUE(lua->Run(std::string("old = Twin()")));
+    // Another type under the same name: both classes' objects share the name's metatable.
+    lua->BeginRegistration();
+    lua->RegisterNamespace(DeclareNamespace("").AddClass(
+        Class<Anonymous>("Twin").Constructor<>().Method("Get", &Anonymous::Get)));
+    lua->EndRegistration();
+    EXPECT_EQ(Eval(*lua, "old.Name() .. Twin().Get()"), "method17");
+    EXPECT_TRUE(reports.Reports().empty()) << reports.Last();
+    EXPECT_EQ(Eval(*lua, "Twin().Name"), "nil");
+    EXPECT_EQ(reports.Last(), "MetaOperatorIndex: error - unknown symbol Name.\n");
+}
+
 TEST_F(RegistrationTest, BracketsNest)
 {
     lua->BeginRegistration();
