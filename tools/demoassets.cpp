@@ -1,7 +1,8 @@
 // Paints the bundled demo's pictures from gradients and simple shapes and writes them as PNG files:
-// the attic background (1024 x 768) shown by the demo's first screen, and the dust mote (16 x 16, with
-// alpha) of its particle effect.
-// Usage: demoassets [demo folder]   (default "demo"; writes <folder>/gfx/attic.png and gfx/mote.png)
+// the attic background (1024 x 768) shown by the demo's first screen, the dust mote (16 x 16, with
+// alpha) of its particle effect, the button strip, and the edit field's box and caret.
+// Usage: demoassets [demo folder]   (default "demo"; writes <folder>/gfx/attic.png, mote.png,
+// button.png, edit.png and caret.png)
 #include "PngFile.h"
 
 #include <algorithm>
@@ -332,6 +333,48 @@ bool SaveButtonStrip(const std::string& path)
                                    });
 }
 
+// A dark inset panel of 48 x 48 with a brass rim, drawn as a box image: its corner cells (16 x 16) keep
+// their size, so the rim stays thin however wide the field.
+bool SaveEditBox(const std::string& path)
+{
+    constexpr int kSize = 48;
+    const Rgb brass{0.78f, 0.62f, 0.30f}, inside{0.10f, 0.07f, 0.05f};
+    return ko::tools::WritePngFile(path, kSize, kSize, true, 9,
+                                   [&](int y, png_byte* row)
+                                   {
+                                       for (int x = 0; x < kSize; ++x)
+                                       {
+                                           const float u = float(x) + 0.5f, v = float(y) + 0.5f;
+                                           const float r = 6.0f;
+                                           const float dx = std::max({r - u, u - (kSize - r), 0.0f});
+                                           const float dy = std::max({r - v, v - (kSize - r), 0.0f});
+                                           const float outside = std::hypot(dx, dy) - r;
+                                           const float alpha = std::clamp(0.5f - outside, 0.0f, 1.0f);
+                                           const float rim = std::clamp(outside + 2.5f, 0.0f, 1.0f);
+                                           const Rgb c = Mix(inside, brass, rim);
+                                           png_byte* p = &row[std::size_t(x) * 4];
+                                           p[0] = png_byte(std::lround(c.r * 255));
+                                           p[1] = png_byte(std::lround(c.g * 255));
+                                           p[2] = png_byte(std::lround(c.b * 255));
+                                           p[3] = png_byte(std::lround(alpha * 210));
+                                       }
+                                   });
+}
+
+// The caret: a bar 2 x 22 of warm white.
+bool SaveCaret(const std::string& path)
+{
+    return ko::tools::WritePngFile(path, 2, 22, true, 9,
+                                   [](int, png_byte* row)
+                                   {
+                                       for (int x = 0; x < 2; ++x)
+                                       {
+                                           png_byte* p = &row[std::size_t(x) * 4];
+                                           p[0] = 255, p[1] = 240, p[2] = 200, p[3] = 255;
+                                       }
+                                   });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -374,5 +417,16 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("demoassets: wrote %s\n", button.c_str());
+
+    for (const auto& [name, save] : {std::pair{"edit.png", &SaveEditBox}, std::pair{"caret.png", &SaveCaret}})
+    {
+        const std::string file = (folder / "gfx" / name).string();
+        if (!save(file))
+        {
+            std::fprintf(stderr, "demoassets: cannot write %s\n", file.c_str());
+            return 1;
+        }
+        std::printf("demoassets: wrote %s\n", file.c_str());
+    }
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "gui/Cursor.h"
 #include "gui/StandardWidgets.h"
 #include "gui/WidgetManager.h"
+#include "gui/widgets/EditWidget.h"
 #include "lua/Host.h"
 #include "platform/win32/Win32Constants.h"
 #include "sound/AudioManager.h"
@@ -99,6 +100,7 @@ bool CApp::Init()
     m_Shell.reset(new CStandaloneApplicationWindows(false));
     SetSystemIntegration(m_Shell.get());
     m_RenderWindow.SetShell(m_Shell.get());
+    ko::gui::CEditWidget::EnableClipboard(false);
     m_FpsLimit = 60;
     LimitFPS(m_FpsLimit);
     if (!CApplication::Init()) return false;

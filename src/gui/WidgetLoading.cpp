@@ -1,8 +1,13 @@
 #include "gui/WidgetLoading.h"
 
 #include "core/log/Log.h"
+#include "core/math/Vector.h"
+#include "gui/WidgetWarning.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -37,6 +42,28 @@ void WarnOnce(const char* what, const std::string& name, const char* tail)
 void ResetGuiWarningsForTests()
 {
     Warned().clear();
+}
+
+int ReadIntClamped(const CSettingsGroup& group, const char* key, int value, const char* kind,
+                   const std::string& widgetId)
+{
+    const StringA88 name(key);
+    if (!group.IsValue(name)) return value;
+    const std::string& text = group.GetValue(name);
+    int whole = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), whole);
+    if (error == std::errc() && end == text.data() + text.size()) return whole;
+    // Fractions, exponents and whole numbers past the int range go the float way. The settings reader
+    // keeps only finite numbers: NaN here means the text held none.
+    float number = std::numeric_limits<float>::quiet_NaN();
+    group.ReadFloat(name, number);
+    if (std::isnan(number)) return value;
+    const int converted = misc::detail::TruncToInt(number);
+    if (double(number) < double(std::numeric_limits<int>::min()) ||
+        double(number) > double(std::numeric_limits<int>::max()))
+        WarnWidget(kind, widgetId, "Load", "%s %s is beyond the int range; %d is used", key, text.c_str(),
+                   converted);
+    return converted;
 }
 
 const CSettingsGroup& FindTemplate(const CSettingsGroup& element, const CSettingsGroup& templates,

@@ -26,6 +26,13 @@ void WarnOnce(const char* what, const std::string& name, const char* tail);
 // Tests only: forgets which names were warned about.
 void ResetGuiWarningsForTests();
 
+// The int under key, read as a number and clamped into the int range before it is converted, so a
+// huge value ("1e30") stops at the range's end instead of overflowing; a clamped value is warned about
+// (WarnWidget, operation "Load") naming kind and widgetId. value when the key is absent or holds no
+// number.
+int ReadIntClamped(const core::CSettingsGroup& group, const char* key, int value, const char* kind,
+                   const std::string& widgetId);
+
 // Marks an element as being loaded for the guard's lifetime. An element that is already being loaded
 // further up (a template whose elements use the same template) is refused with an Error line; the
 // guard then reports Entered() false and the caller loads nothing from it.

@@ -19,7 +19,9 @@
 #include "graphics/text/FontManager.h"
 #include "graphics/images/PNGDecoder.h"
 #include "gui/WidgetFactory.h"
+#include "gui/KeyCodes.h"
 #include "gui/widgets/ButtonWidget.h"
+#include "gui/widgets/EditWidget.h"
 #include "gui/widgets/LabelWidget.h"
 #include "platform/d3d9/MemoryPresentSink.h"
 #include "platform/win32/Win32Constants.h"
@@ -41,6 +43,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 using namespace ko;
@@ -70,6 +73,7 @@ protected:
         core::CFontManager::ResetForTests();
         core::CTextureManager::ResetForTests();
         core::CTexturesBlob::Instance().Release();
+        gui::CEditWidget::EnableClipboard(true);
     }
 
     void WriteGameXml(const std::string& attributes)
@@ -347,6 +351,14 @@ TEST_F(GameAppTest, DemoShowsItsLoadingWindowAndTheFrameCount)
         EXPECT_EQ(button->GetText(), u"Click to continue");
         EXPECT_EQ(button->GetOffset(), misc::FloatVector(432, 630));
         EXPECT_EQ(button->GetSize(), misc::FloatVector(160, 48));
+        auto* name = dynamic_cast<gui::CEditWidget*>(loading->GetWidget(StringA88("name")).get());
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->GetOffset(), misc::FloatVector(362, 560));
+        EXPECT_EQ(name->GetSize(), misc::FloatVector(300, 48));
+        EXPECT_EQ(name->GetFont(), font);
+        EXPECT_EQ(name->GetMaxChars(), 24u);
+        // The game's start turned the clipboard keys of edit fields off.
+        EXPECT_FALSE(gui::CEditWidget::IsClipboardEnabled());
 
         // The first frame finds the overlay's font, the next four are counted, and once a second has
         // passed the fifth shows the count.
@@ -360,7 +372,7 @@ TEST_F(GameAppTest, DemoShowsItsLoadingWindowAndTheFrameCount)
         const std::vector<uint32_t> shown = sink.GetFrame();
 
         // The same frame drawn by hand, but for the button: the attic, the caption as its label lays it
-        // out, "5" at the corner.
+        // out, the empty name field as it draws itself, "5" at the corner.
         auto& renderer = dynamic_cast<graphics::CRenderer&>(app.GetRenderer());
         ASSERT_TRUE(renderer.BeginScene());
         renderer.RenderTexture(core::CTextureManager::Instance().GetItem("attic_background"),
@@ -372,6 +384,7 @@ TEST_F(GameAppTest, DemoShowsItsLoadingWindowAndTheFrameCount)
             renderer.RenderText(font, u"Loading...", caption->GetTextRect(),
                                 uint32_t(caption->GetTextFlags()), 0, white, none, none, none, -1, -1);
         }
+        name->Draw(&renderer);
         renderer.RenderString(font, u"5", 0, 0, -1, -1, 1.0f, white, none);
         renderer.EndScene();
         const std::vector<uint32_t> expected = sink.GetFrame();
@@ -402,9 +415,53 @@ TEST_F(GameAppTest, DemoShowsItsLoadingWindowAndTheFrameCount)
     UnregisterPresentSink(window);
 }
 
-// The demo run with the replay words of the command line (debug level 2): a recorded click on the
-// loading window's button reaches its script, which changes the caption, once.
-TEST_F(GameAppTest, DemoReplayClicksTheButtonAndTheScriptAnswers)
+// The last frame's rectangle against tests/fixtures/game/<name>.png, exactly; with KO_UPDATE_GOLDEN set
+// the file is written instead.
+void ExpectGoldenProbe(const std::vector<uint32_t>& frame, const std::string& name, int x0, int y0, int w,
+                       int h)
+{
+    const std::filesystem::path golden = ko::test::FixturesFolder() / "game" / (name + ".png");
+    std::vector<uint32_t> probe;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) probe.push_back(frame[size_t(y) * 1024 + x] | 0xFF000000u);
+    if (std::getenv("KO_UPDATE_GOLDEN"))
+    {
+        ko::test::PngImage image;
+        image.width = w;
+        image.height = h;
+        image.colorType = PNG_COLOR_TYPE_RGB;
+        for (uint32_t p : probe)
+            image.samples.insert(image.samples.end(),
+                                 {uint16_t((p >> 16) & 255), uint16_t((p >> 8) & 255), uint16_t(p & 255)});
+        std::filesystem::create_directories(golden.parent_path());
+        const ko::test::Bytes png = ko::test::EncodePNG(image);
+        std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+        return;
+    }
+    const std::string stored = ko::test::ReadWholeFile(golden.string());
+    ASSERT_FALSE(stored.empty()) << "missing " << golden;
+    misc::imagelib::CPNGDecoder decoder;
+    misc::imagelib::ImageBuffer image;
+    ASSERT_TRUE(decoder.Decode(stored.data(), uint32_t(stored.size()), image));
+    ASSERT_EQ(image.width * image.height, uint32_t(probe.size()));
+    int wrong = 0;
+    for (size_t i = 0; i < probe.size(); ++i) wrong += (image.pixels[i] | 0xFF000000u) != probe[i];
+    EXPECT_EQ(wrong, 0) << name;
+}
+
+// A mouse event of a replay at a point of the loading window.
+replay::EventRecord MouseEvent(int32_t time, uint8_t kind, const misc::FloatVector& at)
+{
+    return replay::EventRecord{time, kind, 0, 0,
+                               uint32_t(uint16_t(int16_t(at.x))) | (uint32_t(uint16_t(int16_t(at.y))) << 16)};
+}
+
+// The demo run with the replay words of the command line (debug level 2): the events made from its
+// loading window are recorded, played back until the replay ends, and check sees the window and the
+// last frame.
+void PlayDemoReplay(ko::test::ManualClock& clock, ko::test::TempFolder& folder,
+                    const std::function<std::vector<replay::EventRecord>(game::CLoadWindow&)>& makeEvents,
+                    const std::function<void(game::CLoadWindow&, const std::vector<uint32_t>&)>& check)
 {
     CopyDemo(folder.Path(), "2");
     CMemoryPresentSink sink(1024, 768);
@@ -418,82 +475,89 @@ TEST_F(GameAppTest, DemoReplayClicksTheButtonAndTheScriptAnswers)
             if (window) UnregisterPresentSink(window);
         }
     } unregister{window};
+    game::CApp app;
+    app.SetCommandLine({"game", "playback", "events.replay"});
+    ASSERT_TRUE(app.Init());
+    ASSERT_EQ(app.GetReplayMode(), game::CApp::ReplayPlayback);
+    core::CFrameLimiter::Instance().SetFps(0);
+    window = core::CStandaloneApplicationWindows::Instance()->GetHWND();
+    RegisterPresentSink(window, &sink);
+    const boost::intrusive_ptr<game::CLoadWindow> loading =
+        game::CLoadWindow::FromSettings(app.GetSettings());
+    app.SetMainWindow(core::MainWindowPtr(loading.get()));
+    folder.WriteBytes("events.replay", replay::EncodeReplay(makeEvents(*loading)));
+    app.StartReplay();
+    for (int i = 0; i < 60 && replay::CPlayback::Instance().IsPlaying(); ++i)
     {
-        game::CApp app;
-        app.SetCommandLine({"game", "playback", "click.replay"});
-        ASSERT_TRUE(app.Init());
-        ASSERT_EQ(app.GetReplayMode(), game::CApp::ReplayPlayback);
-        core::CFrameLimiter::Instance().SetFps(0);
-        window = core::CStandaloneApplicationWindows::Instance()->GetHWND();
-        RegisterPresentSink(window, &sink);
-        const boost::intrusive_ptr<game::CLoadWindow> loading =
-            game::CLoadWindow::FromSettings(app.GetSettings());
-        app.SetMainWindow(core::MainWindowPtr(loading.get()));
-
-        // A move onto the button, a press and a release, after the window has opened.
-        const misc::FloatVector at =
-            loading->GetWidget(StringA88("continue"))->GetAbsPos(true) + misc::FloatVector(80, 24);
-        const uint32_t point = uint32_t(uint16_t(int16_t(at.x))) | (uint32_t(uint16_t(int16_t(at.y))) << 16);
-        std::vector<replay::EventRecord> events(3);
-        events[0] = {200, replay::EventMouseMove, 0, 0, point};
-        events[1] = {260, replay::EventMouseDown, 0, 0, point};
-        events[2] = {300, replay::EventMouseUp, 0, 0, point};
-        const std::vector<uint8_t> bytes = replay::EncodeReplay(events);
-        folder.WriteBytes("click.replay", bytes);
-        app.StartReplay();
-
-        auto* caption = dynamic_cast<gui::CLabelWidget*>(loading->GetWidget(StringA88("caption")).get());
-        ASSERT_NE(caption, nullptr);
-        for (int i = 0; i < 40 && replay::CPlayback::Instance().IsPlaying(); ++i)
-        {
-            clock.Advance(20);
-            app.Tick();
-            app.Render();
-        }
-        EXPECT_FALSE(replay::CPlayback::Instance().IsPlaying());
+        clock.Advance(20);
         app.Tick();
         app.Render();
-        EXPECT_EQ(caption->GetText(), u"The attic door creaks open...");
-        ko::lua::CLua* mainLua = ko::lua::CLua::GetLua("main");
-        ASSERT_NE(mainLua, nullptr);
-        EXPECT_EQ(ko::lua::test::Eval(*mainLua, "presses"), "1");
-
-        // The new caption, drawn: a probe of its middle against the golden picture.
-        const std::filesystem::path golden =
-            ko::test::FixturesFolder() / "game" / "demo_caption_after_click.png";
-        const std::vector<uint32_t> frame = sink.GetFrame();
-        const int x0 = 362, y0 = 698, w = 300, h = 24;
-        std::vector<uint32_t> probe;
-        for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x) probe.push_back(frame[size_t(y) * 1024 + x] | 0xFF000000u);
-        if (std::getenv("KO_UPDATE_GOLDEN"))
-        {
-            ko::test::PngImage image;
-            image.width = w;
-            image.height = h;
-            image.colorType = PNG_COLOR_TYPE_RGB;
-            for (uint32_t p : probe)
-                image.samples.insert(image.samples.end(), {uint16_t((p >> 16) & 255),
-                                                           uint16_t((p >> 8) & 255), uint16_t(p & 255)});
-            std::filesystem::create_directories(golden.parent_path());
-            const ko::test::Bytes png = ko::test::EncodePNG(image);
-            std::ofstream(golden, std::ios::binary)
-                .write(reinterpret_cast<const char*>(png.data()), png.size());
-        }
-        else
-        {
-            const std::string stored = ko::test::ReadWholeFile(golden.string());
-            ASSERT_FALSE(stored.empty()) << "missing " << golden;
-            misc::imagelib::CPNGDecoder decoder;
-            misc::imagelib::ImageBuffer image;
-            ASSERT_TRUE(decoder.Decode(stored.data(), uint32_t(stored.size()), image));
-            ASSERT_EQ(image.width * image.height, uint32_t(probe.size()));
-            int wrong = 0;
-            for (size_t i = 0; i < probe.size(); ++i) wrong += (image.pixels[i] | 0xFF000000u) != probe[i];
-            EXPECT_EQ(wrong, 0);
-        }
-        app.DoShutdown();
     }
+    EXPECT_FALSE(replay::CPlayback::Instance().IsPlaying());
+    app.Tick();
+    app.Render();
+    check(*loading, sink.GetFrame());
+    app.DoShutdown();
+}
+
+// A recorded click on the loading window's button reaches its script, which changes the caption, once.
+TEST_F(GameAppTest, DemoReplayClicksTheButtonAndTheScriptAnswers)
+{
+    PlayDemoReplay(
+        clock, folder,
+        [](game::CLoadWindow& loading)
+        {
+            // A move onto the button, a press and a release, after the window has opened.
+            const misc::FloatVector at =
+                loading.GetWidget(StringA88("continue"))->GetAbsPos(true) + misc::FloatVector(80, 24);
+            return std::vector<replay::EventRecord>{MouseEvent(200, replay::EventMouseMove, at),
+                                                    MouseEvent(260, replay::EventMouseDown, at),
+                                                    MouseEvent(300, replay::EventMouseUp, at)};
+        },
+        [](game::CLoadWindow& loading, const std::vector<uint32_t>& frame)
+        {
+            auto* caption = dynamic_cast<gui::CLabelWidget*>(loading.GetWidget(StringA88("caption")).get());
+            ASSERT_NE(caption, nullptr);
+            EXPECT_EQ(caption->GetText(), u"The attic door creaks open...");
+            ko::lua::CLua* mainLua = ko::lua::CLua::GetLua("main");
+            ASSERT_NE(mainLua, nullptr);
+            EXPECT_EQ(ko::lua::test::Eval(*mainLua, "presses"), "1");
+            // The new caption, drawn: a probe of its middle.
+            ExpectGoldenProbe(frame, "demo_caption_after_click", 362, 698, 300, 24);
+        });
+}
+
+// A recorded click on the loading window's name field and typed characters, a refused one and a
+// Backspace among them: the field holds the text and shows it with its caret.
+TEST_F(GameAppTest, DemoReplayTypesIntoTheNameField)
+{
+    PlayDemoReplay(
+        clock, folder,
+        [](game::CLoadWindow& loading)
+        {
+            const misc::FloatVector at =
+                loading.GetWidget(StringA88("name"))->GetAbsPos(true) + misc::FloatVector(150, 24);
+            std::vector<replay::EventRecord> events{MouseEvent(200, replay::EventMouseMove, at),
+                                                    MouseEvent(220, replay::EventMouseDown, at),
+                                                    MouseEvent(240, replay::EventMouseUp, at)};
+            int32_t time = 300;
+            for (char16_t c : std::u16string(u"Ada!x"))
+                events.push_back(replay::EventRecord{time += 20, replay::EventChar, 0, c, 1});
+            events.push_back(
+                replay::EventRecord{time += 20, replay::EventKeyDown, 0, uint16_t(gui::KO_BACK), 1});
+            for (char16_t c : std::u16string(u" Lovelace"))
+                events.push_back(replay::EventRecord{time += 20, replay::EventChar, 0, c, 1});
+            return events;
+        },
+        [](game::CLoadWindow& loading, const std::vector<uint32_t>& frame)
+        {
+            auto* name = dynamic_cast<gui::CEditWidget*>(loading.GetWidget(StringA88("name")).get());
+            ASSERT_NE(name, nullptr);
+            EXPECT_TRUE(name->IsFocused());
+            EXPECT_EQ(name->GetText(), u"Ada Lovelace");
+            EXPECT_EQ(name->GetCaretPos(), 12);
+            ExpectGoldenProbe(frame, "demo_name_typed", 362, 560, 300, 48);
+        });
 }
 
 // The dumps run writes the demo font's cache beside its properties file, and the next start uses it.

@@ -5,6 +5,7 @@
 #include "core/time/TimeManager.h"
 #include "graphics/images/Image.h"
 #include "gui/Cursor.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetLoading.h"
 #include "gui/WidgetSound.h"
 #include "gui/widgets/ImageWidget.h"
@@ -241,7 +242,7 @@ void CButtonWidget::DisableButton(bool disable)
 
 void CButtonWidget::OnButtonPressed()
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     PlayWidgetSound(m_SoundOnPress);
     if (CBaseWidget* parent = GetParentWidget()) parent->OnChildAction("pressed", this);
 }
@@ -251,7 +252,7 @@ void CButtonWidget::OnButtonPressed()
 bool CButtonWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadcast)
 {
     // Actions reach scripts, which may drop the button from its parent.
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     CWidget::OnMouseMove(pos, modifiers, broadcast);
     if (m_State == StateDisabled) return false;
     core::CTimeManager& time = core::CTimeManager::Instance();
@@ -279,7 +280,7 @@ bool CButtonWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadc
 
 bool CButtonWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     CWidget::OnMouseDown(pos, button, modifiers, broadcast);
     if (m_State == StateDisabled || broadcast) return false;
     m_State = StatePressed;
@@ -289,7 +290,7 @@ bool CButtonWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int m
 
 bool CButtonWidget::OnMouseUp(const IntVector& pos, MouseButtons button, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     CWidget::OnMouseUp(pos, button, modifiers, broadcast);
     const bool inside = IsInside(pos);
     // A release reaches the button twice, hit and broadcast: one click makes one sound.
@@ -311,7 +312,7 @@ bool CButtonWidget::OnDoubleClick(const IntVector& pos, int modifiers, bool broa
 
 void CButtonWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     const core::CSettingsGroup& t = FindTemplate(element, templates, "button_template");
     t.ReadInt(StringA88("tile_step_x"), m_TileStepX);
     t.ReadInt(StringA88("tile_step_y"), m_TileStepY);

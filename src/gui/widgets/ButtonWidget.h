@@ -65,9 +65,12 @@ public:
     float GetFadeTime() const { return m_FadeTime; }
     core::CTimer* GetFadeTimer() const { return m_FadeTimer; }
 
-private:
+protected:
+    // Derived buttons (the time line's selectable items) swap strips and pin pictures themselves.
     bool CreateStateImages(const graphics::CImage& strip);
     void SetStateImages(int shown, int other);
+
+private:
     bool IsInside(const misc::IntVector& pos) const;
 
     States m_State = StateNormal;

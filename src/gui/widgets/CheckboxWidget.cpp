@@ -5,6 +5,7 @@
 #include "core/time/TimeManager.h"
 #include "graphics/images/Image.h"
 #include "graphics/text/FontManager.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetLoading.h"
 #include "gui/WidgetSound.h"
 #include "gui/WidgetWarning.h"
@@ -243,7 +244,7 @@ FloatVector CCheckboxWidget::GetPreferredSize() const
 bool CCheckboxWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadcast)
 {
     // Actions reach scripts, which may drop the check box from its parent.
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     CBaseWidget::OnMouseMove(pos, modifiers, broadcast);
     const bool inside = pos.x >= 0 && pos.y >= 0 && float(pos.x) < m_Size.x && float(pos.y) < m_Size.y;
     if (broadcast && !inside)
@@ -263,7 +264,7 @@ bool CCheckboxWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broa
 bool CCheckboxWidget::OnMouseDown(const IntVector&, MouseButtons, int, bool broadcast)
 {
     if (broadcast) return false;
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     Check(!IsChecked(), true);
     PlayWidgetSound(m_SoundOnCheck);
     PlayWidgetSound(IsChecked() ? m_SoundOnCheckTrue : m_SoundOnCheckFalse);
@@ -274,7 +275,7 @@ bool CCheckboxWidget::OnMouseDown(const IntVector&, MouseButtons, int, bool broa
 
 void CCheckboxWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     // The parts of the construction or an earlier load give way to new ones at once.
     for (CWidget* old : {static_cast<CWidget*>(m_Label.get()), static_cast<CWidget*>(m_Box.get()),
                          static_cast<CWidget*>(m_CheckMark.get()), static_cast<CWidget*>(m_GreyCheck.get()),

@@ -3,6 +3,7 @@
 #include "core/math/Poly4.h"
 #include "core/settings/SettingsGroup.h"
 #include "graphics/render/Renderer.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetLoading.h"
 
 namespace ko::gui
@@ -92,7 +93,7 @@ bool CImageBoxWidget::OnMouseWheel(const IntVector&, int, int, bool)
 
 bool CImageBoxWidget::OnMouseDown(const IntVector&, MouseButtons, int, bool)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     if (CBaseWidget* parent = GetParentWidget()) parent->OnChildAction("on_mouse_down", this);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "graphics/render/Renderer.h"
 #include "graphics/text/FontManager.h"
 #include "graphics/text/TextRender.h"
+#include "gui/TextMeasuring.h"
 #include "gui/WidgetLoading.h"
 
 #include <algorithm>
@@ -19,14 +20,6 @@ using misc::detail::TruncToInt;
 
 namespace
 {
-// Measuring needs no device, and labels are measured while they load, before anything is drawn: one
-// text render of the GUI's own answers the questions.
-graphics::CTextRender& MeasuringTextRender()
-{
-    static graphics::CTextRender render;
-    return render;
-}
-
 // The longest text a label takes from XML, as the code-page conversion it replaces allowed.
 constexpr std::size_t kMaxXmlText = 65535;
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsGroup.h"
 #include "graphics/images/Image.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetWarning.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ void CRadioButtonGroupWidget::Check(int index)
     if (index > count)
         WarnWidget(kKind, GetId().c_str(), "Check", "index %d is past the %d buttons; all are unchecked",
                    index, count);
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     UncheckAll();
     if (index < 0 || index >= count) return;
     // A script run by the report may load the group again; the button stays alive meanwhile.
@@ -72,7 +73,7 @@ void CRadioButtonGroupWidget::OnChildAction(const char*, CWidget*) {}
 
 bool CRadioButtonGroupWidget::OnMouseDown(const IntVector& pos, MouseButtons, int, bool)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     for (const CCheckboxWidgetPtr& button : m_Buttons)
     {
         if (button->IsChecked() || !IsInsideQuad(button->GetPoly(), pos)) continue;
@@ -123,7 +124,7 @@ void CRadioButtonGroupWidget::ArrangeButtons()
 
 void CRadioButtonGroupWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     const core::CSettingsGroup& buttons = element.GetChild(StringA88("buttons"));
     int columns = 1;
     element.ReadInt(StringA88("columns_count"), columns);

@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsGroup.h"
 #include "graphics/images/Image.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetLoading.h"
 #include "gui/WidgetSound.h"
 #include "gui/widgets/ButtonWidget.h"
@@ -138,7 +139,7 @@ void CScrollWidget::SetPageSize(float pageSize)
 void CScrollWidget::OnValueChanged()
 {
     // The action reaches scripts, which may drop the bar from its parent.
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     if (CBaseWidget* parent = GetParentWidget()) parent->OnChildAction("value_changed", this);
 }
 
@@ -191,7 +192,7 @@ FloatVector CScrollWidget::GetPreferredSize() const
 
 bool CScrollWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     const int thumbBefore = m_Thumb->GetButtonState();
     const FloatVector point(float(pos.x), float(pos.y));
     if (!CWidget::OnMouseDown(pos, button, modifiers, broadcast))
@@ -214,7 +215,7 @@ bool CScrollWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int m
 
 bool CScrollWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     CWidget::OnMouseMove(pos, modifiers, broadcast);
     if (m_Thumb->GetButtonState() != CButtonWidget::StatePressed) return false;
     const float travel = Along(m_Track->GetSize()) - Along(m_Thumb->GetSize());
@@ -226,7 +227,7 @@ bool CScrollWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadc
 
 bool CScrollWidget::OnMouseUp(const IntVector& pos, MouseButtons button, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     const bool decrementWas = m_Decrement->GetButtonState() == CButtonWidget::StatePressed;
     const bool incrementWas = m_Increment->GetButtonState() == CButtonWidget::StatePressed;
     const bool thumbWas = m_Thumb->GetButtonState() == CButtonWidget::StatePressed;
@@ -256,7 +257,7 @@ bool CScrollWidget::OnMouseUp(const IntVector& pos, MouseButtons button, int mod
 
 bool CScrollWidget::OnMouseWheel(const IntVector& pos, int steps, int modifiers, bool broadcast)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     if (!CWidget::OnMouseWheel(pos, steps, modifiers, broadcast))
         SetValue(m_Value - float(steps) * m_WheelStep);
     return true;
@@ -266,7 +267,7 @@ bool CScrollWidget::OnMouseWheel(const IntVector& pos, int steps, int modifiers,
 
 void CScrollWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     for (CWidget* part : {static_cast<CWidget*>(m_Track.get()), static_cast<CWidget*>(m_Thumb.get()),
                           static_cast<CWidget*>(m_Decrement.get()), static_cast<CWidget*>(m_Increment.get())})
         RemoveWidget(part);

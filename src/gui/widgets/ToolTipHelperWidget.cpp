@@ -3,6 +3,7 @@
 #include "core/app/Application.h"
 #include "core/time/TimeManager.h"
 #include "gui/BaseWindow.h"
+#include "gui/SelfHold.h"
 #include "gui/Window.h"
 
 namespace ko::gui
@@ -82,7 +83,7 @@ void CToolTipHelperWidget::DoUpdate()
     CWindow* top = TopCWindow();
     if (window && window == top)
     {
-        const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+        CSelfHold hold(this);
         top->ShowToolTip(IntVector(at) + m_LastMousePosition + IntVector(0, 30), m_Text);
     }
     m_Waiting = false;

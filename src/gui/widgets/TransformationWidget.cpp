@@ -5,6 +5,7 @@
 #include "core/settings/SettingsGroup.h"
 #include "graphics/render/Renderer.h"
 #include "gui/Cursor.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetLoading.h"
 #include "gui/widgets/ImageWidget.h"
 
@@ -377,7 +378,7 @@ bool CTransformationWidget::OnMouseMove(const IntVector& pos, int modifiers, boo
 {
     if (!broadcast) return false;
     // The reports reach scripts, which may take the gizmo out of the tree.
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     m_Mouse = FloatVector(float(pos.x), float(pos.y));
     if (m_DragType != NoDrag && modifiers != m_PressModifiers)
     {
@@ -442,7 +443,7 @@ bool CTransformationWidget::OnMouseMove(const IntVector& pos, int modifiers, boo
 bool CTransformationWidget::OnMouseUp(const IntVector&, MouseButtons, int, bool broadcast)
 {
     if (!broadcast || m_DragType == NoDrag) return false;
-    const CWidgetPtr hold(GetRefCount() ? this : nullptr);
+    CSelfHold hold(this);
     const DragTypes ended = m_DragType;
     // Ended before the report, so a script answering it sees no drag and may start another.
     m_DragType = NoDrag;

@@ -4,9 +4,9 @@
 //
 // The font "blocks" (properties "fonts/blocks.xml"): Padding 1 2 3 4 (left, top, right, bottom),
 // PixHeight 10 without padding (line height 16, line step 12 with LineGap 2), stored Baseline 4,
-// Space 5, no SymbolGap, pairs "AV" -2 and "To" -3. Letters advance 10 (V: 11) on cells 8 pixels wide,
-// U+00A0 advances 5, U+3000 advances 8; '#' is a solid white cell. Every other cell is an opaque block
-// whose colour depends on the glyph and the pixel, so a misplaced cell shows.
+// Space 5, no SymbolGap, pairs "AV" -2 and "To" -3. Letters (and U+00E9, e acute) advance 10 (V: 11)
+// on cells 8 pixels wide, U+00A0 advances 5, U+3000 advances 8; '#' is a solid white cell. Every other
+// cell is an opaque block whose colour depends on the glyph and the pixel, so a misplaced cell shows.
 #pragma once
 
 #include "core/files/GamePack.h"
@@ -45,6 +45,7 @@ inline const std::vector<BlockGlyph>& BlockGlyphs()
         g.push_back({u'#', 10, 8});
         g.push_back({u'\u00A0', 5, 4});
         g.push_back({u'\u3000', 8, 6});
+        g.push_back({u'\u00E9', 10, 8});
         return g;
     }();
     return glyphs;
