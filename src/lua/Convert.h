@@ -241,6 +241,24 @@ template <typename P> struct Arg
             return static_cast<const C&>(*NonNull(host, L, ClassPointer(host, L, index)));
     }
 
+    static constexpr ParamShape Shape()
+    {
+        constexpr uint16_t nil = 1u << LUA_TNIL, boolean = 1u << LUA_TBOOLEAN, number = 1u << LUA_TNUMBER,
+                           string = 1u << LUA_TSTRING;
+        if constexpr (IsBool)
+            return {boolean, number, true, nullptr, false};
+        else if constexpr (IsNumber)
+            return {number, boolean, true, nullptr, false};
+        else if constexpr (IsText)
+            return {uint16_t(string | nil), 0, true, nullptr, false};
+        else if constexpr (IsWText)
+            return {0, uint16_t(string | nil), true, nullptr, false};
+        else if constexpr (IsChar || IsWChar)
+            return {string, 0, false, nullptr, false}; // one character only
+        else
+            return {0, 0, false, &TypeTag<C>::tag, IsPtr};
+    }
+
     static void Name(CHost* host, std::string& out)
     {
         if constexpr (IsBool)

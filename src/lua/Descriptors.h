@@ -73,6 +73,19 @@ ObjectHolder* ToHolder(lua_State* L, int index);
 void DescribeArguments(lua_State* L, int first, int last, std::string& out);
 
 using ArgMatcher = int (*)(CHost* host, lua_State* L, int first, int offered, bool allowImplicit);
+
+// What a parameter takes, as far as the Lua type of a value decides it: the types it takes at cost 1
+// (exact) and 2 (conv), each a mask of 1 << lua type. A simple parameter's cost follows from the
+// type alone; a class parameter (cls set) also takes a value its class can be built from.
+struct ParamShape
+{
+    uint16_t exact;
+    uint16_t conv;
+    bool simple;
+    const void* cls;
+    bool isPtr;
+};
+constexpr int MaxShapedParams = 10;
 using SignatureBuilder = void (*)(CHost* host, std::string& out);
 
 class GenericMethodPolicy
@@ -127,6 +140,9 @@ public:
 
     bool IsConst;
     bool SelfFirst;
+    // Whether a result can be an object (which may have to keep its parent alive); false for
+    // numbers, texts and no result.
+    bool MayPushObject = true;
     SmallString Name;
     ArgMatcher Matcher;
     SignatureBuilder Signature;
@@ -149,6 +165,16 @@ public:
     SignatureBuilder Signature;
     GenericMethodPolicy* Policy;
     int ArgCount;
+    bool MayPushObject = true; // as GenericMethod's
+
+    // The parameters' shapes (null when unknown), and from them, for the classes registered at
+    // filter generation FilterGeneration, the Lua types that cannot match each parameter.
+    const ParamShape* Shapes = nullptr;
+    unsigned FilterGeneration = 0;
+    bool Filtered = false;  // Reject is usable
+    bool AllSimple = false; // the cost follows from the types alone
+    uint16_t Reject[MaxShapedParams] = {};
+    void BuildFilter(CHost* host, unsigned generation);
 };
 
 // Every overload registered under one full name, in registration order, with the overloads grouped
@@ -175,6 +201,7 @@ class GenericMember
 {
 public:
     virtual ~GenericMember() = default;
+    bool MayPushObject = true; // as GenericMethod's
     virtual int Get(CHost* host, lua_State* L, const CallSelf& self) { return 0; }
     virtual int Set(CHost* host, lua_State* L, const CallSelf& self, int valueIndex) { return 0; }
 };
@@ -323,6 +350,7 @@ public:
     const std::string& RttiName() const { return m_RttiName; }
     Destroyer Destroy() const { return m_Destroy; }
     bool HasConstructors() const { return !m_Constructors.empty(); }
+    bool HasImplicitConstructors() const { return m_ImplicitConstructors != 0; }
     void ExportConstants(CHost* host, lua_State* L, int table);
 
     static int LuaMethodCallProxieFunction(lua_State* L);

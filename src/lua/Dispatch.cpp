@@ -3,6 +3,7 @@
 #include "lua/Declare.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <cxxabi.h>
 #include <cstdlib>
@@ -29,9 +30,11 @@ const char* const TagKey = "__MLUABIND_LUANAMESPACEDESCRIPTIONTAG";
 const char* const StorageKey = "__MLUABIND_LUAOPERATORCLOSURESSTORAGE";
 
 // Runs a native entry point; a C++ exception becomes a Lua error, a reported failure no results.
+// The text is copied out of the handler, so the Lua error is raised after the exception is gone;
+// a plain buffer keeps the path without exceptions free of any construction.
 template <lua_CFunction Body> int Guarded(lua_State* L)
 {
-    std::string error;
+    char error[1024];
     try
     {
         return Body(L);
@@ -42,9 +45,9 @@ template <lua_CFunction Body> int Guarded(lua_State* L)
     }
     catch (const std::exception& e)
     {
-        error = e.what();
+        std::snprintf(error, sizeof error, "%s", e.what());
     }
-    lua_pushlstring(L, error.data(), error.size());
+    lua_pushstring(L, error);
     return lua_error(L);
 }
 
@@ -482,6 +485,29 @@ int AdoptPolicy::AfterCall(CHost*, lua_State* L, ObjectHolder*, bool, int result
 }
 
 // ---- methods and functions ----
+
+void GenericFunction::BuildFilter(CHost* host, unsigned generation)
+{
+    FilterGeneration = generation;
+    Filtered = Shapes && ArgCount > 0 && ArgCount <= MaxShapedParams;
+    if (!Filtered) return;
+    AllSimple = true;
+    for (int k = 0; k < ArgCount; ++k)
+    {
+        const ParamShape& p = Shapes[k];
+        AllSimple = AllSimple && p.simple;
+        Reject[k] = 0;
+        if (!p.cls)
+            Reject[k] = uint16_t(~(p.exact | p.conv));
+        else if (GenericClass* cls = host->FindClassByType(p.cls); cls && !cls->HasImplicitConstructors())
+        {
+            // Only an object, or nil for a pointer, can stand for a class nothing is built from.
+            uint16_t takes = 1u << LUA_TUSERDATA;
+            if (p.isPtr) takes |= 1u << LUA_TNIL;
+            Reject[k] = uint16_t(~takes);
+        }
+    }
+}
 
 void OverloadSet::Add(GenericFunction* f)
 {
@@ -1071,7 +1097,8 @@ int GenericClass::ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& 
         }
         n = entry.member->Get(host, L, self);
     }
-    if (n == 1) KeepParentAlive(L, h, 1);
+    if (n == 1 && (entry.kind == MemberLookup::Constant || entry.member->MayPushObject))
+        KeepParentAlive(L, h, 1);
     return n;
 }
 
@@ -1121,7 +1148,8 @@ int GenericClass::MethodValueCall(lua_State* L)
     }
     else
         n = DispatchMethod(host, L, cls, first, first + std::ptrdiff_t(entry->count), self, entry->name);
-    if (n == 1 && lua_type(L, -1) == LUA_TUSERDATA) KeepParentAlive(L, h, lua_upvalueindex(1));
+    if (n == 1 && (only ? only->MayPushObject : lua_type(L, -1) == LUA_TUSERDATA))
+        KeepParentAlive(L, h, lua_upvalueindex(1));
     return n;
 }
 
@@ -1346,7 +1374,7 @@ int CallFunction(CHost* host, lua_State* L, i::GenericFunction* f)
     if (f->Policy) f->Policy->BeforeCall(host, L, nullptr, false, 1);
     int results = f->Call(host, L);
     if (f->Policy) results = f->Policy->AfterCall(host, L, nullptr, false, results);
-    if (results == 1) i::KeepArgumentsAlive(L, args);
+    if (results == 1 && f->MayPushObject) i::KeepArgumentsAlive(L, args);
     return results;
 }
 
@@ -1417,12 +1445,36 @@ int LuaGlobalFunctionDispatcherBody(lua_State* L)
     // The buckets hold only overloads of the call's argument count. Only the winner is kept here;
     // the report, when there is none, is made from the costs.
     const int offered = set->anyCount ? 0 : i::CountChecked;
+    // The arguments' types rule out most overloads, and give the cost of those whose parameters
+    // are all numbers, booleans and texts, without asking their matchers.
+    uint16_t types[i::MaxShapedParams];
+    const bool shaped = !set->anyCount && top <= std::size_t(i::MaxShapedParams);
+    if (shaped)
+        for (std::size_t k = 0; k < top; ++k) types[k] = uint16_t(1u << lua_type(L, int(k) + 1));
+    const unsigned generation = host->ClassGeneration();
     i::GenericFunction* winner = nullptr;
     int best = i::NoMatch;
     int ties = 0;
     for (std::size_t k = 0; k < weighed.size(); ++k)
     {
-        const int cost = weighed[k]->Matcher(host, L, 1, offered, true);
+        i::GenericFunction* f = weighed[k];
+        int cost = -1;
+        if (shaped)
+        {
+            if (f->FilterGeneration != generation) f->BuildFilter(host, generation);
+            if (f->Filtered)
+            {
+                for (std::size_t a = 0; a < top && cost < 0; ++a)
+                    if (types[a] & f->Reject[a]) cost = i::NoMatch;
+                if (cost < 0 && f->AllSimple)
+                {
+                    cost = 1;
+                    for (std::size_t a = 0; a < top; ++a)
+                        if (!(types[a] & f->Shapes[a].exact)) cost = i::MulCost(cost, 2);
+                }
+            }
+        }
+        if (cost < 0) cost = f->Matcher(host, L, 1, offered, true);
         costs[k] = cost;
         if (cost < best)
         {

@@ -285,6 +285,7 @@ void CHost::PlaceClass(lua_State* L, i::GenericClass& cls)
                 cls.m_LookupBuilt = false;
                 m_ClassesByType[cls.Key()] = &cls;
                 for (TypeSlot& slot : m_TypeCache) slot = TypeSlot{};
+                ++m_ClassGeneration;
                 m_ClassesByName[cls.FullName] = &cls;
                 lua_getfield(L, table, cls.ShortName.c_str());
                 TableInPlace(L);

@@ -107,6 +107,14 @@ private:
     int m_LookupRef = LUA_NOREF;
 
     i::GenericClass* FindClassByTypeSlow(i::TypeKey key) const;
+
+public:
+    // Advances whenever a class is placed: what was worked out from the registered classes is
+    // worked out again.
+    unsigned ClassGeneration() const { return m_ClassGeneration; }
+
+private:
+    unsigned m_ClassGeneration = 1;
     struct TypeSlot
     {
         i::TypeKey key = nullptr;
