@@ -1080,7 +1080,9 @@ int GenericClass::ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& 
         lua_pop(L, 1);
         return 1;
     }
-    CHost* host = CHost::FromState(L);
+    // Only objects need the host (to find their class); numbers and texts are pushed without it.
+    const bool object = entry.kind == MemberLookup::Constant || entry.member->MayPushObject;
+    CHost* host = object ? CHost::FromState(L) : nullptr;
     int n;
     if (entry.kind == MemberLookup::Constant)
     {
@@ -1092,30 +1094,30 @@ int GenericClass::ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& 
         const CallSelf self{h, entry.Cast(h->object), h->isConst != 0};
         if (!self.object)
         {
-            host->ReportErrorOn(L, "Can't read property '%s' of an empty object.\n", lua_tostring(L, 2));
+            CHost::FromState(L)->ReportErrorOn(L, "Can't read property '%s' of an empty object.\n",
+                                               lua_tostring(L, 2));
             return 0;
         }
         n = entry.member->Get(host, L, self);
     }
-    if (n == 1 && (entry.kind == MemberLookup::Constant || entry.member->MayPushObject))
-        KeepParentAlive(L, h, 1);
+    if (n == 1 && object) KeepParentAlive(L, h, 1);
     return n;
 }
 
 int GenericClass::IndexFast(lua_State* L)
 {
-    // Upvalue 1: the metatable of this class's holders. A value with it is one of our holders (the
-    // length check keeps out a value given it by other means); its own class, which may differ
-    // from the class that made the metatable when a class is registered again under the same name,
-    // answers the name.
+    // Upvalue 1: the metatable of this class's holders. A full userdata of a holder's size with it
+    // is one of our holders; a script can give the metatable to a table, which has no block. The
+    // holder's own class, which may differ from the class that made the metatable when a class is
+    // registered again under the same name, answers the name.
     if (lua_getmetatable(L, 1))
     {
-        if (lua_rawequal(L, -1, lua_upvalueindex(1)) && lua_objlen(L, 1) == sizeof(ObjectHolder) &&
-            lua_type(L, 2) == LUA_TSTRING)
+        if (lua_rawequal(L, -1, lua_upvalueindex(1)) && lua_type(L, 2) == LUA_TSTRING)
         {
             auto* h = static_cast<ObjectHolder*>(lua_touserdata(L, 1));
-            if (const MemberLookup* entry = h->cls->FindByAddress(lua_tostring(L, 2)))
-                return h->cls->ReadMember(L, h, *entry);
+            if (h && lua_objlen(L, 1) == sizeof(ObjectHolder))
+                if (const MemberLookup* entry = h->cls->FindByAddress(lua_tostring(L, 2)))
+                    return h->cls->ReadMember(L, h, *entry);
         }
         lua_pop(L, 1);
     }

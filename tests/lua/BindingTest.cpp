@@ -379,6 +379,11 @@ TEST_F(BindingTest, ForeignUserdataIsNeverTakenForAnObject)
     reports.Clear();
     // The metamethods of a class refuse a foreign object too.
     EXPECT_EQ(Eval(*lua, "getmetatable(Base()).__index(io.stdout, 'GetValue')"), "nil");
+    // A table given a class's metatable (with as many entries as a holder has bytes) is no object.
+    EXPECT_EQ(Eval(*lua,
+                   "setmetatable({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, "
+                   "22, 23, 24}, getmetatable(Vec2())).X"),
+              "nil");
     EXPECT_EQ(Eval(*lua, "Base.__MLUABIND_LUANAMESPACEDESCRIPTIONTAG"), "Base");
 }
 
