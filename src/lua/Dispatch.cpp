@@ -777,8 +777,10 @@ void GenericClass::PushMetatable(lua_State* L)
         lua_newtable(L);
         lua_pushcfunction(L, &Guarded<&GenericClass::Deleter>);
         lua_setfield(L, -2, "__gc");
-        // __index knows its metatable, to tell its own holders at one comparison, and the class's
-        // look-up table.
+        // A class placed outside a registration bracket gets its look-up table with its first object.
+        if (!m_LookupBuilt)
+            if (CHost* host = CHost::FromState(L)) BuildLookup(host, L);
+        // __index knows its metatable, to tell its own holders at one comparison.
         lua_pushvalue(L, -1);
         lua_pushcclosure(L, &Guarded<&GenericClass::IndexFast>, 1);
         lua_setfield(L, -2, "__index");
