@@ -112,8 +112,8 @@ int Raw(lua_State* L)
     return 1;
 }
 
-// The least a method read and call can cost: an __index that hands back a kept function, and that
-// function doing no more than Raw.
+// The method case split into its two halves, and the least a method read and call can cost: an __index that
+// hands back a kept function, and that function doing no more than Raw.
 int FloorIndex(lua_State* L)
 {
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -167,6 +167,8 @@ ko::lua::CLua& State()
                 base_method = function() for i = 1, N do d.GetValue() end end,
                 property = function() for i = 1, N do local x = v.X end end,
                 floor_method = function() for i = 1, N do f.GetValue() end end,
+                call_only = function() local g = d.GetValue for i = 1, N do g() end end,
+                read_only = function() for i = 1, N do local g = d.GetValue end end,
             }
         )"));
         return l;
@@ -233,7 +235,7 @@ void PrintSummary()
     {
         const char* label;
         const char* loop;
-        double target; // at most this ratio to raw; 0 = the reference itself
+        double target; // at most this ratio to raw; 0: no target (the reference, or for comparison)
         std::vector<double> ns;
         Allocations allocs;
     };
@@ -242,7 +244,9 @@ void PrintSummary()
                                {"free function, 1 overload", "one", 2.0, {}, {}},
                                {"free function, 6 overloads", "six", 2.5, {}, {}},
                                {"method through a base class", "base_method", 2.5, {}, {}},
-                               {"floor: bare __index + call", "floor_method", 0, {}, {}}};
+                               {"floor: bare __index + call", "floor_method", 0, {}, {}},
+                               {"  its call alone (kept value)", "call_only", 0, {}, {}},
+                               {"  its read alone (obj.Method)", "read_only", 0, {}, {}}};
     constexpr int Rounds = 41;
     constexpr int LoopsPerSample = 20;
     for (Case& c : cases) RunLoop(c.loop); // method values and tables made before counting
