@@ -6,7 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <vector>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -141,6 +144,71 @@ void BM_LoadXmlDirect(benchmark::State& state)
 }
 BENCHMARK(BM_LoadXmlDirect)->Unit(benchmark::kMillisecond);
 
+// Releasing a loaded tree (shutdown, or the old tree of a reload): only the release is timed. It must
+// cost less than the load that built the tree.
+void BM_ReleaseLoadedTree(benchmark::State& state)
+{
+    const std::string& doc = Document();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto root = std::make_unique<ko::core::CSettings>();
+        ko::core::ParseSettingsXml(*root, doc.data(), doc.size());
+        state.ResumeTiming();
+        root.reset();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_ReleaseLoadedTree)->Unit(benchmark::kMillisecond);
+
+// Keeps every repetition's CPU time per benchmark (the machine is shared), so the summary compares medians of
+// this one run.
+class MedianReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_Times[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // Median time in the reporter's unit (milliseconds here); 0 when the benchmark did not run.
+    double Median(const std::string& name) const
+    {
+        auto it = m_Times.find(name);
+        if (it == m_Times.end() || it->second.empty()) return 0;
+        std::vector<double> t = it->second;
+        std::sort(t.begin(), t.end());
+        const size_t n = t.size();
+        return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+    }
+
+private:
+    std::map<std::string, std::vector<double>> m_Times;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const double megabytes = static_cast<double>(Document().size()) / (1024.0 * 1024.0);
+    const double parse = reporter.Median("BM_ParseXml");
+    const double load = reporter.Median("BM_ParseIntoSettings");
+    const double release = reporter.Median("BM_ReleaseLoadedTree");
+    std::printf("\nMedians of this run (%.1f MB document):\n", megabytes);
+    if (parse > 0) std::printf("  parser alone          %8.1f MB/s\n", megabytes / (parse / 1000.0));
+    if (load > 0)
+        std::printf("  load into settings    %8.1f MB/s  (target >= 300 MB/s)\n",
+                    megabytes / (load / 1000.0));
+    if (load > 0 && release > 0)
+        std::printf("  release / load        %8.2f      (target < 1.0; release %.1f ms, load %.1f ms)\n",
+                    release / load, release, load);
+    return 0;
+}

@@ -20,6 +20,7 @@
 #include "gui/widgets/TimeLineWidget.h"
 #include "gui/widgets/ToolbarWidget.h"
 #include "gui/widgets/TransformationWidget.h"
+#include "gui/widgets/TreeWidget.h"
 
 namespace ko::gui
 {
@@ -45,6 +46,7 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("toolbar_widget"), &CreateWidget<CToolbarWidget>);
     factory.Register(StringA88("time_line_widget"), &CreateWidget<CTimeLineWidget>);
     factory.Register(StringA88("transformation_widget"), &CreateWidget<CTransformationWidget>);
+    factory.Register(StringA88("tree_widget"), &CreateWidget<CTreeWidget>);
     factory.Register(StringA88("flash_widget"), &CreateWidget<CFlashWidget>);
 }
 

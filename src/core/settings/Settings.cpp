@@ -6,19 +6,22 @@
 #include "core/log/Log.h"
 #include "core/xml/XmlParser.h"
 
+#include <cstring>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 namespace ko::core
 {
-namespace
-{
 
 using ko::misc::XmlRecord;
 using ko::misc::XmlSlice;
 
-struct Loader
+// Reads a document into a group. An element's values are gathered while its attributes are read (each
+// text's place in the pool fetched ahead) and built in place, in one allocation, sorted once when its
+// start tag ends.
+struct SettingsXmlLoader
 {
     enum Kind
     {
@@ -30,22 +33,95 @@ struct Loader
     {
         Kind kind = Skipped;
         CSettingsGroup* group = nullptr;
-        std::string name; // a named_object's "name", copied: decoded values do not outlive their callback
+        const InternedText* name = nullptr; // a named_object's "name"
+    };
+    struct PendingValue
+    {
+        const InternedText* name;
+        CSettingsRefCountedConstString::HashedText text; // into the document, or an offset into decoded
+        bool decoded;
     };
 
-    CSettingsGroup* target;
+    const char* docBegin = nullptr;
+    const char* docEnd = nullptr;
+    CSettingsGroup* target = nullptr;
     Level levels[ko::misc::kXmlMaxLevels];
-    // Names are slices of the document, which lives for the whole parse: intern each distinct one once.
+    CSettingsGroup* valuesOf = nullptr; // the group whose values are pending
+    std::vector<PendingValue> pending;
+    std::string decoded; // copies of values with entities, which live only during their callback
+
+    // Names are slices of the document: a small cache keyed by length and end characters answers most
+    // look-ups, a map behind it holds every distinct name of this document once.
+    struct CachedName
+    {
+        const InternedText* text = nullptr;
+    };
+    CachedName cache[64];
     std::unordered_map<std::string_view, CInternedString> names;
 
-    const CInternedString& Intern(XmlSlice s)
+    static std::size_t CacheSlot(const char* p, std::size_t n)
     {
+        return n ? (n * 7 + static_cast<unsigned char>(p[0]) * 3 + static_cast<unsigned char>(p[n - 1])) & 63
+                 : 0;
+    }
+
+    const InternedText* Intern(XmlSlice s)
+    {
+        CachedName& slot = cache[CacheSlot(s.data, s.size)];
+        if (slot.text && slot.text->m_Length == s.size && std::memcmp(slot.text->m_Text, s.data, s.size) == 0)
+            return slot.text;
         const std::string_view key = s.View();
         auto it = names.find(key);
-        if (it != names.end()) return it->second;
-        return names.emplace(key, CInternedString(StringA88(s.data, s.size))).first->second;
+        if (it == names.end()) it = names.emplace(key, CInternedString(StringA88(s.data, s.size))).first;
+        // Only names kept whole are cached: a cut name must not answer for its longer original.
+        const InternedText* text = it->second.get();
+        if (text->m_Length == s.size) slot.text = text;
+        return text;
+    }
+
+    void AddGroup(CSettingsGroup& parent, SettingsGroupPtrT&& child, const CInternedString* name)
+    {
+        child->m_Parent = &parent;
+        child->m_IndexHint = parent.m_Children.size();
+        if (name) parent.m_Named.emplace_back(*name, child);
+        parent.m_Children.push_back(std::move(child));
+    }
+
+    // Builds the pending values in place and sorts them by name, equal names staying in file order.
+    void FlushValues()
+    {
+        if (!valuesOf) return;
+        std::vector<CSettingsGroup::Value>& values = valuesOf->m_Values;
+        values.reserve(values.size() + pending.size());
+        for (const PendingValue& v : pending)
+        {
+            CSettingsRefCountedConstString::HashedText text = v.text;
+            if (v.decoded)
+                text.text = std::string_view(decoded.data() + reinterpret_cast<std::size_t>(text.text.data()),
+                                             text.text.size());
+            values.emplace_back(std::piecewise_construct,
+                                std::forward_as_tuple(CInternedString::FromInterned(v.name)),
+                                std::forward_as_tuple(text));
+        }
+        auto view = [](const CSettingsGroup::Value& v)
+        { return std::string_view(v.first.c_str(), v.first.length()); };
+        for (std::size_t i = 1; i < values.size(); ++i)
+        {
+            if (!(view(values[i]) < view(values[i - 1]))) continue;
+            CSettingsGroup::Value moving = std::move(values[i]);
+            std::size_t j = i;
+            for (; j > 0 && view(moving) < view(values[j - 1]); --j) values[j] = std::move(values[j - 1]);
+            values[j] = std::move(moving);
+        }
+        valuesOf = nullptr;
+        pending.clear();
+        decoded.clear();
     }
 };
+
+namespace
+{
+using Loader = SettingsXmlLoader;
 
 void OnElementStart(void* context, XmlRecord* records, int level)
 {
@@ -54,7 +130,7 @@ void OnElementStart(void* context, XmlRecord* records, int level)
     const XmlSlice name = records[level].name;
     const Loader::Kind parentKind = level == 0 ? Loader::Group : loader.levels[level - 1].kind;
     current.group = nullptr;
-    current.name.clear();
+    current.name = nullptr;
 
     if (parentKind == Loader::Skipped)
     {
@@ -75,15 +151,21 @@ void OnElementStart(void* context, XmlRecord* records, int level)
         return;
     }
 
-    auto group = std::make_shared<CSettingsGroup>(loader.Intern(name));
+    auto group = std::make_shared<CSettingsGroup>(CInternedString::FromInterned(loader.Intern(name)));
     current.kind = Loader::Group;
     current.group = group.get();
     if (level == 0)
-        loader.target->AddChild(group);
+        loader.AddGroup(*loader.target, std::move(group), nullptr);
     else if (parentKind == Loader::Group)
-        loader.levels[level - 1].group->AddChild(group);
+        loader.AddGroup(*loader.levels[level - 1].group, std::move(group), nullptr);
     else
-        loader.levels[level - 2].group->AddChild(group, StringA88(loader.levels[level - 1].name.c_str()));
+    {
+        const InternedText* named = loader.levels[level - 1].name;
+        const CInternedString handle = CInternedString::FromInterned(named);
+        loader.AddGroup(*loader.levels[level - 2].group, std::move(group),
+                        named && named->m_Length ? &handle : nullptr);
+    }
+    loader.valuesOf = current.group;
 }
 
 void OnAttribute(void* context, XmlRecord*, int level, XmlSlice name, XmlSlice value, int)
@@ -91,9 +173,33 @@ void OnAttribute(void* context, XmlRecord*, int level, XmlSlice name, XmlSlice v
     Loader& loader = *static_cast<Loader*>(context);
     Loader::Level& current = loader.levels[level];
     if (current.kind == Loader::Group)
-        current.group->AddValue(loader.Intern(name), CSettingsRefCountedConstString(value.View()));
+    {
+        Loader::PendingValue v{loader.Intern(name), CSettingsRefCountedConstString::Prefetch(value.View()),
+                               false};
+        if (value.data < loader.docBegin || value.data + value.size > loader.docEnd)
+        {
+            // Kept as an offset: the copy buffer may move while later values are added.
+            v.decoded = true;
+            v.text.text = std::string_view(reinterpret_cast<const char*>(loader.decoded.size()), value.size);
+            loader.decoded.append(value.data, value.size);
+        }
+        loader.pending.push_back(v);
+    }
     else if (current.kind == Loader::NamedObject && ko::misc::XmlNameIs(name, "name"))
-        current.name.assign(value.data, value.size);
+    {
+        // A decoded value lives only during this call, so only document slices go through the name cache.
+        const bool inDocument = value.data >= loader.docBegin && value.data + value.size <= loader.docEnd;
+        const std::size_t end = std::string_view(value.data, value.size).find('\0');
+        current.name =
+            inDocument && end == std::string_view::npos
+                ? loader.Intern(value)
+                : InternString(StringA88(value.data, end == std::string_view::npos ? value.size : end));
+    }
+}
+
+void OnAttributesDone(void* context, XmlRecord*, int)
+{
+    static_cast<Loader*>(context)->FlushValues();
 }
 
 } // namespace
@@ -102,8 +208,13 @@ bool ParseSettingsXml(CSettingsGroup& target, const char* data, size_t size)
 {
     auto loader = std::make_unique<Loader>();
     loader->target = &target;
-    return ko::misc::ParseXml(data, size, loader.get(), OnElementStart, OnAttribute, nullptr, nullptr,
-                              nullptr) == 1;
+    loader->docBegin = data;
+    loader->docEnd = data + size;
+    const bool ok = ko::misc::ParseXml(data, size, loader.get(), OnElementStart, OnAttribute,
+                                       OnAttributesDone, nullptr, nullptr) == 1;
+    // A document cut off inside a start tag keeps the values read so far, as every element before it does.
+    loader->FlushValues();
+    return ok;
 }
 
 bool CSettings::LoadXml(const std::string& path)

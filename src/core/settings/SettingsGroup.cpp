@@ -105,8 +105,14 @@ CSettingsGroup& CSettingsGroup::operator=(const CSettingsGroup& other)
 
 CSettingsGroup::~CSettingsGroup()
 {
+    // The whole subtree's texts are released as one batch: the pool collects at most once, at the end,
+    // instead of again and again while a large tree goes.
+    CSettingsRefCountedConstString::ReleaseBatch batch;
     for (const SettingsGroupPtrT& child : m_Children)
         if (child->m_Parent == this) child->m_Parent = nullptr;
+    m_Children.clear();
+    m_Named.clear();
+    m_Values.clear();
 }
 
 const CSettingsGroup& CSettingsGroup::Empty()

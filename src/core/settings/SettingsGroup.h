@@ -88,6 +88,8 @@ public:
     void CopyTo(CSettingsGroup& target) const;
 
 private:
+    // The XML loader builds values in place and sorts them once per element.
+    friend struct SettingsXmlLoader;
     using Value = std::pair<CInternedString, CSettingsRefCountedConstString>;
     using Named = std::pair<CInternedString, SettingsGroupPtrT>;
 

@@ -5,6 +5,7 @@
 #include "platform/win32/Utf16.h"
 
 #include <cstdio>
+#include <new>
 #include <random>
 #include <set>
 #include <string_view>
@@ -99,82 +100,190 @@ bool CInternedString::operator<(const CInternedString& o) const
 
 // ---- the settings string pool ----
 
+namespace detail
+{
+const std::string& EmptyStdString()
+{
+    static const std::string* empty = new std::string;
+    return *empty;
+}
+} // namespace detail
+
 namespace
 {
 using Entry = CSettingsRefCountedConstString::Entry;
 
-// Entries live in their own nodes (handles point at them) and are found through an open-addressing table
-// of (hash, entry) slots: a look-up touches one run of adjacent slots and the one entry that matches.
+// A multiply-and-fold hash over 8-byte words: far cheaper than the library's string hash, and the slot
+// index takes its low bits, which the final fold mixes with the high ones.
+uint32_t PoolHash(const char* p, std::size_t n)
+{
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t h = (n + 1) * kMul;
+    for (; n >= 8; p += 8, n -= 8)
+    {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * kMul;
+        h ^= h >> 29;
+    }
+    if (n)
+    {
+        uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * kMul;
+    }
+    h ^= h >> 32;
+    return static_cast<uint32_t>(h);
+}
+
+// Entries live in fixed nodes from an arena (handles point at them, so they never move) and are found
+// through an open-addressing table of (hash, entry) slots. Entries whose count reaches 0 go on a list, and
+// a collection visits only that list: its work follows the releases, never the size of the pool.
 struct Pool
 {
     struct Slot
     {
-        std::size_t hash = 0;
+        uint32_t hash = 0;
         Entry* entry = nullptr;
     };
-    std::vector<Slot> slots = std::vector<Slot>(1024);
+    static constexpr std::size_t kMinSlots = 1024;
+
+    std::vector<Slot> slots = std::vector<Slot>(kMinSlots);
     std::size_t count = 0;
     std::size_t total = 0;
     std::size_t live = 0;
-    // The entry of the empty text while it is pooled, so moved-from handles reach it without a look-up.
+    // The entry of the empty text while it is pooled, so default handles reach it without a look-up.
     // The pool holds no reference of its own: with no handles the counters read 0.
     Entry* empty = nullptr;
+    std::vector<Entry*> dead; // count reached 0 since the last collection (some may have been found again)
+    unsigned batchDepth = 0;
+    std::size_t work = 0;
 
-    static std::size_t Hash(std::string_view text) { return std::hash<std::string_view>()(text); }
+    // Node storage: freed nodes are reused before the arena is asked for more.
+    BlockArena arena{64 * 1024};
+    std::vector<void*> freeNodes;
 
-    void Place(std::size_t hash, Entry* entry)
+    Entry* NewEntry(std::string_view text, uint32_t hash)
     {
-        const std::size_t mask = slots.size() - 1;
-        std::size_t i = hash & mask;
-        while (slots[i].entry) i = (i + 1) & mask;
-        slots[i] = Slot{hash, entry};
+        void* node = nullptr;
+        if (!freeNodes.empty())
+        {
+            node = freeNodes.back();
+            freeNodes.pop_back();
+        }
+        else
+            node = arena.Allocate(sizeof(Entry));
+        Entry* e = new (node) Entry;
+        e->text.assign(text.data(), text.size());
+        e->hash = hash;
+        return e;
+    }
+    void FreeEntry(Entry* e)
+    {
+        e->~Entry();
+        freeNodes.push_back(e);
     }
 
-    // Rebuilds the table from the entries it holds, dropping (and freeing) those drop() selects.
-    template <typename Drop> void Rebuild(std::size_t size, Drop drop)
+    void Place(Entry* entry)
+    {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t i = entry->hash & mask;
+        while (slots[i].entry) i = (i + 1) & mask;
+        slots[i] = Slot{entry->hash, entry};
+    }
+
+    void Resize(std::size_t size)
     {
         std::vector<Slot> old(size);
         old.swap(slots);
-        count = 0;
+        work += old.size();
         for (const Slot& slot : old)
-        {
-            if (!slot.entry) continue;
-            if (drop(slot.entry))
-            {
-                total -= slot.entry->first.size() + 1;
-                if (slot.entry == empty) empty = nullptr;
-                delete slot.entry;
-                continue;
-            }
-            Place(slot.hash, slot.entry);
-            ++count;
-        }
+            if (slot.entry) Place(slot.entry);
     }
+
+    // Removes the entry's slot, moving later slots of the run back so every search still finds them.
+    void Unlink(const Entry* e)
+    {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t hole = e->hash & mask;
+        while (slots[hole].entry != e) hole = (hole + 1) & mask;
+        for (std::size_t j = (hole + 1) & mask; slots[j].entry; j = (j + 1) & mask)
+        {
+            const std::size_t home = slots[j].hash & mask;
+            // The slot may move into the hole only when its home is not cyclically within (hole, j].
+            const bool between = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+            if (between) continue;
+            slots[hole] = slots[j];
+            hole = j;
+        }
+        slots[hole] = Slot{};
+    }
+
+    void Prefetch(uint32_t hash) const { __builtin_prefetch(&slots[hash & (slots.size() - 1)]); }
 
     Entry* FindOrInsert(std::string_view text)
     {
-        const std::size_t hash = Hash(text);
+        return FindOrInsert(text, PoolHash(text.data(), text.size()));
+    }
+    Entry* FindOrInsert(std::string_view text, uint32_t hash)
+    {
         const std::size_t mask = slots.size() - 1;
         std::size_t i = hash & mask;
         for (; slots[i].entry; i = (i + 1) & mask)
         {
             const Slot& slot = slots[i];
-            if (slot.hash == hash && slot.entry->first.size() == text.size() &&
-                std::memcmp(slot.entry->first.data(), text.data(), text.size()) == 0)
+            if (slot.hash == hash && slot.entry->text.size() == text.size() &&
+                std::memcmp(slot.entry->text.data(), text.data(), text.size()) == 0)
                 return slot.entry;
         }
-        auto* entry = new Entry(std::string(text), 0u);
+        Entry* entry = NewEntry(text, hash);
         slots[i] = Slot{hash, entry};
         total += text.size() + 1;
-        if (++count * 2 > slots.size()) Rebuild(slots.size() * 2, [](const Entry*) { return false; });
+        if (++count * 2 > slots.size()) Resize(slots.size() * 2);
         return entry;
     }
 
     Entry* Empty()
     {
-        // A view of "" rather than a null one: the search compares bytes with an equal-length entry.
-        if (!empty) empty = FindOrInsert(std::string_view("", 0));
+        if (!empty) empty = FindOrInsert(std::string_view());
         return empty;
+    }
+
+    // Frees the listed entries that are still unreferenced; a table left mostly empty is made smaller.
+    void Collect()
+    {
+        CLog::Instance().Print("core", LogTrace, "CSettingsRefCountedConstString strings gc start. bytes: %u",
+                               static_cast<unsigned>(total));
+        for (Entry* e : dead)
+        {
+            ++work;
+            e->listed = false;
+            if (e->count != 0) continue;
+            total -= e->text.size() + 1;
+            if (e == empty) empty = nullptr;
+            Unlink(e);
+            FreeEntry(e);
+            --count;
+        }
+        dead.clear();
+        // Shrinks only far below the load that grows it, so the table never swings back and forth.
+        if (slots.size() > kMinSlots && count * 16 < slots.size())
+        {
+            std::size_t size = kMinSlots;
+            while (size < count * 4) size *= 2;
+            Resize(size);
+        }
+        CLog::Instance().Print("core", LogTrace, "CSettingsRefCountedConstString strings gc end. bytes: %u",
+                               static_cast<unsigned>(total));
+    }
+
+    // Above 4096 bytes with more than 10 percent of them dead ((total - live) x 100 / total > 10 in
+    // integer division, which is dead x 100 >= 11 x total).
+    void CollectIfDue()
+    {
+        if (total <= 4096) return;
+        if ((total - live) * 100 < total * 11) return;
+        Collect();
     }
 };
 
@@ -187,22 +296,8 @@ Pool& ThePool()
 
 void AddRef(Entry* e)
 {
-    if (e->second == 0) ThePool().live += e->first.size() + 1;
-    ++e->second;
-}
-
-void Collect()
-{
-    Pool& pool = ThePool();
-    CLog::Instance().Print("core", LogTrace, "CSettingsRefCountedConstString strings gc start. bytes: %u",
-                           static_cast<unsigned>(pool.total));
-    std::size_t size = pool.slots.size();
-    std::size_t alive = 0;
-    for (const Pool::Slot& slot : pool.slots) alive += slot.entry && slot.entry->second != 0 ? 1 : 0;
-    while (size > 1024 && alive * 4 < size) size /= 2;
-    pool.Rebuild(size, [](const Entry* e) { return e->second == 0; });
-    CLog::Instance().Print("core", LogTrace, "CSettingsRefCountedConstString strings gc end. bytes: %u",
-                           static_cast<unsigned>(pool.total));
+    if (e->count == 0) ThePool().live += e->text.size() + 1;
+    ++e->count;
 }
 
 void ReleaseRef(Entry* e)
@@ -210,11 +305,16 @@ void ReleaseRef(Entry* e)
     // Checked on every release, not only when a text dies: inserts can carry a pool with dead texts past
     // the size limit, and the next release of any kind collects them.
     Pool& pool = ThePool();
-    if (--e->second == 0) pool.live -= e->first.size() + 1;
-    if (pool.total <= 4096) return;
-    const std::size_t dead = (pool.total - pool.live) * 100 / pool.total;
-    if (dead <= 10) return;
-    Collect();
+    if (--e->count == 0)
+    {
+        pool.live -= e->text.size() + 1;
+        if (!e->listed)
+        {
+            e->listed = true;
+            pool.dead.push_back(e);
+        }
+    }
+    if (pool.batchDepth == 0) pool.CollectIfDue();
 }
 
 Entry* FindOrInsert(std::string_view text)
@@ -242,22 +342,26 @@ CSettingsRefCountedConstString::CSettingsRefCountedConstString(const char* text)
 {
     AddRef(m_Entry);
 }
-CSettingsRefCountedConstString::CSettingsRefCountedConstString(const CSettingsRefCountedConstString& other)
-    : m_Entry(other.m_Entry)
+CSettingsRefCountedConstString::HashedText CSettingsRefCountedConstString::Prefetch(std::string_view text)
+{
+    const HashedText hashed{text, PoolHash(text.data(), text.size())};
+    ThePool().Prefetch(hashed.hash);
+    return hashed;
+}
+CSettingsRefCountedConstString::CSettingsRefCountedConstString(const HashedText& text)
+    : m_Entry(ThePool().FindOrInsert(text.text, text.hash))
 {
     AddRef(m_Entry);
 }
-CSettingsRefCountedConstString::CSettingsRefCountedConstString(
-    CSettingsRefCountedConstString&& other) noexcept
+CSettingsRefCountedConstString::CSettingsRefCountedConstString(const CSettingsRefCountedConstString& other)
     : m_Entry(other.m_Entry)
 {
-    other.m_Entry = ThePool().Empty();
-    AddRef(other.m_Entry);
+    if (m_Entry) AddRef(m_Entry);
 }
 
 CSettingsRefCountedConstString::~CSettingsRefCountedConstString()
 {
-    ReleaseRef(m_Entry);
+    if (m_Entry) ReleaseRef(m_Entry);
 }
 
 CSettingsRefCountedConstString&
@@ -266,16 +370,10 @@ CSettingsRefCountedConstString::operator=(const CSettingsRefCountedConstString& 
     if (other.m_Entry == m_Entry) return *this;
     // Take the new reference first so releasing the old one can never collect the new entry.
     Entry* next = other.m_Entry;
-    AddRef(next);
-    ReleaseRef(m_Entry);
+    if (next) AddRef(next);
+    Entry* old = m_Entry;
     m_Entry = next;
-    return *this;
-}
-CSettingsRefCountedConstString&
-CSettingsRefCountedConstString::operator=(CSettingsRefCountedConstString&& other) noexcept
-{
-    // The source takes the old text and releases it when it dies; no count changes here.
-    std::swap(m_Entry, other.m_Entry);
+    if (old) ReleaseRef(old);
     return *this;
 }
 CSettingsRefCountedConstString& CSettingsRefCountedConstString::operator=(const std::string& text)
@@ -285,18 +383,25 @@ CSettingsRefCountedConstString& CSettingsRefCountedConstString::operator=(const 
 CSettingsRefCountedConstString& CSettingsRefCountedConstString::operator=(const char* text)
 {
     const std::string_view view = text ? std::string_view(text) : std::string_view();
-    if (m_Entry->first == view) return *this;
+    if (m_Entry && m_Entry->text == view) return *this;
     Entry* next = FindOrInsert(view);
     AddRef(next);
-    ReleaseRef(m_Entry);
+    Entry* old = m_Entry;
     m_Entry = next;
+    if (old) ReleaseRef(old);
     return *this;
 }
 
-const std::string& CSettingsRefCountedConstString::str() const
+CSettingsRefCountedConstString::ReleaseBatch::ReleaseBatch()
 {
-    return m_Entry->first;
+    ++ThePool().batchDepth;
 }
+CSettingsRefCountedConstString::ReleaseBatch::~ReleaseBatch()
+{
+    Pool& pool = ThePool();
+    if (--pool.batchDepth == 0) pool.CollectIfDue();
+}
+
 std::size_t CSettingsRefCountedConstString::TotalBytes()
 {
     return ThePool().total;
@@ -311,7 +416,11 @@ std::size_t CSettingsRefCountedConstString::EntryCount()
 }
 void CSettingsRefCountedConstString::CollectForTests()
 {
-    Collect();
+    ThePool().Collect();
+}
+std::size_t CSettingsRefCountedConstString::CollectionWork()
+{
+    return ThePool().work;
 }
 
 // ---- conversions ----

@@ -228,6 +228,13 @@ public:
     template <unsigned N> CInternedString(const String<char, N>& s) : m_Text(InternString(s)) {}
     explicit CInternedString(const char* text);
     explicit CInternedString(const std::string& text);
+    // The handle of a text InternString returned.
+    static CInternedString FromInterned(const InternedText* interned)
+    {
+        CInternedString handle;
+        handle.m_Text = interned;
+        return handle;
+    }
 
     const char* c_str() const { return m_Text->c_str(); }
     std::size_t length() const { return m_Text->length(); }
@@ -244,6 +251,19 @@ private:
     const InternedText* m_Text;
 };
 
+namespace detail
+{
+// One pooled settings text. Nodes come from the pool's arena; a short text lives inside the node.
+struct SettingsPoolEntry
+{
+    std::string text;
+    uint32_t count = 0;
+    uint32_t hash = 0;
+    bool listed = false; // on the pool's list of texts whose count reached 0 since the last collection
+};
+const std::string& EmptyStdString();
+} // namespace detail
+
 // A handle to one entry of the process-wide pool of settings value texts.
 class CSettingsRefCountedConstString
 {
@@ -253,22 +273,55 @@ public:
     explicit CSettingsRefCountedConstString(std::string_view text);
     CSettingsRefCountedConstString(const char* text);
     CSettingsRefCountedConstString(const CSettingsRefCountedConstString& other);
-    // Leaves the source holding the empty text.
-    CSettingsRefCountedConstString(CSettingsRefCountedConstString&& other) noexcept;
+    // A text with its pool hash, taken while a loader reads ahead: computing it also starts fetching the
+    // text's place in the pool, so handles made a little later find it in the cache.
+    struct HashedText
+    {
+        std::string_view text;
+        uint32_t hash;
+    };
+    static HashedText Prefetch(std::string_view text);
+    explicit CSettingsRefCountedConstString(const HashedText& text);
+    // Takes the source's reference without touching any count; the source then reads as the empty text
+    // and holds no reference.
+    CSettingsRefCountedConstString(CSettingsRefCountedConstString&& other) noexcept : m_Entry(other.m_Entry)
+    {
+        other.m_Entry = nullptr;
+    }
     ~CSettingsRefCountedConstString();
     CSettingsRefCountedConstString& operator=(const CSettingsRefCountedConstString& other);
     // Exchanges the texts: the source releases the old one when it dies.
-    CSettingsRefCountedConstString& operator=(CSettingsRefCountedConstString&& other) noexcept;
+    CSettingsRefCountedConstString& operator=(CSettingsRefCountedConstString&& other) noexcept
+    {
+        std::swap(m_Entry, other.m_Entry);
+        return *this;
+    }
     CSettingsRefCountedConstString& operator=(const std::string& text);
     CSettingsRefCountedConstString& operator=(const char* text);
 
-    const std::string& str() const;
+    const std::string& str() const { return m_Entry ? m_Entry->text : detail::EmptyStdString(); }
     const char* c_str() const { return str().c_str(); }
 
-    bool operator==(const CSettingsRefCountedConstString& o) const { return m_Entry == o.m_Entry; }
+    // One entry per text, so equal texts share an entry; a moved-from handle reads as the empty text.
+    bool operator==(const CSettingsRefCountedConstString& o) const
+    {
+        return m_Entry == o.m_Entry || (str().empty() && o.str().empty());
+    }
     bool operator==(const std::string& s) const { return str() == s; }
     bool operator<(const CSettingsRefCountedConstString& o) const { return str() < o.str(); }
     bool operator<(const std::string& s) const { return str() < s; }
+
+    // Releases made while a batch is open do not collect; when the outermost batch closes, the collection
+    // rule is checked once. Releasing a whole tree so collects at most once instead of every time the
+    // dead share passes the limit on the way.
+    class ReleaseBatch
+    {
+    public:
+        ReleaseBatch();
+        ~ReleaseBatch();
+        ReleaseBatch(const ReleaseBatch&) = delete;
+        ReleaseBatch& operator=(const ReleaseBatch&) = delete;
+    };
 
     // Pool counters: bytes of every entry and of the referenced ones (length + 1 each).
     static std::size_t TotalBytes();
@@ -276,11 +329,13 @@ public:
     static std::size_t EntryCount();
     // Tests only: collects every unreferenced entry now, so a test starts from a pool without dead texts.
     static void CollectForTests();
+    // Tests only: entries and table slots visited by all collections so far.
+    static std::size_t CollectionWork();
 
-    using Entry = std::pair<const std::string, uint32_t>;
+    using Entry = detail::SettingsPoolEntry;
 
 private:
-    Entry* m_Entry;
+    Entry* m_Entry; // null after a move
 };
 
 // Text conversions. The "ANSI" code page is UTF-8; wide text is UTF-16. Invalid input becomes U+FFFD.

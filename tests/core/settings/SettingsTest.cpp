@@ -276,6 +276,69 @@ TEST(Settings, ValuesAreKeptInNameOrderAndTheFirstOfEqualNamesWins)
     EXPECT_EQ(a.GetValue("alpha"), "");
 }
 
+// Values are sorted once their element's start tag is read, decoded ones included; a document cut off
+// inside a start tag keeps the values read before the cut, in name order like every other.
+TEST(Settings, ValuesOfEveryElementEndInNameOrder)
+{
+    struct Case
+    {
+        const char* doc;
+        bool ok;
+        const char* path; // the group checked: "a", or "a/n" for a's child named n
+        std::vector<std::string> names;
+        std::vector<std::pair<std::string, std::string>> values;
+    } cases[] = {
+        {"<?xml?><a z=\"&amp;1\" m=\"2\" b=\"x&lt;y\" m=\"3\"/>",
+         true,
+         "a",
+         {"b", "m", "m", "z"},
+         {{"b", "x<y"}, {"m", "2"}, {"z", "&1"}}},
+        {"<?xml?><a z=\"1\" b=\"&quot;2\" ", false, "a", {"b", "z"}, {{"b", "\"2"}, {"z", "1"}}},
+        {"<?xml?><a><named_object name=\"n\"><c y=\"&gt;\" x=\"&lt;\"/></named_object></a>",
+         true,
+         "a/n",
+         {"x", "y"},
+         {{"x", "<"}, {"y", ">"}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.doc);
+        CSettings root;
+        EXPECT_EQ(Load(root, c.doc), c.ok);
+        const CSettingsGroup& a = root.GetChild("a");
+        const CSettingsGroup& group = std::string(c.path) == "a" ? a : a.GetNamedChild("n");
+        std::vector<std::string> names;
+        for (unsigned i = 0; i < group.EnumAttributes(); ++i) names.push_back(group.GetAttribute(i).c_str());
+        EXPECT_EQ(names, c.names);
+        for (const auto& [name, text] : c.values) EXPECT_EQ(group.GetValue(name.c_str()), text) << name;
+    }
+}
+
+// Releasing a loaded tree releases all its texts as one batch: one collection at the end, not one each
+// time the dead share passes the limit on the way; afterwards only live texts are pooled.
+TEST(Settings, ReleasingALoadedTreeCollectsOnce)
+{
+    std::string doc = "<?xml?><root>";
+    for (int i = 0; i < 3000; ++i)
+        doc += "<item id=\"tree-release-" + std::to_string(i) + "\" file=\"images/tree-release/" +
+               std::to_string(i) + ".png\" on=\"true\"/>";
+    doc += "</root>";
+    CSettings keep;
+    ASSERT_TRUE(Load(keep, "<?xml?><kept text=\"still here\"/>"));
+    auto root = std::make_unique<CSettings>();
+    ASSERT_TRUE(Load(*root, doc));
+    ASSERT_EQ(root->GetChild("root").EnumChildren(StringA88()), 3000u);
+    ko::test::LogCapture log;
+    const std::size_t before = ko::CSettingsRefCountedConstString::CollectionWork();
+    root.reset();
+    EXPECT_EQ(log.Count("CSettingsRefCountedConstString strings gc start. bytes: "), 1u);
+    EXPECT_EQ(log.Count("CSettingsRefCountedConstString strings gc end. bytes: "), 1u);
+    EXPECT_LE(ko::CSettingsRefCountedConstString::CollectionWork() - before, 6000u * 5);
+    EXPECT_EQ(ko::CSettingsRefCountedConstString::TotalBytes(),
+              ko::CSettingsRefCountedConstString::LiveBytes());
+    EXPECT_EQ(keep.GetChild("kept").GetValue("text"), "still here");
+}
+
 TEST(Settings, ChildByAttributeAndSiblingWalks)
 {
     CSettings root;

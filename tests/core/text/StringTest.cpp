@@ -362,6 +362,88 @@ TEST(SettingsStringPool, MovesKeepCounts)
     EXPECT_LE(CSettingsRefCountedConstString::LiveBytes(), live);
 }
 
+// Collection work (entries and table slots visited) grows with the number of releases, not with the
+// pool's size times the number of collections: releasing one by one with the rule checked every time, or
+// inside one batch that collects once at its end.
+TEST(SettingsStringPool, CollectionWorkIsLinearInTheReleases)
+{
+    struct Case
+    {
+        const char* what;
+        bool batch;
+        std::size_t collections; // 0: as many as the rule asks, at least one
+    } cases[] = {{"one by one", false, 0}, {"in one batch", true, 1}};
+    for (const Case& c : cases)
+        for (int n : {2000, 32000})
+        {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(n) + " texts");
+            CSettingsRefCountedConstString::CollectForTests();
+            std::vector<CSettingsRefCountedConstString> held;
+            held.reserve(n);
+            for (int i = 0; i < n; ++i)
+                held.emplace_back("linear-" + std::to_string(c.batch) + "-" + std::to_string(i));
+            test::LogCapture log;
+            const std::size_t before = CSettingsRefCountedConstString::CollectionWork();
+            {
+                std::unique_ptr<CSettingsRefCountedConstString::ReleaseBatch> batch;
+                if (c.batch) batch = std::make_unique<CSettingsRefCountedConstString::ReleaseBatch>();
+                while (!held.empty()) held.pop_back();
+                if (c.batch)
+                {
+                    EXPECT_EQ(log.Count("strings gc start"), 0u);
+                }
+            }
+            const std::size_t work = CSettingsRefCountedConstString::CollectionWork() - before;
+            if (c.collections)
+            {
+                EXPECT_EQ(log.Count("strings gc start"), c.collections);
+            }
+            else
+            {
+                EXPECT_GT(log.Count("strings gc start"), 10u);
+            }
+            EXPECT_EQ(log.Count("strings gc start"), log.Count("strings gc end"));
+            // Each released text is visited once, plus table shrinks that together stay below 4 slots per
+            // release; a pool rebuilt on every collection visits tens of entries per release here.
+            EXPECT_LE(work, std::size_t(n) * 5) << "work " << work;
+            EXPECT_GE(work, std::size_t(n) / 2);
+            if (c.batch)
+            {
+                EXPECT_EQ(CSettingsRefCountedConstString::TotalBytes(),
+                          CSettingsRefCountedConstString::LiveBytes());
+            }
+            else // the last releases leave the pool under 4096 bytes, where nothing is collected
+            {
+                EXPECT_LE(CSettingsRefCountedConstString::TotalBytes(), 4096u + 64u);
+            }
+        }
+}
+
+// A text that dies and is found again before the collection stays pooled and keeps its references.
+TEST(SettingsStringPool, ATextFoundAgainBeforeTheCollectionSurvivesIt)
+{
+    CSettingsRefCountedConstString::CollectForTests();
+    std::vector<CSettingsRefCountedConstString> filler;
+    for (int i = 0; i < 400; ++i) filler.emplace_back("revive-filler-" + std::to_string(i));
+    {
+        CSettingsRefCountedConstString::ReleaseBatch batch;
+        {
+            CSettingsRefCountedConstString gone("revive-me");
+        }
+        CSettingsRefCountedConstString again("revive-me");
+        filler.clear(); // enough dead bytes for the batch's end to collect
+        test::LogCapture log;
+        {
+            CSettingsRefCountedConstString::ReleaseBatch inner;
+        }
+        EXPECT_EQ(log.Count("strings gc start"), 0u); // only the outermost batch checks the rule
+        CSettingsRefCountedConstString kept(again);
+        CSettingsRefCountedConstString::CollectForTests();
+        EXPECT_EQ(kept.str(), "revive-me");
+        EXPECT_EQ(CSettingsRefCountedConstString(std::string("revive-me")), kept);
+    }
+}
+
 TEST(TextConversion, RoundTripsAndInvalidInput)
 {
     const std::string utf8 = "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80";

@@ -7,6 +7,7 @@
 
 #include <sched.h>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace ko
@@ -70,6 +71,12 @@ bool CSdlShellPlatform::EnsureVideo()
     // A closed window is reported as WM_CLOSE once; SDL_QUIT stays for SIGINT and SIGTERM.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Frames are drawn in memory and copied to the window surface. On X11 SDL would back that surface
+    // with a GL texture, loading a software GL stack (tens of MB, ~100 ms) before the first frame; the
+    // native shared-memory image shows the same pixels. Set before any window exists; an environment
+    // setting still wins.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     m_VideoStarted = true;
     return true;
 }
