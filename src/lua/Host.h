@@ -48,6 +48,9 @@ public:
     }
     i::GenericClass* FindClassByName(std::string_view fullName) const;
     const std::vector<i::GenericFunction*>* FindFunctions(std::string_view fullName) const;
+    // Advances whenever a class is placed: what was worked out from the registered classes is
+    // worked out again.
+    unsigned ClassGeneration() const { return m_ClassGeneration; }
     bool IsExist(const char* name);
 
     // Calls the Lua function at a dotted global name with up to 10 arguments; every failure is
@@ -107,13 +110,6 @@ private:
     int m_LookupRef = LUA_NOREF;
 
     i::GenericClass* FindClassByTypeSlow(i::TypeKey key) const;
-
-public:
-    // Advances whenever a class is placed: what was worked out from the registered classes is
-    // worked out again.
-    unsigned ClassGeneration() const { return m_ClassGeneration; }
-
-private:
     unsigned m_ClassGeneration = 1;
     struct TypeSlot
     {
