@@ -126,8 +126,9 @@ template <typename P> struct Arg
     // 1) wins over it instead of tying. Never a temporary: a reference or value needs an object.
     static int ClassCost(CHost* host, lua_State* L, int index, bool allowImplicit)
     {
-        if (lua_isnil(L, index)) return IsPtr ? 2 : NoMatch;
-        if (ObjectHolder* h = ToHolder(L, index))
+        const int t = lua_type(L, index);
+        if (t == LUA_TNIL) return IsPtr ? 2 : NoMatch;
+        if (ObjectHolder* h = t == LUA_TUSERDATA ? ToHolder(L, index) : nullptr)
         {
             if (!(NeedsMutable && h->isConst))
             {
@@ -209,8 +210,11 @@ template <typename P> struct Arg
         }
         else if constexpr (IsNumber)
         {
-            if (lua_type(L, index) == LUA_TBOOLEAN) return static_cast<D>(lua_toboolean(L, index) ? 1 : 0);
-            return NumberTo<D>(lua_tonumber(L, index));
+            // Only a number or a boolean gets here, and only false or a 0 reads as 0.
+            const lua_Number v = lua_tonumber(L, index);
+            if (v == 0 && lua_type(L, index) == LUA_TBOOLEAN)
+                return static_cast<D>(lua_toboolean(L, index) ? 1 : 0);
+            return NumberTo<D>(v);
         }
         else if constexpr (IsText)
             return static_cast<const char*>(lua_isnil(L, index) ? nullptr : lua_tostring(L, index));
@@ -235,6 +239,24 @@ template <typename P> struct Arg
             return static_cast<C&>(*NonNull(host, L, ClassPointer(host, L, index)));
         else
             return static_cast<const C&>(*NonNull(host, L, ClassPointer(host, L, index)));
+    }
+
+    static constexpr ParamShape Shape()
+    {
+        constexpr uint16_t nil = 1u << LUA_TNIL, boolean = 1u << LUA_TBOOLEAN, number = 1u << LUA_TNUMBER,
+                           string = 1u << LUA_TSTRING;
+        if constexpr (IsBool)
+            return {boolean, number, true, nullptr, false};
+        else if constexpr (IsNumber)
+            return {number, boolean, true, nullptr, false};
+        else if constexpr (IsText)
+            return {uint16_t(string | nil), 0, true, nullptr, false};
+        else if constexpr (IsWText)
+            return {0, uint16_t(string | nil), true, nullptr, false};
+        else if constexpr (IsChar || IsWChar)
+            return {string, 0, false, nullptr, false}; // one character only
+        else
+            return {0, 0, false, &TypeTag<C>::tag, IsPtr};
     }
 
     static void Name(CHost* host, std::string& out)
@@ -264,13 +286,20 @@ template <typename P> struct Arg
     }
 };
 
+// offered: 0 for a call, n > 0 to test an implicit construction from n values, CountChecked for a
+// call whose caller has already found its argument count to be the parameter count.
+constexpr int CountChecked = -1;
+
 template <typename... A>
 int MatchArgs([[maybe_unused]] CHost* host, lua_State* L, int first, int offered,
               [[maybe_unused]] bool allowImplicit)
 {
     constexpr int n = static_cast<int>(sizeof...(A));
-    const int available = lua_gettop(L) - first + 1;
-    if (offered == 0 ? available != n : (available < offered || n > offered)) return NoMatch;
+    if (offered != CountChecked)
+    {
+        const int available = lua_gettop(L) - first + 1;
+        if (offered == 0 ? available != n : (available < offered || n > offered)) return NoMatch;
+    }
     int cost = 1;
     int index = first;
     const bool ok =

@@ -65,11 +65,26 @@ template <typename T, typename... Args> T* Make(Args&&... args)
     return new (Allocate<T>()) T(std::forward<Args>(args)...);
 }
 
+// Whether a value of declared type R reaches Lua as an object holder.
+template <typename R>
+constexpr bool PushesObject =
+    std::is_class_v<std::remove_cv_t<std::remove_pointer_t<std::remove_cv_t<std::remove_reference_t<R>>>>>;
+
 template <typename Tuple> struct SigOf;
 template <typename... A> struct SigOf<std::tuple<A...>>
 {
     static constexpr ArgMatcher Matcher = &MatchArgs<A...>;
     static constexpr SignatureBuilder Builder = &BuildSignature<A...>;
+    static const ParamShape* Shapes()
+    {
+        if constexpr (sizeof...(A) == 0 || sizeof...(A) > MaxShapedParams)
+            return nullptr;
+        else
+        {
+            static constexpr ParamShape shapes[] = {Arg<A>::Shape()...};
+            return shapes;
+        }
+    }
 };
 
 // Calls f with arguments taken from the stack at first, first + 1, ... and pushes its result.
@@ -112,6 +127,7 @@ public:
                         SigOf<typename Tr::Args>::Builder, policy),
           m_Fn(f)
     {
+        MayPushObject = PushesObject<typename Tr::Result>;
     }
     int Call(CHost* host, lua_State* L, void* object) override
     {
@@ -140,6 +156,7 @@ public:
         : GenericMethod(name, SelfConst, selfFirst, SigOf<Rest>::Matcher, SigOf<Rest>::Builder, policy),
           m_Fn(f)
     {
+        MayPushObject = PushesObject<typename Tr::Result>;
     }
     int Call(CHost* host, lua_State* L, void* object) override
     {
@@ -165,9 +182,12 @@ template <typename F> class FunctionClass : public GenericFunction
 
 public:
     FunctionClass(const char* name, F f, GenericMethodPolicy* policy)
-        : GenericFunction(name, SigOf<typename Tr::Args>::Matcher, SigOf<typename Tr::Args>::Builder, policy),
+        : GenericFunction(name, SigOf<typename Tr::Args>::Matcher, SigOf<typename Tr::Args>::Builder, policy,
+                          int(std::tuple_size_v<typename Tr::Args>)),
           m_Fn(f)
     {
+        MayPushObject = PushesObject<typename Tr::Result>;
+        Shapes = SigOf<typename Tr::Args>::Shapes();
     }
     int Call(CHost* host, lua_State* L) override
     {
@@ -197,7 +217,7 @@ private:
 template <typename T, typename K, typename M> class MbC : public GenericMember
 {
 public:
-    explicit MbC(M K::*member) : m_Member(member) {}
+    explicit MbC(M K::*member) : m_Member(member) { MayPushObject = std::is_class_v<std::remove_cv_t<M>>; }
     int Get(CHost* host, lua_State* L, const CallSelf& self) override
     {
         T* object = static_cast<T*>(self.object);
@@ -265,7 +285,10 @@ template <> struct SetterArg<std::nullptr_t>
 template <typename T, typename G, typename S> class FPC : public GenericMember
 {
 public:
-    FPC(G getter, S setter) : m_Get(getter), m_Set(setter) {}
+    FPC(G getter, S setter) : m_Get(getter), m_Set(setter)
+    {
+        MayPushObject = PushesObject<typename FnTraits<G>::Result>;
+    }
     int Get(CHost* host, lua_State* L, const CallSelf& self) override
     {
         using R = typename FnTraits<G>::Result;

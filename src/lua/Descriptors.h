@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -72,6 +73,19 @@ ObjectHolder* ToHolder(lua_State* L, int index);
 void DescribeArguments(lua_State* L, int first, int last, std::string& out);
 
 using ArgMatcher = int (*)(CHost* host, lua_State* L, int first, int offered, bool allowImplicit);
+
+// What a parameter takes, as far as the Lua type of a value decides it: the types it takes at cost 1
+// (exact) and 2 (conv), each a mask of 1 << lua type. A simple parameter's cost follows from the
+// type alone; a class parameter (cls set) also takes a value its class can be built from.
+struct ParamShape
+{
+    uint16_t exact;
+    uint16_t conv;
+    bool simple;
+    const void* cls;
+    bool isPtr;
+};
+constexpr int MaxShapedParams = 10;
 using SignatureBuilder = void (*)(CHost* host, std::string& out);
 
 class GenericMethodPolicy
@@ -126,6 +140,9 @@ public:
 
     bool IsConst;
     bool SelfFirst;
+    // Whether a result can be an object (which may have to keep its parent alive); false for
+    // numbers, texts and no result.
+    bool MayPushObject = true;
     SmallString Name;
     ArgMatcher Matcher;
     SignatureBuilder Signature;
@@ -135,8 +152,10 @@ public:
 class GenericFunction : public DeclaratedClass
 {
 public:
-    GenericFunction(const char* name, ArgMatcher matcher, SignatureBuilder sig, GenericMethodPolicy* policy)
-        : DeclaratedClass(name), Matcher(matcher), Signature(sig), Policy(policy)
+    // argCount: the number of Lua arguments the matcher accepts in a call, -1 when it varies.
+    GenericFunction(const char* name, ArgMatcher matcher, SignatureBuilder sig, GenericMethodPolicy* policy,
+                    int argCount = -1)
+        : DeclaratedClass(name), Matcher(matcher), Signature(sig), Policy(policy), ArgCount(argCount)
     {
     }
     ~GenericFunction() override;
@@ -145,6 +164,30 @@ public:
     ArgMatcher Matcher;
     SignatureBuilder Signature;
     GenericMethodPolicy* Policy;
+    int ArgCount;
+    bool MayPushObject = true; // as GenericMethod's
+
+    // The parameters' shapes (null when unknown), and from them, for the classes registered at
+    // filter generation FilterGeneration, the Lua types that cannot match each parameter.
+    const ParamShape* Shapes = nullptr;
+    unsigned FilterGeneration = 0;
+    bool Filtered = false;  // Reject is usable
+    bool AllSimple = false; // the cost follows from the types alone
+    uint16_t Reject[MaxShapedParams] = {};
+    void BuildFilter(CHost* host, unsigned generation);
+};
+
+// Every overload registered under one full name, in registration order, with the overloads grouped
+// by argument count so a call only weighs those that can take its arguments. The function's closure
+// carries it as an upvalue.
+struct OverloadSet
+{
+    std::string name;
+    std::vector<GenericFunction*> all;
+    std::vector<std::vector<GenericFunction*>> byCount; // empty while some overload's count varies
+    bool anyCount = false;
+
+    void Add(GenericFunction* f);
 };
 
 class GenericConstant : public DeclaratedClass
@@ -158,6 +201,7 @@ class GenericMember
 {
 public:
     virtual ~GenericMember() = default;
+    bool MayPushObject = true; // as GenericMethod's
     virtual int Get(CHost* host, lua_State* L, const CallSelf& self) { return 0; }
     virtual int Set(CHost* host, lua_State* L, const CallSelf& self, int valueIndex) { return 0; }
 };
@@ -168,6 +212,8 @@ public:
     virtual ~ClassConvertAdapter() = default;
     virtual TypeKey BaseType() const = 0;
     virtual GenericClass* GetTargetGenericClass(CHost* host) = 0;
+    // The base's class when it is registered, without reporting a missing one.
+    virtual GenericClass* PeekTargetGenericClass(CHost* host) { return nullptr; }
     virtual void* UpCast(void* object) const = 0;
     virtual bool CanDownCast() const { return false; }
     virtual void* DownCast(void* object) const { return nullptr; }
@@ -185,6 +231,7 @@ public:
     }
     TypeKey BaseType() const override { return m_Base; }
     GenericClass* GetTargetGenericClass(CHost* host) override;
+    GenericClass* PeekTargetGenericClass(CHost* host) override;
     void* UpCast(void* object) const override { return object && m_Up ? m_Up(object) : nullptr; }
 
 private:
@@ -243,6 +290,35 @@ enum OperatorId
 };
 extern const char* const OperatorNames[OperatorCount];
 
+// What a name read on an object of one class stands for, resolved once over the class and its
+// bases by the same rules a search at every read would follow.
+struct MemberLookup
+{
+    enum Kind : uint8_t
+    {
+        Method,
+        Property,
+        Constant
+    };
+    Kind kind = Method;
+    // Method: the holder's class reaches the declaring class (else the call finds no object).
+    bool reachable = true;
+    const GenericClass* where = nullptr; // the class that declares the member
+    std::size_t first = 0, count = 0;    // method: the run of overloads in where's methods
+    const char* name = nullptr;          // the declared name
+    std::string key;                     // the name it is found under
+    GenericMember* member = nullptr;
+    GenericConstant* constant = nullptr;
+    // Up-casts from the holder's object to where, in order.
+    std::vector<const ClassConvertAdapter*> casts;
+
+    void* Cast(void* object) const
+    {
+        for (const ClassConvertAdapter* a : casts) object = a->UpCast(object);
+        return object;
+    }
+};
+
 class GenericClass : public DeclaratedClass
 {
 public:
@@ -274,9 +350,13 @@ public:
     const std::string& RttiName() const { return m_RttiName; }
     Destroyer Destroy() const { return m_Destroy; }
     bool HasConstructors() const { return !m_Constructors.empty(); }
+    bool HasImplicitConstructors() const { return m_ImplicitConstructors != 0; }
     void ExportConstants(CHost* host, lua_State* L, int table);
 
     static int LuaMethodCallProxieFunction(lua_State* L);
+    // The value of a method read through the class's look-up table: upvalues the holder and the
+    // MemberLookup of the method run.
+    static int MethodValueCall(lua_State* L);
     static int ConstructorCallDispatcher(lua_State* L);
     static int LuaOperatorCallProxieFunction(lua_State* L);
     static int MetaOperatorIndex(lua_State* L);
@@ -286,11 +366,23 @@ public:
     // Objects of this class (iterators) keep alive the object whose method or operand made them.
     bool KeepsParent = false;
 
+    // Fills the class's look-up table (one per state, name -> MemberLookup) once every class it
+    // reaches is registered; until then reads take the general path. True when it is filled.
+    bool BuildLookup(CHost* host, lua_State* L);
+    // Pushes the look-up table, made empty on first use.
+    void PushLookupTable(lua_State* L);
+
 private:
     friend class ::mluabind::CHost;
     using MethodEntry = std::pair<const char*, GenericMethod*>;
 
     static int ConstructorCall(lua_State* L);
+    static int IndexFast(lua_State* L);
+    int ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& entry) const;
+    bool Reaches(CHost* host) const;
+    bool BuildUpCast(TypeKey key, std::vector<const ClassConvertAdapter*>& out) const;
+    bool FindPropertyPath(CHost* host, const char* name, MemberLookup& entry) const;
+    void CollectNames(CHost* host, std::vector<const char*>& names) const;
 
     bool FindMethod(CHost* host, const char* name, const GenericClass*& where, const char*& declared) const;
     int IndexProperty(CHost* host, lua_State* L, const char* name, const CallSelf& self) const;
@@ -302,10 +394,33 @@ private:
     Destroyer m_Destroy;
     std::vector<MethodEntry> m_Methods;
     std::vector<CustomClass::Constructor*> m_Constructors;
+    int m_ImplicitConstructors = 0; // one argument, not the copy constructor
     std::vector<std::pair<SmallString, GenericMember*>> m_Properties;
     std::vector<std::pair<SmallString, GenericConstant*>> m_Constants;
     std::vector<std::pair<int, GenericMethod*>> m_Operators;
     std::map<TypeKey, std::vector<GenericClass*>> m_BasePaths;
+    std::vector<std::unique_ptr<MemberLookup>> m_Lookups;
+    // The look-up by the address of the key's characters: Lua keeps one copy of every live string,
+    // and the look-up table keeps these keys alive, so an address found here is this very name.
+    std::vector<std::pair<const char*, const MemberLookup*>> m_ByAddress;
+    unsigned m_AddressShift = 0;
+    const MemberLookup* FindByAddress(const char* key) const
+    {
+        if (m_ByAddress.empty()) return nullptr;
+        const std::size_t mask = m_ByAddress.size() - 1;
+        for (std::size_t k = HashAddress(key);; k = (k + 1) & mask)
+        {
+            const auto& slot = m_ByAddress[k];
+            if (slot.first == key) return slot.second;
+            if (!slot.first) return nullptr;
+        }
+    }
+    std::size_t HashAddress(const char* key) const
+    {
+        return std::size_t((reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> m_AddressShift);
+    }
+    int m_LookupRef = LUA_NOREF;
+    bool m_LookupBuilt = false;
 };
 
 // Destroys an arena-placed descriptor without freeing its memory.

@@ -3,6 +3,7 @@
 #include "lua/Declare.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <cxxabi.h>
 #include <cstdlib>
@@ -29,9 +30,11 @@ const char* const TagKey = "__MLUABIND_LUANAMESPACEDESCRIPTIONTAG";
 const char* const StorageKey = "__MLUABIND_LUAOPERATORCLOSURESSTORAGE";
 
 // Runs a native entry point; a C++ exception becomes a Lua error, a reported failure no results.
+// The text is copied out of the handler, so the Lua error is raised after the exception is gone;
+// a plain buffer keeps the path without exceptions free of any construction.
 template <lua_CFunction Body> int Guarded(lua_State* L)
 {
-    std::string error;
+    char error[1024];
     try
     {
         return Body(L);
@@ -42,9 +45,9 @@ template <lua_CFunction Body> int Guarded(lua_State* L)
     }
     catch (const std::exception& e)
     {
-        error = e.what();
+        std::snprintf(error, sizeof error, "%s", e.what());
     }
-    lua_pushlstring(L, error.data(), error.size());
+    lua_pushstring(L, error);
     return lua_error(L);
 }
 
@@ -59,14 +62,44 @@ std::string Candidates(CHost* host, GenericMethod* const* list, int n)
     return out;
 }
 
+// A holder's environment is the globals table until it needs a table of its own: its anchors (the
+// objects it keeps alive, at 1, 2, ...) and its method values (by name).
+bool HasOwnEnvironment(lua_State* L, int envIndex)
+{
+    return lua_istable(L, envIndex) && !lua_rawequal(L, envIndex, LUA_GLOBALSINDEX);
+}
+
 // Whether a holder keeps a Lua-owned object alive: it owns it, or it is a view anchored to its owner.
 bool AnchorsAnObject(lua_State* L, ObjectHolder* h, int index)
 {
     if (h->owned) return true;
     lua_getfenv(L, index);
-    const bool anchored = lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_GLOBALSINDEX);
+    bool anchored = false;
+    if (HasOwnEnvironment(L, -1))
+    {
+        lua_rawgeti(L, -1, 1);
+        anchored = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+    }
     lua_pop(L, 1);
     return anchored;
+}
+
+// Gives the holder at the top the anchors of the environment at envIndex, in a table of its own
+// (never shared: the table also keeps that holder's method values).
+void CopyAnchors(lua_State* L, int envIndex)
+{
+    if (!HasOwnEnvironment(L, envIndex)) return;
+    if (envIndex < 0 && envIndex > LUA_REGISTRYINDEX) envIndex = lua_gettop(L) + envIndex + 1;
+    const int n = static_cast<int>(lua_objlen(L, envIndex));
+    if (n == 0) return;
+    lua_createtable(L, n, 0);
+    for (int k = 1; k <= n; ++k)
+    {
+        lua_rawgeti(L, envIndex, k);
+        lua_rawseti(L, -2, k);
+    }
+    lua_setfenv(L, -2);
 }
 
 // A view into a Lua-owned object (a member, a reference a method returned, a cast) keeps that object
@@ -77,9 +110,11 @@ void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex)
     if (!result || result == parent) return;
     if (result->cls->KeepsParent && parent->cls->KeepsParent)
     {
-        // An iterator made from another shares what keeps its container alive.
+        // An iterator made from another keeps alive what keeps its container alive.
         lua_getfenv(L, parentIndex);
-        lua_setfenv(L, -2);
+        lua_insert(L, -2);
+        CopyAnchors(L, -2);
+        lua_remove(L, -2);
         return;
     }
     if (!result->cls->KeepsParent && (result->owned || !AnchorsAnObject(L, parent, parentIndex))) return;
@@ -451,6 +486,42 @@ int AdoptPolicy::AfterCall(CHost*, lua_State* L, ObjectHolder*, bool, int result
 
 // ---- methods and functions ----
 
+void GenericFunction::BuildFilter(CHost* host, unsigned generation)
+{
+    FilterGeneration = generation;
+    Filtered = Shapes && ArgCount > 0 && ArgCount <= MaxShapedParams;
+    if (!Filtered) return;
+    AllSimple = true;
+    for (int k = 0; k < ArgCount; ++k)
+    {
+        const ParamShape& p = Shapes[k];
+        AllSimple = AllSimple && p.simple;
+        Reject[k] = 0;
+        if (!p.cls)
+            Reject[k] = uint16_t(~(p.exact | p.conv));
+        else if (GenericClass* cls = host->FindClassByType(p.cls); cls && !cls->HasImplicitConstructors())
+        {
+            // Only an object, or nil for a pointer, can stand for a class nothing is built from.
+            uint16_t takes = 1u << LUA_TUSERDATA;
+            if (p.isPtr) takes |= 1u << LUA_TNIL;
+            Reject[k] = uint16_t(~takes);
+        }
+    }
+}
+
+void OverloadSet::Add(GenericFunction* f)
+{
+    all.push_back(f);
+    if (f->ArgCount < 0) anyCount = true;
+    if (anyCount)
+    {
+        byCount.clear();
+        return;
+    }
+    if (byCount.size() <= std::size_t(f->ArgCount)) byCount.resize(f->ArgCount + 1);
+    byCount[f->ArgCount].push_back(f);
+}
+
 GenericMethod::~GenericMethod()
 {
     DestroyDeclaration(Policy);
@@ -493,6 +564,12 @@ void GenericMethod::Describe(CHost* host, std::string& out) const
 }
 
 // ---- adapters ----
+
+GenericClass* ClassUpCastConvertAdapter::PeekTargetGenericClass(CHost* host)
+{
+    if (!m_Target) m_Target = host->FindClassByType(m_Base);
+    return m_Target;
+}
 
 GenericClass* ClassUpCastConvertAdapter::GetTargetGenericClass(CHost* host)
 {
@@ -546,6 +623,7 @@ bool GenericClass::AddMethod(const char* name, GenericMethod* method)
 bool GenericClass::AddConstructor(CustomClass::Constructor* constructor)
 {
     m_Constructors.push_back(constructor);
+    if (constructor->argCount == 1 && !constructor->copy) ++m_ImplicitConstructors;
     return true;
 }
 
@@ -652,6 +730,7 @@ void* GenericClass::ConvertTo(CHost* host, TypeKey key, void* object) const
 
 bool GenericClass::CanConstructFrom(CHost* host, lua_State* L, int index) const
 {
+    if (m_ImplicitConstructors == 0) return false;
     for (CustomClass::Constructor* c : m_Constructors)
         if (c->argCount == 1 && !c->copy && c->matcher(host, L, index, 1, false) < NoMatch) return true;
     return false;
@@ -698,7 +777,12 @@ void GenericClass::PushMetatable(lua_State* L)
         lua_newtable(L);
         lua_pushcfunction(L, &Guarded<&GenericClass::Deleter>);
         lua_setfield(L, -2, "__gc");
-        lua_pushcfunction(L, &Guarded<&GenericClass::MetaOperatorIndex>);
+        // A class placed outside a registration bracket gets its look-up table with its first object.
+        if (!m_LookupBuilt)
+            if (CHost* host = CHost::FromState(L)) BuildLookup(host, L);
+        // __index knows its metatable, to tell its own holders at one comparison.
+        lua_pushvalue(L, -1);
+        lua_pushcclosure(L, &Guarded<&GenericClass::IndexFast>, 1);
         lua_setfield(L, -2, "__index");
         lua_pushcfunction(L, &Guarded<&GenericClass::MetaOperatorNewIndex>);
         lua_setfield(L, -2, "__newindex");
@@ -814,6 +898,263 @@ bool GenericClass::NewIndexProperty(CHost* host, lua_State* L, const char* name,
             if (base->NewIndexProperty(host, L, name, up)) return true;
         }
     return false;
+}
+
+// ---- the flattened look-up ----
+
+void GenericClass::PushLookupTable(lua_State* L)
+{
+    if (m_LookupRef == LUA_NOREF)
+    {
+        lua_newtable(L);
+        m_LookupRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_LookupRef);
+}
+
+// Whether every class above this one is registered, asked without reporting the missing ones.
+bool GenericClass::Reaches(CHost* host) const
+{
+    for (auto& link : m_Bases)
+    {
+        GenericClass* base = link.second->PeekTargetGenericClass(host);
+        if (!base || !base->Reaches(host)) return false;
+    }
+    return true;
+}
+
+// The casts UpCastTo applies, in order; false where it would give no object.
+bool GenericClass::BuildUpCast(TypeKey key, std::vector<const ClassConvertAdapter*>& out) const
+{
+    if (key == m_Key) return true;
+    auto path = m_BasePaths.find(key);
+    if (path == m_BasePaths.end()) return false;
+    const std::vector<GenericClass*>& chain = path->second;
+    if (chain.size() == 1)
+    {
+        auto link = m_Bases.find(key);
+        if (link == m_Bases.end()) return false;
+        out.push_back(link->second);
+        return true;
+    }
+    GenericClass* above = chain[chain.size() - 2];
+    auto link = m_Bases.find(above->m_Key);
+    if (link == m_Bases.end()) return false;
+    out.push_back(link->second);
+    return above->BuildUpCast(key, out);
+}
+
+// The property or constant IndexProperty would answer with, and the casts on the way to it.
+bool GenericClass::FindPropertyPath(CHost* host, const char* name, MemberLookup& entry) const
+{
+    for (auto& p : m_Properties)
+        if (p.first == name)
+        {
+            entry.kind = MemberLookup::Property;
+            entry.where = this;
+            entry.member = p.second;
+            return true;
+        }
+    for (auto& c : m_Constants)
+        if (c.first == name)
+        {
+            entry.kind = MemberLookup::Constant;
+            entry.where = this;
+            entry.constant = c.second;
+            return true;
+        }
+    for (auto& link : m_Bases)
+        if (GenericClass* base = link.second->GetTargetGenericClass(host))
+        {
+            entry.casts.push_back(link.second);
+            if (base->FindPropertyPath(host, name, entry)) return true;
+            entry.casts.pop_back();
+        }
+    return false;
+}
+
+void GenericClass::CollectNames(CHost* host, std::vector<const char*>& names) const
+{
+    for (auto& m : m_Methods) names.push_back(m.first);
+    for (auto& p : m_Properties) names.push_back(p.first.c_str());
+    for (auto& c : m_Constants) names.push_back(c.first.c_str());
+    for (auto& link : m_Bases)
+        if (GenericClass* base = link.second->GetTargetGenericClass(host)) base->CollectNames(host, names);
+}
+
+bool GenericClass::BuildLookup(CHost* host, lua_State* L)
+{
+    if (!Reaches(host)) return false;
+    PushLookupTable(L);
+    const int table = lua_gettop(L);
+    // A class placed again is looked up afresh.
+    lua_pushnil(L);
+    while (lua_next(L, table))
+    {
+        lua_pop(L, 1);
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, table);
+    }
+    m_Lookups.clear();
+    m_ByAddress.clear();
+    std::vector<const char*> names;
+    CollectNames(host, names);
+    std::sort(names.begin(), names.end(), [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+    names.erase(std::unique(names.begin(), names.end(),
+                            [](const char* a, const char* b) { return std::strcmp(a, b) == 0; }),
+                names.end());
+    for (const char* name : names)
+    {
+        auto entry = std::make_unique<MemberLookup>();
+        const GenericClass* where = nullptr;
+        const char* declared = nullptr;
+        if (FindMethod(host, name, where, declared))
+        {
+            auto range = std::equal_range(
+                where->m_Methods.begin(), where->m_Methods.end(), MethodEntry{declared, nullptr},
+                [](const MethodEntry& a, const MethodEntry& b) { return std::strcmp(a.first, b.first) < 0; });
+            entry->kind = MemberLookup::Method;
+            entry->where = where;
+            entry->name = declared;
+            entry->first = std::size_t(range.first - where->m_Methods.begin());
+            entry->count = std::size_t(range.second - range.first);
+            entry->reachable = BuildUpCast(where->m_Key, entry->casts);
+        }
+        else if (!FindPropertyPath(host, name, *entry))
+            continue;
+        entry->key = name;
+        lua_pushstring(L, name);
+        lua_pushlightuserdata(L, entry.get());
+        lua_rawset(L, table);
+        m_Lookups.push_back(std::move(entry));
+    }
+    // An open-addressing table at most half full, keyed by the address of each interned name.
+    std::size_t size = 8;
+    unsigned bits = 3;
+    while (size < m_Lookups.size() * 2)
+    {
+        size *= 2;
+        ++bits;
+    }
+    m_AddressShift = 64 - bits;
+    m_ByAddress.assign(size, {nullptr, nullptr});
+    for (auto& entry : m_Lookups)
+    {
+        lua_pushstring(L, entry->key.c_str());
+        const char* key = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        std::size_t k = HashAddress(key);
+        while (m_ByAddress[k].first) k = (k + 1) & (size - 1);
+        m_ByAddress[k] = {key, entry.get()};
+    }
+    lua_pop(L, 1);
+    m_LookupBuilt = true;
+    return true;
+}
+
+int GenericClass::ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& entry) const
+{
+    if (entry.kind == MemberLookup::Method)
+    {
+        // One value per (object, method), kept in the holder's environment under its look-up entry
+        // (a key no script can make), so a read allocates nothing after the first.
+        lua_getfenv(L, 1);
+        lua_pushlightuserdata(L, const_cast<MemberLookup*>(&entry));
+        lua_rawget(L, -2);
+        if (lua_type(L, -1) == LUA_TFUNCTION) return 1;
+        lua_pop(L, 1);
+        if (!HasOwnEnvironment(L, -1))
+        {
+            lua_pop(L, 1);
+            lua_createtable(L, 0, 1);
+            lua_pushvalue(L, -1);
+            lua_setfenv(L, 1);
+        }
+        // The closure holds the holder itself, so the object lives as long as the method value.
+        lua_pushlightuserdata(L, const_cast<MemberLookup*>(&entry));
+        lua_pushvalue(L, 1);
+        lua_pushlightuserdata(L, const_cast<MemberLookup*>(&entry));
+        lua_pushcclosure(L, &Guarded<&GenericClass::MethodValueCall>, 2);
+        lua_pushvalue(L, -1);
+        lua_insert(L, -4); // closure, env, key, closure
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+        return 1;
+    }
+    // Only objects need the host (to find their class); numbers and texts are pushed without it.
+    const bool object = entry.kind == MemberLookup::Constant || entry.member->MayPushObject;
+    CHost* host = object ? CHost::FromState(L) : nullptr;
+    int n;
+    if (entry.kind == MemberLookup::Constant)
+    {
+        entry.constant->Push(host, L);
+        n = 1;
+    }
+    else
+    {
+        const CallSelf self{h, entry.Cast(h->object), h->isConst != 0};
+        if (!self.object)
+        {
+            CHost::FromState(L)->ReportErrorOn(L, "Can't read property '%s' of an empty object.\n",
+                                               lua_tostring(L, 2));
+            return 0;
+        }
+        n = entry.member->Get(host, L, self);
+    }
+    if (n == 1 && object) KeepParentAlive(L, h, 1);
+    return n;
+}
+
+int GenericClass::IndexFast(lua_State* L)
+{
+    // Upvalue 1: the metatable of this class's holders. A full userdata of a holder's size with it
+    // is one of our holders; a script can give the metatable to a table, which has no block. The
+    // holder's own class, which may differ from the class that made the metatable when a class is
+    // registered again under the same name, answers the name.
+    if (lua_getmetatable(L, 1))
+    {
+        if (lua_rawequal(L, -1, lua_upvalueindex(1)) && lua_type(L, 2) == LUA_TSTRING)
+        {
+            auto* h = static_cast<ObjectHolder*>(lua_touserdata(L, 1));
+            if (h && lua_objlen(L, 1) == sizeof(ObjectHolder))
+                if (const MemberLookup* entry = h->cls->FindByAddress(lua_tostring(L, 2)))
+                    return h->cls->ReadMember(L, h, *entry);
+        }
+        lua_pop(L, 1);
+    }
+    // Unknown names, other key types, foreign values and classes whose bases are missing.
+    return MetaOperatorIndex(L);
+}
+
+int GenericClass::MethodValueCall(lua_State* L)
+{
+    CHost* host = CHost::FromState(L);
+    auto* h = static_cast<ObjectHolder*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const auto* entry = static_cast<const MemberLookup*>(lua_touserdata(L, lua_upvalueindex(2)));
+    const GenericClass* cls = entry->where;
+    // A method of a base class acts on the caller's own object, up-cast now.
+    const CallSelf self{h, entry->reachable ? entry->Cast(h->object) : nullptr, h->isConst != 0};
+    if (!self.object)
+    {
+        // An empty smart pointer reaches its pointee's methods with no object behind them.
+        host->ReportErrorOn(L, "Can't call method '%s.%s' of an empty object.\n", cls->FullName.c_str(),
+                            entry->name);
+        return 0;
+    }
+    auto first = cls->m_Methods.begin() + std::ptrdiff_t(entry->first);
+    int n;
+    GenericMethod* only = entry->count == 1 ? first->second : nullptr;
+    if (only && only->GetMatchCost(host, L, self) < NoMatch)
+    {
+        CallGuard guard(host);
+        n = only->Invoke(host, L, self);
+    }
+    else
+        n = DispatchMethod(host, L, cls, first, first + std::ptrdiff_t(entry->count), self, entry->name);
+    if (n == 1 && (only ? only->MayPushObject : lua_type(L, -1) == LUA_TUSERDATA))
+        KeepParentAlive(L, h, lua_upvalueindex(1));
+    return n;
 }
 
 int GenericClass::MetaOperatorIndex(lua_State* L)
@@ -971,7 +1312,9 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* L)
         if (result && result->cls->KeepsParent)
         {
             lua_rawgeti(L, LUA_REGISTRYINDEX, anchor);
-            lua_setfenv(L, -2);
+            lua_insert(L, -2);
+            CopyAnchors(L, -2);
+            lua_remove(L, -2);
         }
         luaL_unref(L, LUA_REGISTRYINDEX, anchor);
     }
@@ -1026,28 +1369,32 @@ int GenericClass::ConstructorCall(lua_State* L)
 
 } // namespace i
 
-int LuaGlobalFunctionDispatcherBody(lua_State* L)
+namespace
 {
-    CHost* host = CHost::FromState(L);
-    std::size_t length = 0;
-    const char* name = lua_tolstring(L, lua_upvalueindex(1), &length);
-    const std::vector<i::GenericFunction*>* functions = host->FindFunctions(std::string_view(name, length));
-    if (!functions)
-    {
-        host->ReportErrorOn(L, "LuaGlobalFunctionDispatcher: panic - can't find GenericFunction %s!\n", name);
-        return 0;
-    }
+int CallFunction(CHost* host, lua_State* L, i::GenericFunction* f)
+{
+    CallGuard guard(host);
+    const int args = lua_gettop(L);
+    if (f->Policy) f->Policy->BeforeCall(host, L, nullptr, false, 1);
+    int results = f->Call(host, L);
+    if (f->Policy) results = f->Policy->AfterCall(host, L, nullptr, false, results);
+    if (results == 1 && f->MayPushObject) i::KeepArgumentsAlive(L, args);
+    return results;
+}
+
+// The report of a call no overload takes. costs holds the cost of every overload that takes the
+// call's number of arguments, in order; the others cost NoMatch, so the candidates listed are those
+// a weighing of every overload in order would list.
+int ReportFunctionMismatch(CHost* host, lua_State* L, const i::OverloadSet& set,
+                           const std::vector<i::GenericFunction*>& weighed, const int* costs)
+{
     i::Choice<i::GenericFunction, i::MaxFunctionCandidates> choice;
-    for (i::GenericFunction* f : *functions) choice.Offer(f, f->Matcher(host, L, 1, 0, true));
-    if (i::GenericFunction* f = choice.Winner())
+    std::size_t next = 0;
+    for (i::GenericFunction* f : set.all)
     {
-        CallGuard guard(host);
-        const int args = lua_gettop(L);
-        if (f->Policy) f->Policy->BeforeCall(host, L, nullptr, false, 1);
-        int results = f->Call(host, L);
-        if (f->Policy) results = f->Policy->AfterCall(host, L, nullptr, false, results);
-        if (results == 1) i::KeepArgumentsAlive(L, args);
-        return results;
+        int cost = i::NoMatch;
+        if (next < weighed.size() && weighed[next] == f) cost = costs[next++];
+        choice.Offer(f, cost);
     }
     std::string list;
     for (int k = 0; k < choice.count; ++k)
@@ -1060,9 +1407,90 @@ int LuaGlobalFunctionDispatcherBody(lua_State* L)
     std::string args;
     i::DescribeArguments(L, 1, lua_gettop(L), args);
     host->ReportErrorOn(
-        L, "Can't match function to call %s, candidates are:\n%sParameters are:\n%sCaused by: %s.\n", name,
-        list.c_str(), args.c_str(), i::Cause(choice.best));
+        L, "Can't match function to call %s, candidates are:\n%sParameters are:\n%sCaused by: %s.\n",
+        set.name.c_str(), list.c_str(), args.c_str(), i::Cause(choice.best));
     return 0;
+}
+} // namespace
+
+int LuaGlobalFunctionDispatcherBody(lua_State* L)
+{
+    CHost* host = CHost::FromState(L);
+    const auto* set = static_cast<const i::OverloadSet*>(lua_touserdata(L, lua_upvalueindex(2)));
+    if (!set || set->all.empty())
+    {
+        const char* name = lua_tostring(L, lua_upvalueindex(1));
+        host->ReportErrorOn(L, "LuaGlobalFunctionDispatcher: panic - can't find GenericFunction %s!\n",
+                            name ? name : "");
+        return 0;
+    }
+    if (set->all.size() == 1)
+    {
+        i::GenericFunction* f = set->all[0];
+        const int cost = f->Matcher(host, L, 1, 0, true);
+        if (cost < i::NoMatch) return CallFunction(host, L, f);
+        return ReportFunctionMismatch(host, L, *set, set->all, &cost);
+    }
+    // Only overloads of the call's argument count can match it.
+    static const std::vector<i::GenericFunction*> none;
+    const std::size_t top = std::size_t(lua_gettop(L));
+    const std::vector<i::GenericFunction*>& weighed = set->anyCount               ? set->all
+                                                      : top < set->byCount.size() ? set->byCount[top]
+                                                                                  : none;
+    constexpr std::size_t Inline = 32;
+    int inlineCosts[Inline];
+    std::unique_ptr<int[]> manyCosts;
+    int* costs = inlineCosts;
+    if (weighed.size() > Inline)
+    {
+        manyCosts.reset(new int[weighed.size()]);
+        costs = manyCosts.get();
+    }
+    // The buckets hold only overloads of the call's argument count. Only the winner is kept here;
+    // the report, when there is none, is made from the costs.
+    const int offered = set->anyCount ? 0 : i::CountChecked;
+    // The arguments' types rule out most overloads, and give the cost of those whose parameters
+    // are all numbers, booleans and texts, without asking their matchers.
+    uint16_t types[i::MaxShapedParams];
+    const bool shaped = !set->anyCount && top <= std::size_t(i::MaxShapedParams);
+    if (shaped)
+        for (std::size_t k = 0; k < top; ++k) types[k] = uint16_t(1u << lua_type(L, int(k) + 1));
+    const unsigned generation = host->ClassGeneration();
+    i::GenericFunction* winner = nullptr;
+    int best = i::NoMatch;
+    int ties = 0;
+    for (std::size_t k = 0; k < weighed.size(); ++k)
+    {
+        i::GenericFunction* f = weighed[k];
+        int cost = -1;
+        if (shaped)
+        {
+            if (f->FilterGeneration != generation) f->BuildFilter(host, generation);
+            if (f->Filtered)
+            {
+                for (std::size_t a = 0; a < top && cost < 0; ++a)
+                    if (types[a] & f->Reject[a]) cost = i::NoMatch;
+                if (cost < 0 && f->AllSimple)
+                {
+                    cost = 1;
+                    for (std::size_t a = 0; a < top; ++a)
+                        if (!(types[a] & f->Shapes[a].exact)) cost = i::MulCost(cost, 2);
+                }
+            }
+        }
+        if (cost < 0) cost = f->Matcher(host, L, 1, offered, true);
+        costs[k] = cost;
+        if (cost < best)
+        {
+            best = cost;
+            winner = weighed[k];
+            ties = 1;
+        }
+        else if (cost == best)
+            ++ties;
+    }
+    if (best < i::NoMatch && ties == 1) return CallFunction(host, L, winner);
+    return ReportFunctionMismatch(host, L, *set, weighed, costs);
 }
 
 int LuaGlobalFunctionDispatcher(lua_State* L)

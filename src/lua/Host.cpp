@@ -76,8 +76,9 @@ void CHost::ReleaseDeclarations()
     for (i::GenericClass* cls : m_AllClasses) i::DestroyDeclaration(cls);
     m_AllClasses.clear();
     for (auto& entry : m_Functions)
-        for (i::GenericFunction* f : entry.second) i::DestroyDeclaration(f);
+        for (i::GenericFunction* f : entry.second.all) i::DestroyDeclaration(f);
     m_ClassesByType.clear();
+    for (TypeSlot& slot : m_TypeCache) slot = TypeSlot{};
     m_ClassesByName.clear();
     m_Functions.clear();
     m_Arena.Release();
@@ -100,6 +101,7 @@ void CHost::BeginRegistration()
 void CHost::EndRegistration()
 {
     if (g_Registering.empty() || g_Registering.back() != this) return;
+    BuildLookups();
     g_Registering.pop_back();
     if (!m_RegistrationPushes.empty())
     {
@@ -178,10 +180,18 @@ void CHost::ReportErrorOn(lua_State* L, const char* format, ...)
     va_end(args);
 }
 
-i::GenericClass* CHost::FindClassByType(i::TypeKey key) const
+i::GenericClass* CHost::FindClassByTypeSlow(i::TypeKey key) const
 {
     auto it = m_ClassesByType.find(key);
-    return it == m_ClassesByType.end() ? nullptr : it->second;
+    i::GenericClass* cls = it == m_ClassesByType.end() ? nullptr : it->second;
+    // Only found classes are cached: a class registered later is found then.
+    if (cls)
+    {
+        TypeSlot& slot = m_TypeCache[(reinterpret_cast<uintptr_t>(key) >> 3) & (TypeCacheSize - 1)];
+        slot.key = key;
+        slot.cls = cls;
+    }
+    return cls;
 }
 
 i::GenericClass* CHost::FindClassByName(std::string_view fullName) const
@@ -193,7 +203,28 @@ i::GenericClass* CHost::FindClassByName(std::string_view fullName) const
 const std::vector<i::GenericFunction*>* CHost::FindFunctions(std::string_view fullName) const
 {
     auto it = m_Functions.find(fullName);
-    return it == m_Functions.end() ? nullptr : &it->second;
+    return it == m_Functions.end() ? nullptr : &it->second.all;
+}
+
+i::OverloadSet& CHost::AddOverload(i::GenericFunction& fn)
+{
+    i::OverloadSet& set = m_Functions[fn.FullName];
+    if (set.name.empty()) set.name = fn.FullName;
+    set.Add(&fn);
+    return set;
+}
+
+void CHost::BuildLookups()
+{
+    bool pending = false;
+    for (i::GenericClass* cls : m_AllClasses) pending = pending || !cls->m_LookupBuilt;
+    if (!pending || !m_State) return;
+    RunProtected(
+        [&](lua_State* L)
+        {
+            for (i::GenericClass* cls : m_AllClasses)
+                if (!cls->m_LookupBuilt) cls->BuildLookup(this, L);
+        });
 }
 
 // Walks table[first component] and places the rest below it, creating tables on the way.
@@ -251,7 +282,10 @@ void CHost::PlaceClass(lua_State* L, i::GenericClass& cls)
             [&](int table, const char*)
             {
                 cls.Initialize(this);
+                cls.m_LookupBuilt = false;
                 m_ClassesByType[cls.Key()] = &cls;
+                for (TypeSlot& slot : m_TypeCache) slot = TypeSlot{};
+                ++m_ClassGeneration;
                 m_ClassesByName[cls.FullName] = &cls;
                 lua_getfield(L, table, cls.ShortName.c_str());
                 TableInPlace(L);
@@ -277,8 +311,10 @@ void CHost::PlaceFunction(lua_State* L, i::GenericFunction& fn)
     PlaceAt(L, LUA_GLOBALSINDEX, fn.FullName.c_str(),
             [&](int table, const char*)
             {
+                auto set = m_Functions.find(fn.FullName);
                 lua_pushstring(L, fn.FullName.c_str());
-                lua_pushcclosure(L, &LuaGlobalFunctionDispatcher, 1);
+                lua_pushlightuserdata(L, set == m_Functions.end() ? nullptr : &set->second);
+                lua_pushcclosure(L, &LuaGlobalFunctionDispatcher, 2);
                 lua_setfield(L, table, fn.ShortName.c_str());
             });
 }
@@ -300,7 +336,7 @@ void CHost::RegisterNamespace(NamespaceDeclaration& ns)
     for (i::GenericClass* cls : ns.m_Classes)
         if (std::find(m_AllClasses.begin(), m_AllClasses.end(), cls) == m_AllClasses.end())
             m_AllClasses.push_back(cls);
-    for (i::GenericFunction* fn : ns.m_Functions) m_Functions[fn->FullName].push_back(fn);
+    for (i::GenericFunction* fn : ns.m_Functions) AddOverload(*fn);
     RunProtected(
         [&](lua_State* L)
         {
@@ -314,7 +350,7 @@ void CHost::RegisterNamespace(NamespaceDeclaration& ns)
 
 void CHost::RegisterFunction(i::GenericFunction& fn)
 {
-    m_Functions[fn.FullName].push_back(&fn);
+    AddOverload(fn);
     RunProtected([&](lua_State* L) { PlaceFunction(L, fn); });
 }
 

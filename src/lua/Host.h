@@ -39,9 +39,18 @@ public:
 
     void RegisterNamespace(NamespaceDeclaration& ns);
     void RegisterFunction(i::GenericFunction& function);
-    i::GenericClass* FindClassByType(i::TypeKey key) const;
+    i::GenericClass* FindClassByType(i::TypeKey key) const
+    {
+        // Every class parameter and pushed object asks this: a small cache in front of the map.
+        const TypeSlot& slot = m_TypeCache[(reinterpret_cast<uintptr_t>(key) >> 3) & (TypeCacheSize - 1)];
+        if (slot.key == key && key) return slot.cls;
+        return FindClassByTypeSlow(key);
+    }
     i::GenericClass* FindClassByName(std::string_view fullName) const;
     const std::vector<i::GenericFunction*>* FindFunctions(std::string_view fullName) const;
+    // Advances whenever a class is placed: what was worked out from the registered classes is
+    // worked out again.
+    unsigned ClassGeneration() const { return m_ClassGeneration; }
     bool IsExist(const char* name);
 
     // Calls the Lua function at a dotted global name with up to 10 arguments; every failure is
@@ -92,16 +101,30 @@ private:
     // Runs work on the state in a protected call; a Lua error it raises is reported.
     void RunProtected(const std::function<void(lua_State*)>& work);
     void RegisterBuiltins();
+    i::OverloadSet& AddOverload(i::GenericFunction& fn);
+    // Fills the look-up tables of the classes that have none yet.
+    void BuildLookups();
     // PushGlobalByPath run in a protected call, so a script's __index that raises cannot end the
     // process: 1 = value pushed, 0 = nothing pushed, -1 = the error value pushed.
     int PushGlobalProtected(const char* name);
     int m_LookupRef = LUA_NOREF;
 
+    i::GenericClass* FindClassByTypeSlow(i::TypeKey key) const;
+    unsigned m_ClassGeneration = 1;
+    struct TypeSlot
+    {
+        i::TypeKey key = nullptr;
+        i::GenericClass* cls = nullptr;
+    };
+    static constexpr std::size_t TypeCacheSize = 256;
+    mutable TypeSlot m_TypeCache[TypeCacheSize];
+
     std::map<i::TypeKey, i::GenericClass*> m_ClassesByType;
     // Every class ever registered, replaced ones too, so each is destroyed once.
     std::vector<i::GenericClass*> m_AllClasses;
     std::map<std::string, i::GenericClass*, std::less<>> m_ClassesByName;
-    std::map<std::string, std::vector<i::GenericFunction*>, std::less<>> m_Functions;
+    // Map nodes never move, so the closures carry pointers to their overload sets.
+    std::map<std::string, i::OverloadSet, std::less<>> m_Functions;
     std::vector<std::pair<void*, void (*)(void*)>> m_Cleanup;
     ko::BlockArena m_Arena{32768};
     std::vector<bool> m_RegistrationPushes;
@@ -113,7 +136,10 @@ class CallGuard
 {
 public:
     explicit CallGuard(CHost* host) : m_Host(host), m_Depth(host->CleanupDepth()) {}
-    ~CallGuard() { m_Host->UnwindCleanup(m_Depth); }
+    ~CallGuard()
+    {
+        if (m_Host->CleanupDepth() > m_Depth) m_Host->UnwindCleanup(m_Depth);
+    }
     CallGuard(const CallGuard&) = delete;
     CallGuard& operator=(const CallGuard&) = delete;
 

@@ -1,6 +1,8 @@
 #include "BindingFixture.h"
 #include "LuaTestSupport.h"
 
+#include "lua/LuaHeap.h"
+
 #include <gtest/gtest.h>
 
 using namespace bindfix;
@@ -115,6 +117,19 @@ TEST_F(BindingTest, FailedMatchesReportCandidatesArgumentsAndCause)
          "Can't match method to call 'Vec2.__add', candidates are:\n__add(const Vec2&) "
          "const\n__add(float) const\nParameters are:\n* number\n* custom class: Vec2\nCaused "
          "by: no one can be used.\n"},
+        // Only overloads of the call's argument count are weighed; the report still lists them all.
+        {"Six(1, 'x')",
+         "Can't match function to call Six, candidates are:\nSix(int)\nSix(int, int)\nSix(const "
+         "char*)\nSix(const Vec2&)\nSix(bool)\nSix(int, int, int)\nParameters are:\n* number\n* "
+         "string\nCaused by: no one can be used.\n"},
+        {"Six()",
+         "Can't match function to call Six, candidates are:\nSix(int)\nSix(int, int)\nSix(const "
+         "char*)\nSix(const Vec2&)\nSix(bool)\nSix(int, int, int)\nParameters are:\nNone\nCaused by: "
+         "no one can be used.\n"},
+        {"Six(1, 2, 3, 4)",
+         "Can't match function to call Six, candidates are:\nSix(int)\nSix(int, int)\nSix("
+         "const char*)\nSix(const Vec2&)\nSix(bool)\nSix(int, int, int)\nParameters are:\n* "
+         "number\n* number\n* number\n* number\nCaused by: no one can be used.\n"},
         {"Base(1).nothing", "MetaOperatorIndex: error - unknown symbol nothing.\n"},
         {"Base(1)[1]", "MetaOperatorIndex: panic - currently supports only string indexes.\n"},
         {"MakeUnregistered()",
@@ -280,6 +295,45 @@ TEST_F(BindingTest, BaseMethodValuesActOnTheirOwnObjects)
     EXPECT_EQ(Eval(*lua, "t() .. g()"), "76");
 }
 
+TEST_F(BindingTest, MethodValuesAreMadeOncePerObject)
+{
+    ASSERT_TRUE(lua->Run(std::string("a = Derived(1); b = Derived(2); fa = a.GetValue")));
+    EXPECT_EQ(Eval(*lua, "rawequal(a.GetValue, fa)"), "true");
+    EXPECT_EQ(Eval(*lua, "rawequal(a.GetValue, b.GetValue)"), "false");
+    EXPECT_EQ(Eval(*lua, "rawequal(a.Twice, fa)"), "false");
+    // A view of the same object is another holder with method values of its own.
+    EXPECT_EQ(Eval(*lua, "rawequal(__cast(a, 'Base').GetValue, fa)"), "false");
+    EXPECT_EQ(Eval(*lua, "__cast(a, 'Base').GetValue() .. fa() .. b.GetValue()"), "112");
+}
+
+TEST_F(BindingTest, ReadsAndCallsAllocateNothingOnceMethodValuesExist)
+{
+    ASSERT_TRUE(lua->Run(std::string(R"(
+        local d, v, h = Derived(4), Vec2(1, 2), Holder()
+        function Work()
+            local sum = 0
+            for i = 1, 50 do
+                sum = sum + d.GetValue() + d.Twice() + d.Extra + v.X + v.Length2 + v.Dot(v) + Six(i) +
+                      Six(i, 1) + h.fixed
+            end
+            return sum
+        end)")));
+    lua_State* L = lua->GetState();
+    auto work = [&]
+    {
+        lua_getglobal(L, "Work");
+        lua_call(L, 0, 1);
+        const double sum = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return sum;
+    };
+    const double first = work(); // makes the method values
+    const std::size_t before = ko::lua::LuaHeap::Global().AllocationCount();
+    EXPECT_EQ(work(), first);
+    EXPECT_EQ(ko::lua::LuaHeap::Global().AllocationCount(), before);
+    EXPECT_TRUE(reports.Reports().empty()) << reports.Last();
+}
+
 TEST_F(BindingTest, Casts)
 {
     ASSERT_TRUE(lua->Run(std::string("m = Mixed(); b = AsBase(m); d = Derived(5)")));
@@ -325,6 +379,11 @@ TEST_F(BindingTest, ForeignUserdataIsNeverTakenForAnObject)
     reports.Clear();
     // The metamethods of a class refuse a foreign object too.
     EXPECT_EQ(Eval(*lua, "getmetatable(Base()).__index(io.stdout, 'GetValue')"), "nil");
+    // A table given a class's metatable (with as many entries as a holder has bytes) is no object.
+    EXPECT_EQ(Eval(*lua,
+                   "setmetatable({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, "
+                   "22, 23, 24}, getmetatable(Vec2())).X"),
+              "nil");
     EXPECT_EQ(Eval(*lua, "Base.__MLUABIND_LUANAMESPACEDESCRIPTIONTAG"), "Base");
 }
 

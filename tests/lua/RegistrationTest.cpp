@@ -119,6 +119,44 @@ TEST_F(RegistrationTest, OverloadsFromSeparateRegistrationsAreMatchedTogether)
     EXPECT_EQ(Eval(*lua, "Overload(3) .. Overload(3, 4)"), "312");
 }
 
+// A parameter class that, registered again, can be made from a number.
+struct Late
+{
+    Late() = default;
+    explicit Late(int v) : value(v) {}
+    int value = 0;
+};
+int UseLate(const Late& l)
+{
+    return l.value;
+}
+int UseLate(const char*)
+{
+    return -1;
+}
+
+TEST_F(RegistrationTest, ArgumentTypesAreWeighedAgainstTheClassesRegisteredNow)
+{
+    lua->BeginRegistration();
+    lua->RegisterNamespace(
+        DeclareNamespace("")
+            .AddClass(Class<Late>("Late").Constructor<>())
+            .AddFunction(Function("UseLate", static_cast<int (*)(const Late&)>(&UseLate)))
+            .AddFunction(Function("UseLate", static_cast<int (*)(const char*)>(&UseLate))));
+    lua->EndRegistration();
+    EXPECT_EQ(Eval(*lua, "UseLate(Late()) .. UseLate('s')"), "0-1");
+    EXPECT_EQ(Eval(*lua, "UseLate(5)"), "nil");
+    EXPECT_NE(reports.Last().find("Caused by: no one can be used."), std::string::npos) << reports.Last();
+    // Registered again with a constructor from a number: a number now makes a Late at cost 3.
+    lua->BeginRegistration();
+    lua->RegisterNamespace(
+        DeclareNamespace("").AddClass(Class<Late>("Late").Constructor<>().Constructor<int>()));
+    lua->EndRegistration();
+    reports.Clear();
+    EXPECT_EQ(Eval(*lua, "UseLate(5)"), "5");
+    EXPECT_TRUE(reports.Reports().empty()) << reports.Last();
+}
+
 template <int N> int Many(int)
 {
     return N;
@@ -172,6 +210,24 @@ TEST_F(RegistrationTest, ReportsListAtMostNineteenFunctionAndFortyNineOtherCandi
         EXPECT_EQ(lines, c.listed) << c.call;
         EXPECT_NE(report.find("Caused by: ambiguity."), std::string::npos) << c.call;
     }
+}
+
+TEST_F(RegistrationTest, AClassRegisteredAgainUnderTheSameNameKeepsItsObjectsWorking)
+{
+    lua->BeginRegistration();
+    lua->RegisterNamespace(
+        DeclareNamespace("").AddClass(Class<Top>("Twin").Constructor<>().Method("Name", &Top::Name)));
+    lua->EndRegistration();
+    ASSERT_TRUE(lua->Run(std::string("old = Twin()")));
+    // Another type under the same name: both classes' objects share the name's metatable.
+    lua->BeginRegistration();
+    lua->RegisterNamespace(DeclareNamespace("").AddClass(
+        Class<Anonymous>("Twin").Constructor<>().Method("Get", &Anonymous::Get)));
+    lua->EndRegistration();
+    EXPECT_EQ(Eval(*lua, "old.Name() .. Twin().Get()"), "method17");
+    EXPECT_TRUE(reports.Reports().empty()) << reports.Last();
+    EXPECT_EQ(Eval(*lua, "Twin().Name"), "nil");
+    EXPECT_EQ(reports.Last(), "MetaOperatorIndex: error - unknown symbol Name.\n");
 }
 
 TEST_F(RegistrationTest, BracketsNest)

@@ -201,6 +201,19 @@ do
     b.dec()
     check_eq(b.value, 20)
 
+    -- Method values belong to their own iterator, also to one made from another.
+    local p = v.begin()
+    local step = p.inc
+    local q = p + 0
+    q.inc()
+    check_eq(p.value, 10, 'inc of the new iterator moves only it')
+    check_eq(q.value, 20)
+    step()
+    check_eq(p.value, 20)
+    check_eq(q.value, 20)
+    check(rawequal(p.inc, step), 'a method value is made once per object')
+    check(not rawequal(q.inc, step))
+
     local copy = fx.NumbersT(v)
     check_eq(copy.size(), 5)
     copy.clear()
