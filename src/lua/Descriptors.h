@@ -145,7 +145,9 @@ public:
             if (lua_type(L, 1) != LUA_TUSERDATA || lua_touserdata(L, 1) != self.holder) return NoMatch;
             first = 2;
         }
-        const int cost = Matcher(host, L, first, 0, true);
+        // No parameters: what the matcher would answer, from the count alone.
+        const int cost =
+            NoParams ? (lua_gettop(L) == first - 1 ? 1 : NoMatch) : Matcher(host, L, first, 0, true);
         return cost >= NoMatch ? NoMatch : MulCost(cost, factor);
     }
     int Invoke(CHost* host, lua_State* L, const CallSelf& self)
@@ -163,6 +165,7 @@ public:
     // Whether a result can be an object (which may have to keep its parent alive); false for
     // numbers, texts and no result.
     bool MayPushObject = true;
+    bool NoParams = false; // set where the method is known to take no arguments
     SmallString Name;
     ArgMatcher Matcher;
     SignatureBuilder Signature;

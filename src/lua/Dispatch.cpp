@@ -62,11 +62,13 @@ std::string Candidates(CHost* host, GenericMethod* const* list, int n)
     return out;
 }
 
-// A holder's environment is the globals table until it needs a table of its own: its anchors (the
-// objects it keeps alive, at 1, 2, ...) and its method values (by name).
+// A holder's environment is the registry until it needs a table of its own: its anchors (the
+// objects it keeps alive, at 1, 2, ...) and its method values (by name). Never the globals, where
+// scripts set names: IndexFast looks a kept method value up without asking which table it has.
 bool HasOwnEnvironment(lua_State* L, int envIndex)
 {
-    return lua_istable(L, envIndex) && !lua_rawequal(L, envIndex, LUA_GLOBALSINDEX);
+    return lua_istable(L, envIndex) && !lua_rawequal(L, envIndex, LUA_REGISTRYINDEX) &&
+           !lua_rawequal(L, envIndex, LUA_GLOBALSINDEX);
 }
 
 // Whether a holder keeps a Lua-owned object alive: it owns it, or it is a view anchored to its owner.
@@ -790,6 +792,8 @@ ObjectHolder* GenericClass::NewObjectHolder(lua_State* L)
 {
     auto* h = static_cast<ObjectHolder*>(lua_newuserdata(L, sizeof(ObjectHolder)));
     *h = ObjectHolder{nullptr, this, 1, 0};
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    lua_setfenv(L, -2);
     PushMetatable(L);
     lua_setmetatable(L, -2);
     return h;
@@ -1103,20 +1107,16 @@ int GenericClass::ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& 
 
 int GenericClass::IndexFast(lua_State* L)
 {
-    // A method value made before. Only holders' own environments keep our method values, and only
-    // under their names; a holder whose environment is still the globals table has none, and the
-    // globals may hold another holder's value. Nothing here can throw, so the guard is kept for the rest.
+    // A method value made before. Only holders' own environments keep our method values, only under
+    // their names; the registry, where a holder without one points, has none. Nothing here can throw,
+    // so the guard is kept for the rest.
     if (lua_type(L, 1) == LUA_TUSERDATA)
     {
         lua_getfenv(L, 1);
-        if (!lua_rawequal(L, -1, LUA_GLOBALSINDEX))
-        {
-            lua_pushvalue(L, 2);
-            lua_rawget(L, -2);
-            if (lua_tocfunction(L, -1) == &Guarded<&GenericClass::MethodValueCall>) return 1;
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_tocfunction(L, -1) == &Guarded<&GenericClass::MethodValueCall>) return 1;
+        lua_pop(L, 2);
     }
     return Guarded<&GenericClass::IndexMember>(L);
 }
