@@ -1061,7 +1061,8 @@ int GenericClass::ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& 
         }
         else
         {
-            // Kept already: a class without methods of its own reads through IndexMember alone.
+            // Kept already, for a holder whose __index was made for a class without methods (a class
+            // registered again under its name) and so does not look here first.
             lua_pushvalue(L, 2);
             lua_rawget(L, -2);
             if (lua_tocfunction(L, -1) == &Guarded<&GenericClass::MethodValueCall>) return 1;
