@@ -1143,7 +1143,8 @@ int GenericClass::IndexMember(lua_State* L)
     return MetaOperatorIndex(L);
 }
 
-int GenericClass::MethodValueCall(lua_State* L)
+// Inlined into its guard, the only caller: a kept method value's call is the binding's hottest path.
+__attribute__((always_inline)) inline int GenericClass::MethodValueCall(lua_State* L)
 {
     auto* binding = static_cast<MethodBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
     CHost* host = binding->host;
