@@ -7,6 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -76,7 +79,9 @@ inline std::vector<graphics::Vertex> TinyQuads(int count)
 }
 
 // The console output, keeping one counter of every run by its benchmark's name, divided by divisor, for the
-// table the benchmark prints at the end.
+// table the benchmark prints at the end. With no counter named, the time of one iteration in seconds.
+// Every repetition is kept too, so that tables can print the median of the same run (Median()) rather
+// than the last repetition.
 class CounterReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -87,16 +92,63 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
-            auto it = run.counters.find(m_Counter);
-            if (it != run.counters.end()) m_Rates[run.benchmark_name()] = it->second.value / m_Divisor;
+            double value = 0;
+            if (m_Counter.empty())
+            {
+                if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+                value = run.real_accumulated_time / double(run.iterations);
+            }
+            else
+            {
+                auto it = run.counters.find(m_Counter);
+                if (it == run.counters.end()) continue;
+                value = it->second.value / m_Divisor;
+            }
+            m_Rates[run.benchmark_name()] = value;
+            if (run.run_type == Run::RT_Iteration)
+            {
+                std::string key = run.run_name.function_name;
+                if (!run.run_name.args.empty()) key += "/" + run.run_name.args;
+                m_Samples[key].push_back(value);
+            }
         }
     }
 
+    // The median of every repetition of a benchmark (name and arguments, as "CompositeFrame/1024/768").
+    double Median(const std::string& name) const
+    {
+        auto it = m_Samples.find(name);
+        if (it == m_Samples.end() || it->second.empty()) return 0.0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    double Min(const std::string& name) const
+    {
+        auto it = m_Samples.find(name);
+        return it == m_Samples.end() || it->second.empty()
+                   ? 0.0
+                   : *std::min_element(it->second.begin(), it->second.end());
+    }
+
     std::map<std::string, double> m_Rates;
+    std::map<std::string, std::vector<double>> m_Samples;
 
 private:
     std::string m_Counter;
     double m_Divisor;
 };
+
+// Keeps the process on the CPU it runs on, so runs do not move between cores (and caches) mid-measure.
+inline void PinToOneCpu()
+{
+    const int cpu = sched_getcpu();
+    if (cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof(set), &set);
+}
 
 } // namespace ko::bench

@@ -33,6 +33,8 @@ constexpr int kScaledSourceW = 728; // 728 x 1.40625 = 1023.75
 constexpr int kScaledSourceH = 546; // 546 x 1.40625 = 767.8
 constexpr int kSmallQuads = 5000;
 constexpr int kTinyQuads = 2000;
+// The table prints the median of these, all from the same run.
+constexpr int kRepetitions = 5;
 
 // The engine side: the device holder on a memory sink, a batcher, and textures.
 class Engine
@@ -153,12 +155,12 @@ void Memcpy_Frame(benchmark::State& state)
     SetRate(state, double(kWidth) * kHeight);
 }
 
-BENCHMARK(Ours_Opaque1to1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Ours_Blended1to1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Ours_BlendedScaled)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Ours_Small16Blended)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Ours_Tiny8Additive)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Memcpy_Frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Ours_Opaque1to1)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
+BENCHMARK(Ours_Blended1to1)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
+BENCHMARK(Ours_BlendedScaled)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
+BENCHMARK(Ours_Small16Blended)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
+BENCHMARK(Ours_Tiny8Additive)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
+BENCHMARK(Memcpy_Frame)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
 
 #ifdef KO_HAVE_PIXMAN
 // Pixman takes premultiplied pixels; the conversion happens here, outside the timed loops.
@@ -244,11 +246,11 @@ void Pixman_Tiny8Additive(benchmark::State& state)
     SetRate(state, double(kTinyQuads) * 64);
 }
 
-BENCHMARK(Pixman_Opaque1to1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Pixman_Blended1to1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Pixman_BlendedScaled)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Pixman_Small16Blended)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Pixman_Tiny8Additive)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Pixman_Opaque1to1)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
+BENCHMARK(Pixman_Blended1to1)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
+BENCHMARK(Pixman_BlendedScaled)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
+BENCHMARK(Pixman_Small16Blended)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
+BENCHMARK(Pixman_Tiny8Additive)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
 #endif
 
 } // namespace
@@ -256,18 +258,21 @@ BENCHMARK(Pixman_Tiny8Additive)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    ko::bench::PinToOneCpu();
     // Collects the rates while printing as usual, for the ratio table at the end.
     ko::bench::CounterReporter reporter("Mpix/s", 1.0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-16s %12s %12s %8s %12s\n", "case", "ours Mpix/s", "pixman", "ratio", "memcpy");
-    double copy = reporter.m_Rates.count("Memcpy_Frame") ? reporter.m_Rates["Memcpy_Frame"] : 0.0;
+    std::printf("\nmedians of %d repetitions\n%-16s %12s %12s %8s %12s\n", kRepetitions, "case",
+                "ours Mpix/s", "pixman", "ratio", "memcpy");
+    const double copy = reporter.Median("Memcpy_Frame");
     for (const char* name : {"Opaque1to1", "Blended1to1", "BlendedScaled", "Small16Blended", "Tiny8Additive"})
     {
-        double ours = reporter.m_Rates[std::string("Ours_") + name];
-        double theirs = reporter.m_Rates[std::string("Pixman_") + name];
+        const double ours = reporter.Median(std::string("Ours_") + name);
+        const double theirs = reporter.Median(std::string("Pixman_") + name);
         std::printf("%-16s %12.1f %12.1f %8.2f %12.1f\n", name, ours, theirs,
                     theirs > 0 ? ours / theirs : 0.0, copy);
     }
+    std::printf("targets: opaque >= 1.0 of pixman, the other four >= 1.5\n");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,8 @@
 // One composite frame through the renderer's public operations: a full-screen background, 40 sprites
 // of 128 x 128, 300 glyph-size quads and 500 additive particle quads, on the 1024 x 768 virtual screen
-// shown in a 1024 x 768 and a 1920 x 1080 window. The time column is milliseconds per frame; the median
-// row is the one to read.
+// shown in a 1024 x 768 and a 1920 x 1080 window, beside a memcpy of a frame of the window's size. The table
+// at the end gives the median and the minimum of the repetitions, and the median over the memcpy's.
+#include "BenchQuads.h"
 #include "core/math/FloatMatrix.h"
 #include "graphics/device/D3DDevice.h"
 #include "graphics/render/Renderer.h"
@@ -12,7 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace ko::graphics;
@@ -102,14 +106,52 @@ void CompositeFrame(benchmark::State& state)
     ko::platform::UnregisterPresentSink(&sink);
 }
 
+constexpr int kRepetitions = 7;
+
+// The floor of a frame: copying its pixels once.
+void MemcpyFrame(benchmark::State& state)
+{
+    const size_t pixels = size_t(state.range(0)) * size_t(state.range(1));
+    std::vector<uint32_t> a(pixels, 1), b(pixels, 2);
+    for (auto _ : state)
+    {
+        std::memcpy(b.data(), a.data(), pixels * 4);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK(CompositeFrame)
     ->Args({1024, 768})
     ->Args({1920, 1080})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
+    ->Repetitions(kRepetitions);
+BENCHMARK(MemcpyFrame)
+    ->Args({1024, 768})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(kRepetitions);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    ko::bench::PinToOneCpu();
+    ko::bench::CounterReporter reporter("", 1.0); // seconds an iteration
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%d repetitions   %12s %12s %12s %10s %8s\n", kRepetitions, "median ms", "min ms",
+                "memcpy ms", "x memcpy", "target");
+    for (const char* size : {"1024/768", "1920/1080"})
+    {
+        const double median = reporter.Median(std::string("CompositeFrame/") + size) * 1e3;
+        const double least = reporter.Min(std::string("CompositeFrame/") + size) * 1e3;
+        const double copy = reporter.Median(std::string("MemcpyFrame/") + size) * 1e3;
+        std::printf("%-16s %12.3f %12.3f %12.3f %10.2f %8s\n", size, median, least, copy,
+                    copy > 0 ? median / copy : 0.0, std::strcmp(size, "1024/768") == 0 ? "<= 6" : "<= 8");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

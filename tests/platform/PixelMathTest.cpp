@@ -248,7 +248,9 @@ TEST(PixelMath, SampleStepRowMatchesThePerPixelRule)
                                                                  : Factor::Zero;
             const bool hasAlpha = next() % 2 == 0;
             std::vector<uint32_t> target(size_t(count) + 1), expected;
-            for (uint32_t& px : target) px = next();
+            // A target without alpha holds alpha 255 (the device's clears and writes keep it so); the
+            // kernels' shortcuts group pixels differently and rely on it.
+            for (uint32_t& px : target) px = next() | (hasAlpha ? 0u : 0xFF000000u);
             expected = target;
             BlendRow(expected.data(), out.data(), count, kind, blendState, hasAlpha);
             ASSERT_TRUE(

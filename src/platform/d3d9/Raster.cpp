@@ -1,14 +1,12 @@
 #include "platform/d3d9/Raster.h"
+#include "platform/d3d9/RasterKernels.h"
+#include "platform/d3d9/Sse2Pixels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace ko::platform::raster
 {
@@ -29,12 +27,25 @@ int64_t CeilDiv(int64_t a, int64_t b)
     return -FloorDiv(-a, b);
 }
 
+// floor(v) for |v| < 2^62 without the library call: truncation is exact there, one less when it rose.
+inline int64_t FloorToInt(double v)
+{
+    const int64_t truncated = static_cast<int64_t>(v);
+    return double(truncated) > v ? truncated - 1 : truncated;
+}
+
+// SnapCoordinate() for positions within the guard band, where the products stay far below 2^62.
+inline int64_t SnapInBand(float v)
+{
+    return FloorToInt(double(v) * kSubPixelScale + 0.5);
+}
+
 int64_t ToFixed(double v)
 {
     // Texel coordinates far outside the texture clamp anyway; keep the conversion defined.
     if (!(v > -1e15)) v = -1e15;
     if (v > 1e15) v = 1e15;
-    return static_cast<int64_t>(std::floor(v * 256.0 + 0.5));
+    return FloorToInt(v * 256.0 + 0.5);
 }
 
 // Point sampling: a coordinate in 1/256 texel moved to its nearest texel, half-way up. Multiplied
@@ -124,159 +135,9 @@ inline uint32_t SamplePoint(const TextureView& t, int64_t s256, int64_t t256)
 void BilinearGather(uint32_t* out, const uint32_t* texels, const int32_t* o00, const int32_t* o10,
                     const int32_t* o01, const int32_t* o11, const uint8_t* fx, const uint8_t* fy, int count);
 
-// ---------------------------------------------------------------------------------------------
-// Blending
-
 #if defined(__SSE2__)
-inline __m128i Div255Epu16(__m128i x) // round(x / 255) for x <= 255 * 255, as Div255Round
-{
-    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
-}
-
-inline __m128i AlphaBroadcast(__m128i px16)
-{
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, 0xFF), 0xFF);
-}
-
-inline __m128i BlendNormal4(__m128i s, __m128i d)
-{
-    const __m128i zero = _mm_setzero_si128(), ff = _mm_set1_epi16(255);
-    __m128i sl = _mm_unpacklo_epi8(s, zero), sh = _mm_unpackhi_epi8(s, zero);
-    __m128i dl = _mm_unpacklo_epi8(d, zero), dh = _mm_unpackhi_epi8(d, zero);
-    __m128i al = AlphaBroadcast(sl), ah = AlphaBroadcast(sh);
-    __m128i rl = _mm_add_epi16(_mm_mullo_epi16(sl, al), _mm_mullo_epi16(dl, _mm_sub_epi16(ff, al)));
-    __m128i rh = _mm_add_epi16(_mm_mullo_epi16(sh, ah), _mm_mullo_epi16(dh, _mm_sub_epi16(ff, ah)));
-    return _mm_packus_epi16(Div255Epu16(rl), Div255Epu16(rh));
-}
-
-inline __m128i BlendAdditive4(__m128i s, __m128i d)
-{
-    const __m128i zero = _mm_setzero_si128();
-    __m128i sl = _mm_unpacklo_epi8(s, zero), sh = _mm_unpackhi_epi8(s, zero);
-    __m128i rl = Div255Epu16(_mm_mullo_epi16(sl, AlphaBroadcast(sl)));
-    __m128i rh = Div255Epu16(_mm_mullo_epi16(sh, AlphaBroadcast(sh)));
-    return _mm_adds_epu8(d, _mm_packus_epi16(rl, rh));
-}
-
-// Two bilinear samples in 16-bit lanes: the horizontal sums c0 (256 - fx) + c1 fx are exact in 16 bits,
-// the vertical step multiplies to 32 bits, adds half and keeps the upper 16 bits, as Bilinear().
-// a, b: left and right texels of the top row; c, d: of the bottom row; wx, wy: fx and fy per pixel.
-inline __m128i BilinearPair16(__m128i a, __m128i b, __m128i c, __m128i d, __m128i wx, __m128i wy1)
-{
-    const __m128i half = _mm_set1_epi32(32768), w256 = _mm_set1_epi16(256);
-    __m128i iwx = _mm_sub_epi16(w256, wx), wy0 = _mm_sub_epi16(w256, wy1);
-    __m128i r0 = _mm_add_epi16(_mm_mullo_epi16(a, iwx), _mm_mullo_epi16(b, wx));
-    __m128i r1 = _mm_add_epi16(_mm_mullo_epi16(c, iwx), _mm_mullo_epi16(d, wx));
-    __m128i lo0 = _mm_mullo_epi16(r0, wy0), hi0 = _mm_mulhi_epu16(r0, wy0);
-    __m128i lo1 = _mm_mullo_epi16(r1, wy1), hi1 = _mm_mulhi_epu16(r1, wy1);
-    __m128i sumA =
-        _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo0, hi0), _mm_unpacklo_epi16(lo1, hi1)), half);
-    __m128i sumB =
-        _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo0, hi0), _mm_unpackhi_epi16(lo1, hi1)), half);
-    return _mm_packs_epi32(_mm_srli_epi32(sumA, 16), _mm_srli_epi32(sumB, 16));
-}
-
-// The same, packed to two ARGB pixels in the low half.
-inline __m128i BilinearPair(__m128i a, __m128i b, __m128i c, __m128i d, __m128i wx, __m128i wy1)
-{
-    return _mm_packus_epi16(BilinearPair16(a, b, c, d, wx, wy1), _mm_setzero_si128());
-}
-
-inline __m128i Modulate4(__m128i s, __m128i c16)
-{
-    const __m128i zero = _mm_setzero_si128();
-    __m128i sl = _mm_unpacklo_epi8(s, zero), sh = _mm_unpackhi_epi8(s, zero);
-    return _mm_packus_epi16(Div255Epu16(_mm_mullo_epi16(sl, c16)), Div255Epu16(_mm_mullo_epi16(sh, c16)));
-}
+using namespace sse2;
 #endif
-
-#if defined(__SSE2__)
-// The last 1 to 3 pixels of a row through the four-pixel kernel: short spans are common in triangles,
-// and the per-pixel rule is many times slower. Lanes past the row are zero and dropped.
-// Register moves only: a copy loop here becomes a library call that spills the caller's registers.
-inline __m128i LoadTail(const uint32_t* p, int n)
-{
-    if (n == 1) return _mm_cvtsi32_si128(int(p[0]));
-    const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    return n == 2 ? two : _mm_unpacklo_epi64(two, _mm_cvtsi32_si128(int(p[2])));
-}
-inline void StoreTail(uint32_t* p, __m128i v, int n)
-{
-    if (n == 1)
-    {
-        p[0] = uint32_t(_mm_cvtsi128_si32(v));
-        return;
-    }
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-    if (n == 3) p[2] = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 2)));
-}
-#endif
-
-#if defined(__SSE2__)
-// Out of line, so that the row loops keep the layout of their hot paths.
-[[gnu::noinline]] void BlendTailNormal(uint32_t* dst, const uint32_t* src, int n, __m128i force)
-{
-    __m128i r = BlendNormal4(LoadTail(src, n), _mm_or_si128(LoadTail(dst, n), force));
-    StoreTail(dst, _mm_or_si128(r, force), n);
-}
-#endif
-
-void BlendRowNormal(uint32_t* dst, const uint32_t* src, int n, bool hasAlpha)
-{
-    const uint32_t force = hasAlpha ? 0 : 0xFF000000u;
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i forceV = _mm_set1_epi32(int(force));
-    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
-    for (; i + 4 <= n; i += 4)
-    {
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        __m128i a = _mm_and_si128(s, alphaMask);
-        int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaMask));
-        if (opaque == 0xFFFF)
-        {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(s, forceV));
-            continue;
-        }
-        int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128()));
-        if (clear == 0xFFFF) continue;
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        __m128i r = BlendNormal4(s, _mm_or_si128(d, forceV));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(r, forceV));
-    }
-    if (i < n)
-    {
-        BlendTailNormal(dst + i, src + i, n - i, forceV);
-        return;
-    }
-#endif
-    for (; i < n; ++i) dst[i] = BlendPixel(src[i], dst[i], Factor::SrcAlpha, Factor::InvSrcAlpha, hasAlpha);
-}
-
-void BlendRowAdditive(uint32_t* dst, const uint32_t* src, int n, bool hasAlpha)
-{
-    const uint32_t force = hasAlpha ? 0 : 0xFF000000u;
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i forceV = _mm_set1_epi32(int(force));
-    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
-    for (; i + 4 <= n; i += 4)
-    {
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaMask), _mm_setzero_si128()));
-        if (clear == 0xFFFF) continue;
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(BlendAdditive4(s, d), forceV));
-    }
-    if (i < n)
-    {
-        __m128i r = BlendAdditive4(LoadTail(src + i, n - i), LoadTail(dst + i, n - i));
-        StoreTail(dst + i, _mm_or_si128(r, forceV), n - i);
-        return;
-    }
-#endif
-    for (; i < n; ++i) dst[i] = BlendPixel(src[i], dst[i], Factor::SrcAlpha, Factor::One, hasAlpha);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Triangle set-up
@@ -349,8 +210,8 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i)
     {
-        X[i] = SnapCoordinate(float(p[i]->x));
-        Y[i] = SnapCoordinate(float(p[i]->y));
+        X[i] = SnapInBand(float(p[i]->x));
+        Y[i] = SnapInBand(float(p[i]->y));
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
@@ -493,10 +354,7 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
 int64_t CTriangleShader::Fixed16(double v)
 {
     v = std::max(-1e12, std::min(1e12, v));
-    // floor() without the library call: below 2^63 the truncation is exact, one less when it rose.
-    const double scaled = v * 65536.0 + 0.5;
-    const int64_t truncated = static_cast<int64_t>(scaled);
-    return double(truncated) > scaled ? truncated - 1 : truncated;
+    return FloorToInt(v * 65536.0 + 0.5);
 }
 
 bool CTriangleShader::SpanStart(int stage, int py, int x, int64_t& s, int64_t& t, int64_t& ds,
@@ -657,8 +515,9 @@ int ClipToGuardBand(const FloatVertex* in, int count, FloatVertex* out)
 
 struct QuadScratch
 {
-    std::vector<int32_t> x0, x1;
-    std::vector<uint8_t> fx;
+    std::vector<int32_t> column;
+    std::vector<uint32_t> weight;
+    std::vector<int16_t> sums;
     std::vector<uint32_t> row;
 };
 
@@ -667,6 +526,95 @@ QuadScratch& Scratch()
     thread_local QuadScratch scratch;
     return scratch;
 }
+
+// Texel coordinate, in 1/256 texel, of the pixel centre p along one axis of a quad whose edges snap to
+// start and start + span (1/256 pixel) and carry the coordinates from and to:
+// floor((from + (p * 256 - start) / span * (to - from)) * size - 0.5) * 256 + 0.5). Every column takes
+// it, so the divide becomes a multiply by the reciprocal, and floor() a truncation; the result is kept
+// only when it lies clearly away from the floor's steps by more than the two forms can differ, otherwise
+// the exact form decides. Either way the value is the exact one.
+class CTexelAxis
+{
+public:
+    CTexelAxis(int64_t start, int64_t span, float from, float to, int size)
+        : m_Start(start), m_Span(double(span)), m_Inverse(1.0 / double(span)), m_From(from),
+          m_Delta(double(to) - from), m_Size(size)
+    {
+        // Rounding of the quotient (two ulps at most, the quotient being in [0, 1] at the centres inside)
+        // and of each later step, bounded far above by this share of the largest magnitude.
+        const double magnitude = (std::fabs(m_From) + std::fabs(m_Delta) + 1.0) * size * 256.0 + 1.0;
+        m_Slack = magnitude * std::ldexp(1.0, -44);
+        m_Fast = magnitude < 1e13;
+    }
+
+    int64_t At(int64_t p) const
+    {
+        const double offset = double(p * kSubPixelScale - m_Start);
+        if (m_Fast)
+        {
+            const double scaled = ((m_From + (offset * m_Inverse) * m_Delta) * m_Size - 0.5) * 256.0 + 0.5;
+            const int64_t floored = FloorToInt(scaled);
+            const double fraction = scaled - double(floored);
+            if (fraction > m_Slack && fraction < 1.0 - m_Slack) return floored;
+        }
+        return ToFixed((m_From + (offset / m_Span) * m_Delta) * m_Size - 0.5);
+    }
+
+private:
+    int64_t m_Start;
+    double m_Span, m_Inverse, m_From, m_Delta, m_Slack = 0;
+    int m_Size;
+    bool m_Fast = false;
+};
+
+void ReplaceRow(uint32_t* dst, const uint32_t* src, int count, uint32_t)
+{
+    std::memmove(dst, src, size_t(count) * 4);
+}
+void ReplaceRowOpaque(uint32_t* dst, const uint32_t* src, int count, uint32_t force)
+{
+    for (int i = 0; i < count; ++i) dst[i] = src[i] | force;
+}
+
+// The row blend of one quad, chosen once for all its rows.
+class CRowBlend
+{
+public:
+    CRowBlend(const Target& target, const PipelineState& state, BlendKind kind, const RowKernels& kernels)
+        : m_State(state), m_Kind(kind), m_HasAlpha(target.hasAlpha),
+          m_Force(target.hasAlpha ? 0 : 0xFF000000u)
+    {
+        switch (kind)
+        {
+        case BlendKind::Replace:
+            m_Row = target.hasAlpha ? ReplaceRow : ReplaceRowOpaque;
+            break;
+        case BlendKind::Normal:
+            m_Row = kernels.blendNormal;
+            break;
+        case BlendKind::Additive:
+            m_Row = kernels.blendAdditive;
+            break;
+        case BlendKind::Generic:
+            break;
+        }
+    }
+
+    void operator()(uint32_t* dst, const uint32_t* src, int count) const
+    {
+        if (m_Row)
+            m_Row(dst, src, count, m_Force);
+        else
+            BlendRow(dst, src, count, m_Kind, m_State, m_HasAlpha);
+    }
+
+private:
+    void (*m_Row)(uint32_t*, const uint32_t*, int, uint32_t) = nullptr;
+    const PipelineState& m_State;
+    BlendKind m_Kind;
+    bool m_HasAlpha;
+    uint32_t m_Force;
+};
 
 bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kind, const TLVertex* v)
 {
@@ -677,8 +625,8 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     {
         if (!Finite(v[i]) || std::fabs(v[i].x) > kGuardBand || std::fabs(v[i].y) > kGuardBand) return false;
         if (v[i].diffuse != v[0].diffuse) return false;
-        X[i] = SnapCoordinate(v[i].x);
-        Y[i] = SnapCoordinate(v[i].y);
+        X[i] = SnapInBand(v[i].x);
+        Y[i] = SnapInBand(v[i].y);
     }
     int64_t L = *std::min_element(X, X + 6), R = *std::max_element(X, X + 6);
     int64_t T = *std::min_element(Y, Y + 6), B = *std::max_element(Y, Y + 6);
@@ -723,40 +671,58 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     if (scratch.row.size() < size_t(width)) scratch.row.resize(width);
     uint32_t* row = scratch.row.data();
 
+    // Small quads touch a line or two on each of a few rows spread over the target: ask for all of them
+    // at once, so the misses overlap instead of coming one row at a time.
+    if (width <= 64 && yEnd - yBegin <= 64)
+        for (int64_t py = yBegin; py < yEnd; ++py)
+        {
+            const uint32_t* first = target.pixels + py * target.pitch + xBegin;
+            __builtin_prefetch(first, 1);
+            __builtin_prefetch(first + width - 1, 1);
+        }
+    const RowKernels& kernels = Kernels();
+    const CRowBlend blend(target, state, kind, kernels);
     const TextureView* tex = standard ? state.stages[0].texture : nullptr;
     if (!tex)
     {
         // Untextured, or the stage passes the diffuse colour through.
         std::fill(row, row + width, color);
         for (int64_t py = yBegin; py < yEnd; ++py)
-            BlendRow(target.pixels + py * target.pitch + xBegin, row, width, kind, state, target.hasAlpha);
+            blend(target.pixels + py * target.pitch + xBegin, row, width);
         return true;
     }
 
     // Texel coordinates of the pixel centres, in 1/256 texel.
-    double spanX = double(R - L), spanY = double(B - T);
-    auto sAt = [&](int64_t px)
+    const double spanX = double(R - L), spanY = double(B - T);
+    const CTexelAxis sAxis(L, R - L, uL, uR, tex->width), tAxis(T, B - T, vT, vB, tex->height);
+    // The footprint decides between the two filters only when they differ.
+    bool linear = state.stages[0].linearMag;
+    if (state.stages[0].linearMin != linear)
     {
-        double u = uL + (double(px * kSubPixelScale - L) / spanX) * (double(uR) - uL);
-        return ToFixed(u * tex->width - 0.5);
-    };
-    auto tAt = [&](int64_t py)
-    {
-        double vv = vT + (double(py * kSubPixelScale - T) / spanY) * (double(vB) - vT);
-        return ToFixed(vv * tex->height - 0.5);
-    };
-    double texelsPerPixel = std::fabs((double(uR) - uL) * tex->width / (spanX / kSubPixelScale) *
-                                      (double(vB) - vT) * tex->height / (spanY / kSubPixelScale));
-    bool linear = texelsPerPixel > 1.0 ? state.stages[0].linearMin : state.stages[0].linearMag;
+        const double texelsPerPixel = std::fabs((double(uR) - uL) * tex->width / (spanX / kSubPixelScale) *
+                                                (double(vB) - vT) * tex->height / (spanY / kSubPixelScale));
+        if (texelsPerPixel > 1.0) linear = state.stages[0].linearMin;
+    }
     bool white = color == 0xFFFFFFFFu;
 
     // 1:1 copies: every centre falls on a texel centre, one texel per pixel, inside the texture.
-    int64_t s0 = sAt(xBegin), sLast = sAt(xEnd - 1), t0 = tAt(yBegin), tLast = tAt(yEnd - 1);
+    int64_t s0 = sAxis.At(xBegin), sLast = sAxis.At(xEnd - 1), t0 = tAxis.At(yBegin),
+            tLast = tAxis.At(yEnd - 1);
     bool oneToOne = (s0 & 255) == 0 && (t0 & 255) == 0 && sLast - s0 == int64_t(width - 1) * 256 &&
                     tLast - t0 == (yEnd - 1 - yBegin) * 256 && (s0 >> 8) >= 0 && (sLast >> 8) < tex->width &&
                     (t0 >> 8) >= 0 && (tLast >> 8) < tex->height;
     // The coordinates are linear in the pixel position, so when both ends land exactly on the texel grid
     // every pixel between lands there too: its rounding error lies between the two end ones.
+    if (oneToOne && kind != BlendKind::Generic)
+    {
+        const StepOutput output = kind == BlendKind::Replace  ? StepOutput::Replace
+                                  : kind == BlendKind::Normal ? StepOutput::Normal
+                                                              : StepOutput::Additive;
+        kernels.copyRect(target.pixels + yBegin * target.pitch + xBegin, target.pitch,
+                         tex->pixels + (t0 >> 8) * tex->pitch + (s0 >> 8), tex->pitch, width,
+                         int(yEnd - yBegin), color, output, target.hasAlpha ? 0 : 0xFF000000u);
+        return true;
+    }
     if (oneToOne)
     {
         const uint32_t* texRow = tex->pixels + (t0 >> 8) * tex->pitch + (s0 >> 8);
@@ -765,41 +731,84 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
             const uint32_t* src = texRow;
             if (!white)
             {
-                ModulateRow(row, texRow, width, color);
+                kernels.modulate(row, texRow, width, color);
                 src = row;
             }
-            BlendRow(target.pixels + py * target.pitch + xBegin, src, width, kind, state, target.hasAlpha);
+            blend(target.pixels + py * target.pitch + xBegin, src, width);
         }
         return true;
     }
 
-    // Scaled: per-column texel pairs and weights, computed once for all rows.
-    if (scratch.x0.size() < size_t(width))
+    // Scaled or at a sub-pixel offset: each row filters the texel columns it needs vertically (column
+    // sums), then each pixel blends two neighbouring columns. Columns are counted from one left of the
+    // texture: a coordinate left of -1 or right of the last texel reads the same clamped texels as -1 or the
+    // last one, so indices stay within width + 2 columns however far out the coordinates go.
+    // Padded for the fused row kernel, which reads whole groups of eight.
+    if (scratch.column.size() < size_t(width) + 8)
     {
-        scratch.x0.resize(width);
-        scratch.x1.resize(width);
-        scratch.fx.resize(width);
+        scratch.column.resize(size_t(width) + 8);
+        scratch.weight.resize(size_t(width) + 8);
     }
-    int32_t* cx0 = scratch.x0.data();
-    int32_t* cx1 = scratch.x1.data();
-    uint8_t* cfx = scratch.fx.data();
+    int32_t* column = scratch.column.data();
+    uint32_t* weight = scratch.weight.data();
+    int32_t lowest = tex->width, highest = 0;
     for (int i = 0; i < width; ++i)
     {
-        int64_t s = sAt(xBegin + i);
+        int64_t s = sAxis.At(xBegin + i);
         if (!linear) s = NearestTexel(s);
-        cx0[i] = int32_t(ClampIndex(s >> 8, tex->width));
-        cx1[i] = int32_t(ClampIndex((s >> 8) + 1, tex->width));
-        cfx[i] = uint8_t(s & 255);
+        const int32_t c = int32_t(std::clamp<int64_t>(s >> 8, -1, tex->width - 1)) + 1;
+        column[i] = c;
+        weight[i] = ColumnWeight(uint32_t(s & 255));
+        lowest = std::min(lowest, c);
+        highest = std::max(highest, c);
     }
+    // Columns lowest .. highest + 1 of the extended row; the sums start at lowest.
+    bool step = true;
+    for (int i = 0; i < width; ++i)
+    {
+        column[i] -= lowest;
+        step = step && column[i] == column[0] + i && weight[i] == weight[0];
+    }
+    for (int i = width; i < width + 8; ++i)
+    {
+        column[i] = 0;
+        weight[i] = 0;
+    }
+    const int sumColumns = highest + 2 - lowest;
+    if (scratch.sums.size() < size_t(sumColumns + 8) * 4) scratch.sums.resize(size_t(sumColumns + 8) * 4);
+    int16_t* sums = scratch.sums.data();
+    // Texels of the extended columns lowest .. highest + 1 that lie inside the texture.
+    const int texFirst = std::max(lowest - 1, 0), texLast = std::min(highest, tex->width - 1);
+    int16_t* inside = sums + 4 * (texFirst + 1 - lowest);
+    int16_t* lastInside = sums + 4 * (texLast + 1 - lowest);
+    const bool leftEdge = lowest == 0, rightEdge = highest + 1 == tex->width + 1;
+    const StepOutput output = kind == BlendKind::Replace  ? StepOutput::Replace
+                              : kind == BlendKind::Normal ? StepOutput::Normal
+                                                          : StepOutput::Additive;
+    const uint32_t force = target.hasAlpha ? 0 : 0xFF000000u;
     for (int64_t py = yBegin; py < yEnd; ++py)
     {
-        int64_t t = tAt(py);
+        int64_t t = tAxis.At(py);
         if (!linear) t = NearestTexel(t);
         const uint32_t* r0 = tex->pixels + ClampIndex(t >> 8, tex->height) * tex->pitch;
         const uint32_t* r1 = tex->pixels + ClampIndex((t >> 8) + 1, tex->height) * tex->pitch;
-        BilinearRow(row, r0, r1, cx0, cx1, cfx, uint32_t(t & 255), width);
-        if (!white) ModulateRow(row, row, width, color);
-        BlendRow(target.pixels + py * target.pitch + xBegin, row, width, kind, state, target.hasAlpha);
+        kernels.columnSums(inside, r0 + texFirst, r1 + texFirst, texLast - texFirst + 1, uint32_t(t & 255));
+        if (leftEdge) std::memcpy(sums, inside, 8);
+        if (rightEdge) std::memcpy(lastInside + 4, lastInside, 8);
+        uint32_t* dst = target.pixels + py * target.pitch + xBegin;
+        // The whole-pixel step in one pass; gathered columns measure faster through the row buffer.
+        if (kind != BlendKind::Generic && step)
+        {
+            kernels.filterBlend(dst, step ? sums + 4 * column[0] : sums, step ? nullptr : column, weight,
+                                width, color, output, force);
+            continue;
+        }
+        if (step)
+            kernels.blendColumnsStep(row, sums + 4 * column[0], weight[0], width);
+        else
+            kernels.blendColumns(row, sums, column, weight, width);
+        if (!white) kernels.modulate(row, row, width, color);
+        blend(dst, row, width);
     }
     return true;
 }
@@ -853,10 +862,10 @@ void BlendRow(uint32_t* dst, const uint32_t* src, int count, BlendKind kind, con
             for (int i = 0; i < count; ++i) dst[i] = src[i] | 0xFF000000u;
         break;
     case BlendKind::Normal:
-        BlendRowNormal(dst, src, count, targetHasAlpha);
+        Kernels().blendNormal(dst, src, count, targetHasAlpha ? 0 : 0xFF000000u);
         break;
     case BlendKind::Additive:
-        BlendRowAdditive(dst, src, count, targetHasAlpha);
+        Kernels().blendAdditive(dst, src, count, targetHasAlpha ? 0 : 0xFF000000u);
         break;
     case BlendKind::Generic:
         for (int i = 0; i < count; ++i)
@@ -867,21 +876,7 @@ void BlendRow(uint32_t* dst, const uint32_t* src, int count, BlendKind kind, con
 
 void ModulateRow(uint32_t* out, const uint32_t* src, int count, uint32_t color)
 {
-    int i = 0;
-#if defined(__SSE2__)
-    __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), _mm_setzero_si128());
-    for (; i + 4 <= count; i += 4)
-    {
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Modulate4(s, c16));
-    }
-    if (i < count)
-    {
-        StoreTail(out + i, Modulate4(LoadTail(src + i, count - i), c16), count - i);
-        return;
-    }
-#endif
-    for (; i < count; ++i) out[i] = Modulate(src[i], color);
+    Kernels().modulate(out, src, count, color);
 }
 
 void BilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, const int32_t* x0,
@@ -903,142 +898,6 @@ void BilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, con
 #endif
     for (; i < count; ++i) out[i] = Bilinear(top[x0[i]], top[x1[i]], bottom[x0[i]], bottom[x1[i]], fx[i], fy);
 }
-
-#if defined(__SSE2__)
-namespace
-{
-// The four-pixel loop of SampleStepRow. Each pixel reads the 2 x 2 block at (x0, y0) inside the texture
-// with weights 0..256: with kClamp, a coordinate left of the block range takes the first texel with
-// weight 0 and one right of it the last texel with weight 256. Both give the clamped sample's exact
-// sums, so the rounding stays the same. Without kClamp every pixel of the span is inside the range.
-// Where the samples go: written as they are, or blended into the row as BlendRow() does.
-enum class StepOutput : uint8_t
-{
-    Write,
-    Replace,
-    Normal,
-    Additive
-};
-
-inline __m128i BlendFour(StepOutput mode, __m128i src, __m128i dst, __m128i force)
-{
-    switch (mode)
-    {
-    case StepOutput::Normal:
-        return _mm_or_si128(BlendNormal4(src, _mm_or_si128(dst, force)), force);
-    case StepOutput::Additive:
-        return _mm_or_si128(BlendAdditive4(src, dst), force);
-    case StepOutput::Replace:
-        return _mm_or_si128(src, force);
-    default:
-        return src;
-    }
-}
-
-template <bool kLinear, bool kClamp>
-void SampleStepLoop(uint32_t* out, const TextureView& tex, uint32_t s, uint32_t t, uint32_t ds, uint32_t dt,
-                    int count, uint32_t color, StepOutput mode, bool hasAlpha)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i round = _mm_set1_epi32(128), mask = _mm_set1_epi32(255), w256 = _mm_set1_epi32(256);
-    const __m128i snap = _mm_set1_epi32(~255);
-    const __m128i xMax = _mm_set1_epi32(tex.width - 2), yMax = _mm_set1_epi32(tex.height - 2);
-    const __m128i pitch = _mm_set1_epi32(tex.pitch);
-    // Lanes past the span wrap harmlessly: they are clamped inside the texture and not kept.
-    __m128i sv = _mm_setr_epi32(int(s), int(s + ds), int(s + 2 * ds), int(s + 3 * ds));
-    __m128i tv = _mm_setr_epi32(int(t), int(t + dt), int(t + 2 * dt), int(t + 3 * dt));
-    const __m128i ds4 = _mm_set1_epi32(int(4 * ds)), dt4 = _mm_set1_epi32(int(4 * dt));
-    const uint32_t* texels = tex.pixels;
-    const int rowStep = tex.pitch;
-
-    // Texel index and weight of one axis for four pixels.
-    auto axis = [&](__m128i v, __m128i maxIndex, bool clamp, __m128i& index, __m128i& weight)
-    {
-        __m128i p256 = _mm_srai_epi32(_mm_add_epi32(v, round), 8);
-        // Point sampling moves to the nearest texel: half-way up, weight 0.
-        if (!kLinear) p256 = _mm_and_si128(_mm_add_epi32(p256, round), snap);
-        __m128i i = _mm_srai_epi32(p256, 8), f = _mm_and_si128(p256, mask);
-        if (clamp)
-        {
-            __m128i low = _mm_cmpgt_epi32(zero, i), high = _mm_cmpgt_epi32(i, maxIndex);
-            i = _mm_andnot_si128(low, i);
-            f = _mm_andnot_si128(low, f);
-            i = _mm_or_si128(_mm_andnot_si128(high, i), _mm_and_si128(high, maxIndex));
-            f = _mm_or_si128(_mm_andnot_si128(high, f), _mm_and_si128(high, w256));
-        }
-        index = i;
-        weight = f;
-    };
-
-    const bool modulate = color != 0xFFFFFFFFu;
-    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
-    const __m128i force = _mm_set1_epi32(hasAlpha ? 0 : int(0xFF000000u));
-    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
-    for (int i = 0; i < count; i += 4)
-    {
-        __m128i ix, wx, iy, wy;
-        // The last group's lanes past the span are clamped too, so they read inside the texture.
-        const bool clamp = kClamp || count - i < 4;
-        axis(sv, xMax, clamp, ix, wx);
-        axis(tv, yMax, clamp, iy, wy);
-        sv = _mm_add_epi32(sv, ds4);
-        tv = _mm_add_epi32(tv, dt4);
-        // iy and the pitch are below 2^15, so the 16-bit multiply-add gives iy * pitch.
-        const __m128i o = _mm_add_epi32(_mm_madd_epi16(iy, pitch), ix);
-        const int offsets[4] = {_mm_cvtsi128_si32(o), _mm_cvtsi128_si32(_mm_shuffle_epi32(o, 1)),
-                                _mm_cvtsi128_si32(_mm_shuffle_epi32(o, 2)),
-                                _mm_cvtsi128_si32(_mm_shuffle_epi32(o, 3))};
-        // 16-bit weights of pixel pairs, each pixel's in four lanes: {wx0 x4, wx1 x4}, {wx2 x4, wx3 x4}, ...
-        const __m128i w16 = _mm_packs_epi32(wx, wy); // weights are 0..256
-        const __m128i wx2 = _mm_unpacklo_epi16(w16, w16), wy2 = _mm_unpackhi_epi16(w16, w16);
-        const __m128i wxPair[2] = {_mm_unpacklo_epi32(wx2, wx2), _mm_unpackhi_epi32(wx2, wx2)};
-        const __m128i wyPair[2] = {_mm_unpacklo_epi32(wy2, wy2), _mm_unpackhi_epi32(wy2, wy2)};
-        __m128i result[2];
-        for (int pair = 0; pair < 2; ++pair)
-        {
-            const uint32_t* p0 = texels + offsets[2 * pair];
-            const uint32_t* p1 = texels + offsets[2 * pair + 1];
-            __m128i top = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
-                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)));
-            __m128i bottom =
-                _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + rowStep)),
-                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + rowStep)));
-            result[pair] = BilinearPair16(_mm_unpacklo_epi8(top, zero), _mm_unpackhi_epi8(top, zero),
-                                          _mm_unpacklo_epi8(bottom, zero), _mm_unpackhi_epi8(bottom, zero),
-                                          wxPair[pair], wyPair[pair]);
-        }
-        __m128i four = _mm_packus_epi16(result[0], result[1]);
-        if (modulate) four = Modulate4(four, c16);
-        if ((mode == StepOutput::Normal || mode == StepOutput::Additive) && count - i >= 4)
-        {
-            // The row kernels' shortcuts on whole groups: clear pixels leave the target, opaque ones
-            // replace it.
-            const __m128i alpha = _mm_and_si128(four, alphaMask);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
-            if (mode == StepOutput::Normal && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF)
-            {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(four, force));
-                continue;
-            }
-        }
-        if (count - i >= 4)
-        {
-            __m128i* at = reinterpret_cast<__m128i*>(out + i);
-            const __m128i d =
-                mode == StepOutput::Write || mode == StepOutput::Replace ? zero : _mm_loadu_si128(at);
-            _mm_storeu_si128(at, BlendFour(mode, four, d, force));
-        }
-        else
-        {
-            const __m128i d = mode == StepOutput::Write || mode == StepOutput::Replace
-                                  ? zero
-                                  : LoadTail(out + i, count - i);
-            StoreTail(out + i, BlendFour(mode, four, d, force), count - i);
-        }
-    }
-}
-} // namespace
-#endif
 
 #if defined(__SSE2__)
 namespace
@@ -1070,19 +929,22 @@ bool SampleStep(uint32_t* out, const TextureView& tex, bool linear, int64_t s, i
         const int64_t ia = index(a), ib = index(b);
         return std::min(ia, ib) >= 0 && std::max(ia, ib) <= size - 2;
     };
-    const bool clamp = !inside(s, sLast, tex.width) || !inside(t, tLast, tex.height);
-    const uint32_t s32 = uint32_t(s), t32 = uint32_t(t), ds32 = uint32_t(ds), dt32 = uint32_t(dt);
-    if (linear)
-    {
-        if (clamp)
-            SampleStepLoop<true, true>(out, tex, s32, t32, ds32, dt32, count, color, mode, hasAlpha);
-        else
-            SampleStepLoop<true, false>(out, tex, s32, t32, ds32, dt32, count, color, mode, hasAlpha);
-    }
-    else if (clamp)
-        SampleStepLoop<false, true>(out, tex, s32, t32, ds32, dt32, count, color, mode, hasAlpha);
-    else
-        SampleStepLoop<false, false>(out, tex, s32, t32, ds32, dt32, count, color, mode, hasAlpha);
+    StepSpan span;
+    span.texels = tex.pixels;
+    span.width = tex.width;
+    span.height = tex.height;
+    span.pitch = tex.pitch;
+    span.s = uint32_t(s);
+    span.t = uint32_t(t);
+    span.ds = uint32_t(ds);
+    span.dt = uint32_t(dt);
+    span.count = count;
+    span.color = color;
+    span.output = mode;
+    span.linear = linear;
+    span.clamp = !inside(s, sLast, tex.width) || !inside(t, tLast, tex.height);
+    span.force = hasAlpha ? 0 : 0xFF000000u;
+    Kernels().sampleStep(out, span);
     return true;
 }
 } // namespace
