@@ -616,10 +616,80 @@ private:
     uint32_t m_Force;
 };
 
-bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kind, const TLVertex* v)
+// What every axis-aligned quad of one draw shares, worked out once per draw rather than once per quad.
+struct QuadContext
 {
-    if (!IsStandardModulate(state) && state.stages[0].colorOp != Op::Disable) return false;
-    bool standard = IsStandardModulate(state);
+    QuadContext(const Target& t, const PipelineState& s, BlendKind k)
+        : target(t), state(s), kind(k), standard(IsStandardModulate(s)),
+          usable(standard || s.stages[0].colorOp == Op::Disable),
+          tex(standard ? s.stages[0].texture : nullptr), kernels(Kernels()), blend(t, s, k, kernels),
+          output(k == BlendKind::Replace  ? StepOutput::Replace
+                 : k == BlendKind::Normal ? StepOutput::Normal
+                                          : StepOutput::Additive),
+          force(t.hasAlpha ? 0 : 0xFF000000u)
+    {
+    }
+
+    const Target& target;
+    const PipelineState& state;
+    BlendKind kind;
+    bool standard;
+    bool usable;            // the stages are ones the quad path draws
+    const TextureView* tex; // null: untextured, or the stage passes the diffuse colour through
+    const RowKernels& kernels;
+    CRowBlend blend;
+    StepOutput output;
+    uint32_t force;
+};
+
+// A quad's snapped edges (1/256 pixel), the texture coordinates at them and its one colour.
+struct AxisQuad
+{
+    int64_t L, R, T, B;
+    float uL, uR, vT, vB;
+    uint32_t color;
+};
+
+inline bool SameCorner(const TLVertex& a, const TLVertex& b)
+{
+    return a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v && a.diffuse == b.diffuse;
+}
+
+// The order the renderer sends a rectangle in: corners 0, 1, 2 and then 2, 1, 3 again, where 0 and 2
+// share x and u, 1 and 3 share x and u, 0 and 1 share y and v, 2 and 3 share y and v. Compared as floats,
+// which snapping cannot tell apart either, so one look at the six vertices settles it; anything else goes
+// to MatchAnyQuad. Accepts exactly what MatchAnyQuad would accept for these vertices, with the same edges
+// and coordinates.
+bool MatchRendererQuad(const TLVertex* v, AxisQuad& q)
+{
+    const TLVertex &a = v[0], &b = v[1], &c = v[2], &d = v[5];
+    if (!SameCorner(v[3], c) || !SameCorner(v[4], b)) return false;
+    if (a.x != c.x || b.x != d.x || a.y != b.y || c.y != d.y || a.u != c.u || b.u != d.u || a.v != b.v ||
+        c.v != d.v || a.diffuse != b.diffuse || a.diffuse != c.diffuse || a.diffuse != d.diffuse)
+        return false;
+    // Also false for NaN and infinities.
+    if (!(std::fabs(a.x) <= kGuardBand && std::fabs(b.x) <= kGuardBand && std::fabs(a.y) <= kGuardBand &&
+          std::fabs(c.y) <= kGuardBand))
+        return false;
+    const int64_t xa = SnapInBand(a.x), xb = SnapInBand(b.x), ya = SnapInBand(a.y), yc = SnapInBand(c.y);
+    if (xa == xb || ya == yc) return false;
+    const bool aLeft = xa < xb, aTop = ya < yc;
+    q.L = aLeft ? xa : xb;
+    q.R = aLeft ? xb : xa;
+    q.uL = aLeft ? a.u : b.u;
+    q.uR = aLeft ? b.u : a.u;
+    q.T = aTop ? ya : yc;
+    q.B = aTop ? yc : ya;
+    q.vT = aTop ? a.v : c.v;
+    q.vB = aTop ? c.v : a.v;
+    q.color = a.diffuse;
+    return true;
+}
+
+// Any two triangles that cover exactly an axis-parallel rectangle, with u depending only on x and v only
+// on y, judged on the snapped positions.
+bool MatchAnyQuad(const TLVertex* v, AxisQuad& q)
+{
     int64_t X[6], Y[6];
     for (int i = 0; i < 6; ++i)
     {
@@ -659,37 +729,66 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     if (!((missingA == 1 && missingB == 8) || (missingA == 8 && missingB == 1) ||
           (missingA == 2 && missingB == 4) || (missingA == 4 && missingB == 2)))
         return false;
+    q = AxisQuad{L, R, T, B, uL, uR, vT, vB, v[0].diffuse};
+    return true;
+}
 
+bool MatchQuad(const QuadContext& ctx, const TLVertex* v, AxisQuad& q)
+{
+    return ctx.usable && (MatchRendererQuad(v, q) || MatchAnyQuad(v, q));
+}
+
+// Small quads touch a line or two on each of a few rows spread over the target: ask for all of them at
+// once, so the misses overlap instead of coming one row at a time.
+void PrefetchQuadRows(const Target& target, const AxisQuad& q)
+{
+    const int64_t xBegin = std::max<int64_t>(CeilDiv(q.L, kSubPixelScale), 0);
+    const int64_t xEnd = std::min<int64_t>(CeilDiv(q.R, kSubPixelScale), target.width);
+    const int64_t yBegin = std::max<int64_t>(CeilDiv(q.T, kSubPixelScale), 0);
+    const int64_t yEnd = std::min<int64_t>(CeilDiv(q.B, kSubPixelScale), target.height);
+    if (xBegin >= xEnd || xEnd - xBegin > 64 || yEnd - yBegin > 64) return;
+    for (int64_t py = yBegin; py < yEnd; ++py)
+    {
+        const uint32_t* first = target.pixels + py * target.pitch + xBegin;
+        __builtin_prefetch(first, 1);
+        __builtin_prefetch(first + (xEnd - xBegin) - 1, 1);
+    }
+}
+
+// prefetched: the quad's target rows were asked for already.
+void DrawAxisQuad(const QuadContext& ctx, const AxisQuad& q, bool prefetched)
+{
+    const Target& target = ctx.target;
+    const PipelineState& state = ctx.state;
+    const BlendKind kind = ctx.kind;
+    const int64_t L = q.L, R = q.R, T = q.T, B = q.B;
+    const float uL = q.uL, uR = q.uR, vT = q.vT, vB = q.vB;
     int64_t xBegin = std::max<int64_t>(CeilDiv(L, kSubPixelScale), 0);
     int64_t xEnd = std::min<int64_t>(CeilDiv(R, kSubPixelScale), target.width);
     int64_t yBegin = std::max<int64_t>(CeilDiv(T, kSubPixelScale), 0);
     int64_t yEnd = std::min<int64_t>(CeilDiv(B, kSubPixelScale), target.height);
-    if (xBegin >= xEnd || yBegin >= yEnd) return true;
+    if (xBegin >= xEnd || yBegin >= yEnd) return;
     int width = int(xEnd - xBegin);
-    uint32_t color = v[0].diffuse;
-    QuadScratch& scratch = Scratch();
-    if (scratch.row.size() < size_t(width)) scratch.row.resize(width);
-    uint32_t* row = scratch.row.data();
+    const uint32_t color = q.color;
 
-    // Small quads touch a line or two on each of a few rows spread over the target: ask for all of them
-    // at once, so the misses overlap instead of coming one row at a time.
-    if (width <= 64 && yEnd - yBegin <= 64)
-        for (int64_t py = yBegin; py < yEnd; ++py)
-        {
-            const uint32_t* first = target.pixels + py * target.pitch + xBegin;
-            __builtin_prefetch(first, 1);
-            __builtin_prefetch(first + width - 1, 1);
-        }
-    const RowKernels& kernels = Kernels();
-    const CRowBlend blend(target, state, kind, kernels);
-    const TextureView* tex = standard ? state.stages[0].texture : nullptr;
+    if (!prefetched) PrefetchQuadRows(target, q);
+    const RowKernels& kernels = ctx.kernels;
+    const CRowBlend& blend = ctx.blend;
+    const TextureView* tex = ctx.tex;
+    QuadScratch& scratch = Scratch();
+    auto rowBuffer = [&scratch, width]
+    {
+        if (scratch.row.size() < size_t(width)) scratch.row.resize(width);
+        return scratch.row.data();
+    };
     if (!tex)
     {
+        uint32_t* row = rowBuffer();
         // Untextured, or the stage passes the diffuse colour through.
         std::fill(row, row + width, color);
         for (int64_t py = yBegin; py < yEnd; ++py)
             blend(target.pixels + py * target.pitch + xBegin, row, width);
-        return true;
+        return;
     }
 
     // Texel coordinates of the pixel centres, in 1/256 texel.
@@ -715,14 +814,12 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     // every pixel between lands there too: its rounding error lies between the two end ones.
     if (oneToOne && kind != BlendKind::Generic)
     {
-        const StepOutput output = kind == BlendKind::Replace  ? StepOutput::Replace
-                                  : kind == BlendKind::Normal ? StepOutput::Normal
-                                                              : StepOutput::Additive;
         kernels.copyRect(target.pixels + yBegin * target.pitch + xBegin, target.pitch,
                          tex->pixels + (t0 >> 8) * tex->pitch + (s0 >> 8), tex->pitch, width,
-                         int(yEnd - yBegin), color, output, target.hasAlpha ? 0 : 0xFF000000u);
-        return true;
+                         int(yEnd - yBegin), color, ctx.output, ctx.force);
+        return;
     }
+    uint32_t* row = rowBuffer();
     if (oneToOne)
     {
         const uint32_t* texRow = tex->pixels + (t0 >> 8) * tex->pitch + (s0 >> 8);
@@ -736,7 +833,7 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
             }
             blend(target.pixels + py * target.pitch + xBegin, src, width);
         }
-        return true;
+        return;
     }
 
     // Scaled or at a sub-pixel offset: each row filters the texel columns it needs vertically (column
@@ -782,10 +879,8 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     int16_t* inside = sums + 4 * (texFirst + 1 - lowest);
     int16_t* lastInside = sums + 4 * (texLast + 1 - lowest);
     const bool leftEdge = lowest == 0, rightEdge = highest + 1 == tex->width + 1;
-    const StepOutput output = kind == BlendKind::Replace  ? StepOutput::Replace
-                              : kind == BlendKind::Normal ? StepOutput::Normal
-                                                          : StepOutput::Additive;
-    const uint32_t force = target.hasAlpha ? 0 : 0xFF000000u;
+    const StepOutput output = ctx.output;
+    const uint32_t force = ctx.force;
     for (int64_t py = yBegin; py < yEnd; ++py)
     {
         int64_t t = tAxis.At(py);
@@ -810,7 +905,6 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
         if (!white) kernels.modulate(row, row, width, color);
         blend(dst, row, width);
     }
-    return true;
 }
 
 void DrawOneTriangle(const Target& target, const PipelineState& state, BlendKind kind, const TLVertex* v)
@@ -1010,11 +1104,24 @@ void DrawTriangleList(const Target& target, const PipelineState& state, const TL
 {
     if (!target.pixels || target.width <= 0 || target.height <= 0) return;
     BlendKind kind = ClassifyBlend(state);
+    const QuadContext quads(target, state, kind);
+    // A quad is matched one ahead of its drawing and its target rows asked for then, so that their misses
+    // overlap the drawing of the quad before it.
+    AxisQuad quad, ahead;
+    size_t aheadAt = vertexCount;
     size_t i = 0;
     while (i + 3 <= vertexCount)
     {
-        if (i + 6 <= vertexCount && TryDrawQuad(target, state, kind, vertices + i))
+        const bool known = aheadAt == i;
+        if (known) quad = ahead;
+        if (known || (i + 6 <= vertexCount && MatchQuad(quads, vertices + i, quad)))
         {
+            if (i + 12 <= vertexCount && MatchQuad(quads, vertices + i + 6, ahead))
+            {
+                aheadAt = i + 6;
+                PrefetchQuadRows(target, ahead);
+            }
+            DrawAxisQuad(quads, quad, known);
             i += 6;
             continue;
         }
