@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace ko::platform::raster
@@ -138,6 +139,72 @@ void BilinearGather(uint32_t* out, const uint32_t* texels, const int32_t* o00, c
 #if defined(__SSE2__)
 using namespace sse2;
 #endif
+
+// Texture samples stepped along spans by the row kernels (SampleStepRow): what stays the same for every
+// span of a triangle is checked and filled in once, each span then only checks its own ends.
+class CSpanStepper
+{
+public:
+    CSpanStepper(const TextureView& tex, bool linear, int64_t ds, int64_t dt, uint32_t color, StepOutput mode,
+                 bool hasAlpha)
+        : m_Kernels(Kernels()), m_DS(ds), m_DT(dt)
+    {
+        constexpr int kMaxSide = 32767; // texel rows times pitch go through 16-bit multiplies
+        m_Usable = tex.width >= 2 && tex.height >= 2 && tex.width <= kMaxSide && tex.height <= kMaxSide &&
+                   tex.pitch <= kMaxSide && std::llabs(ds) < kLimit && std::llabs(dt) < kLimit;
+        m_Span.texels = tex.pixels;
+        m_Span.width = tex.width;
+        m_Span.height = tex.height;
+        m_Span.pitch = tex.pitch;
+        m_Span.ds = uint32_t(ds);
+        m_Span.dt = uint32_t(dt);
+        m_Span.color = color;
+        m_Span.output = mode;
+        m_Span.linear = linear;
+        m_Span.force = hasAlpha ? 0 : 0xFF000000u;
+    }
+
+    // The span of count pixels from (s, t) in 1/65536 texel; false, writing nothing, where the kernels do
+    // not take it.
+    bool Run(uint32_t* out, int64_t s, int64_t t, int count)
+    {
+        if (count <= 0) return true;
+        if (!m_Usable) return false;
+        const int64_t sLast = s + int64_t(count - 1) * m_DS, tLast = t + int64_t(count - 1) * m_DT;
+        if (std::llabs(s) >= kLimit || std::llabs(t) >= kLimit || std::llabs(sLast) >= kLimit ||
+            std::llabs(tLast) >= kLimit)
+            return false;
+        // Filled in place: a copy made field by field and read back whole stalls on every span.
+        m_Span.s = uint32_t(s);
+        m_Span.t = uint32_t(t);
+        m_Span.count = count;
+        m_Span.clamp = !Inside(s, sLast, m_Span.width) || !Inside(t, tLast, m_Span.height);
+        m_Kernels.sampleStep(out, m_Span);
+        return true;
+    }
+
+private:
+    // In 32-bit lanes: every position of the span, its first and last, lies within 2^30 (positions are
+    // linear, so the ones between do too).
+    static constexpr int64_t kLimit = int64_t(1) << 30;
+
+    int64_t Index(int64_t v) const
+    {
+        const int64_t p256 = (v + 128) >> 8;
+        return m_Span.linear ? p256 >> 8 : (p256 + 128) >> 8;
+    }
+    // Texel indices grow or shrink steadily along the span, so when both ends need no clamp no pixel does.
+    bool Inside(int64_t a, int64_t b, int size) const
+    {
+        const int64_t ia = Index(a), ib = Index(b);
+        return std::min(ia, ib) >= 0 && std::max(ia, ib) <= size - 2;
+    }
+
+    const RowKernels& m_Kernels;
+    StepSpan m_Span;
+    int64_t m_DS, m_DT;
+    bool m_Usable = false;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Triangle set-up
@@ -306,6 +373,14 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
 
     const bool fused =
         m_Standard && m_SameColor && m_State.stages[0].texture != nullptr && m_Kind != BlendKind::Generic;
+    // The usual sprite: sampled, modulated and blended in one pass over the target row.
+    std::optional<CSpanStepper> stepper;
+    if (fused)
+        stepper.emplace(*m_State.stages[0].texture, m_Linear[0], m_DS[0], m_DT[0], m_Color,
+                        m_Kind == BlendKind::Replace  ? StepOutput::Replace
+                        : m_Kind == BlendKind::Normal ? StepOutput::Normal
+                                                      : StepOutput::Additive,
+                        m_Target.hasAlpha);
     uint32_t buffer[kChunk];
     for (int64_t py = pyBegin; py <= pyEnd; ++py)
     {
@@ -333,15 +408,11 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
         {
             int n = int(std::min<int64_t>(kChunk, hi - px + 1));
             uint32_t* dst = m_Target.pixels + py * m_Target.pitch + px;
-            if (fused)
-            {
-                // The usual sprite: sampled, modulated and blended in one pass over the target row.
-                int64_t s, t, ds, dt;
-                if (SpanStart(0, int(py), int(px), s, t, ds, dt) &&
-                    SampleStepBlendRow(dst, *m_State.stages[0].texture, m_Linear[0], s, t, ds, dt, n, m_Color,
-                                       m_Kind, m_Target.hasAlpha))
-                    continue;
-            }
+            // The stepper's limits lie inside SpanStart's, so it takes exactly the spans SpanStart and
+            // SampleStepBlendRow would.
+            if (stepper && stepper->Run(dst, Fixed16(m_S[0].At(double(px), double(py))),
+                                        Fixed16(m_T[0].At(double(px), double(py))), n))
+                continue;
             ShadeSpan(int(py), int(px), n, buffer);
             BlendRow(dst, buffer, n, m_Kind, m_State, m_Target.hasAlpha);
         }
@@ -999,47 +1070,7 @@ namespace
 bool SampleStep(uint32_t* out, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
                 int64_t dt, int count, uint32_t color, StepOutput mode, bool hasAlpha)
 {
-    // In 32-bit lanes: every position of the span, its first and last, lies within 2^30 (positions are
-    // linear, so the ones between do too).
-    constexpr int64_t kLimit = int64_t(1) << 30;
-    constexpr int kMaxSide = 32767; // texel rows times pitch go through 16-bit multiplies
-    if (count <= 0) return true;
-    if (tex.width < 2 || tex.height < 2 || tex.width > kMaxSide || tex.height > kMaxSide ||
-        tex.pitch > kMaxSide)
-        return false;
-    if (std::llabs(ds) >= kLimit || std::llabs(dt) >= kLimit) return false;
-    const int64_t sLast = s + int64_t(count - 1) * ds, tLast = t + int64_t(count - 1) * dt;
-    if (std::llabs(s) >= kLimit || std::llabs(t) >= kLimit || std::llabs(sLast) >= kLimit ||
-        std::llabs(tLast) >= kLimit)
-        return false;
-    // Texel indices grow or shrink steadily along the span, so when both ends need no clamp no pixel does.
-    auto index = [linear](int64_t v)
-    {
-        const int64_t p256 = (v + 128) >> 8;
-        return linear ? p256 >> 8 : (p256 + 128) >> 8;
-    };
-    auto inside = [&](int64_t a, int64_t b, int size)
-    {
-        const int64_t ia = index(a), ib = index(b);
-        return std::min(ia, ib) >= 0 && std::max(ia, ib) <= size - 2;
-    };
-    StepSpan span;
-    span.texels = tex.pixels;
-    span.width = tex.width;
-    span.height = tex.height;
-    span.pitch = tex.pitch;
-    span.s = uint32_t(s);
-    span.t = uint32_t(t);
-    span.ds = uint32_t(ds);
-    span.dt = uint32_t(dt);
-    span.count = count;
-    span.color = color;
-    span.output = mode;
-    span.linear = linear;
-    span.clamp = !inside(s, sLast, tex.width) || !inside(t, tLast, tex.height);
-    span.force = hasAlpha ? 0 : 0xFF000000u;
-    Kernels().sampleStep(out, span);
-    return true;
+    return CSpanStepper(tex, linear, ds, dt, color, mode, hasAlpha).Run(out, s, t, count);
 }
 } // namespace
 #endif
