@@ -93,12 +93,19 @@ struct SettingsXmlLoader
         if (!valuesOf) return;
         std::vector<CSettingsGroup::Value>& values = valuesOf->m_Values;
         values.reserve(values.size() + pending.size());
+        for (PendingValue& v : pending)
+        {
+            if (v.decoded)
+            {
+                v.text.text = std::string_view(
+                    decoded.data() + reinterpret_cast<std::size_t>(v.text.text.data()), v.text.text.size());
+                v.decoded = false;
+            }
+            CSettingsRefCountedConstString::PrefetchEntry(v.text);
+        }
         for (const PendingValue& v : pending)
         {
-            CSettingsRefCountedConstString::HashedText text = v.text;
-            if (v.decoded)
-                text.text = std::string_view(decoded.data() + reinterpret_cast<std::size_t>(text.text.data()),
-                                             text.text.size());
+            const CSettingsRefCountedConstString::HashedText& text = v.text;
             values.emplace_back(std::piecewise_construct,
                                 std::forward_as_tuple(CInternedString::FromInterned(v.name)),
                                 std::forward_as_tuple(text));
@@ -210,6 +217,8 @@ bool ParseSettingsXml(CSettingsGroup& target, const char* data, size_t size)
     loader->target = &target;
     loader->docBegin = data;
     loader->docEnd = data + size;
+    // About one new pooled text for every 64 bytes of a typical settings file.
+    CSettingsRefCountedConstString::Reserve(size / 64);
     const bool ok = ko::misc::ParseXml(data, size, loader.get(), OnElementStart, OnAttribute,
                                        OnAttributesDone, nullptr, nullptr) == 1;
     // A document cut off inside a start tag keeps the values read so far, as every element before it does.

@@ -5,6 +5,7 @@
 #include "platform/win32/Utf16.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <random>
 #include <set>
@@ -136,19 +137,44 @@ uint32_t PoolHash(const char* p, std::size_t n)
     return static_cast<uint32_t>(h);
 }
 
-// Entries live in fixed nodes from an arena (handles point at them, so they never move) and are found
-// through an open-addressing table of (hash, entry) slots. Entries whose count reaches 0 go on a list, and
-// a collection visits only that list: its work follows the releases, never the size of the pool.
+// Entries live in fixed nodes (handles point at them, so they never move), numbered and kept in chunks, and
+// are found through an open-addressing table of 8-byte (hash, node number) slots: a probe reads no node until
+// a full 32-bit hash matches, and growing the table rehashes from the slots alone. Entries whose count
+// reaches 0 go on a list, and a collection visits only that list: its work follows the releases, never the
+// size of the pool.
 struct Pool
 {
     struct Slot
     {
-        uint32_t hash = 0;
-        Entry* entry = nullptr;
+        uint32_t hash;
+        uint32_t node; // node number + 1; 0 marks a free slot
     };
     static constexpr std::size_t kMinSlots = 1024;
+    static constexpr std::size_t kChunkBits = 10;
+    static constexpr std::size_t kChunk = std::size_t(1) << kChunkBits;
 
-    std::vector<Slot> slots = std::vector<Slot>(kMinSlots);
+    // The slot array, zeroed on allocation (a free slot is all zero).
+    struct Table
+    {
+        Slot* slots = nullptr;
+        std::size_t size = 0;
+
+        void Allocate(std::size_t n)
+        {
+            void* memory = std::calloc(n, sizeof(Slot));
+            if (!memory) throw std::bad_alloc();
+            slots = static_cast<Slot*>(memory);
+            size = n;
+        }
+        void Free()
+        {
+            std::free(slots);
+            slots = nullptr;
+            size = 0;
+        }
+    };
+
+    Table table;
     std::size_t count = 0;
     std::size_t total = 0;
     std::size_t live = 0;
@@ -159,55 +185,81 @@ struct Pool
     unsigned batchDepth = 0;
     std::size_t work = 0;
 
-    // Node storage: freed nodes are reused before the arena is asked for more.
-    BlockArena arena{64 * 1024};
-    std::vector<void*> freeNodes;
+    // Node storage: freed nodes are reused (most recently freed first) before a new one is numbered.
+    std::vector<Entry*> chunks;
+    uint32_t nodesMade = 0;
+    std::vector<uint32_t> freeNodes;
+
+    Pool() { table.Allocate(kMinSlots); }
+
+    Entry* Node(uint32_t number) const { return chunks[number >> kChunkBits] + (number & (kChunk - 1)); }
 
     Entry* NewEntry(std::string_view text, uint32_t hash)
     {
-        void* node = nullptr;
+        uint32_t number;
         if (!freeNodes.empty())
         {
-            node = freeNodes.back();
+            number = freeNodes.back();
             freeNodes.pop_back();
         }
         else
-            node = arena.Allocate(sizeof(Entry));
-        Entry* e = new (node) Entry;
+        {
+            if ((nodesMade & (kChunk - 1)) == 0)
+            {
+                void* chunk = std::malloc(kChunk * sizeof(Entry));
+                if (!chunk) throw std::bad_alloc();
+                chunks.push_back(static_cast<Entry*>(chunk));
+            }
+            number = nodesMade++;
+        }
+        Entry* e = new (Node(number)) Entry;
         e->text.assign(text.data(), text.size());
         e->hash = hash;
+        e->node = number;
         return e;
     }
     void FreeEntry(Entry* e)
     {
+        const uint32_t number = e->node;
         e->~Entry();
-        freeNodes.push_back(e);
+        freeNodes.push_back(number);
     }
 
-    void Place(Entry* entry)
+    void Place(Slot slot)
     {
-        const std::size_t mask = slots.size() - 1;
-        std::size_t i = entry->hash & mask;
-        while (slots[i].entry) i = (i + 1) & mask;
-        slots[i] = Slot{entry->hash, entry};
+        const std::size_t mask = table.size - 1;
+        std::size_t i = slot.hash & mask;
+        while (table.slots[i].node) i = (i + 1) & mask;
+        table.slots[i] = slot;
     }
 
     void Resize(std::size_t size)
     {
-        std::vector<Slot> old(size);
-        old.swap(slots);
-        work += old.size();
-        for (const Slot& slot : old)
-            if (slot.entry) Place(slot.entry);
+        Table old = table;
+        table.Allocate(size);
+        work += old.size;
+        for (std::size_t i = 0; i < old.size; ++i)
+            if (old.slots[i].node) Place(old.slots[i]);
+        old.Free();
+    }
+
+    // Makes room for more entries so a large load grows the table once.
+    void Reserve(std::size_t more)
+    {
+        std::size_t size = table.size;
+        while ((count + more) * 2 > size) size *= 2;
+        if (size != table.size) Resize(size);
     }
 
     // Removes the entry's slot, moving later slots of the run back so every search still finds them.
     void Unlink(const Entry* e)
     {
-        const std::size_t mask = slots.size() - 1;
+        const std::size_t mask = table.size - 1;
+        Slot* const slots = table.slots;
+        const uint32_t node = e->node + 1;
         std::size_t hole = e->hash & mask;
-        while (slots[hole].entry != e) hole = (hole + 1) & mask;
-        for (std::size_t j = (hole + 1) & mask; slots[j].entry; j = (j + 1) & mask)
+        while (slots[hole].node != node) hole = (hole + 1) & mask;
+        for (std::size_t j = (hole + 1) & mask; slots[j].node; j = (j + 1) & mask)
         {
             const std::size_t home = slots[j].hash & mask;
             // The slot may move into the hole only when its home is not cyclically within (hole, j].
@@ -216,10 +268,21 @@ struct Pool
             slots[hole] = slots[j];
             hole = j;
         }
-        slots[hole] = Slot{};
+        slots[hole] = Slot{0, 0};
     }
 
-    void Prefetch(uint32_t hash) const { __builtin_prefetch(&slots[hash & (slots.size() - 1)]); }
+    void Prefetch(uint32_t hash) const { __builtin_prefetch(&table.slots[hash & (table.size - 1)]); }
+    // Starts fetching the node of the first slot whose hash matches: the one a look-up will compare.
+    void PrefetchNode(uint32_t hash) const
+    {
+        const std::size_t mask = table.size - 1;
+        for (std::size_t i = hash & mask; table.slots[i].node; i = (i + 1) & mask)
+            if (table.slots[i].hash == hash)
+            {
+                __builtin_prefetch(Node(table.slots[i].node - 1));
+                return;
+            }
+    }
 
     Entry* FindOrInsert(std::string_view text)
     {
@@ -227,19 +290,20 @@ struct Pool
     }
     Entry* FindOrInsert(std::string_view text, uint32_t hash)
     {
-        const std::size_t mask = slots.size() - 1;
+        const std::size_t mask = table.size - 1;
         std::size_t i = hash & mask;
-        for (; slots[i].entry; i = (i + 1) & mask)
+        for (; table.slots[i].node; i = (i + 1) & mask)
         {
-            const Slot& slot = slots[i];
-            if (slot.hash == hash && slot.entry->text.size() == text.size() &&
-                std::memcmp(slot.entry->text.data(), text.data(), text.size()) == 0)
-                return slot.entry;
+            const Slot slot = table.slots[i];
+            if (slot.hash != hash) continue;
+            Entry* e = Node(slot.node - 1);
+            if (e->text.size() == text.size() && std::memcmp(e->text.data(), text.data(), text.size()) == 0)
+                return e;
         }
         Entry* entry = NewEntry(text, hash);
-        slots[i] = Slot{hash, entry};
+        table.slots[i] = Slot{hash, entry->node + 1};
         total += text.size() + 1;
-        if (++count * 2 > slots.size()) Resize(slots.size() * 2);
+        if (++count * 2 > table.size) Resize(table.size * 2);
         return entry;
     }
 
@@ -267,7 +331,7 @@ struct Pool
         }
         dead.clear();
         // Shrinks only far below the load that grows it, so the table never swings back and forth.
-        if (slots.size() > kMinSlots && count * 16 < slots.size())
+        if (table.size > kMinSlots && count * 16 < table.size)
         {
             std::size_t size = kMinSlots;
             while (size < count * 4) size *= 2;
@@ -347,6 +411,14 @@ CSettingsRefCountedConstString::HashedText CSettingsRefCountedConstString::Prefe
     const HashedText hashed{text, PoolHash(text.data(), text.size())};
     ThePool().Prefetch(hashed.hash);
     return hashed;
+}
+void CSettingsRefCountedConstString::PrefetchEntry(const HashedText& text)
+{
+    ThePool().PrefetchNode(text.hash);
+}
+void CSettingsRefCountedConstString::Reserve(std::size_t more)
+{
+    ThePool().Reserve(more);
 }
 CSettingsRefCountedConstString::CSettingsRefCountedConstString(const HashedText& text)
     : m_Entry(ThePool().FindOrInsert(text.text, text.hash))

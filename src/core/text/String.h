@@ -229,12 +229,7 @@ public:
     explicit CInternedString(const char* text);
     explicit CInternedString(const std::string& text);
     // The handle of a text InternString returned.
-    static CInternedString FromInterned(const InternedText* interned)
-    {
-        CInternedString handle;
-        handle.m_Text = interned;
-        return handle;
-    }
+    static CInternedString FromInterned(const InternedText* interned) { return CInternedString(interned); }
 
     const char* c_str() const { return m_Text->c_str(); }
     std::size_t length() const { return m_Text->length(); }
@@ -248,6 +243,9 @@ public:
     bool operator<(const CInternedString& o) const;
 
 private:
+    // Takes the text as it is: the default constructor's look-up of the empty text is not needed here.
+    explicit CInternedString(const InternedText* interned) : m_Text(interned) {}
+
     const InternedText* m_Text;
 };
 
@@ -259,6 +257,7 @@ struct SettingsPoolEntry
     std::string text;
     uint32_t count = 0;
     uint32_t hash = 0;
+    uint32_t node = 0;   // the node's number in the pool
     bool listed = false; // on the pool's list of texts whose count reached 0 since the last collection
 };
 const std::string& EmptyStdString();
@@ -281,6 +280,11 @@ public:
         uint32_t hash;
     };
     static HashedText Prefetch(std::string_view text);
+    // The second step, once the place has arrived: starts fetching the entry of an equal-looking text, so
+    // a handle made a little later compares against it without waiting.
+    static void PrefetchEntry(const HashedText& text);
+    // Room for this many more texts, so a large load grows the pool's table once instead of step by step.
+    static void Reserve(std::size_t more);
     explicit CSettingsRefCountedConstString(const HashedText& text);
     // Takes the source's reference without touching any count; the source then reads as the empty text
     // and holds no reference.

@@ -419,6 +419,41 @@ TEST(SettingsStringPool, CollectionWorkIsLinearInTheReleases)
         }
 }
 
+// The table grown at once by a reserve and step by step by inserts, then shrunk by a collection that frees
+// every other text (so freed places and moved slots sit among the kept ones): every kept text is still
+// found as the entry it was, and freed ones come back as new entries in reused nodes.
+TEST(SettingsStringPool, LookUpsSurviveGrowthShrinkAndReuse)
+{
+    for (bool reserve : {false, true})
+    {
+        SCOPED_TRACE(reserve ? "reserved" : "grown");
+        CSettingsRefCountedConstString::CollectForTests();
+        if (reserve) CSettingsRefCountedConstString::Reserve(100000);
+        const CSettingsRefCountedConstString blank; // the empty text pooled before counting
+        const std::size_t entries = CSettingsRefCountedConstString::EntryCount();
+        const int n = 6000;
+        auto text = [&](int i)
+        { return "table-" + std::to_string(reserve) + "-" + std::to_string(i * 7919); };
+        std::vector<CSettingsRefCountedConstString> held;
+        for (int i = 0; i < n; ++i) held.emplace_back(text(i));
+        EXPECT_EQ(CSettingsRefCountedConstString::EntryCount(), entries + n);
+        for (int i = 0; i < n; i += 2) held[i] = CSettingsRefCountedConstString();
+        CSettingsRefCountedConstString::CollectForTests();
+        EXPECT_EQ(CSettingsRefCountedConstString::EntryCount(), entries + n / 2);
+        const std::size_t total = CSettingsRefCountedConstString::TotalBytes();
+        for (int i = 1; i < n; i += 2)
+        {
+            const CSettingsRefCountedConstString again(text(i));
+            ASSERT_EQ(again, held[i]) << text(i);
+            ASSERT_EQ(again.str(), text(i));
+        }
+        EXPECT_EQ(CSettingsRefCountedConstString::TotalBytes(), total);
+        for (int i = 0; i < n; i += 2) held[i] = CSettingsRefCountedConstString(text(i));
+        EXPECT_EQ(CSettingsRefCountedConstString::EntryCount(), entries + n);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(held[i].str(), text(i));
+    }
+}
+
 // A text that dies and is found again before the collection stays pooled and keeps its references.
 TEST(SettingsStringPool, ATextFoundAgainBeforeTheCollectionSurvivesIt)
 {
