@@ -408,6 +408,25 @@ TEST(RowKernelQuads, AxisAlignedQuadsSampleExactlyAsThePerPixelRule)
                          round % 4 != 2};
         CheckQuad(texels, 13, 9, q, random, ("round " + std::to_string(round)).c_str());
     }
+    // One texel a pixel at sub-pixel offsets with the coordinates running off one side or both: the
+    // clamped columns are not a whole-texel step.
+    const float ranges[][2] = {{-0.5f, 0.5f}, {0.25f, 1.25f}, {-1, 2}, {0, 1}};
+    for (int round = 0; round < 24; ++round)
+    {
+        const float* range = ranges[round % 4];
+        const float width = 13 * (range[1] - range[0]);
+        const QuadCase q{float(random.Next() % 2000) / 64.0f - 8.0f,
+                         float(random.Next() % 1500) / 64.0f - 8.0f,
+                         width,
+                         9,
+                         range[0],
+                         range[1],
+                         0,
+                         1,
+                         0xFFFFFFFFu,
+                         true};
+        CheckQuad(texels, 13, 9, q, random, ("whole-texel round " + std::to_string(round)).c_str());
+    }
 }
 
 // Columns whose coordinate computed through the reciprocal of the quad's width lands a hair below a step

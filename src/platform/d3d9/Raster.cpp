@@ -620,14 +620,24 @@ public:
 
     int64_t At(int64_t p) const
     {
+        bool clear;
+        return At(p, clear);
+    }
+
+    // clear tells that the value lies away from the floor's steps by more than the slack: the true
+    // (unrounded) coordinate is then at least that far from them too.
+    int64_t At(int64_t p, bool& clear) const
+    {
         const double offset = double(p * kSubPixelScale - m_Start);
         if (m_Fast)
         {
             const double scaled = ((m_From + (offset * m_Inverse) * m_Delta) * m_Size - 0.5) * 256.0 + 0.5;
             const int64_t floored = FloorToInt(scaled);
             const double fraction = scaled - double(floored);
-            if (fraction > m_Slack && fraction < 1.0 - m_Slack) return floored;
+            clear = fraction > m_Slack && fraction < 1.0 - m_Slack;
+            if (clear) return floored;
         }
+        clear = false;
         return ToFixed((m_From + (offset / m_Span) * m_Delta) * m_Size - 0.5);
     }
 
@@ -876,7 +886,8 @@ void DrawAxisQuad(const QuadContext& ctx, const AxisQuad& q, bool prefetched)
     bool white = color == 0xFFFFFFFFu;
 
     // 1:1 copies: every centre falls on a texel centre, one texel per pixel, inside the texture.
-    int64_t s0 = sAxis.At(xBegin), sLast = sAxis.At(xEnd - 1), t0 = tAxis.At(yBegin),
+    bool s0Clear = false, sLastClear = false;
+    int64_t s0 = sAxis.At(xBegin, s0Clear), sLast = sAxis.At(xEnd - 1, sLastClear), t0 = tAxis.At(yBegin),
             tLast = tAxis.At(yEnd - 1);
     bool oneToOne = (s0 & 255) == 0 && (t0 & 255) == 0 && sLast - s0 == int64_t(width - 1) * 256 &&
                     tLast - t0 == (yEnd - 1 - yBegin) * 256 && (s0 >> 8) >= 0 && (sLast >> 8) < tex->width &&
@@ -920,7 +931,23 @@ void DrawAxisQuad(const QuadContext& ctx, const AxisQuad& q, bool prefetched)
     int32_t* column = scratch.column.data();
     uint32_t* weight = scratch.weight.data();
     int32_t lowest = tex->width, highest = 0;
-    for (int i = 0; i < width; ++i)
+    // A whole texel a pixel between end columns that both lie clear of the grid's steps: the true
+    // coordinate is linear in the column, so its fraction in between lies between the two end ones, clear
+    // of the steps as well, and every column takes the first one's value plus whole texels. No column is
+    // clamped when both ends are not.
+    const bool wholeStep = linear && s0Clear && sLastClear && sLast - s0 == int64_t(width - 1) * 256 &&
+                           (s0 >> 8) >= -1 && (sLast >> 8) <= tex->width - 1;
+    for (int i = 0; wholeStep && i < width; ++i)
+    {
+        column[i] = int32_t(s0 >> 8) + 1 + i;
+        weight[i] = ColumnWeight(uint32_t(s0 & 255));
+    }
+    if (wholeStep)
+    {
+        lowest = column[0];
+        highest = column[width - 1];
+    }
+    for (int i = 0; !wholeStep && i < width; ++i)
     {
         int64_t s = sAxis.At(xBegin + i);
         if (!linear) s = NearestTexel(s);
