@@ -5,32 +5,19 @@
 // the rows alone, and a drag move at the bottom of the view through the root's hit-test and broadcast
 // passes (us). Targets: building under 200 ms, a frame under 1 ms and within 1.5 x the floor, a drag
 // move under 100 us.
-#include "core/files/GamePack.h"
-#include "core/resources/ResourceDeclarations.h"
+#include "BenchWidgets.h"
+
 #include "core/settings/Settings.h"
-#include "graphics/device/D3DDevice.h"
 #include "graphics/images/Image.h"
-#include "graphics/images/Surface.h"
-#include "graphics/images/SurfaceOwner.h"
-#include "graphics/images/Texture.h"
-#include "graphics/render/Renderer.h"
-#include "graphics/render/SinkRenderWindow.h"
-#include "graphics/resources/TextureManager.h"
-#include "graphics/resources/TexturesBlob.h"
 #include "graphics/text/Font.h"
-#include "graphics/text/FontManager.h"
 #include "gui/widgets/ScrollWidget.h"
 #include "gui/widgets/TreeWidget.h"
-#include "platform/d3d9/MemoryPresentSink.h"
-
-#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace ko;
@@ -52,23 +39,6 @@ public:
     Root() : CWidget(StringA88("root"), LayerTop, 0) {}
 };
 
-// Serves the bench's own textures by name; everything else is the texture manager's.
-class Textures : public graphics::ISurfaceOwner
-{
-public:
-    void LoadSurface(graphics::CSurface& s) override { core::CTextureManager::Instance().LoadSurface(s); }
-    void AddUsedMemory(uint32_t) override {}
-    void SubUsedMemory(uint32_t) override {}
-    void ReleaseRenderTargets() override { core::CTextureManager::Instance().ReleaseRenderTargets(); }
-    void ReleaseAllTextures() override { core::CTextureManager::Instance().ReleaseAllTextures(); }
-    graphics::CTexture* GetItem(const char* name) override
-    {
-        auto it = named.find(name);
-        return it == named.end() ? core::CTextureManager::Instance().GetItem(name) : it->second;
-    }
-    std::map<std::string, graphics::CTexture*> named;
-};
-
 // One row as the tree draws it, in the screen's coordinates, for the floor.
 struct Row
 {
@@ -80,15 +50,10 @@ struct Row
 
 struct Bench
 {
-    platform::CMemoryPresentSink sink{1024, 768};
-    graphics::CSinkRenderWindow window{sink};
-    std::unique_ptr<graphics::CRenderer> renderer;
-    std::vector<std::unique_ptr<graphics::CSurface>> surfaces;
-    std::vector<std::unique_ptr<graphics::CTexture>> textures;
-    Textures owner;
-    core::CTexturesBlob blob;
+    bench::WidgetScene scene;
+    graphics::CRenderer* renderer = scene.renderer.get();
+    const graphics::CFont* font = scene.font;
     core::CSettings templates, element;
-    const graphics::CFont* font = nullptr;
     gui::CWidgetPtr root;
     boost::intrusive_ptr<CTreeWidget> tree;
     graphics::CImage icon;
@@ -97,25 +62,7 @@ struct Bench
 
     Bench()
     {
-        platform::RegisterPresentSink(&sink, &sink);
-        renderer = std::make_unique<graphics::CRenderer>();
-        renderer->SetWindow(&window);
-        renderer->SetSourceResolution(1024, 768);
-        renderer->InitWindow(false, true, 1024, 768);
-
-        if (chdir(KO_SOURCE_DIR "/demo") == 0)
-        {
-            core::CGamePack::ResetForTests();
-            if (blob.Load()) core::CTextureManager::Instance().CreateTextureInformation(blob);
-            core::CResourceDeclarations declarations;
-            declarations.Load("properties/fonts.xml", nullptr);
-            core::CFontManager::Instance().Load(declarations.GetRoot(), nullptr);
-            font = core::CFontManager::Instance().GetItem("default");
-        }
-        if (!font) std::fprintf(stderr, "bench_widgets_tree: the demo font \"default\" did not load\n");
-        graphics::SetSurfaceOwner(&owner);
-
-        Solid("bench_icon", 12, 12, 0xFF3060C0u);
+        graphics::CTexture* iconTexture = Solid("bench_icon", 12, 12, 0xFF3060C0u);
         Solid("bench_thumb", 64, 16, 0xFFC0C0C0u);
         Solid("bench_arrow", 64, 16, 0xFF808080u);
         Solid("bench_vtrack", 16, 32, 0xFF404040u);
@@ -128,7 +75,7 @@ struct Bench
         info->Rects()[0] = graphics::UVRect{0.0f, 0.0f, 0.5f, 1.0f};
         info->Rects()[1] = graphics::UVRect{0.5f, 0.0f, 1.0f, 1.0f};
         expander->SetFrameInfo(info);
-        icon = graphics::CImage(textures[0].get());
+        icon = graphics::CImage(iconTexture);
 
         Parse(templates,
               "<GUITemplates><tree_template id='bench' font='default' offset='16' drag_line_length='60'"
@@ -164,14 +111,6 @@ struct Bench
     {
         tree.reset();
         root.reset();
-        graphics::SetSurfaceOwner(nullptr);
-        textures.clear();
-        surfaces.clear();
-        core::CFontManager::ResetForTests();
-        renderer.reset();
-        core::CTextureManager::ResetForTests();
-        graphics::CD3DDevice::DestroyInstanceForTests();
-        platform::UnregisterPresentSink(&sink);
     }
 
     static void Parse(core::CSettings& into, const std::string& xml)
@@ -182,13 +121,7 @@ struct Bench
 
     graphics::CTexture* Solid(const char* name, int w, int h, uint32_t argb)
     {
-        surfaces.push_back(std::make_unique<graphics::CSurface>(uint16_t(w), uint16_t(h), 0));
-        surfaces.back()->CreateD3DTexture();
-        const std::vector<uint32_t> pixels(size_t(w) * h, argb);
-        surfaces.back()->UploadPixels(pixels.data());
-        textures.push_back(std::make_unique<graphics::CTexture>(surfaces.back().get()));
-        owner.named[name] = textures.back().get();
-        return textures.back().get();
+        return scene.Solid(name, w, h, argb);
     }
 
     boost::intrusive_ptr<CTreeWidget> NewTree()
@@ -270,7 +203,7 @@ void TreeFrame(benchmark::State& state)
     {
         b.root->Update();
         if (!b.renderer->BeginScene()) continue;
-        b.root->Draw(b.renderer.get());
+        b.root->Draw(b.renderer);
         b.renderer->EndScene();
     }
 }
@@ -296,8 +229,8 @@ void DrawFloor(benchmark::State& state, bool bars)
         {
             b.renderer->PushState();
             b.renderer->ApplyMatrix(misc::MatrixTranslation(kTreeX, kTreeY));
-            b.tree->GetScroll(true)->Draw(b.renderer.get());
-            b.tree->GetScroll(false)->Draw(b.renderer.get());
+            b.tree->GetScroll(true)->Draw(b.renderer);
+            b.tree->GetScroll(false)->Draw(b.renderer);
             b.renderer->PopState();
         }
         b.renderer->PushState();
@@ -359,30 +292,14 @@ BENCHMARK(TreeFloor)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggre
 BENCHMARK(TreeFloorRowsOnly)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(TreeDragMove)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Keeps the median CPU time of each benchmark, in microseconds: the bench runs on one thread, and CPU
-// time leaves out the time other processes take the core.
-class MedianReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median" && !run.error_occurred)
-                medians[run.run_name.function_name] =
-                    run.GetAdjustedCPUTime() * (run.time_unit == benchmark::kMillisecond ? 1000.0 : 1.0);
-    }
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto us = [&](const char* name) { return reporter.medians.count(name) ? reporter.medians[name] : 0.0; };
+    auto us = [&](const char* name) { return reporter.Micros(name); };
     const double frame = us("TreeFrame"), floor = us("TreeFloor"), rowsOnly = us("TreeFloorRowsOnly");
     std::printf(
         "\nmedians: %d AddNode calls (%d groups, %d nodes in them) %.1f ms (target: 10,000 under 200 ms)\n",

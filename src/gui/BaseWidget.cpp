@@ -34,6 +34,10 @@ typedef boost::container::small_vector<CEffectPtr, 8> EffectSnapshot;
 
 int g_DebugRender = -1; // -1: not read yet
 
+// Widgets marked dead so far, anywhere: a widget looks through its children for dead ones only when
+// this has moved since it last did.
+uint32_t g_DeadMarks = 0;
+
 bool DebugRender()
 {
     if (g_DebugRender < 0)
@@ -149,13 +153,16 @@ void CBaseWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     if (!toolTip.empty()) AddToolTip(toolTip);
 }
 
+void CBaseWidget::DrawDebugOutline(CRenderer* renderer)
+{
+    if (!DebugRender()) return;
+    const misc::Poly4 p = misc::Poly4FromRect(misc::FloatRect(0, 0, m_Size.x, m_Size.y));
+    for (int i = 0; i < 4; ++i) renderer->RenderLine(p.points[i], p.points[(i + 1) % 4], m_Color);
+}
+
 void CBaseWidget::DoDraw(CRenderer* renderer)
 {
-    if (DebugRender())
-    {
-        const misc::Poly4 p = misc::Poly4FromRect(misc::FloatRect(0, 0, m_Size.x, m_Size.y));
-        for (int i = 0; i < 4; ++i) renderer->RenderLine(p.points[i], p.points[(i + 1) % 4], m_Color);
-    }
+    DrawDebugOutline(renderer);
     if (m_Children.empty()) return;
     CSelfHold hold(this);
     const WidgetSnapshot children(m_Children.begin(), m_Children.end());
@@ -191,6 +198,7 @@ IntVector CBaseWidget::AdaptPosToParent(const IntVector& point) const
 void CBaseWidget::SetFlags(int flags)
 {
     const int changed = m_Flags ^ flags;
+    if (changed & flags & FlagDead) ++g_DeadMarks;
     if (changed & FlagHidden) OnHiddenChanged((flags & FlagHidden) != 0);
     if (changed & FlagDisabled) OnDisabledChanged((flags & FlagDisabled) != 0);
     m_Flags = flags;
@@ -224,6 +232,13 @@ void CBaseWidget::AddWidget(const CWidgetPtr& child)
                            [layer](const CWidgetPtr& c) { return c->GetLayer() <= layer; });
     m_Children.insert(at, child);
     child->SetParent(this);
+    if (child->GetFlags() & FlagDead) m_DeadMarksSeen = g_DeadMarks - 1;
+    ChildrenChanged();
+}
+
+void CBaseWidget::ChildrenChanged()
+{
+    for (CBaseWidget* w = this; w; w = w->GetParentLink()) ++w->m_SubtreeVersion;
 }
 
 bool CBaseWidget::RemoveWidget(CWidget* child)
@@ -241,6 +256,7 @@ void CBaseWidget::RemoveAllWidgets()
     for (const CWidgetPtr& child : children)
         if (child->GetParentWidget() == this) child->ResetParent();
     m_LayoutBox.reset();
+    ChildrenChanged();
 }
 
 CWidgetPtr CBaseWidget::GetWidget(const StringA88& id, bool recursive) const
@@ -269,6 +285,7 @@ void CBaseWidget::LayChildWidgetInFront(CWidget* a, CWidget* b)
     if (at == m_Children.end()) return;
     m_Children.erase(at);
     m_Children.insert(std::find_if(m_Children.begin(), m_Children.end(), isB), hold);
+    ChildrenChanged();
 }
 
 void CBaseWidget::Resort()
@@ -276,6 +293,7 @@ void CBaseWidget::Resort()
     std::stable_sort(m_Children.begin(), m_Children.end(),
                      [](const CWidgetPtr& x, const CWidgetPtr& y) { return x->GetLayer() > y->GetLayer(); });
     m_ResortPending = false;
+    ChildrenChanged();
 }
 
 // ---- effects ---------------------------------------------------------------------------------------
@@ -297,6 +315,8 @@ void CBaseWidget::RemoveAllEffects()
 
 void CBaseWidget::PurgeDeadWidgets()
 {
+    if (m_Children.empty() || m_DeadMarksSeen == g_DeadMarks) return;
+    m_DeadMarksSeen = g_DeadMarks;
     if (!std::any_of(m_Children.begin(), m_Children.end(),
                      [](const CWidgetPtr& c) { return c->GetFlags() & FlagDead; }))
         return;
@@ -308,6 +328,7 @@ void CBaseWidget::PurgeDeadWidgets()
         if (c->GetParentWidget() == this) c->ResetParent();
         if (m_LayoutBox && c->m_LayoutBox) m_LayoutBox->RemoveBox(c->m_LayoutBox.get());
     }
+    ChildrenChanged();
 }
 
 void CBaseWidget::Update()
@@ -332,8 +353,13 @@ void CBaseWidget::Update()
 
     if (!m_Children.empty())
     {
-        const WidgetSnapshot children(m_Children.begin(), m_Children.end());
-        for (const CWidgetPtr& child : children) child->Update();
+        WidgetSnapshot children(m_Children.begin(), m_Children.end());
+        // Each hold goes as soon as its child is done, while the child is still in the cache.
+        for (CWidgetPtr& child : children)
+        {
+            child->Update();
+            child.reset();
+        }
     }
 
     if (!(m_Flags & FlagDisabled)) DoUpdate();

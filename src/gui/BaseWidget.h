@@ -116,6 +116,10 @@ public:
 
     StringA88 GetId() const { return StringA88(m_Id.c_str(), m_Id.length()); }
 
+    // Changes whenever the children list of this widget or of any widget below it changes (which
+    // children, or their order), so what is derived from the subtree can be kept until then.
+    uint32_t GetSubtreeVersion() const { return m_SubtreeVersion; }
+
     // Children, sorted by layer (highest first; newer before older within a layer). A null or present
     // child, and one that would make the tree a cycle (this widget or one of its ancestors), is refused.
     void AddWidget(const CWidgetPtr& child);
@@ -182,16 +186,44 @@ protected:
 
     // The default routing over the children, bypassing this widget's own overrides.
     bool RouteMouse(const MouseEvent& event, const misc::IntVector& pos, bool broadcast);
+    // One child's part of that routing, for widgets that choose the children to offer an event to. In
+    // the hit-test pass the child takes the event (the caller has made the hit test); in the broadcast
+    // pass it takes it, or its subscribing descendants do, when its subtree subscribes.
+    static bool RouteMouseToChild(CWidget& child, const MouseEvent& event, const misc::IntVector& pos,
+                                  bool broadcast);
+    // The broadcast pass over the children of a widget that did not subscribe itself (its own
+    // operation is bypassed): RouteMouse. A widget that knows which children subscribe may walk those.
+    virtual bool RouteBroadcastThrough(const MouseEvent& event, const misc::IntVector& pos);
+    // The outline DoDraw draws while "debug_render" is on, for widgets that draw their children
+    // themselves.
+    void DrawDebugOutline(graphics::CRenderer* renderer);
+    // The widget whose children list holds this one; windows have none.
+    virtual CBaseWidget* GetParentLink() const { return nullptr; }
     bool RouteKey(const KeyEvent& event);
     // Drops the children marked dead now, as the next Update would (for widgets that rebuild their
     // parts while loading).
     void PurgeDeadWidgets();
 
+    // Fields in this order: what every frame's Update reads lies in the object's first cache line (a
+    // tree of many widgets is walked from memory), then the matrix a label sets each frame.
+private:
+    // The count of widgets marked dead anywhere when the children were last looked through for dead
+    // ones: while it stands, none of them can be.
+    uint32_t m_DeadMarksSeen = 0;
+
+protected:
+    int m_Flags = 0;
+
+private:
+    bool m_ResortPending = false;
+    WidgetList m_Children;
+    EffectList m_Effects;
+
+protected:
+    misc::FloatMatrix m_Rotation;
     misc::FloatVector m_Offset;
     misc::FloatVector m_Size;
-    misc::FloatMatrix m_Rotation;
     graphics::Color m_Color;
-    int m_Flags = 0;
 
 private:
     friend class CLayoutBox;
@@ -201,13 +233,13 @@ private:
     static bool DeliverKey(CWidget& child, const KeyEvent& event);
     bool IsInSubtreeOf(const CBaseWidget* root) const;
     void Resort();
+    // Moves the subtree version on, here and in every widget above.
+    void ChildrenChanged();
 
     CInternedString m_Id;
     FloatInsets m_Insets;
-    WidgetList m_Children;
     LayoutBoxPtr m_LayoutBox;
-    bool m_ResortPending = false;
-    EffectList m_Effects;
+    uint32_t m_SubtreeVersion = 0;
 };
 
 // Point-in-quad of the hit test: inside only when strictly on the inner side of every edge by the

@@ -111,6 +111,21 @@ bool CBaseWidget::DeliverKey(CWidget& child, const KeyEvent& e)
     return false;
 }
 
+bool CBaseWidget::RouteMouseToChild(CWidget& child, const MouseEvent& e, const IntVector& pos, bool broadcast)
+{
+    if (!broadcast) return DeliverMouse(child, e, child.AdaptPos(pos), false);
+    if (!(child.GetChildrenBroadcastMask() & e.bit)) return false;
+    const IntVector local = child.AdaptPos(pos);
+    // A child that did not subscribe itself is passed through to its subscribing descendants.
+    if (child.GetBroadcastMask() & e.bit) return DeliverMouse(child, e, local, true);
+    return child.RouteBroadcastThrough(e, local);
+}
+
+bool CBaseWidget::RouteBroadcastThrough(const MouseEvent& e, const IntVector& pos)
+{
+    return RouteMouse(e, pos, true);
+}
+
 bool CBaseWidget::RouteMouse(const MouseEvent& e, const IntVector& pos, bool broadcast)
 {
     if (m_Children.empty()) return false;
@@ -122,22 +137,14 @@ bool CBaseWidget::RouteMouse(const MouseEvent& e, const IntVector& pos, bool bro
         {
             if (child->GetFlags() & (FlagDisabled | FlagDead)) continue;
             if (!IsInsideQuad(child->GetPoly(), pos)) continue;
-            if (DeliverMouse(*child, e, child->AdaptPos(pos), false)) return true;
+            if (RouteMouseToChild(*child, e, pos, false)) return true;
         }
         return false;
     }
     bool handled = false;
     for (const CWidgetPtr& child : children)
-    {
-        if (child->GetFlags() & (FlagDisabled | FlagDead)) continue;
-        if (!(child->GetChildrenBroadcastMask() & e.bit)) continue;
-        const IntVector local = child->AdaptPos(pos);
-        // A child that did not subscribe itself is passed through to its subscribing descendants.
-        if (child->GetBroadcastMask() & e.bit)
-            handled |= DeliverMouse(*child, e, local, true);
-        else
-            handled |= child->RouteMouse(e, local, true);
-    }
+        if (!(child->GetFlags() & (FlagDisabled | FlagDead)))
+            handled |= RouteMouseToChild(*child, e, pos, true);
     return handled;
 }
 

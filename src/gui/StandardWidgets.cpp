@@ -17,6 +17,7 @@
 #include "gui/widgets/ScrollWidget.h"
 #include "gui/widgets/SliderWidget.h"
 #include "gui/widgets/TabWidget.h"
+#include "gui/widgets/TableWidget.h"
 #include "gui/widgets/TimeLineWidget.h"
 #include "gui/widgets/ToolbarWidget.h"
 #include "gui/widgets/TransformationWidget.h"
@@ -38,6 +39,7 @@ void RegisterStandardWidgets()
     factory.Register(StringA88("edit_widget"), &CreateWidget<CEditWidget>);
     factory.Register(StringA88("slider_widget"), &CreateWidget<CSliderWidget>);
     factory.Register(StringA88("tab_widget"), &CreateWidget<CTabWidget>);
+    factory.Register(StringA88("table_widget"), &CreateWidget<CTableWidget>);
     factory.Register(StringA88("image_box_widget"), &CreateWidget<CImageBoxWidget>);
     factory.Register(StringA88("radio_group_widget"), &CreateWidget<CRadioButtonGroupWidget>);
     factory.Register(StringA88("progress_bar_widget"), &CreateWidget<CProgressBarWidget>);

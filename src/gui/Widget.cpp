@@ -50,8 +50,13 @@ void CWidget::LayInFront(const CWidget& other)
 
 int CWidget::GetChildrenBroadcastMask() const
 {
+    // Masks are fixed at construction, so the subtree's changes the version counts are all that matter.
+    if (m_SubtreeMaskKnown && m_SubtreeMaskVersion == GetSubtreeVersion()) return m_SubtreeMask;
     int mask = m_BroadcastMask;
     for (const CWidgetPtr& child : GetWidgets()) mask |= child->GetChildrenBroadcastMask();
+    m_SubtreeMask = mask;
+    m_SubtreeMaskVersion = GetSubtreeVersion();
+    m_SubtreeMaskKnown = true;
     return mask;
 }
 

@@ -55,11 +55,14 @@ public:
     // The parent lays this widget directly in front of other; nothing without a parent.
     void LayInFront(const CWidget& other);
     int GetBroadcastMask() const { return m_BroadcastMask; }
-    // The own mask or-ed with every descendant's.
+    // The own mask or-ed with every descendant's; kept until the subtree changes.
     int GetChildrenBroadcastMask() const;
     int GetAnchors() const { return m_Anchors; }
     void SetAnchors(int anchors) { m_Anchors = anchors; }
     bool IsFocused() const { return m_Focused; }
+
+protected:
+    CBaseWidget* GetParentLink() const override { return m_Parent; }
 
 private:
     CBaseWidget* m_Parent = nullptr;
@@ -67,6 +70,9 @@ private:
     int m_BroadcastMask;
     int m_Anchors = AnchorLeft | AnchorTop;
     bool m_Focused = false;
+    mutable int m_SubtreeMask = 0;
+    mutable uint32_t m_SubtreeMaskVersion = 0;
+    mutable bool m_SubtreeMaskKnown = false;
 };
 
 } // namespace ko::gui
