@@ -113,7 +113,7 @@ int Raw(lua_State* L)
 }
 
 // The method case split into its two halves, and the least a method read and call can cost: an __index that
-// hands back a kept function, and that function doing no more than Raw.
+// hands back a kept function, and that function doing no more than Raw; the floor split the same way.
 int FloorIndex(lua_State* L)
 {
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -169,6 +169,8 @@ ko::lua::CLua& State()
                 floor_method = function() for i = 1, N do f.GetValue() end end,
                 call_only = function() local g = d.GetValue for i = 1, N do g() end end,
                 read_only = function() for i = 1, N do local g = d.GetValue end end,
+                floor_read = function() for i = 1, N do local g = f.GetValue end end,
+                floor_call = function() local g = f.GetValue for i = 1, N do g() end end,
             }
         )"));
         return l;
@@ -246,7 +248,9 @@ void PrintSummary()
                                {"method through a base class", "base_method", 2.5, {}, {}},
                                {"floor: bare __index + call", "floor_method", 0, {}, {}},
                                {"  its call alone (kept value)", "call_only", 0, {}, {}},
-                               {"  its read alone (obj.Method)", "read_only", 0, {}, {}}};
+                               {"  its read alone (obj.Method)", "read_only", 0, {}, {}},
+                               {"floor: its read alone", "floor_read", 0, {}, {}},
+                               {"floor: its call alone", "floor_call", 0, {}, {}}};
     constexpr int Rounds = 41;
     constexpr int LoopsPerSample = 20;
     for (Case& c : cases) RunLoop(c.loop); // method values and tables made before counting

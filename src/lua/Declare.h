@@ -128,6 +128,7 @@ public:
           m_Fn(f)
     {
         MayPushObject = PushesObject<typename Tr::Result>;
+        NoParams = std::tuple_size_v<typename Tr::Args> == 0;
     }
     int Call(CHost* host, lua_State* L, void* object) override
     {
@@ -157,6 +158,7 @@ public:
           m_Fn(f)
     {
         MayPushObject = PushesObject<typename Tr::Result>;
+        NoParams = std::tuple_size_v<Rest> == 0;
     }
     int Call(CHost* host, lua_State* L, void* object) override
     {

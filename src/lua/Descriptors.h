@@ -134,8 +134,30 @@ public:
     virtual ~GenericMethod();
     virtual int Call(CHost* host, lua_State* L, void* object) = 0;
 
-    int GetMatchCost(CHost* host, lua_State* L, const CallSelf& self) const;
-    int Invoke(CHost* host, lua_State* L, const CallSelf& self);
+    // Inline: a method value's call runs both on every call.
+    int GetMatchCost(CHost* host, lua_State* L, const CallSelf& self) const
+    {
+        if (self.isConst && !IsConst) return NoMatch;
+        const int factor = !self.isConst && IsConst ? 2 : 1;
+        int first = 1;
+        if (SelfFirst)
+        {
+            if (lua_type(L, 1) != LUA_TUSERDATA || lua_touserdata(L, 1) != self.holder) return NoMatch;
+            first = 2;
+        }
+        // No parameters: what the matcher would answer, from the count alone.
+        const int cost =
+            NoParams ? (lua_gettop(L) == first - 1 ? 1 : NoMatch) : Matcher(host, L, first, 0, true);
+        return cost >= NoMatch ? NoMatch : MulCost(cost, factor);
+    }
+    int Invoke(CHost* host, lua_State* L, const CallSelf& self)
+    {
+        if (SelfFirst) lua_remove(L, 1);
+        if (Policy) Policy->BeforeCall(host, L, self.holder, IsConst, 1);
+        int n = Call(host, L, self.object);
+        if (Policy) n = Policy->AfterCall(host, L, self.holder, IsConst, n);
+        return n;
+    }
     void Describe(CHost* host, std::string& out) const;
 
     bool IsConst;
@@ -143,6 +165,7 @@ public:
     // Whether a result can be an object (which may have to keep its parent alive); false for
     // numbers, texts and no result.
     bool MayPushObject = true;
+    bool NoParams = false; // set where the method is known to take no arguments
     SmallString Name;
     ArgMatcher Matcher;
     SignatureBuilder Signature;
@@ -218,6 +241,8 @@ public:
     virtual bool CanDownCast() const { return false; }
     virtual void* DownCast(void* object) const { return nullptr; }
     virtual bool ExportsConstants() const { return false; }
+    // Whether an object's up-cast depends on its address alone, so it can be kept while the address is.
+    virtual bool FixedPerObject() const { return false; }
 };
 
 // A link that is not native inheritance (a smart pointer to its pointee): up only.
@@ -252,6 +277,7 @@ public:
     bool CanDownCast() const override { return true; }
     void* DownCast(void* object) const override { return object && m_Down ? m_Down(object) : nullptr; }
     bool ExportsConstants() const override { return true; }
+    bool FixedPerObject() const override { return true; }
 
 private:
     Cast m_Down;
@@ -303,6 +329,8 @@ struct MemberLookup
     Kind kind = Method;
     // Method: the holder's class reaches the declaring class (else the call finds no object).
     bool reachable = true;
+    // Method: reachable through native inheritance only, so an object's up-cast can be kept.
+    bool fixedCast = false;
     const GenericClass* where = nullptr; // the class that declares the member
     std::size_t first = 0, count = 0;    // method: the run of overloads in where's methods
     const char* name = nullptr;          // the declared name
@@ -317,6 +345,20 @@ struct MemberLookup
         for (const ClassConvertAdapter* a : casts) object = a->UpCast(object);
         return object;
     }
+};
+
+// A method value's upvalue: the holder it acts on (also kept as the second upvalue, so the object
+// lives as long as the value), the method run it calls, the host, and what a call would otherwise
+// look up again.
+struct MethodBinding
+{
+    ObjectHolder* holder;
+    const MemberLookup* entry;
+    CHost* host;
+    GenericMethod* only; // the method when the name has one overload
+    // The last up-cast made, while the holder's object is castFrom (a fixedCast entry only).
+    void* castFrom;
+    void* castTo;
 };
 
 class GenericClass : public DeclaratedClass
@@ -378,6 +420,7 @@ private:
 
     static int ConstructorCall(lua_State* L);
     static int IndexFast(lua_State* L);
+    static int IndexMember(lua_State* L);
     int ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& entry) const;
     bool Reaches(CHost* host) const;
     bool BuildUpCast(TypeKey key, std::vector<const ClassConvertAdapter*>& out) const;

@@ -62,11 +62,13 @@ std::string Candidates(CHost* host, GenericMethod* const* list, int n)
     return out;
 }
 
-// A holder's environment is the globals table until it needs a table of its own: its anchors (the
-// objects it keeps alive, at 1, 2, ...) and its method values (by name).
+// A holder's environment is the registry until it needs a table of its own: its anchors (the
+// objects it keeps alive, at 1, 2, ...) and its method values (by name). Never the globals, where
+// scripts set names: IndexFast looks a kept method value up without asking which table it has.
 bool HasOwnEnvironment(lua_State* L, int envIndex)
 {
-    return lua_istable(L, envIndex) && !lua_rawequal(L, envIndex, LUA_GLOBALSINDEX);
+    return lua_istable(L, envIndex) && !lua_rawequal(L, envIndex, LUA_REGISTRYINDEX) &&
+           !lua_rawequal(L, envIndex, LUA_GLOBALSINDEX);
 }
 
 // Whether a holder keeps a Lua-owned object alive: it owns it, or it is a view anchored to its owner.
@@ -531,29 +533,6 @@ GenericFunction::~GenericFunction()
     DestroyDeclaration(Policy);
 }
 
-int GenericMethod::GetMatchCost(CHost* host, lua_State* L, const CallSelf& self) const
-{
-    if (self.isConst && !IsConst) return NoMatch;
-    const int factor = !self.isConst && IsConst ? 2 : 1;
-    int first = 1;
-    if (SelfFirst)
-    {
-        if (lua_type(L, 1) != LUA_TUSERDATA || lua_touserdata(L, 1) != self.holder) return NoMatch;
-        first = 2;
-    }
-    const int cost = Matcher(host, L, first, 0, true);
-    return cost >= NoMatch ? NoMatch : MulCost(cost, factor);
-}
-
-int GenericMethod::Invoke(CHost* host, lua_State* L, const CallSelf& self)
-{
-    if (SelfFirst) lua_remove(L, 1);
-    if (Policy) Policy->BeforeCall(host, L, self.holder, IsConst, 1);
-    int n = Call(host, L, self.object);
-    if (Policy) n = Policy->AfterCall(host, L, self.holder, IsConst, n);
-    return n;
-}
-
 void GenericMethod::Describe(CHost* host, std::string& out) const
 {
     out += Name;
@@ -780,9 +759,16 @@ void GenericClass::PushMetatable(lua_State* L)
         // A class placed outside a registration bracket gets its look-up table with its first object.
         if (!m_LookupBuilt)
             if (CHost* host = CHost::FromState(L)) BuildLookup(host, L);
-        // __index knows its metatable, to tell its own holders at one comparison.
+        // __index knows its metatable, to tell its own holders at one comparison. A class with no
+        // methods has no method values to look for first.
+        const bool methods = !m_LookupBuilt || std::any_of(m_Lookups.begin(), m_Lookups.end(),
+                                                           [](const std::unique_ptr<MemberLookup>& e)
+                                                           { return e->kind == MemberLookup::Method; });
         lua_pushvalue(L, -1);
-        lua_pushcclosure(L, &Guarded<&GenericClass::IndexFast>, 1);
+        if (methods)
+            lua_pushcclosure(L, &GenericClass::IndexFast, 1);
+        else
+            lua_pushcclosure(L, &Guarded<&GenericClass::IndexMember>, 1);
         lua_setfield(L, -2, "__index");
         lua_pushcfunction(L, &Guarded<&GenericClass::MetaOperatorNewIndex>);
         lua_setfield(L, -2, "__newindex");
@@ -806,6 +792,8 @@ ObjectHolder* GenericClass::NewObjectHolder(lua_State* L)
 {
     auto* h = static_cast<ObjectHolder*>(lua_newuserdata(L, sizeof(ObjectHolder)));
     *h = ObjectHolder{nullptr, this, 1, 0};
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    lua_setfenv(L, -2);
     PushMetatable(L);
     lua_setmetatable(L, -2);
     return h;
@@ -1020,6 +1008,9 @@ bool GenericClass::BuildLookup(CHost* host, lua_State* L)
             entry->first = std::size_t(range.first - where->m_Methods.begin());
             entry->count = std::size_t(range.second - range.first);
             entry->reachable = BuildUpCast(where->m_Key, entry->casts);
+            entry->fixedCast = entry->reachable &&
+                               std::all_of(entry->casts.begin(), entry->casts.end(),
+                                           [](const ClassConvertAdapter* a) { return a->FixedPerObject(); });
         }
         else if (!FindPropertyPath(host, name, *entry))
             continue;
@@ -1057,13 +1048,10 @@ int GenericClass::ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& 
 {
     if (entry.kind == MemberLookup::Method)
     {
-        // One value per (object, method), kept in the holder's environment under its look-up entry
-        // (a key no script can make), so a read allocates nothing after the first.
+        // One value per (object, method), made at the first read and kept in the holder's own
+        // environment under the method's name (a holder's class, and so the entry a name finds, never
+        // changes); IndexFast finds it there with one raw get, so a read allocates nothing after the first.
         lua_getfenv(L, 1);
-        lua_pushlightuserdata(L, const_cast<MemberLookup*>(&entry));
-        lua_rawget(L, -2);
-        if (lua_type(L, -1) == LUA_TFUNCTION) return 1;
-        lua_pop(L, 1);
         if (!HasOwnEnvironment(L, -1))
         {
             lua_pop(L, 1);
@@ -1071,13 +1059,25 @@ int GenericClass::ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& 
             lua_pushvalue(L, -1);
             lua_setfenv(L, 1);
         }
-        // The closure holds the holder itself, so the object lives as long as the method value.
-        lua_pushlightuserdata(L, const_cast<MemberLookup*>(&entry));
+        else
+        {
+            // Kept already, for a holder whose __index was made for a class without methods (a class
+            // registered again under its name) and so does not look here first.
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            if (lua_tocfunction(L, -1) == &Guarded<&GenericClass::MethodValueCall>) return 1;
+            lua_pop(L, 1);
+        }
+        lua_pushvalue(L, 2);
+        // What a call needs, in one block (one upvalue read), and the holder itself, so the object lives
+        // as long as the method value.
+        auto* binding = static_cast<MethodBinding*>(lua_newuserdata(L, sizeof(MethodBinding)));
+        GenericMethod* only = entry.count == 1 ? entry.where->m_Methods[entry.first].second : nullptr;
+        *binding = MethodBinding{h, &entry, CHost::FromState(L), only, nullptr, nullptr};
         lua_pushvalue(L, 1);
-        lua_pushlightuserdata(L, const_cast<MemberLookup*>(&entry));
         lua_pushcclosure(L, &Guarded<&GenericClass::MethodValueCall>, 2);
         lua_pushvalue(L, -1);
-        lua_insert(L, -4); // closure, env, key, closure
+        lua_insert(L, -4); // closure, env, name, closure
         lua_rawset(L, -3);
         lua_pop(L, 1);
         return 1;
@@ -1108,6 +1108,22 @@ int GenericClass::ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& 
 
 int GenericClass::IndexFast(lua_State* L)
 {
+    // A method value made before. Only holders' own environments keep our method values, only under
+    // their names; the registry, where a holder without one points, has none. Nothing here can throw,
+    // so the guard is kept for the rest.
+    if (lua_type(L, 1) == LUA_TUSERDATA)
+    {
+        lua_getfenv(L, 1);
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_tocfunction(L, -1) == &Guarded<&GenericClass::MethodValueCall>) return 1;
+        lua_pop(L, 2);
+    }
+    return Guarded<&GenericClass::IndexMember>(L);
+}
+
+int GenericClass::IndexMember(lua_State* L)
+{
     // Upvalue 1: the metatable of this class's holders. A full userdata of a holder's size with it
     // is one of our holders; a script can give the metatable to a table, which has no block. The
     // holder's own class, which may differ from the class that made the metatable when a class is
@@ -1127,14 +1143,29 @@ int GenericClass::IndexFast(lua_State* L)
     return MetaOperatorIndex(L);
 }
 
-int GenericClass::MethodValueCall(lua_State* L)
+// Inlined into its guard, the only caller: a kept method value's call is the binding's hottest path.
+__attribute__((always_inline)) inline int GenericClass::MethodValueCall(lua_State* L)
 {
-    CHost* host = CHost::FromState(L);
-    auto* h = static_cast<ObjectHolder*>(lua_touserdata(L, lua_upvalueindex(1)));
-    const auto* entry = static_cast<const MemberLookup*>(lua_touserdata(L, lua_upvalueindex(2)));
+    auto* binding = static_cast<MethodBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
+    CHost* host = binding->host;
+    ObjectHolder* h = binding->holder;
+    const MemberLookup* entry = binding->entry;
     const GenericClass* cls = entry->where;
-    // A method of a base class acts on the caller's own object, up-cast now.
-    const CallSelf self{h, entry->reachable ? entry->Cast(h->object) : nullptr, h->isConst != 0};
+    // A method of a base class acts on the caller's own object, up-cast now; through native
+    // inheritance the cast of the same object is the one made last time.
+    void* object = h->object;
+    if (entry->fixedCast)
+    {
+        if (object != binding->castFrom)
+        {
+            binding->castFrom = object;
+            binding->castTo = entry->Cast(object);
+        }
+        object = binding->castTo;
+    }
+    else
+        object = entry->reachable ? entry->Cast(object) : nullptr;
+    const CallSelf self{h, object, h->isConst != 0};
     if (!self.object)
     {
         // An empty smart pointer reaches its pointee's methods with no object behind them.
@@ -1144,7 +1175,7 @@ int GenericClass::MethodValueCall(lua_State* L)
     }
     auto first = cls->m_Methods.begin() + std::ptrdiff_t(entry->first);
     int n;
-    GenericMethod* only = entry->count == 1 ? first->second : nullptr;
+    GenericMethod* only = binding->only;
     if (only && only->GetMatchCost(host, L, self) < NoMatch)
     {
         CallGuard guard(host);
@@ -1153,7 +1184,7 @@ int GenericClass::MethodValueCall(lua_State* L)
     else
         n = DispatchMethod(host, L, cls, first, first + std::ptrdiff_t(entry->count), self, entry->name);
     if (n == 1 && (only ? only->MayPushObject : lua_type(L, -1) == LUA_TUSERDATA))
-        KeepParentAlive(L, h, lua_upvalueindex(1));
+        KeepParentAlive(L, h, lua_upvalueindex(2));
     return n;
 }
 

@@ -306,6 +306,45 @@ TEST_F(BindingTest, MethodValuesAreMadeOncePerObject)
     EXPECT_EQ(Eval(*lua, "__cast(a, 'Base').GetValue() .. fa() .. b.GetValue()"), "112");
 }
 
+TEST_F(BindingTest, OnlyAHoldersOwnMethodValuesAnswerItsNames)
+{
+    // Method values kept in globals, and the globals and registry themselves, never answer a holder's
+    // names, nor do the anchors a view keeps; a holder with no value made yet has no table of its own.
+    ASSERT_TRUE(lua->Run(
+        std::string("a = Derived(1); b = Derived(2); fresh = Base(3); a.Twice(); "
+                    "GetValue = a.GetValue; Twice = a.Twice; view = Holder().inner; view.GetValue()")));
+    const struct
+    {
+        const char* expression;
+        const char* expected;
+        const char* report;
+    } cases[] = {
+        {"b.GetValue()", "2", ""},
+        {"fresh.GetValue()", "3", ""},
+        {"b.Twice()", "4", ""},
+        {"rawequal(b.GetValue, GetValue)", "false", ""},
+        {"fresh.print", "nil", "MetaOperatorIndex: error - unknown symbol print.\n"},
+        {"fresh._LOADED", "nil", "MetaOperatorIndex: error - unknown symbol _LOADED.\n"},
+        {"view[1]", "nil", "MetaOperatorIndex: panic - currently supports only string indexes.\n"},
+    };
+    for (const auto& c : cases)
+    {
+        reports.Clear();
+        EXPECT_EQ(Eval(*lua, c.expression), c.expected) << c.expression;
+        EXPECT_EQ(reports.Last(), c.report) << c.expression;
+    }
+}
+
+TEST_F(BindingTest, AKeptBaseMethodValueSeesItsObjectGo)
+{
+    // The value's up-cast of the object is kept between calls; an object deleted by hand is no longer cast.
+    ASSERT_TRUE(lua->Run(std::string("d = Derived(5); g = d.GetValue")));
+    EXPECT_EQ(Eval(*lua, "g()"), "5");
+    ASSERT_TRUE(lua->Run(std::string("getmetatable(d).__gc(d)")));
+    EXPECT_EQ(Eval(*lua, "g()"), "nil");
+    EXPECT_EQ(reports.Last(), "Can't call method 'Base.GetValue' of an empty object.\n");
+}
+
 TEST_F(BindingTest, ReadsAndCallsAllocateNothingOnceMethodValuesExist)
 {
     ASSERT_TRUE(lua->Run(std::string(R"(

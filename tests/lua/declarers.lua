@@ -16,6 +16,14 @@ do
     p.swap(q)
     check_eq(p.GetName(), 'chair')
     check_eq(q.GetName(), 'desk lamp')
+    -- A kept method value follows the pointer to what it points at now.
+    do
+        local name = p.GetName
+        p.swap(q)
+        check_eq(name(), 'desk lamp')
+        p.swap(q)
+        check_eq(name(), 'chair')
+    end
 
     check_eq(fx.ItemPtrT(nil).get(), nil, 'get on an empty pointer is nil')
 

@@ -408,6 +408,25 @@ TEST(RowKernelQuads, AxisAlignedQuadsSampleExactlyAsThePerPixelRule)
                          round % 4 != 2};
         CheckQuad(texels, 13, 9, q, random, ("round " + std::to_string(round)).c_str());
     }
+    // One texel a pixel at sub-pixel offsets with the coordinates running off one side or both: the
+    // clamped columns are not a whole-texel step.
+    const float ranges[][2] = {{-0.5f, 0.5f}, {0.25f, 1.25f}, {-1, 2}, {0, 1}};
+    for (int round = 0; round < 24; ++round)
+    {
+        const float* range = ranges[round % 4];
+        const float width = 13 * (range[1] - range[0]);
+        const QuadCase q{float(random.Next() % 2000) / 64.0f - 8.0f,
+                         float(random.Next() % 1500) / 64.0f - 8.0f,
+                         width,
+                         9,
+                         range[0],
+                         range[1],
+                         0,
+                         1,
+                         0xFFFFFFFFu,
+                         true};
+        CheckQuad(texels, 13, 9, q, random, ("whole-texel round " + std::to_string(round)).c_str());
+    }
 }
 
 // Columns whose coordinate computed through the reciprocal of the quad's width lands a hair below a step
@@ -427,6 +446,69 @@ TEST(RowKernelQuads, ColumnsOnAStepOfTheTexelGridTakeTheExactQuotient)
         for (uint32_t& t : texels) t = random.Next() | 0xFF000000u;
         const QuadCase q{float(f.left) / 256, 1, float(f.span) / 256, 2, 0, 1, 0, 1, 0xFFFFFFFFu, true};
         CheckQuad(texels, f.size, 2, q, random, "grid step");
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// A rectangle sent in the renderer's vertex order is recognised on the float values; sent with its two
+// triangles swapped, only the general check on snapped positions knows it. Both must draw the same pixels:
+// mirrored rectangles, edges that snap together (nothing drawn), and corners that are not numbers or lie
+// beyond the guard band (left to the triangle path).
+TEST(RowKernelQuads, TheRendererOrderDrawsAsTheGeneralMatch)
+{
+    struct Case
+    {
+        const char* name;
+        float x0, y0, x1, y1; // corner 0 and the opposite corner
+        float u0, v0, u1, v1;
+    };
+    const float nan = std::nanf(""), inf = INFINITY;
+    const Case cases[] = {
+        {"sub-pixel", 3.3f, 4.6f, 21.9f, 17.2f, 0, 0, 1, 1},
+        {"whole pixels", 2.5f, 3.5f, 10.5f, 11.5f, 0, 0, 1, 1},
+        {"mirrored in x", 30.2f, 5.1f, 9.7f, 20.4f, 0, 0, 1, 1},
+        {"mirrored in y", 6.2f, 40.1f, 29.7f, 2.4f, 0.1f, -0.2f, 0.8f, 1.3f},
+        {"mirrored in both", 40.8f, 30.3f, 1.2f, 1.9f, 1, 1, 0, 0},
+        {"edges snap together", 5.0f, 5.0f, 5.001f, 20.0f, 0, 0, 1, 1},
+        {"rows snap together", 5.0f, 9.0f, 20.0f, 9.0009f, 0, 0, 1, 1},
+        {"not a number", nan, 5.0f, 20.0f, 20.0f, 0, 0, 1, 1},
+        {"infinite", 5.0f, 5.0f, inf, 20.0f, 0, 0, 1, 1},
+        {"beyond the guard band", -3e6f, 6.5f, 30.5f, 25.5f, 0, 0, 1, 1},
+    };
+    constexpr int kW = 48, kH = 40;
+    Random random{77};
+    std::vector<uint32_t> texels(8 * 8);
+    for (uint32_t& t : texels) t = random.Next();
+    const TextureView view{texels.data(), 8, 8, 8};
+    PipelineState state;
+    StageSetup& stage = state.stages[0];
+    stage.colorOp = stage.alphaOp = Op::Modulate;
+    stage.colorArg1 = stage.alphaArg1 = Arg::Texture;
+    stage.colorArg2 = stage.alphaArg2 = Arg::Diffuse;
+    stage.texture = &view;
+    state.blendEnable = true;
+    state.srcFactor = Factor::SrcAlpha;
+    state.dstFactor = Factor::InvSrcAlpha;
+    std::vector<uint32_t> background(size_t(kW) * kH);
+    for (uint32_t& p : background) p = random.Next();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint32_t color = random.Next() | 0x80000000u;
+        auto vertex = [&](float x, float y, float u, float v)
+        { return TLVertex{x, y, 0, 1, color, 0, u, v}; };
+        const TLVertex a = vertex(c.x0, c.y0, c.u0, c.v0), b = vertex(c.x1, c.y0, c.u1, c.v0),
+                       d = vertex(c.x0, c.y1, c.u0, c.v1), e = vertex(c.x1, c.y1, c.u1, c.v1);
+        const TLVertex rendererOrder[6] = {a, b, d, d, b, e};
+        const TLVertex swapped[6] = {d, b, e, a, b, d};
+        std::vector<uint32_t> expected = background, actual = background;
+        DrawTriangleList(Target{expected.data(), kW, kH, kW, true}, state, swapped, 6);
+        DrawTriangleList(Target{actual.data(), kW, kH, kW, true}, state, rendererOrder, 6);
+        EXPECT_EQ(actual, expected);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace ko::platform::raster
@@ -138,6 +139,72 @@ void BilinearGather(uint32_t* out, const uint32_t* texels, const int32_t* o00, c
 #if defined(__SSE2__)
 using namespace sse2;
 #endif
+
+// Texture samples stepped along spans by the row kernels (SampleStepRow): what stays the same for every
+// span of a triangle is checked and filled in once, each span then only checks its own ends.
+class CSpanStepper
+{
+public:
+    CSpanStepper(const TextureView& tex, bool linear, int64_t ds, int64_t dt, uint32_t color, StepOutput mode,
+                 bool hasAlpha)
+        : m_Kernels(Kernels()), m_DS(ds), m_DT(dt)
+    {
+        constexpr int kMaxSide = 32767; // texel rows times pitch go through 16-bit multiplies
+        m_Usable = tex.width >= 2 && tex.height >= 2 && tex.width <= kMaxSide && tex.height <= kMaxSide &&
+                   tex.pitch <= kMaxSide && std::llabs(ds) < kLimit && std::llabs(dt) < kLimit;
+        m_Span.texels = tex.pixels;
+        m_Span.width = tex.width;
+        m_Span.height = tex.height;
+        m_Span.pitch = tex.pitch;
+        m_Span.ds = uint32_t(ds);
+        m_Span.dt = uint32_t(dt);
+        m_Span.color = color;
+        m_Span.output = mode;
+        m_Span.linear = linear;
+        m_Span.force = hasAlpha ? 0 : 0xFF000000u;
+    }
+
+    // The span of count pixels from (s, t) in 1/65536 texel; false, writing nothing, where the kernels do
+    // not take it.
+    bool Run(uint32_t* out, int64_t s, int64_t t, int count)
+    {
+        if (count <= 0) return true;
+        if (!m_Usable) return false;
+        const int64_t sLast = s + int64_t(count - 1) * m_DS, tLast = t + int64_t(count - 1) * m_DT;
+        if (std::llabs(s) >= kLimit || std::llabs(t) >= kLimit || std::llabs(sLast) >= kLimit ||
+            std::llabs(tLast) >= kLimit)
+            return false;
+        // Filled in place: a copy made field by field and read back whole stalls on every span.
+        m_Span.s = uint32_t(s);
+        m_Span.t = uint32_t(t);
+        m_Span.count = count;
+        m_Span.clamp = !Inside(s, sLast, m_Span.width) || !Inside(t, tLast, m_Span.height);
+        m_Kernels.sampleStep(out, m_Span);
+        return true;
+    }
+
+private:
+    // In 32-bit lanes: every position of the span, its first and last, lies within 2^30 (positions are
+    // linear, so the ones between do too).
+    static constexpr int64_t kLimit = int64_t(1) << 30;
+
+    int64_t Index(int64_t v) const
+    {
+        const int64_t p256 = (v + 128) >> 8;
+        return m_Span.linear ? p256 >> 8 : (p256 + 128) >> 8;
+    }
+    // Texel indices grow or shrink steadily along the span, so when both ends need no clamp no pixel does.
+    bool Inside(int64_t a, int64_t b, int size) const
+    {
+        const int64_t ia = Index(a), ib = Index(b);
+        return std::min(ia, ib) >= 0 && std::max(ia, ib) <= size - 2;
+    }
+
+    const RowKernels& m_Kernels;
+    StepSpan m_Span;
+    int64_t m_DS, m_DT;
+    bool m_Usable = false;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Triangle set-up
@@ -306,6 +373,14 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
 
     const bool fused =
         m_Standard && m_SameColor && m_State.stages[0].texture != nullptr && m_Kind != BlendKind::Generic;
+    // The usual sprite: sampled, modulated and blended in one pass over the target row.
+    std::optional<CSpanStepper> stepper;
+    if (fused)
+        stepper.emplace(*m_State.stages[0].texture, m_Linear[0], m_DS[0], m_DT[0], m_Color,
+                        m_Kind == BlendKind::Replace  ? StepOutput::Replace
+                        : m_Kind == BlendKind::Normal ? StepOutput::Normal
+                                                      : StepOutput::Additive,
+                        m_Target.hasAlpha);
     uint32_t buffer[kChunk];
     for (int64_t py = pyBegin; py <= pyEnd; ++py)
     {
@@ -333,15 +408,11 @@ void CTriangleShader::Draw(const FloatVertex* p[3], bool sameColor, uint32_t col
         {
             int n = int(std::min<int64_t>(kChunk, hi - px + 1));
             uint32_t* dst = m_Target.pixels + py * m_Target.pitch + px;
-            if (fused)
-            {
-                // The usual sprite: sampled, modulated and blended in one pass over the target row.
-                int64_t s, t, ds, dt;
-                if (SpanStart(0, int(py), int(px), s, t, ds, dt) &&
-                    SampleStepBlendRow(dst, *m_State.stages[0].texture, m_Linear[0], s, t, ds, dt, n, m_Color,
-                                       m_Kind, m_Target.hasAlpha))
-                    continue;
-            }
+            // The stepper's limits lie inside SpanStart's, so it takes exactly the spans SpanStart and
+            // SampleStepBlendRow would.
+            if (stepper && stepper->Run(dst, Fixed16(m_S[0].At(double(px), double(py))),
+                                        Fixed16(m_T[0].At(double(px), double(py))), n))
+                continue;
             ShadeSpan(int(py), int(px), n, buffer);
             BlendRow(dst, buffer, n, m_Kind, m_State, m_Target.hasAlpha);
         }
@@ -549,14 +620,24 @@ public:
 
     int64_t At(int64_t p) const
     {
+        bool clear;
+        return At(p, clear);
+    }
+
+    // clear tells that the value lies away from the floor's steps by more than the slack: the true
+    // (unrounded) coordinate is then at least that far from them too.
+    int64_t At(int64_t p, bool& clear) const
+    {
         const double offset = double(p * kSubPixelScale - m_Start);
         if (m_Fast)
         {
             const double scaled = ((m_From + (offset * m_Inverse) * m_Delta) * m_Size - 0.5) * 256.0 + 0.5;
             const int64_t floored = FloorToInt(scaled);
             const double fraction = scaled - double(floored);
-            if (fraction > m_Slack && fraction < 1.0 - m_Slack) return floored;
+            clear = fraction > m_Slack && fraction < 1.0 - m_Slack;
+            if (clear) return floored;
         }
+        clear = false;
         return ToFixed((m_From + (offset / m_Span) * m_Delta) * m_Size - 0.5);
     }
 
@@ -616,10 +697,80 @@ private:
     uint32_t m_Force;
 };
 
-bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kind, const TLVertex* v)
+// What every axis-aligned quad of one draw shares, worked out once per draw rather than once per quad.
+struct QuadContext
 {
-    if (!IsStandardModulate(state) && state.stages[0].colorOp != Op::Disable) return false;
-    bool standard = IsStandardModulate(state);
+    QuadContext(const Target& t, const PipelineState& s, BlendKind k)
+        : target(t), state(s), kind(k), standard(IsStandardModulate(s)),
+          usable(standard || s.stages[0].colorOp == Op::Disable),
+          tex(standard ? s.stages[0].texture : nullptr), kernels(Kernels()), blend(t, s, k, kernels),
+          output(k == BlendKind::Replace  ? StepOutput::Replace
+                 : k == BlendKind::Normal ? StepOutput::Normal
+                                          : StepOutput::Additive),
+          force(t.hasAlpha ? 0 : 0xFF000000u)
+    {
+    }
+
+    const Target& target;
+    const PipelineState& state;
+    BlendKind kind;
+    bool standard;
+    bool usable;            // the stages are ones the quad path draws
+    const TextureView* tex; // null: untextured, or the stage passes the diffuse colour through
+    const RowKernels& kernels;
+    CRowBlend blend;
+    StepOutput output;
+    uint32_t force;
+};
+
+// A quad's snapped edges (1/256 pixel), the texture coordinates at them and its one colour.
+struct AxisQuad
+{
+    int64_t L, R, T, B;
+    float uL, uR, vT, vB;
+    uint32_t color;
+};
+
+inline bool SameCorner(const TLVertex& a, const TLVertex& b)
+{
+    return a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v && a.diffuse == b.diffuse;
+}
+
+// The order the renderer sends a rectangle in: corners 0, 1, 2 and then 2, 1, 3 again, where 0 and 2
+// share x and u, 1 and 3 share x and u, 0 and 1 share y and v, 2 and 3 share y and v. Compared as floats,
+// which snapping cannot tell apart either, so one look at the six vertices settles it; anything else goes
+// to MatchAnyQuad. Accepts exactly what MatchAnyQuad would accept for these vertices, with the same edges
+// and coordinates.
+bool MatchRendererQuad(const TLVertex* v, AxisQuad& q)
+{
+    const TLVertex &a = v[0], &b = v[1], &c = v[2], &d = v[5];
+    if (!SameCorner(v[3], c) || !SameCorner(v[4], b)) return false;
+    if (a.x != c.x || b.x != d.x || a.y != b.y || c.y != d.y || a.u != c.u || b.u != d.u || a.v != b.v ||
+        c.v != d.v || a.diffuse != b.diffuse || a.diffuse != c.diffuse || a.diffuse != d.diffuse)
+        return false;
+    // Also false for NaN and infinities.
+    if (!(std::fabs(a.x) <= kGuardBand && std::fabs(b.x) <= kGuardBand && std::fabs(a.y) <= kGuardBand &&
+          std::fabs(c.y) <= kGuardBand))
+        return false;
+    const int64_t xa = SnapInBand(a.x), xb = SnapInBand(b.x), ya = SnapInBand(a.y), yc = SnapInBand(c.y);
+    if (xa == xb || ya == yc) return false;
+    const bool aLeft = xa < xb, aTop = ya < yc;
+    q.L = aLeft ? xa : xb;
+    q.R = aLeft ? xb : xa;
+    q.uL = aLeft ? a.u : b.u;
+    q.uR = aLeft ? b.u : a.u;
+    q.T = aTop ? ya : yc;
+    q.B = aTop ? yc : ya;
+    q.vT = aTop ? a.v : c.v;
+    q.vB = aTop ? c.v : a.v;
+    q.color = a.diffuse;
+    return true;
+}
+
+// Any two triangles that cover exactly an axis-parallel rectangle, with u depending only on x and v only
+// on y, judged on the snapped positions.
+bool MatchAnyQuad(const TLVertex* v, AxisQuad& q)
+{
     int64_t X[6], Y[6];
     for (int i = 0; i < 6; ++i)
     {
@@ -659,37 +810,66 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     if (!((missingA == 1 && missingB == 8) || (missingA == 8 && missingB == 1) ||
           (missingA == 2 && missingB == 4) || (missingA == 4 && missingB == 2)))
         return false;
+    q = AxisQuad{L, R, T, B, uL, uR, vT, vB, v[0].diffuse};
+    return true;
+}
 
+bool MatchQuad(const QuadContext& ctx, const TLVertex* v, AxisQuad& q)
+{
+    return ctx.usable && (MatchRendererQuad(v, q) || MatchAnyQuad(v, q));
+}
+
+// Small quads touch a line or two on each of a few rows spread over the target: ask for all of them at
+// once, so the misses overlap instead of coming one row at a time.
+void PrefetchQuadRows(const Target& target, const AxisQuad& q)
+{
+    const int64_t xBegin = std::max<int64_t>(CeilDiv(q.L, kSubPixelScale), 0);
+    const int64_t xEnd = std::min<int64_t>(CeilDiv(q.R, kSubPixelScale), target.width);
+    const int64_t yBegin = std::max<int64_t>(CeilDiv(q.T, kSubPixelScale), 0);
+    const int64_t yEnd = std::min<int64_t>(CeilDiv(q.B, kSubPixelScale), target.height);
+    if (xBegin >= xEnd || xEnd - xBegin > 64 || yEnd - yBegin > 64) return;
+    for (int64_t py = yBegin; py < yEnd; ++py)
+    {
+        const uint32_t* first = target.pixels + py * target.pitch + xBegin;
+        __builtin_prefetch(first, 1);
+        __builtin_prefetch(first + (xEnd - xBegin) - 1, 1);
+    }
+}
+
+// prefetched: the quad's target rows were asked for already.
+void DrawAxisQuad(const QuadContext& ctx, const AxisQuad& q, bool prefetched)
+{
+    const Target& target = ctx.target;
+    const PipelineState& state = ctx.state;
+    const BlendKind kind = ctx.kind;
+    const int64_t L = q.L, R = q.R, T = q.T, B = q.B;
+    const float uL = q.uL, uR = q.uR, vT = q.vT, vB = q.vB;
     int64_t xBegin = std::max<int64_t>(CeilDiv(L, kSubPixelScale), 0);
     int64_t xEnd = std::min<int64_t>(CeilDiv(R, kSubPixelScale), target.width);
     int64_t yBegin = std::max<int64_t>(CeilDiv(T, kSubPixelScale), 0);
     int64_t yEnd = std::min<int64_t>(CeilDiv(B, kSubPixelScale), target.height);
-    if (xBegin >= xEnd || yBegin >= yEnd) return true;
+    if (xBegin >= xEnd || yBegin >= yEnd) return;
     int width = int(xEnd - xBegin);
-    uint32_t color = v[0].diffuse;
-    QuadScratch& scratch = Scratch();
-    if (scratch.row.size() < size_t(width)) scratch.row.resize(width);
-    uint32_t* row = scratch.row.data();
+    const uint32_t color = q.color;
 
-    // Small quads touch a line or two on each of a few rows spread over the target: ask for all of them
-    // at once, so the misses overlap instead of coming one row at a time.
-    if (width <= 64 && yEnd - yBegin <= 64)
-        for (int64_t py = yBegin; py < yEnd; ++py)
-        {
-            const uint32_t* first = target.pixels + py * target.pitch + xBegin;
-            __builtin_prefetch(first, 1);
-            __builtin_prefetch(first + width - 1, 1);
-        }
-    const RowKernels& kernels = Kernels();
-    const CRowBlend blend(target, state, kind, kernels);
-    const TextureView* tex = standard ? state.stages[0].texture : nullptr;
+    if (!prefetched) PrefetchQuadRows(target, q);
+    const RowKernels& kernels = ctx.kernels;
+    const CRowBlend& blend = ctx.blend;
+    const TextureView* tex = ctx.tex;
+    QuadScratch& scratch = Scratch();
+    auto rowBuffer = [&scratch, width]
+    {
+        if (scratch.row.size() < size_t(width)) scratch.row.resize(width);
+        return scratch.row.data();
+    };
     if (!tex)
     {
+        uint32_t* row = rowBuffer();
         // Untextured, or the stage passes the diffuse colour through.
         std::fill(row, row + width, color);
         for (int64_t py = yBegin; py < yEnd; ++py)
             blend(target.pixels + py * target.pitch + xBegin, row, width);
-        return true;
+        return;
     }
 
     // Texel coordinates of the pixel centres, in 1/256 texel.
@@ -706,7 +886,8 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     bool white = color == 0xFFFFFFFFu;
 
     // 1:1 copies: every centre falls on a texel centre, one texel per pixel, inside the texture.
-    int64_t s0 = sAxis.At(xBegin), sLast = sAxis.At(xEnd - 1), t0 = tAxis.At(yBegin),
+    bool s0Clear = false, sLastClear = false;
+    int64_t s0 = sAxis.At(xBegin, s0Clear), sLast = sAxis.At(xEnd - 1, sLastClear), t0 = tAxis.At(yBegin),
             tLast = tAxis.At(yEnd - 1);
     bool oneToOne = (s0 & 255) == 0 && (t0 & 255) == 0 && sLast - s0 == int64_t(width - 1) * 256 &&
                     tLast - t0 == (yEnd - 1 - yBegin) * 256 && (s0 >> 8) >= 0 && (sLast >> 8) < tex->width &&
@@ -715,14 +896,12 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     // every pixel between lands there too: its rounding error lies between the two end ones.
     if (oneToOne && kind != BlendKind::Generic)
     {
-        const StepOutput output = kind == BlendKind::Replace  ? StepOutput::Replace
-                                  : kind == BlendKind::Normal ? StepOutput::Normal
-                                                              : StepOutput::Additive;
         kernels.copyRect(target.pixels + yBegin * target.pitch + xBegin, target.pitch,
                          tex->pixels + (t0 >> 8) * tex->pitch + (s0 >> 8), tex->pitch, width,
-                         int(yEnd - yBegin), color, output, target.hasAlpha ? 0 : 0xFF000000u);
-        return true;
+                         int(yEnd - yBegin), color, ctx.output, ctx.force);
+        return;
     }
+    uint32_t* row = rowBuffer();
     if (oneToOne)
     {
         const uint32_t* texRow = tex->pixels + (t0 >> 8) * tex->pitch + (s0 >> 8);
@@ -736,7 +915,7 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
             }
             blend(target.pixels + py * target.pitch + xBegin, src, width);
         }
-        return true;
+        return;
     }
 
     // Scaled or at a sub-pixel offset: each row filters the texel columns it needs vertically (column
@@ -752,7 +931,23 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     int32_t* column = scratch.column.data();
     uint32_t* weight = scratch.weight.data();
     int32_t lowest = tex->width, highest = 0;
-    for (int i = 0; i < width; ++i)
+    // A whole texel a pixel between end columns that both lie clear of the grid's steps: the true
+    // coordinate is linear in the column, so its fraction in between lies between the two end ones, clear
+    // of the steps as well, and every column takes the first one's value plus whole texels. No column is
+    // clamped when both ends are not.
+    const bool wholeStep = linear && s0Clear && sLastClear && sLast - s0 == int64_t(width - 1) * 256 &&
+                           (s0 >> 8) >= -1 && (sLast >> 8) <= tex->width - 1;
+    for (int i = 0; wholeStep && i < width; ++i)
+    {
+        column[i] = int32_t(s0 >> 8) + 1 + i;
+        weight[i] = ColumnWeight(uint32_t(s0 & 255));
+    }
+    if (wholeStep)
+    {
+        lowest = column[0];
+        highest = column[width - 1];
+    }
+    for (int i = 0; !wholeStep && i < width; ++i)
     {
         int64_t s = sAxis.At(xBegin + i);
         if (!linear) s = NearestTexel(s);
@@ -782,10 +977,8 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
     int16_t* inside = sums + 4 * (texFirst + 1 - lowest);
     int16_t* lastInside = sums + 4 * (texLast + 1 - lowest);
     const bool leftEdge = lowest == 0, rightEdge = highest + 1 == tex->width + 1;
-    const StepOutput output = kind == BlendKind::Replace  ? StepOutput::Replace
-                              : kind == BlendKind::Normal ? StepOutput::Normal
-                                                          : StepOutput::Additive;
-    const uint32_t force = target.hasAlpha ? 0 : 0xFF000000u;
+    const StepOutput output = ctx.output;
+    const uint32_t force = ctx.force;
     for (int64_t py = yBegin; py < yEnd; ++py)
     {
         int64_t t = tAxis.At(py);
@@ -810,7 +1003,6 @@ bool TryDrawQuad(const Target& target, const PipelineState& state, BlendKind kin
         if (!white) kernels.modulate(row, row, width, color);
         blend(dst, row, width);
     }
-    return true;
 }
 
 void DrawOneTriangle(const Target& target, const PipelineState& state, BlendKind kind, const TLVertex* v)
@@ -905,47 +1097,7 @@ namespace
 bool SampleStep(uint32_t* out, const TextureView& tex, bool linear, int64_t s, int64_t t, int64_t ds,
                 int64_t dt, int count, uint32_t color, StepOutput mode, bool hasAlpha)
 {
-    // In 32-bit lanes: every position of the span, its first and last, lies within 2^30 (positions are
-    // linear, so the ones between do too).
-    constexpr int64_t kLimit = int64_t(1) << 30;
-    constexpr int kMaxSide = 32767; // texel rows times pitch go through 16-bit multiplies
-    if (count <= 0) return true;
-    if (tex.width < 2 || tex.height < 2 || tex.width > kMaxSide || tex.height > kMaxSide ||
-        tex.pitch > kMaxSide)
-        return false;
-    if (std::llabs(ds) >= kLimit || std::llabs(dt) >= kLimit) return false;
-    const int64_t sLast = s + int64_t(count - 1) * ds, tLast = t + int64_t(count - 1) * dt;
-    if (std::llabs(s) >= kLimit || std::llabs(t) >= kLimit || std::llabs(sLast) >= kLimit ||
-        std::llabs(tLast) >= kLimit)
-        return false;
-    // Texel indices grow or shrink steadily along the span, so when both ends need no clamp no pixel does.
-    auto index = [linear](int64_t v)
-    {
-        const int64_t p256 = (v + 128) >> 8;
-        return linear ? p256 >> 8 : (p256 + 128) >> 8;
-    };
-    auto inside = [&](int64_t a, int64_t b, int size)
-    {
-        const int64_t ia = index(a), ib = index(b);
-        return std::min(ia, ib) >= 0 && std::max(ia, ib) <= size - 2;
-    };
-    StepSpan span;
-    span.texels = tex.pixels;
-    span.width = tex.width;
-    span.height = tex.height;
-    span.pitch = tex.pitch;
-    span.s = uint32_t(s);
-    span.t = uint32_t(t);
-    span.ds = uint32_t(ds);
-    span.dt = uint32_t(dt);
-    span.count = count;
-    span.color = color;
-    span.output = mode;
-    span.linear = linear;
-    span.clamp = !inside(s, sLast, tex.width) || !inside(t, tLast, tex.height);
-    span.force = hasAlpha ? 0 : 0xFF000000u;
-    Kernels().sampleStep(out, span);
-    return true;
+    return CSpanStepper(tex, linear, ds, dt, color, mode, hasAlpha).Run(out, s, t, count);
 }
 } // namespace
 #endif
@@ -1010,11 +1162,24 @@ void DrawTriangleList(const Target& target, const PipelineState& state, const TL
 {
     if (!target.pixels || target.width <= 0 || target.height <= 0) return;
     BlendKind kind = ClassifyBlend(state);
+    const QuadContext quads(target, state, kind);
+    // A quad is matched one ahead of its drawing and its target rows asked for then, so that their misses
+    // overlap the drawing of the quad before it.
+    AxisQuad quad, ahead;
+    size_t aheadAt = vertexCount;
     size_t i = 0;
     while (i + 3 <= vertexCount)
     {
-        if (i + 6 <= vertexCount && TryDrawQuad(target, state, kind, vertices + i))
+        const bool known = aheadAt == i;
+        if (known) quad = ahead;
+        if (known || (i + 6 <= vertexCount && MatchQuad(quads, vertices + i, quad)))
         {
+            if (i + 12 <= vertexCount && MatchQuad(quads, vertices + i + 6, ahead))
+            {
+                aheadAt = i + 6;
+                PrefetchQuadRows(target, ahead);
+            }
+            DrawAxisQuad(quads, quad, known);
             i += 6;
             continue;
         }
