@@ -240,16 +240,17 @@ TEST_F(Scrolls, ArrowsStepWhenReleasedOnThem)
 }
 
 // The thumb follows the pointer from where it was taken, also when the pointer leaves the bar, and
-// stops at the ends; taking and letting go are heard wherever the drag ends.
+// stops at the ends; taking is heard, letting go only on the thumb.
 TEST_F(Scrolls, ThumbDragContinuesOutsideTheBar)
 {
     struct Case
     {
         int releaseX, releaseY;
+        size_t sounds; // taking, and letting go where a child takes the release
     } cases[] = {
-        {108, 140}, // on the thumb
-        {400, 140}, // off the bar's side
-        {108, 700}, // past its end
+        {108, 140, 2}, // on the thumb
+        {400, 140, 1}, // off the bar's side
+        {108, 700, 1}, // past its end
     };
     size_t sounds = 0;
     for (const Case& c : cases)
@@ -274,7 +275,7 @@ TEST_F(Scrolls, ThumbDragContinuesOutsideTheBar)
         Release(c.releaseX, c.releaseY);
         Frame();
         EXPECT_NE(bar->GetThumb()->GetButtonState(), CButtonWidget::StatePressed);
-        sounds += 2;
+        sounds += c.sounds;
         EXPECT_EQ(SoundsPlayed(), Names(sounds, "grab"));
         // Let go, the thumb no longer follows.
         const float released = bar->GetValue();

@@ -233,13 +233,8 @@ bool CScrollWidget::OnMouseUp(const IntVector& pos, MouseButtons button, int mod
     const bool thumbWas = m_Thumb->GetButtonState() == CButtonWidget::StatePressed;
     const bool handled = CWidget::OnMouseUp(pos, button, modifiers, broadcast);
     const bool thumbReleased = thumbWas && m_Thumb->GetButtonState() != CButtonWidget::StatePressed;
-    if (!handled)
-    {
-        // A drag usually ends away from the thumb (off the bar's side, past its ends): the thumb is let go
-        // by the broadcast, which no child handles, and the release must still be heard.
-        if (thumbReleased) PlayWidgetSound(m_SoundOnDragAndDrop);
-        return false;
-    }
+    // A release no child handled (a drag let go off the bar) ends the drag silently.
+    if (!handled) return false;
     if (decrementWas && m_Decrement->GetButtonState() != CButtonWidget::StatePressed)
     {
         PlayWidgetSound(m_SoundOnButtonPress);
