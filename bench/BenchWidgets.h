@@ -17,6 +17,7 @@
 #include "graphics/resources/TexturesBlob.h"
 #include "graphics/text/FontManager.h"
 #include "platform/d3d9/MemoryPresentSink.h"
+#include "support/NamedTextures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,29 +31,6 @@
 
 namespace ko::bench
 {
-
-// The benchmark's own textures by name in front of the texture manager's (the font's atlas).
-class NamedTextures : public graphics::ISurfaceOwner
-{
-public:
-    void LoadSurface(graphics::CSurface& surface) override
-    {
-        core::CTextureManager::Instance().LoadSurface(surface);
-    }
-    void AddUsedMemory(uint32_t) override {}
-    void SubUsedMemory(uint32_t) override {}
-    void ReleaseRenderTargets() override { core::CTextureManager::Instance().ReleaseRenderTargets(); }
-    void ReleaseAllTextures() override { core::CTextureManager::Instance().ReleaseAllTextures(); }
-    graphics::CTexture* GetItem(const char* name) override
-    {
-        auto it = m_Named.find(name);
-        return it == m_Named.end() ? core::CTextureManager::Instance().GetItem(name) : it->second;
-    }
-    void Add(const std::string& name, graphics::CTexture* texture) { m_Named[name] = texture; }
-
-private:
-    std::map<std::string, graphics::CTexture*> m_Named;
-};
 
 class WidgetScene
 {
@@ -117,7 +95,7 @@ private:
     platform::CMemoryPresentSink m_Sink{1024, 768};
     graphics::CSinkRenderWindow m_Window{m_Sink};
     core::CTexturesBlob m_Blob;
-    NamedTextures m_Textures;
+    test::NamedTextures m_Textures;
     std::vector<std::unique_ptr<graphics::CSurface>> m_Surfaces;
     std::vector<std::unique_ptr<graphics::CTexture>> m_TextureList;
 };

@@ -66,6 +66,18 @@ int ReadIntClamped(const CSettingsGroup& group, const char* key, int value, cons
     return converted;
 }
 
+bool ReadSelectedLine(const CSettingsGroup& element, const char* kind, const std::string& widgetId, int& line)
+{
+    const int selected = ReadIntClamped(element, "selected", 0, kind, widgetId);
+    if (selected < -1)
+    {
+        WarnWidget(kind, widgetId, "Load", "selected %d is below -1; ignored", selected);
+        return false;
+    }
+    line = selected;
+    return true;
+}
+
 const CSettingsGroup& FindTemplate(const CSettingsGroup& element, const CSettingsGroup& templates,
                                    const char* templateKey)
 {

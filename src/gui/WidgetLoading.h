@@ -33,6 +33,11 @@ void ResetGuiWarningsForTests();
 int ReadIntClamped(const core::CSettingsGroup& group, const char* key, int value, const char* kind,
                    const std::string& widgetId);
 
+// The "selected" line of a list or combo box element into line: 0 when absent, -1 for none. A value
+// below -1 is warned about and false returned, so the widget keeps its selection.
+bool ReadSelectedLine(const core::CSettingsGroup& element, const char* kind, const std::string& widgetId,
+                      int& line);
+
 // Marks an element as being loaded for the guard's lifetime. An element that is already being loaded
 // further up (a template whose elements use the same template) is refused with an Error line; the
 // guard then reports Entered() false and the caller loads nothing from it.

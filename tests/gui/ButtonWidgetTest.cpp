@@ -20,18 +20,6 @@ using misc::FloatVector;
 using misc::IntVector;
 typedef std::vector<std::string> Events;
 
-// Collects the actions its children report.
-class ActionLog : public gui::CWidget
-{
-public:
-    ActionLog() : CWidget(StringA88("log"), LayerTop, 0) {}
-    void OnChildAction(const char* action, CWidget* sender) override
-    {
-        actions.push_back(std::string(action) + " " + sender->GetId().c_str());
-    }
-    Events actions;
-};
-
 // Four frames side by side, each a solid colour: normal red, over green, pressed blue, disabled grey.
 uint32_t StripPixel(int x, int width)
 {
@@ -51,29 +39,17 @@ const char* const kTemplates =
     "<button_template id='tiled' image='box48' tile_step_x='16'/>"
     "</GUITemplates>";
 
-class Buttons : public GuiAppTest
+class Buttons : public LoggedWindowTest<>
 {
 protected:
     void SetUp() override
     {
-        GuiAppTest::SetUp();
+        LoggedWindowTest::SetUp();
         if (HasFatalFailure()) return;
         Texture("strip", 80, 20, [](int x, int) { return StripPixel(x, 80); });
         Texture("box48", 48, 48, 0xFF445566u);
         Font();
-        window = new gui::CBaseWindow(StringA88("main"));
-        window->SetSize(1024, 768);
-        log = new ActionLog();
-        log->SetSize(1024, 768);
-        window->AddWidget(log);
-        Show(window);
-        Frame();
-    }
-    void TearDown() override
-    {
-        log.reset();
-        window.reset();
-        GuiAppTest::TearDown();
+        OpenWindow();
     }
 
     CButtonWidgetPtr Make(const std::string& element, float x, float y)
@@ -90,9 +66,6 @@ protected:
     {
         return !(b.GetStateImage(state)->GetFlags() & CBaseWidget::FlagHidden);
     }
-
-    boost::intrusive_ptr<gui::CBaseWindow> window;
-    boost::intrusive_ptr<ActionLog> log;
 };
 
 // The strip's width divided by four is a frame; the button takes a frame's size, or its caption's when

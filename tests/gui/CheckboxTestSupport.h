@@ -15,19 +15,7 @@ namespace ko::test
 
 typedef std::vector<std::string> Events;
 
-// Records "<action> <sender id>" for every action its children report.
-class ActionLog : public gui::CWidget
-{
-public:
-    ActionLog() : CWidget(StringA88("log"), LayerTop, 0) {}
-    void OnChildAction(const char* action, CWidget* sender) override
-    {
-        actions.push_back(std::string(action) + " " + sender->GetId().c_str());
-    }
-    Events actions;
-};
-
-class FormControlTest : public GuiAppTest
+class FormControlTest : public LoggedWindowTest<>
 {
 protected:
     static constexpr uint32_t kBox = 0xFF0000FFu, kMark = 0xFFFFFFFFu, kGreyBox = 0xFF808080u,
@@ -35,7 +23,7 @@ protected:
 
     void SetUp() override
     {
-        GuiAppTest::SetUp();
+        LoggedWindowTest::SetUp();
         if (HasFatalFailure()) return;
         DeclareSounds({"tick", "on", "off"});
         Texture("box", 20, 20, kBox);
@@ -43,21 +31,8 @@ protected:
         Texture("grey_box", 20, 20, kGreyBox);
         Texture("grey_mark", 12, 12, kGreyMark);
         Font();
-        window = new gui::CBaseWindow(StringA88("main"));
-        window->SetSize(1024, 768);
-        log = new ActionLog();
-        log->SetSize(1024, 768);
-        window->AddWidget(log);
-        Show(window);
-        Frame();
+        OpenWindow();
     }
-    void TearDown() override
-    {
-        log.reset();
-        window.reset();
-        GuiAppTest::TearDown();
-    }
-
     // A widget of the element's kind through the factory, loaded with the templates, put at (x, y)
     // under the recording widget.
     template <class W>
@@ -76,9 +51,6 @@ protected:
     }
 
     int Warnings() const { return CountLog("[gui][2]"); }
-
-    boost::intrusive_ptr<gui::CBaseWindow> window;
-    boost::intrusive_ptr<ActionLog> log;
 };
 
 } // namespace ko::test

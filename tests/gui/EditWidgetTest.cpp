@@ -25,18 +25,17 @@ typedef std::vector<std::string> Events;
 constexpr int kShift = CBaseWidget::ShiftPressed;
 constexpr int kCtrl = CBaseWidget::ControlPressed;
 
-// Collects the actions its children report, with the field's text as each action saw it.
-class ActionLog : public gui::CWidget
+// Collects the actions its children report, with the field's text as each action saw it, and passes
+// them on.
+class EditLog : public ActionLog
 {
 public:
-    ActionLog() : CWidget(StringA88("log"), LayerTop, 0) {}
     void OnChildAction(const char* action, CWidget* sender) override
     {
-        actions.push_back(std::string(action) + " " + sender->GetId().c_str());
+        ActionLog::OnChildAction(action, sender);
         if (auto* edit = dynamic_cast<CEditWidget*>(sender)) texts.push_back(edit->GetText());
         CWidget::OnChildAction(action, sender);
     }
-    Events actions;
     std::vector<std::u16string> texts;
 };
 
@@ -78,12 +77,12 @@ Step C(char16_t ch)
     return Step{0, 0, ch};
 }
 
-class Edits : public GuiAppTest
+class Edits : public LoggedWindowTest<EditLog>
 {
 protected:
     void SetUp() override
     {
-        GuiAppTest::SetUp();
+        LoggedWindowTest::SetUp();
         if (HasFatalFailure()) return;
         Texture("edit_back", 120, 24, kBack);
         Texture("caret", 2, 12, kCaret);
@@ -92,21 +91,13 @@ protected:
         Texture("bar_thumb", 40, 10, 0xFFC0C0C0u);
         Texture("bar_arrow", 40, 10, 0xFF00A000u);
         Font();
-        window = new gui::CBaseWindow(StringA88("main"));
-        window->SetSize(1024, 768);
-        log = new ActionLog();
-        log->SetSize(1024, 768);
-        window->AddWidget(log);
-        Show(window);
-        Frame();
+        OpenWindow();
         gui::CEditWidget::EnableClipboard(true);
     }
     void TearDown() override
     {
         gui::CEditWidget::EnableClipboard(true);
-        log.reset();
-        window.reset();
-        GuiAppTest::TearDown();
+        LoggedWindowTest::TearDown();
     }
 
     // A field loaded from element with the templates above, at (100, 100) in the window.
@@ -156,9 +147,6 @@ protected:
         for (char16_t c : text) Char(c);
         Frame();
     }
-
-    boost::intrusive_ptr<gui::CBaseWindow> window;
-    boost::intrusive_ptr<ActionLog> log;
 };
 
 // ---- typing and keys -------------------------------------------------------------------------------

@@ -49,12 +49,12 @@ const char* const kTemplates =
     "<scroll_template id='lost' thumb_image='no1' back_image='no2' top_image='no3' bottom_image='no4'/>"
     "</GUITemplates>";
 
-class Scrolls : public GuiAppTest
+class Scrolls : public LoggedWindowTest<ValueLog>
 {
 protected:
     void SetUp() override
     {
-        GuiAppTest::SetUp();
+        LoggedWindowTest::SetUp();
         if (HasFatalFailure()) return;
         DeclareSounds({"grab", "step", "page"});
         Texture("track", 16, 100,
@@ -70,19 +70,7 @@ protected:
                     return Framed(x % 16, y, 16, 16, 0xFFFFFFFFu, fills[x / 16]);
                 });
         Texture("arrow", 48, 12, [](int x, int) { return x < 12 ? 0xFF00A000u : 0xFF00FF00u; });
-        window = new gui::CBaseWindow(StringA88("main"));
-        window->SetSize(1024, 768);
-        log = new ValueLog();
-        log->SetSize(1024, 768);
-        window->AddWidget(log);
-        Show(window);
-        Frame();
-    }
-    void TearDown() override
-    {
-        log.reset();
-        window.reset();
-        GuiAppTest::TearDown();
+        OpenWindow();
     }
 
     CScrollWidgetPtr Make(const std::string& element, float x = 100, float y = 100)
@@ -100,9 +88,6 @@ protected:
         return Make("<scroll_widget scroll_template='v' " + attributes + "/>");
     }
     float ThumbTop(const CScrollWidget& bar) const { return bar.GetThumb()->GetOffset().y; }
-
-    boost::intrusive_ptr<gui::CBaseWindow> window;
-    boost::intrusive_ptr<ValueLog> log;
 };
 
 TEST_F(Scrolls, LoadedFromTheTemplate)

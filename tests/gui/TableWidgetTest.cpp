@@ -37,17 +37,14 @@ uint32_t RowColour(int i)
 }
 
 // Collects the table's own reports; the scroll bar's and the cells' pass by.
-class ActionLog : public gui::CWidget
+class TableLog : public ActionLog
 {
 public:
-    ActionLog() : CWidget(StringA88("log"), LayerTop, 0) {}
     void OnChildAction(const char* action, CWidget* sender) override
     {
         const std::string a(action);
-        if (a == "row_selected" || a == "table_double_click")
-            actions.push_back(a + " " + sender->GetId().c_str());
+        if (a == "row_selected" || a == "table_double_click") ActionLog::OnChildAction(action, sender);
     }
-    Events actions;
 };
 
 // Pieces 6 wide (4 drawn, a pixel off each side) and 4 high. The scroll bar is 16 wide.
@@ -92,12 +89,12 @@ std::string Coloured(int n, std::vector<int> widths, const std::string& extra = 
                 });
 }
 
-class Tables : public GuiAppTest
+class Tables : public LoggedWindowTest<TableLog>
 {
 protected:
     void SetUp() override
     {
-        GuiAppTest::SetUp();
+        LoggedWindowTest::SetUp();
         if (HasFatalFailure()) return;
         gui::WidgetFactory::Instance().Register(StringA88("probe_widget"), &gui::CreateWidget<ProbeWidget>);
         // Backgrounds are box images: 3 x 3 tiles any size in whole pixels.
@@ -113,19 +110,7 @@ protected:
         Texture("thumb", 64, 16, 0xFFC0C000u);
         Texture("arrow", 48, 12, 0xFF00A000u);
         Font();
-        window = new gui::CBaseWindow(StringA88("main"));
-        window->SetSize(1024, 768);
-        log = new ActionLog();
-        log->SetSize(1024, 768);
-        window->AddWidget(log);
-        Show(window);
-        Frame();
-    }
-    void TearDown() override
-    {
-        log.reset();
-        window.reset();
-        GuiAppTest::TearDown();
+        OpenWindow();
     }
 
     // A table from its element, through the factory, at (x, 100).
@@ -156,9 +141,6 @@ protected:
                 return RowColour(k);
         return 0;
     }
-
-    boost::intrusive_ptr<gui::CBaseWindow> window;
-    boost::intrusive_ptr<ActionLog> log;
 };
 
 // ---- layout ----------------------------------------------------------------------------------------

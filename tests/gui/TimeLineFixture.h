@@ -27,20 +27,6 @@ namespace ko::test
 typedef gui::CTimeLineWidget TL;
 typedef std::vector<std::string> Actions;
 
-// Collects the actions its children report ("key_point_changed tl") and lets a test answer them.
-class TimeLineLog : public gui::CWidget
-{
-public:
-    TimeLineLog() : CWidget(StringA88("log"), LayerTop, 0) {}
-    void OnChildAction(const char* action, CWidget* sender) override
-    {
-        actions.push_back(std::string(action) + " " + (sender ? sender->GetId().c_str() : "null"));
-        if (onAction) onAction(action);
-    }
-    Actions actions;
-    std::function<void(const std::string&)> onAction;
-};
-
 const char* const kDeclared[] = {"button_close", "panel_labels",     "panel_main",
                                  "panel_scale",  "panel_animations", "panel_animation_bar"};
 
@@ -78,12 +64,12 @@ const char* const kTimeLineTemplates =
     "<scroll_template id='h' vertical='false' thumb_image='sthumb' back_image='strack' top_image='sarrow'"
     " bottom_image='sarrow'/></GUITemplates>";
 
-class TimeLineTest : public GuiAppTest
+class TimeLineTest : public LoggedWindowTest<>
 {
 protected:
     void SetUp() override
     {
-        GuiAppTest::SetUp();
+        LoggedWindowTest::SetUp();
         if (HasFatalFailure()) return;
         Texture("kp", 40, 12, 0xFFFFC000u);
         Texture("anim", 32, 8, 0xFF3060FFu);
@@ -96,20 +82,12 @@ protected:
         Texture("sthumb", 64, 16, 0xFF606060u);
         Texture("strack", 16, 16, 0xFF404040u);
         Texture("sarrow", 64, 16, 0xFF505050u);
-        window = new gui::CBaseWindow(StringA88("main"));
-        window->SetSize(1024, 768);
-        log = new TimeLineLog();
-        log->SetSize(1024, 768);
-        window->AddWidget(log);
-        Show(window);
-        Frame();
+        OpenWindow();
     }
     void TearDown() override
     {
         timeLine.reset();
-        log.reset();
-        window.reset();
-        GuiAppTest::TearDown();
+        LoggedWindowTest::TearDown();
     }
 
     // Loads a time line from XML into the log; timeLine holds the last one.
@@ -202,31 +180,9 @@ protected:
             xml += "<Char Rect=\"" + std::to_string(8 * i) + " 0 " + std::to_string(8 * i + 4) +
                    " 7\" Width=\"6\" Code=\"" + std::string(1, char(codes[i])) + "\"/>\n";
         xml += "</Font>\n";
-        m_FontFolder = std::make_unique<ScratchFolder>("timeline_font");
-        m_FontFolder->Write("fonts/digits.png", EncodePNG(atlas));
-        m_FontFolder->Write("fonts/digits.xml", TextBytes(xml));
-        m_FontFolder->Write(
-            "properties/resources.xml",
-            TextBytes("<?xml version=\"1.0\"?><r><surfaces><surface path=\"fonts/digits.png\"/>"
-                      "</surfaces><group id=\"fonts\"><image id=\"digits_tex\" "
-                      "path=\"fonts/digits.png\"/></group></r>"));
-        m_FontFolder->Write(
-            "properties/fonts.xml",
-            TextBytes("<?xml version=\"1.0\"?><fonts><font id=\"digits\" image=\"digits_tex\" "
-                      "file=\"fonts/digits.xml\"/></fonts>"));
-        core::CGamePack::ResetForTests();
-        EXPECT_TRUE(m_FontBlob.Load());
-        core::CTextureManager::Instance().CreateTextureInformation(m_FontBlob);
-        core::CResourceDeclarations declarations;
-        declarations.Load("properties/fonts.xml", nullptr);
-        core::CFontManager::Instance().Load(declarations.GetRoot(), nullptr);
-        const graphics::CFont* font = core::CFontManager::Instance().GetItem("digits");
-        EXPECT_NE(font, nullptr);
-        return font;
+        return LoadFont("timeline_font", "digits", EncodePNG(atlas), TextBytes(xml));
     }
 
-    boost::intrusive_ptr<gui::CBaseWindow> window;
-    boost::intrusive_ptr<TimeLineLog> log;
     gui::CTimeLineWidgetPtr timeLine;
 };
 

@@ -36,20 +36,6 @@ enum Keys
     Alt = 4,
 };
 
-// Collects the actions its children report.
-class ActionLog : public gui::CWidget
-{
-public:
-    ActionLog() : CWidget(StringA88("log"), LayerTop, 0) {}
-    void OnChildAction(const char* action, CWidget* sender) override
-    {
-        actions.push_back(std::string(action) + " " + sender->GetId().c_str());
-        if (onAction) onAction(action);
-    }
-    Events actions;
-    std::function<void(const std::string&)> onAction;
-};
-
 Location Rect(float x, float y, float w, float h, float angle = 0)
 {
     Location l;
@@ -116,25 +102,19 @@ const char* const kTemplates =
     " color_lines='#255 0 255 255'/>"
     "</GUITemplates>";
 
-class Gizmo : public GuiAppTest
+class Gizmo : public LoggedWindowTest<>
 {
 protected:
     void SetUp() override
     {
-        GuiAppTest::SetUp();
+        LoggedWindowTest::SetUp();
         if (HasFatalFailure()) return;
         Texture("handle", 8, 8, kHandle);
         Texture("pivot", 8, 8, kPivot);
         Texture("cur_resize", 16, 16, kResizeCursor);
         Texture("cur_rotate", 16, 16, kRotateCursor);
         Texture("cur_distort", 16, 16, kDistortCursor);
-        window = new gui::CBaseWindow(StringA88("main"));
-        window->SetSize(1024, 768);
-        log = new ActionLog();
-        log->SetSize(1024, 768);
-        window->AddWidget(log);
-        Show(window);
-        Frame();
+        OpenWindow();
         gizmo = Make("<transformation_widget id='gizmo' transformation_template='gizmo'/>");
         gizmo->SetLocation(Rect(300, 200, 100, 50));
         gizmo->PivotToCenter();
@@ -142,9 +122,7 @@ protected:
     void TearDown() override
     {
         gizmo.reset();
-        log.reset();
-        window.reset();
-        GuiAppTest::TearDown();
+        LoggedWindowTest::TearDown();
     }
 
     CTransformationWidgetPtr Make(const std::string& element, const std::string& templates = kTemplates)
@@ -180,8 +158,6 @@ protected:
         Keys(None);
     }
 
-    boost::intrusive_ptr<gui::CBaseWindow> window;
-    boost::intrusive_ptr<ActionLog> log;
     CTransformationWidgetPtr gizmo;
 };
 

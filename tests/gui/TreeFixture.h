@@ -130,7 +130,7 @@ constexpr uint32_t kTextNormal = 0xFFFFFF00u, kTextSelected = 0xFF00FFFFu, kSele
                    kIcon = 0xFF0000FFu, kBackground = 0xFF202020u, kThumb = 0xFFC0C0C0u, kArrow = 0xFF606060u,
                    kTrack = 0xFF404040u;
 
-class TreeTest : public GuiAppTest
+class TreeTest : public LoggedWindowTest<TreeActionLog>
 {
 protected:
     static constexpr int kTreeX = 100, kTreeY = 50, kInset = 4, kRowH = 10, kLevel = 20, kIconSize = 8,
@@ -158,7 +158,7 @@ protected:
 
     void SetUp() override
     {
-        GuiAppTest::SetUp();
+        LoggedWindowTest::SetUp();
         if (HasFatalFailure()) return;
         Font();
         Texture("icon", kIconSize, kIconSize, kIcon);
@@ -180,21 +180,13 @@ protected:
         info->Rects()[1] = graphics::UVRect{0.5f, 0.0f, 1.0f, 1.0f};
         expander->SetFrameInfo(info);
 
-        window = new gui::CBaseWindow(StringA88("main"));
-        window->SetSize(1024, 768);
-        log = new TreeActionLog();
-        log->SetSize(1024, 768);
-        window->AddWidget(log);
-        Show(window);
-        Frame();
+        OpenWindow();
         tree = MakeTree();
     }
     void TearDown() override
     {
         tree.reset();
-        log.reset();
-        window.reset();
-        GuiAppTest::TearDown();
+        LoggedWindowTest::TearDown();
     }
 
     // A tree of the template at (100, 50), 300 x 200, in the window.
@@ -316,8 +308,6 @@ protected:
         Frame();
     }
 
-    boost::intrusive_ptr<gui::CBaseWindow> window;
-    boost::intrusive_ptr<TreeActionLog> log;
     boost::intrusive_ptr<CTreeWidget> tree;
     std::map<std::string, CNode*> nodes;
     TreeEvents events;

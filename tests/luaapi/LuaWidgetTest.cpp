@@ -24,24 +24,12 @@ typedef std::vector<std::string> Events;
 
 const uint32_t kRed = 0xFFFF0000u;
 
-// Collects the actions its children report.
-class ActionLog : public CWidget
-{
-public:
-    ActionLog() : CWidget(StringA88("log"), LayerTop, 0) {}
-    void OnChildAction(const char* action, CWidget* sender) override
-    {
-        actions.push_back(std::string(action) + " " + sender->GetId().c_str());
-    }
-    Events actions;
-};
-
-class LuaWidgets : public GuiAppTest
+class LuaWidgets : public LoggedWindowTest<>
 {
 protected:
     void SetUp() override
     {
-        GuiAppTest::SetUp();
+        LoggedWindowTest::SetUp();
         if (HasFatalFailure()) return;
         luaapi::InstallFrameworkLuaApi();
         m_Lua = std::make_unique<lua::CLua>("main", false);
@@ -49,23 +37,17 @@ protected:
         // Every overload table used with a state has its __CreateInstance; plain{...} gives one that
         // keeps the table's own name.
         ASSERT_TRUE(Run("function plain(t) t.__CreateInstance = function() return '' end return t end"));
-        m_Window = new gui::CBaseWindow(StringA88("main"));
-        m_Window->SetSize(1024, 768);
-        m_Parent = new ActionLog();
-        m_Parent->SetSize(1024, 768);
-        m_Window->AddWidget(m_Parent);
-        Show(m_Window);
-        Frame();
+        OpenWindow();
     }
     void TearDown() override
     {
         m_Probe.reset();
-        m_Parent.reset();
-        m_Window.reset();
+        log.reset();
+        window.reset();
         m_App->SetMainWindow(core::MainWindowPtr());
         Manager().Clear();
         m_Lua.reset();
-        GuiAppTest::TearDown();
+        LoggedWindowTest::TearDown();
     }
 
     bool Run(const std::string& chunk) { return m_Lua->Run(chunk); }
@@ -94,13 +76,11 @@ protected:
         m_Probe->SetSize(50, 50);
         m_Probe->handles = true;
         w->AddWidget(m_Probe);
-        m_Parent->AddWidget(w);
+        log->AddWidget(w);
         return w;
     }
 
     std::unique_ptr<lua::CLua> m_Lua;
-    boost::intrusive_ptr<gui::CBaseWindow> m_Window;
-    boost::intrusive_ptr<ActionLog> m_Parent;
     ProbePtr m_Probe;
 };
 
@@ -132,7 +112,7 @@ TEST_F(LuaWidgets, OnlyATrueAnswerKeepsTheBaseFromRunning)
                             "handlers.OnChildAction = h('action')\n"
                             "handlers.OnChar = h('char')"));
         const int before = Reports("boom");
-        m_Parent->actions.clear();
+        log->actions.clear();
         CLuaWidgetPtr w = Make("lua='main' lua_overload_table='handlers'");
         Press(115, 115);
         Char(u'x');
@@ -140,11 +120,11 @@ TEST_F(LuaWidgets, OnlyATrueAnswerKeepsTheBaseFromRunning)
         m_Probe->OnChildAction("poked", m_Probe.get());
         const Events heard = m_Probe->events;
         EXPECT_EQ(heard, c.base ? (Events{"down 5,5", "char 120,0 b"}) : Events{});
-        EXPECT_EQ(m_Parent->actions, c.base ? Events{"poked probe"} : Events{});
+        EXPECT_EQ(log->actions, c.base ? Events{"poked probe"} : Events{});
         EXPECT_EQ(Get("table.concat(calls, ';')"),
                   c.body ? "down handlers;char handlers;action handlers" : "");
         EXPECT_EQ(Reports("boom") - before, c.reports);
-        m_Parent->RemoveWidget(w.get());
+        log->RemoveWidget(w.get());
         Frame();
     }
 }
@@ -314,7 +294,7 @@ TEST_F(LuaWidgets, WithoutAStateItIsAPlainWidget)
         Click(115, 115);
         Frame();
         EXPECT_EQ(m_Probe->events, (Events{"down 5,5", "up 5,5"}));
-        m_Parent->RemoveWidget(w.get());
+        log->RemoveWidget(w.get());
         Frame();
     }
     EXPECT_EQ(Get("called"), "0");
@@ -367,7 +347,7 @@ TEST_F(LuaWidgets, OverLongTableNamesAreRefused)
     EXPECT_EQ(w->GetOverloadTable(), fits);
     m_Probe->OnChildAction("poked", m_Probe.get());
     EXPECT_EQ(Get("fitted"), "true");
-    EXPECT_TRUE(m_Parent->actions.empty());
+    EXPECT_TRUE(log->actions.empty());
 
     const std::string tooLong(118, 't');
     ASSERT_TRUE(Run(tooLong + " = plain{ OnMouseDown = function() called = true return true end }"));
@@ -378,7 +358,7 @@ TEST_F(LuaWidgets, OverLongTableNamesAreRefused)
     m_Probe->OnChildAction("poked", m_Probe.get());
     EXPECT_EQ(Get("called"), "nil");
     EXPECT_EQ(m_Probe->events, Events{"down 5,5"});
-    EXPECT_EQ(m_Parent->actions, Events{"poked probe"});
+    EXPECT_EQ(log->actions, Events{"poked probe"});
     EXPECT_EQ(CountLog("is longer than 117 characters; refused"), 1);
 
     // An instance name that is too long is refused the same way.
@@ -404,8 +384,8 @@ TEST_F(LuaWidgets, HandlerDroppingItsOwnWidget)
     Make("lua='main' lua_overload_table='handlers'");
     m_Probe->OnChildAction("poked", m_Probe.get());
     EXPECT_EQ(Get("after"), "handlers");
-    EXPECT_TRUE(m_Parent->GetWidgets().empty());
-    EXPECT_TRUE(m_Parent->actions.empty());
+    EXPECT_TRUE(log->GetWidgets().empty());
+    EXPECT_TRUE(log->actions.empty());
     EXPECT_EQ(m_Probe->GetParentWidget(), nullptr);
 
     CLuaWidgetPtr second = Make("lua='main' lua_overload_table='handlers'");

@@ -12,6 +12,7 @@
 #include "core/replay/Playback.h"
 #include "core/replay/Record.h"
 #include "core/text/StringTable.h"
+#include "gui/BaseWindow.h"
 #include "gui/Cursor.h"
 #include "gui/WidgetManager.h"
 #include "platform/win32/Win32Constants.h"
@@ -36,6 +37,7 @@
 #include "gui/WidgetFactory.h"
 #include "gui/WidgetLoading.h"
 #include "support/ManualClock.h"
+#include "support/NamedTextures.h"
 
 #include <gtest/gtest.h>
 
@@ -51,30 +53,6 @@
 
 namespace ko::test
 {
-
-// Serves the test's textures by name to images made by name; the declared ones (the font's atlas) and
-// their loading stay with the texture manager.
-class GuiTextures : public graphics::ISurfaceOwner
-{
-public:
-    void LoadSurface(graphics::CSurface& surface) override
-    {
-        core::CTextureManager::Instance().LoadSurface(surface);
-    }
-    void AddUsedMemory(uint32_t) override {}
-    void SubUsedMemory(uint32_t) override {}
-    void ReleaseRenderTargets() override { core::CTextureManager::Instance().ReleaseRenderTargets(); }
-    void ReleaseAllTextures() override { core::CTextureManager::Instance().ReleaseAllTextures(); }
-    graphics::CTexture* GetItem(const char* name) override
-    {
-        auto it = m_Named.find(name);
-        return it == m_Named.end() ? core::CTextureManager::Instance().GetItem(name) : it->second;
-    }
-    void Add(const std::string& name, graphics::CTexture* texture) { m_Named[name] = texture; }
-
-private:
-    std::map<std::string, graphics::CTexture*> m_Named;
-};
 
 // A plain widget that records what reaches it and can answer input as handled.
 class ProbeWidget : public gui::CWidget
@@ -190,32 +168,38 @@ protected:
         return t;
     }
 
-    // The solid-cell font "blocks" of the text tests, written to a scratch working folder and loaded
-    // through the real declarations, textures and font manager: letters advance 10 on cells 8 wide, the
-    // line is 16 high, '#' is a solid white cell.
+    // The solid-cell font "blocks" of the text tests: letters advance 10 on cells 8 wide, the line is 16
+    // high, '#' is a solid white cell.
     const graphics::CFont* Font()
     {
-        if (const graphics::CFont* loaded = core::CFontManager::Instance().GetItem("blocks")) return loaded;
         using namespace graphics::testing;
-        m_FontFolder = std::make_unique<ScratchFolder>("gui_font");
-        m_FontFolder->Write("fonts/blocks.png", BlocksAtlasPng());
-        m_FontFolder->Write("fonts/blocks.xml", TextBytes(BlocksFontXml()));
-        m_FontFolder->Write(
-            "properties/resources.xml",
-            TextBytes("<?xml version=\"1.0\"?><r><surfaces><surface path=\"fonts/blocks.png\"/>"
-                      "</surfaces><group id=\"fonts\"><image id=\"blocks_tex\" "
-                      "path=\"fonts/blocks.png\"/></group></r>"));
-        m_FontFolder->Write(
-            "properties/fonts.xml",
-            TextBytes("<?xml version=\"1.0\"?><fonts><font id=\"blocks\" image=\"blocks_tex\" "
-                      "file=\"fonts/blocks.xml\"/></fonts>"));
+        return LoadFont("gui_font", "blocks", BlocksAtlasPng(), TextBytes(BlocksFontXml()));
+    }
+
+    // The font id from its atlas picture and glyph file, written to a scratch working folder named folder
+    // and loaded through the real declarations, textures and font manager; once loaded, it is kept.
+    const graphics::CFont* LoadFont(const std::string& folder, const std::string& id,
+                                    const test::Bytes& atlas, const test::Bytes& glyphs)
+    {
+        if (const graphics::CFont* loaded = core::CFontManager::Instance().GetItem(id.c_str())) return loaded;
+        using namespace graphics::testing;
+        m_FontFolder = std::make_unique<ScratchFolder>(folder);
+        m_FontFolder->Write("fonts/" + id + ".png", atlas);
+        m_FontFolder->Write("fonts/" + id + ".xml", glyphs);
+        m_FontFolder->Write("properties/resources.xml",
+                            TextBytes("<?xml version=\"1.0\"?><r><surfaces><surface path=\"fonts/" + id +
+                                      ".png\"/></surfaces><group id=\"fonts\"><image id=\"" + id +
+                                      "_tex\" path=\"fonts/" + id + ".png\"/></group></r>"));
+        m_FontFolder->Write("properties/fonts.xml",
+                            TextBytes("<?xml version=\"1.0\"?><fonts><font id=\"" + id + "\" image=\"" + id +
+                                      "_tex\" file=\"fonts/" + id + ".xml\"/></fonts>"));
         core::CGamePack::ResetForTests();
         EXPECT_TRUE(m_FontBlob.Load());
         core::CTextureManager::Instance().CreateTextureInformation(m_FontBlob);
         core::CResourceDeclarations declarations;
         declarations.Load("properties/fonts.xml", nullptr);
         core::CFontManager::Instance().Load(declarations.GetRoot(), nullptr);
-        const graphics::CFont* font = core::CFontManager::Instance().GetItem("blocks");
+        const graphics::CFont* font = core::CFontManager::Instance().GetItem(id.c_str());
         EXPECT_NE(font, nullptr);
         return font;
     }
@@ -364,7 +348,7 @@ protected:
     ManualClock m_Clock{1000};
     std::unique_ptr<ScratchFolder> m_FontFolder;
     core::CTexturesBlob m_FontBlob;
-    GuiTextures m_Textures;
+    NamedTextures m_Textures;
     boost::intrusive_ptr<ProbeWidget> m_Root;
     std::vector<std::unique_ptr<core::CSettings>> m_Trees;
 };
@@ -591,6 +575,47 @@ protected:
     std::unique_ptr<core::CStandaloneApplicationWindows> m_Shell;
     platform::CHeadlessShellPlatform* m_Platform = nullptr;
     graphics::CRenderer* m_GfxRenderer = nullptr;
+};
+
+// Records "<action> <sender id>" ("null" for no sender) for every action its children report, and lets a
+// test answer each one.
+class ActionLog : public gui::CWidget
+{
+public:
+    ActionLog() : CWidget(StringA88("log"), LayerTop, 0) {}
+    void OnChildAction(const char* action, CWidget* sender) override
+    {
+        actions.push_back(std::string(action) + " " + (sender ? sender->GetId().c_str() : "null"));
+        if (onAction) onAction(action);
+    }
+    std::vector<std::string> actions;
+    std::function<void(const std::string&)> onAction;
+};
+
+// A main window on the real message path whose full-screen child, a Log, records the actions reported
+// to it. The test's SetUp makes its textures, then opens the window.
+template <class Log = ActionLog> class LoggedWindowTest : public GuiAppTest
+{
+protected:
+    void OpenWindow()
+    {
+        window = new gui::CBaseWindow(StringA88("main"));
+        window->SetSize(1024, 768);
+        log = new Log();
+        log->SetSize(1024, 768);
+        window->AddWidget(log);
+        Show(window);
+        Frame();
+    }
+    void TearDown() override
+    {
+        log.reset();
+        window.reset();
+        GuiAppTest::TearDown();
+    }
+
+    boost::intrusive_ptr<gui::CBaseWindow> window;
+    boost::intrusive_ptr<Log> log;
 };
 
 } // namespace ko::test

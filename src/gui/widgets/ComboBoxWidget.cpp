@@ -283,11 +283,8 @@ void CComboBoxWidget::Load(const core::CSettingsGroup& element, const core::CSet
     AddWidget(m_Button);
     AddWidget(m_List);
 
-    const int selected = ReadIntClamped(element, "selected", 0, kKind, id);
-    if (selected < -1)
-        WarnWidget(kKind, id, "Load", "selected %d is below -1; ignored", selected);
-    else
-        SelectLine(selected, true);
+    int selected = 0;
+    if (ReadSelectedLine(element, kKind, id, selected)) SelectLine(selected, true);
 
     CWidget::Load(element, templates);
 }

@@ -460,11 +460,8 @@ void CListWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     else if (has("center"))
         m_JustificationV = JustifyCenterV;
 
-    const int selected = ReadIntClamped(element, "selected", 0, kKind, id);
-    if (selected < -1)
-        WarnWidget(kKind, id, "Load", "selected %d is below -1; ignored", selected);
-    else
-        SelectLine(selected, true);
+    int selected = 0;
+    if (ReadSelectedLine(element, kKind, id, selected)) SelectLine(selected, true);
 
     CWidget::Load(element, templates);
 }
