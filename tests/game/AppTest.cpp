@@ -253,7 +253,10 @@ TEST_P(ReplayRunTest, CommandLineChoosesTheReplay)
         EXPECT_TRUE(replay::CPlayback::Instance().LoadEvents(u"out.replay"));
         EXPECT_EQ(replay::CPlayback::Instance().GetEventCount(), 1u);
     }
-    if (c.mode == game::CApp::ReplayPlayback) EXPECT_EQ(replay::CPlayback::Instance().GetEventCount(), 1u);
+    if (c.mode == game::CApp::ReplayPlayback)
+    {
+        EXPECT_EQ(replay::CPlayback::Instance().GetEventCount(), 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -112,7 +112,10 @@ TEST_F(Buttons, SizesFromTheStrip)
         const size_t pictures = c.caption ? 1 : 0;
         EXPECT_EQ(children[pictures].get(), b->GetStateImage(CButtonWidget::StateNormal));
         EXPECT_EQ(children.back().get(), b->GetStateImage(CButtonWidget::StateDisabled));
-        if (c.caption) EXPECT_EQ(children.front().get(), b->GetLabel());
+        if (c.caption)
+        {
+            EXPECT_EQ(children.front().get(), b->GetLabel());
+        }
     }
     // The factory's button has no picture and no size.
     CButtonWidgetPtr empty(new CButtonWidget());

@@ -759,7 +759,10 @@ TEST_F(Edits, BadTemplates)
         CEditWidgetPtr e = Make(c.element);
         EXPECT_EQ(e->GetFont(), nullptr);
         EXPECT_EQ(int(m_Log.size()), c.logLine ? 1 : 0);
-        if (c.logLine) EXPECT_EQ(CountLog(c.logLine), 1);
+        if (c.logLine)
+        {
+            EXPECT_EQ(CountLog(c.logLine), 1);
+        }
         Click(CharX(1), 110);
         Frame();
         Type(u"xy");

@@ -116,7 +116,10 @@ TEST_F(LayoutBoxes, TableOfLayouts)
             EXPECT_NEAR(target->GetSize().x, p.rect.width, 1e-3);
             EXPECT_NEAR(target->GetSize().y, p.rect.height, 1e-3);
         }
-        if (c.preferred.x >= 0) EXPECT_EQ(w->GetLayoutBox()->GetPreferredSize(), c.preferred);
+        if (c.preferred.x >= 0)
+        {
+            EXPECT_EQ(w->GetLayoutBox()->GetPreferredSize(), c.preferred);
+        }
     }
 }
 

@@ -148,7 +148,10 @@ TEST_F(BadListInput, NumbersOutOfRangeOnAListWithLines)
             // Pressed on its first line, it still works.
             Click(310, 320);
             Frame();
-            if (std::string(kind) == "list_widget") EXPECT_EQ(list.GetSelectedLine(), 0);
+            if (std::string(kind) == "list_widget")
+            {
+                EXPECT_EQ(list.GetSelectedLine(), 0);
+            }
             w->AddFlags(gui::CBaseWidget::FlagDead);
             Frame();
         }

@@ -103,7 +103,10 @@ TEST_F(RadioGroups, ColumnsCount)
         EXPECT_EQ(g->GetColumnsCount(), c.columns);
         EXPECT_EQ(g->GetSize(), c.size);
         EXPECT_EQ(CountLog("[gui][2]: radio_group_widget") + CountLog("[core]"), c.warning ? 1 : 0);
-        if (c.warning) EXPECT_EQ(CountLog(c.warning), 1);
+        if (c.warning)
+        {
+            EXPECT_EQ(CountLog(c.warning), 1);
+        }
         g->AddFlags(CBaseWidget::FlagDead);
         Frame();
     }
@@ -166,7 +169,10 @@ TEST_F(RadioGroups, CheckByIndex)
         EXPECT_EQ(g->GetChecked(), c.checkedAfter);
         EXPECT_TRUE(log->actions.empty());
         EXPECT_EQ(Warnings(), c.warning ? 1 : 0);
-        if (c.warning) EXPECT_EQ(CountLog(c.warning), 1);
+        if (c.warning)
+        {
+            EXPECT_EQ(CountLog(c.warning), 1);
+        }
     }
 }
 

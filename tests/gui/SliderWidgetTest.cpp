@@ -278,7 +278,10 @@ TEST_F(Sliders, BrokenDefinitions)
         CSliderWidgetPtr s = Slider(c.element, 300, 300);
         EXPECT_EQ(s->GetSize(), c.size);
         EXPECT_EQ(s->GetValue(), c.value);
-        if (c.warning) EXPECT_EQ(Warned(c.warning), 1);
+        if (c.warning)
+        {
+            EXPECT_EQ(Warned(c.warning), 1);
+        }
         Click(310, 305);
         Move(500, 305);
         Frame();

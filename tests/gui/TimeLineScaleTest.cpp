@@ -44,7 +44,10 @@ TEST_F(TimeLineTest, ScaleTicksAndMarks)
             EXPECT_EQ(Px(x, 114) == kWhite, isLong) << i;
             EXPECT_EQ(Px(x + 1, 105), kScale) << i;
             // The mark's first digit starts 15 pixels left of its tick.
-            if (isLong && *c.font) EXPECT_EQ(Px(x - 15, 118), kGreen) << i;
+            if (isLong && *c.font)
+            {
+                EXPECT_EQ(Px(x - 15, 118), kGreen) << i;
+            }
         }
         // Nothing at the end frame or right of it.
         EXPECT_EQ(CountPx(kWhite, 200 + 60 * c.step, 100, 1024, 130), 0);

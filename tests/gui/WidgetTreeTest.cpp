@@ -262,7 +262,10 @@ TEST_F(WidgetTree, AdaptPosRoundsHalfAwayFromZeroAndUndoesRotation)
         w->SetOffset(c.offset.x, c.offset.y);
         w->SetRotation(misc::MatrixRotation(c.angle));
         EXPECT_EQ(w->AdaptPos(c.in), c.out) << c.offset.x << " " << c.angle;
-        if (c.offset.x == 100) EXPECT_EQ(w->AdaptPosToParent(c.out), c.in);
+        if (c.offset.x == 100)
+        {
+            EXPECT_EQ(w->AdaptPosToParent(c.out), c.in);
+        }
     }
 }
 
