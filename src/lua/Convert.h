@@ -166,7 +166,9 @@ template <typename P> struct Arg
                 if (h->cls->IsDerivedFrom(KeyOf<C>())) return 2;
             }
         }
-        if (!allowImplicit) return NoMatch;
+        // A temporary made for the call cannot stand for an object the callee may change or keep:
+        // it is gone when the call returns.
+        if (!allowImplicit || NeedsMutable) return NoMatch;
         GenericClass* target = FindClassForParam(host, L, KeyOf<C>(), typeid(C));
         if (!target) return NoMatch;
         return target->CanConstructFrom(host, L, index) ? 3 : NoMatch;

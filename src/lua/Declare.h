@@ -351,9 +351,10 @@ template <typename T, typename... A> void* Create(CHost* host, lua_State* L, int
 {
     return CreateWith<T, A...>(host, L, first, std::index_sequence_for<A...>{});
 }
+// A class whose destructor is not public (a singleton manager) is never owned by Lua: nothing to free.
 template <typename T> void DestroyAs(void* object)
 {
-    delete static_cast<T*>(object);
+    if constexpr (std::is_destructible_v<T>) delete static_cast<T*>(object);
 }
 
 template <typename B, typename T> void* UpCastOf(void* object)
@@ -481,6 +482,8 @@ template <typename V> i::GenericConstant& Constant(const char* name, V value)
     return *i::Make<i::CCt<V>>(name, value);
 }
 i::GenericMethodPolicy* MakeAdoptPolicy(int index);
+// Argument index of a constructor or free function lives as long as the object it returns.
+i::GenericMethodPolicy* MakeKeepAlivePolicy(int index);
 
 class NamespaceDeclaration
 {

@@ -117,6 +117,19 @@ private:
     int m_Index;
 };
 
+// Keeps argument n (n >= 1) alive as long as the new object a constructor or function returns: for
+// objects that keep using what they were made from, in whatever order the collector finds them.
+class KeepAlivePolicy : public GenericMethodPolicy
+{
+public:
+    explicit KeepAlivePolicy(int index) : m_Index(index) {}
+    int AfterCall(CHost* host, lua_State* L, ObjectHolder* holder, bool isConst, int results) override;
+    void Note(std::string& out) const override { out += " keep " + std::to_string(m_Index); }
+
+private:
+    int m_Index;
+};
+
 class DeclaratedClass
 {
 public:
