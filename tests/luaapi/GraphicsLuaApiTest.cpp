@@ -12,5 +12,12 @@ TEST_F(ApiScriptTest, GraphicsValues)
     EXPECT_EQ(UntakenReports(), "");
 }
 
+TEST_F(ApiScriptTest, GuiBase)
+{
+    Texture("back", 16, 16, 0xFF204060u);
+    EXPECT_EQ(RunScript("gui_base.lua"), "");
+    EXPECT_EQ(UntakenReports(), "");
+}
+
 } // namespace
 } // namespace ko::test
