@@ -5,6 +5,7 @@
 #include "lua/Declare.h"
 #include "lua/Lua.h"
 #include "lua/StdTable.h"
+#include "luaapi/AnimLuaApi.h"
 
 namespace ko::luaapi
 {
@@ -37,6 +38,7 @@ void RegisterMiscLuaApi(ko::lua::CLua& state)
     ko::lua::BindStd(state);
     state.RegisterNamespace(
         DeclareNamespace("ko").AddNamespace(DeclareNamespace("misc")
+                                                .AddNamespace(DeclareAnimNamespace())
                                                 .AddClass(DeclareVector<float>("FloatVector"))
                                                 .AddClass(DeclareVector<int>("IntVector"))
                                                 .AddClass(Class<StringA88>("StringA88")

@@ -1,5 +1,8 @@
 #include "ApiScriptFixture.h"
 
+#include "anim/Clip.h"
+#include "anim/ClipsLoader.h"
+#include "core/files/GamePack.h"
 #include "core/log/Log.h"
 
 #include <cstring>
@@ -40,8 +43,6 @@ end
 
 const char* const ReportPrefix = "[lua][3]: ";
 
-ApiScriptTest* g_Current = nullptr;
-
 int Traceback(lua_State* L)
 {
     luaL_dostring(L, "return debug.traceback");
@@ -57,10 +58,11 @@ void ApiScriptTest::SetUp()
     GuiTest::SetUp();
     if (HasFatalFailure()) return;
     message::Supress(true);
+    misc::anim::CClipsLoader::ResetForTests();
+    misc::anim::CClip::SetLoadHiddenObjects(true);
     luaapi::InstallFrameworkLuaApi();
     m_Lua = std::make_unique<lua::CLua>("main", false);
     lua::BindKO(*m_Lua);
-    g_Current = this;
     lua_State* L = m_Lua->GetState();
     lua_pushlightuserdata(L, this);
     lua_pushcclosure(
@@ -92,8 +94,18 @@ void ApiScriptTest::TearDown()
 {
     if (m_Lua) lua_gc(m_Lua->GetState(), LUA_GCCOLLECT, 0);
     m_Lua.reset();
-    g_Current = nullptr;
+    misc::anim::CClipsLoader::ResetForTests();
+    m_ClipFolder.reset();
     GuiTest::TearDown();
+}
+
+void ApiScriptTest::LoadClips(const std::string& body)
+{
+    if (!m_ClipFolder) m_ClipFolder = std::make_unique<ScratchFolder>("api_clips");
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<clips>" + body + "</clips>\n";
+    m_ClipFolder->Write("properties/clips.xml", std::vector<uint8_t>(xml.begin(), xml.end()));
+    core::CGamePack::ResetForTests();
+    ASSERT_TRUE(misc::anim::CClipsLoader::Instance().Load());
 }
 
 std::string ApiScriptTest::RunChunk(const std::string& code, const std::string& name)

@@ -25,8 +25,11 @@ protected:
     // Reports of the host not yet taken by the script.
     std::string UntakenReports();
     lua::CLua& Lua() { return *m_Lua; }
+    // Declares the clips of body (elements "Clip") from a scratch "properties/clips.xml".
+    void LoadClips(const std::string& body);
 
     std::unique_ptr<lua::CLua> m_Lua;
+    std::unique_ptr<ScratchFolder> m_ClipFolder;
     std::size_t m_Taken = 0;
 };
 

@@ -19,5 +19,14 @@ TEST_F(ApiScriptTest, GuiBase)
     EXPECT_EQ(UntakenReports(), "");
 }
 
+TEST_F(ApiScriptTest, Anim)
+{
+    Texture("red", 16, 16, 0xFFFF0000u);
+    LoadClips("<Clip id=\"scene\" w=\"200\" h=\"100\"><image id=\"spot\" i_id=\"red\" vis=\"true\" "
+              "p=\"50 40\" py=\"-8 -8 8 -8 8 8 -8 8\"/></Clip>");
+    EXPECT_EQ(RunScript("anim.lua"), "");
+    EXPECT_EQ(UntakenReports(), "");
+}
+
 } // namespace
 } // namespace ko::test
