@@ -266,7 +266,7 @@ template <typename T, typename Less> NamespaceDeclaration& DeclareListClass(cons
     CheckedDeclarer<L> d(cls);
     SequenceOps<L>::Declare(d);
     d.template Construct<&Ops::MakeCount>().template Construct<&Ops::MakeCountOf>();
-    ContainerOps<L>::DeclareWithoutCapacity(d);
+    ContainerOps<L>::Declare(d);
     d.Method("back", &Ops::CBack)
         .Method("back", &Ops::Back)
         .Method("front", &Ops::CFront)

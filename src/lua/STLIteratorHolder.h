@@ -223,7 +223,13 @@ template <typename C> struct ContainerOps
     static void Clear(C& c) { c.clear(); }
     static bool Empty(const C& c) { return c.empty(); }
     static unsigned Size(const C& c) { return Size32(c); }
-    static unsigned Capacity(const C& c) { return Pos32(c.capacity()); }
+    static unsigned Capacity(const C& c)
+    {
+        if constexpr (RandomAccess<C>)
+            return Pos32(c.capacity());
+        else
+            return 0;
+    }
     static unsigned MaxSize(const C& c) { return MaxSize32(c); }
     static void Swap(C& a, C& b) { a.swap(b); }
 
@@ -242,11 +248,6 @@ template <typename C> struct ContainerOps
     // A list has no capacity.
     static void Declare(CheckedDeclarer<C>& d)
     {
-        DeclareWithoutCapacity(d);
-        d.Method("capacity", &Capacity);
-    }
-    static void DeclareWithoutCapacity(CheckedDeclarer<C>& d)
-    {
         d.Method("begin", &Begin)
             .Method("begin", &CBegin)
             .Method("_end", &End)
@@ -258,8 +259,9 @@ template <typename C> struct ContainerOps
             .Method("clear", &Clear)
             .Method("empty", &Empty)
             .Method("size", &Size)
-            .Method("swap", &Swap)
-            .Method("max_size", &MaxSize);
+            .Method("swap", &Swap);
+        if constexpr (RandomAccess<C>) d.Method("capacity", &Capacity);
+        d.Method("max_size", &MaxSize);
     }
 };
 

@@ -107,7 +107,7 @@ check_eq(#take_reports(), 0)
 w.Draw(renderer)
 
 -- nil as a child action is the empty action.
-local window = gui.CWindow(ko.graphics.CImage('back'), 'win')
+local window = gui.CWindow(ko.graphics.CImage(''), 'win')
 window.SuperOnChildAction(nil, nil)
 window.OnChildAction(nil, nil)
 check_eq(id(window), 'win')
