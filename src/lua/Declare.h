@@ -357,6 +357,11 @@ template <typename T> void DestroyAs(void* object)
     if constexpr (std::is_destructible_v<T>) delete static_cast<T*>(object);
 }
 
+template <typename T> ko::misc::CRefCountedObj* CountedBaseOf(void* object)
+{
+    return static_cast<T*>(object);
+}
+
 template <typename B, typename T> void* UpCastOf(void* object)
 {
     return static_cast<B*>(static_cast<T*>(object));
@@ -433,6 +438,14 @@ public:
     template <typename V> CCl& Constant(const char* name, V value)
     {
         AddConstant(name, Make<CCt<V>>(name, value));
+        return *this;
+    }
+    // Every holder of an object of this class (and of the classes derived from it) holds a reference:
+    // views stay valid while Lua has them, and Lua never deletes what native code still holds.
+    CCl& Counted()
+    {
+        static_assert(std::is_base_of_v<ko::misc::CRefCountedObj, T>, "not reference-counted");
+        SetCounted(&CountedBaseOf<T>);
         return *this;
     }
     // A native base class: up-casts, checked down-casts, its constants shown here.

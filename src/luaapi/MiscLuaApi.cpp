@@ -24,6 +24,7 @@
 #include "lua/GenericDeclarers.h"
 #include "lua/Lua.h"
 #include "lua/StdTable.h"
+#include "luaapi/AnimLuaApi.h"
 #include "luaapi/StringLuaApi.h"
 
 #include <unistd.h>
@@ -597,8 +598,11 @@ void RegisterMiscLuaApi(ko::lua::CLua& state)
     RegisterTextGlobals(state);
     NamespaceDeclaration& ko = DeclareNamespace("ko");
     AddFixedStrings(ko);
-    NamespaceDeclaration& misc = DeclareNamespace("misc").AddNamespace(
-        DeclareNamespace("g_StringTable").AddFunction(Function("Instance", &StringTableInstance)));
+    NamespaceDeclaration& misc =
+        DeclareNamespace("misc")
+            .AddNamespace(
+                DeclareNamespace("g_StringTable").AddFunction(Function("Instance", &StringTableInstance)))
+            .AddNamespace(DeclareAnimNamespace());
     Classes(misc);
     Functions(misc);
     state.RegisterNamespace(ko.AddNamespace(misc));
