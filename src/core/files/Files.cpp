@@ -296,6 +296,13 @@ bool WriteFileAtomic(const std::u16string& path, const std::function<bool(std::F
 {
     std::string native = ToNativePath(path);
     if (native.empty() || native.back() == '/') return false;
+    // The rename would replace whatever stands there: only ever a regular file (or a link to swap).
+    struct stat existing;
+    if (lstat(native.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
+    {
+        CLog::Instance().Print("core", LogError, "cannot write \"%s\": not a regular file", native.c_str());
+        return false;
+    }
     std::string temp = native + ".tmpXXXXXX";
     int fd = mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0)

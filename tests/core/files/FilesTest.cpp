@@ -56,7 +56,7 @@ std::string SampleBytes(size_t size)
 
 bool HasDevFull()
 {
-    return std::filesystem::exists("/dev/full");
+    return std::filesystem::is_character_file("/dev/full");
 }
 
 TEST(CrcTest, MatchesTheUninvertedReflectedTable)
@@ -141,8 +141,9 @@ TEST(GzipTest, FailedReadsAndWritesAreReported)
     };
     if (HasDevFull())
     {
-        cases.push_back({"compress onto a full disk", true, temp / "source.bin", "/dev/full"});
-        cases.push_back({"uncompress onto a full disk", false, temp / "good.gz", "/dev/full"});
+        // A device is never replaced by the file written for it.
+        cases.push_back({"compress onto a device", true, temp / "source.bin", "/dev/full"});
+        cases.push_back({"uncompress onto a device", false, temp / "good.gz", "/dev/full"});
     }
     for (const Case& c : cases)
     {
@@ -152,6 +153,7 @@ TEST(GzipTest, FailedReadsAndWritesAreReported)
         else
             EXPECT_FALSE(Uncompress(W(c.source), W(c.destination)));
     }
+    if (HasDevFull()) EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 TEST(WriteFileAtomicTest, ReplacesTheFileWholeOrNotAtAll)
