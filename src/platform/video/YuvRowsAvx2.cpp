@@ -49,15 +49,10 @@ struct Avx2
             _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), order));
     }
     // Pixels 0-3, 8-11 to the low half and 4-7, 12-15 to the high one.
-    static T LoadLuma16(const uint8_t* p)
+    static T LoadLuma(const uint8_t* p)
     {
         return _mm256_cvtepu8_epi16(
             _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _MM_SHUFFLE(3, 1, 2, 0)));
-    }
-    static void LoadLuma(const uint8_t* p, T& first, T& second)
-    {
-        first = LoadLuma16(p);
-        second = LoadLuma16(p + 16);
     }
 };
 

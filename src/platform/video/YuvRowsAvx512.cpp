@@ -57,16 +57,11 @@ struct Avx512
             order, _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
     }
     // Pixels 4j .. 4j + 3 and 16 + 4j .. 19 + 4j to quarter j.
-    static T LoadLuma32(const uint8_t* p)
+    static T LoadLuma(const uint8_t* p)
     {
         const __m512i order = _mm512_setr_epi64(0, 4, 1, 5, 2, 6, 3, 7);
         return _mm512_permutexvar_epi64(
             order, _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
-    }
-    static void LoadLuma(const uint8_t* p, T& first, T& second)
-    {
-        first = LoadLuma32(p);
-        second = LoadLuma32(p + 32);
     }
 };
 

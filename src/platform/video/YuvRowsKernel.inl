@@ -21,23 +21,36 @@ constexpr uint16_t kAlphaScale16 = 38155;
 
 struct Coefficient16
 {
-    int16_t integer;   // I: the whole part of the coefficient
-    uint16_t fraction; // floor(m f / 1000) = (m x fraction) >> 16 for m in 0..128
+    int16_t integer;  // I: the whole part of the coefficient
+    int16_t fraction; // floor(n f / 1000) = (8 n x fraction) >> 16 for n in -128..127
 };
 
-constexpr Coefficient16 Make16(const Coefficient& k, uint16_t fraction)
+constexpr Coefficient16 Make16(const Coefficient& k, int16_t fraction)
 {
     return {int16_t(k.thousandths / 1000), fraction};
 }
-constexpr Coefficient16 kCbBlue16 = Make16(kCbBlue, 62645);
-constexpr Coefficient16 kCrRed16 = Make16(kCrRed, 61068);
-constexpr Coefficient16 kCbGreen16 = Make16(kCbGreen, 37450);
-constexpr Coefficient16 kCrGreen16 = Make16(kCrGreen, 39057);
+constexpr Coefficient16 kCbBlue16 = Make16(kCbBlue, 7831);
+constexpr Coefficient16 kCrRed16 = Make16(kCrRed, 7634);
+constexpr Coefficient16 kCbGreen16 = Make16(kCbGreen, 4682);
+constexpr Coefficient16 kCrGreen16 = Make16(kCrGreen, 4883);
 
+constexpr int32_t FloorShift16(int32_t v)
+{
+    return v >= 0 ? v >> 16 : -((-v + 65535) >> 16);
+}
+constexpr int32_t FloorDiv1000(int32_t v)
+{
+    return v >= 0 ? v / 1000 : -((-v + 999) / 1000);
+}
+// Also: n f is a multiple of 1000 only for n = 0, so the truncation is the floor plus [n < 0].
 constexpr bool FractionIsExact(const Coefficient& k, const Coefficient16& c)
 {
-    for (uint32_t m = 0; m <= 128; ++m)
-        if ((m * c.fraction) >> 16 != m * uint32_t(k.thousandths % 1000) / 1000) return false;
+    const int32_t f = k.thousandths % 1000;
+    for (int32_t n = -128; n < 128; ++n)
+    {
+        if (FloorShift16(8 * n * c.fraction) != FloorDiv1000(n * f)) return false;
+        if (n != 0 && n * f % 1000 == 0) return false;
+    }
     return k.offset == 128 && k.thousandths / 1000 < 32768;
 }
 static_assert(FractionIsExact(kCbBlue, kCbBlue16) && FractionIsExact(kCrRed, kCrRed16) &&
@@ -46,15 +59,10 @@ static_assert(FractionIsExact(kCbBlue, kCbBlue16) && FractionIsExact(kCrRed, kCr
 static_assert(kLuma.thousandths == 9535988 && kLuma.offset == 16,
               "the luma split is made for this coefficient");
 
-// A chroma entry as 8192 high + low, low within -128 .. 8318.
-template <class V> struct Entry
-{
-    typename V::T high, low;
-};
-
+// A chroma sample less 128, times 8, and -1 where negative.
 template <class V> struct Signed
 {
-    typename V::T n, n8, sign, magnitude;
+    typename V::T n, n8, sign;
 };
 
 template <class V> KO_YUV_INLINE Signed<V> MakeSigned(typename V::T v)
@@ -63,16 +71,21 @@ template <class V> KO_YUV_INLINE Signed<V> MakeSigned(typename V::T v)
     s.n = V::Sub(v, V::Set(128));
     s.n8 = V::template Sll<3>(s.n);
     s.sign = V::template Sra<15>(s.n);
-    s.magnitude = V::Sub(V::Xor(s.n, s.sign), s.sign);
     return s;
 }
 
+// A chroma entry is 8192 high + low - [n < 0], low within -128 .. 8318.
+template <class V> struct Entry
+{
+    typename V::T high, low;
+};
+
 template <class V> KO_YUV_INLINE Entry<V> ChromaEntry(const Signed<V>& s, const Coefficient16& k)
 {
-    const typename V::T q = V::MulHiU(s.magnitude, V::Set(int16_t(k.fraction)));
     Entry<V> e;
     e.high = V::MulHiS(s.n8, V::Set(k.integer));
-    e.low = V::Add(V::And(V::MulLo(s.n, V::Set(k.integer)), V::Set(8191)), V::Sub(V::Xor(q, s.sign), s.sign));
+    e.low =
+        V::Add(V::And(V::MulLo(s.n, V::Set(k.integer)), V::Set(8191)), V::MulHiS(s.n8, V::Set(k.fraction)));
     return e;
 }
 
@@ -83,13 +96,15 @@ template <class V> struct Term
     typename V::T high, threshold;
 };
 
-// high + kShiftHigh and low + kShiftLow, renormalised so that the low part lies in 3 .. 8194: with the
-// luma's low part in -2 .. 8127 the sum then lies in 0 .. 16383, one carry at most.
-template <class V> KO_YUV_INLINE Term<V> MakeTerm(typename V::T high, typename V::T rawLow)
+// kShiftHigh + high (or - high) and low + kShiftLow, renormalised so that the low part lies in 3 ..
+// 8194: with the luma's low part in -2 .. 8127 the sum then lies in 0 .. 16383, one carry at most.
+template <class V, bool Negative> KO_YUV_INLINE Term<V> MakeTerm(typename V::T high, typename V::T rawLow)
 {
     const typename V::T raw = V::Add(rawLow, V::Set(kShiftLow - 3));
+    const typename V::T shifted =
+        Negative ? V::Sub(V::Set(kShiftHigh), high) : V::Add(high, V::Set(kShiftHigh));
     Term<V> t;
-    t.high = V::Add(V::Add(high, V::Set(kShiftHigh)), V::template Sra<13>(raw));
+    t.high = V::Add(shifted, V::template Sra<13>(raw));
     t.threshold = V::Sub(V::Set(8187), V::And(raw, V::Set(8191)));
     return t;
 }
@@ -105,20 +120,20 @@ template <class V> KO_YUV_INLINE ChromaTerms<V> Chroma(typename V::T cb, typenam
     const Entry<V> blue = ChromaEntry<V>(u, kCbBlue16), red = ChromaEntry<V>(v, kCrRed16);
     const Entry<V> greenU = ChromaEntry<V>(u, kCbGreen16), greenV = ChromaEntry<V>(v, kCrGreen16);
     ChromaTerms<V> t;
-    t.blue = MakeTerm<V>(blue.high, blue.low);
-    t.red = MakeTerm<V>(red.high, red.low);
-    t.green = MakeTerm<V>(V::Sub(V::Setzero(), V::Add(greenU.high, greenV.high)),
-                          V::Sub(V::Setzero(), V::Add(greenU.low, greenV.low)));
+    t.blue = MakeTerm<V, false>(blue.high, V::Sub(blue.low, u.sign));
+    t.red = MakeTerm<V, false>(red.high, V::Sub(red.low, v.sign));
+    // Green takes the negated sum of two entries.
+    t.green = MakeTerm<V, true>(V::Add(greenU.high, greenV.high),
+                                V::Sub(V::Add(u.sign, v.sign), V::Add(greenU.low, greenV.low)));
     return t;
 }
 
-// Each chroma sample serves two neighbouring pixels: the terms of the first and the second luma vector.
-template <class V> KO_YUV_INLINE void Duplicate(const Term<V>& t, Term<V>& first, Term<V>& second)
+// Each chroma sample serves two neighbouring pixels: the terms of the first (half 0) or the second luma
+// vector (half 1).
+template <class V, int Half> KO_YUV_INLINE Term<V> Duplicate(const Term<V>& t)
 {
-    first.high = V::UnpackLo16(t.high, t.high);
-    second.high = V::UnpackHi16(t.high, t.high);
-    first.threshold = V::UnpackLo16(t.threshold, t.threshold);
-    second.threshold = V::UnpackHi16(t.threshold, t.threshold);
+    if (Half == 0) return {V::UnpackLo16(t.high, t.high), V::UnpackLo16(t.threshold, t.threshold)};
+    return {V::UnpackHi16(t.high, t.high), V::UnpackHi16(t.threshold, t.threshold)};
 }
 
 template <class V>
@@ -153,35 +168,34 @@ KO_YUV_INLINE void Pixels(typename V::T y, typename V::T alpha, const Term<V>& b
     V::Store(out + V::kLanes16 / 2, V::UnpackHi8(br, ga));
 }
 
-// The rows in steps of 2 x V::kLanes16 pixels sharing V::kLanes16 chroma samples.
+// One half of a step of one row: V::kLanes16 pixels.
+template <class V, bool WithAlpha, int Half>
+KO_YUV_INLINE void RowHalf(const ChromaTerms<V>& c, const uint8_t* y, const uint8_t* a, uint32_t* out)
+{
+    const Term<V> blue = Duplicate<V, Half>(c.blue), green = Duplicate<V, Half>(c.green),
+                  red = Duplicate<V, Half>(c.red);
+    const int at = Half * V::kLanes16;
+    const typename V::T alpha = WithAlpha ? Alpha<V>(V::LoadLuma(a + at)) : V::Set(255);
+    Pixels<V>(V::LoadLuma(y + at), alpha, blue, green, red, out + at);
+}
+
+// The rows in steps of 2 x V::kLanes16 pixels sharing V::kLanes16 chroma samples; each half's terms
+// serve both rows before the next half's are made, which keeps fewer registers live.
 template <class V, bool Two, bool WithAlpha> KO_YUV_TARGET int Run(const Rows& rows)
 {
     constexpr int step = 2 * V::kLanes16;
-    const typename V::T opaque = V::Set(255);
+    // Local copies: the stores could otherwise alias the row pointers and force reloads each step.
+    const Rows r = rows;
     int x = 0;
-    for (; x + step <= rows.width; x += step)
+    for (; x + step <= r.width; x += step)
     {
-        const ChromaTerms<V> c = Chroma<V>(V::LoadChroma(rows.cb + x / 2), V::LoadChroma(rows.cr + x / 2));
-        Term<V> blue[2], green[2], red[2];
-        Duplicate<V>(c.blue, blue[0], blue[1]);
-        Duplicate<V>(c.green, green[0], green[1]);
-        Duplicate<V>(c.red, red[0], red[1]);
-        for (int row = 0; row < (Two ? 2 : 1); ++row)
-        {
-            const uint8_t* y = (row ? rows.y1 : rows.y0) + x;
-            const uint8_t* a = WithAlpha ? (row ? rows.a1 : rows.a0) + x : nullptr;
-            uint32_t* out = (row ? rows.out1 : rows.out0) + x;
-            typename V::T y0, y1, a0 = opaque, a1 = opaque;
-            V::LoadLuma(y, y0, y1);
-            if (WithAlpha)
-            {
-                V::LoadLuma(a, a0, a1);
-                a0 = Alpha<V>(a0);
-                a1 = Alpha<V>(a1);
-            }
-            Pixels<V>(y0, a0, blue[0], green[0], red[0], out);
-            Pixels<V>(y1, a1, blue[1], green[1], red[1], out + V::kLanes16);
-        }
+        const ChromaTerms<V> c = Chroma<V>(V::LoadChroma(r.cb + x / 2), V::LoadChroma(r.cr + x / 2));
+        const uint8_t* a0 = WithAlpha ? r.a0 + x : nullptr;
+        const uint8_t* a1 = WithAlpha && Two ? r.a1 + x : nullptr;
+        RowHalf<V, WithAlpha, 0>(c, r.y0 + x, a0, r.out0 + x);
+        if (Two) RowHalf<V, WithAlpha, 0>(c, r.y1 + x, a1, r.out1 + x);
+        RowHalf<V, WithAlpha, 1>(c, r.y0 + x, a0, r.out0 + x);
+        if (Two) RowHalf<V, WithAlpha, 1>(c, r.y1 + x, a1, r.out1 + x);
     }
     return x;
 }

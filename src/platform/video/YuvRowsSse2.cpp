@@ -44,11 +44,9 @@ struct Sse2
     {
         return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
     }
-    static void LoadLuma(const uint8_t* p, T& first, T& second)
+    static T LoadLuma(const uint8_t* p)
     {
-        const T v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        first = _mm_unpacklo_epi8(v, _mm_setzero_si128());
-        second = _mm_unpackhi_epi8(v, _mm_setzero_si128());
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
     }
 };
 
