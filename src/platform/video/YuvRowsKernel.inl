@@ -59,16 +59,58 @@ static_assert(FractionIsExact(kCbBlue, kCbBlue16) && FractionIsExact(kCrRed, kCr
 static_assert(kLuma.thousandths == 9535988 && kLuma.offset == 16,
               "the luma split is made for this coefficient");
 
+template <class V> struct CoefficientV
+{
+    typename V::T integer, fraction;
+};
+
+// The kernel's constants, made once per call. The optimiser is kept from seeing their values, so that
+// under register pressure the loop reads them from memory (an operand of the instruction) rather than
+// rebuilding each in three instructions.
+template <class V> struct Constants
+{
+    typename V::T lumaW, ceilAdd, ceilScale, c15, c16, c128, c235, c255, alphaScale, low13, threshold,
+        shiftLow, shiftHigh;
+    CoefficientV<V> cbBlue, crRed, cbGreen, crGreen;
+};
+
+template <class V> CoefficientV<V> MakeCoefficient(const Coefficient16& c)
+{
+    return {V::Set(c.integer), V::Set(c.fraction)};
+}
+
+template <class V> void MakeConstants(Constants<V>& k)
+{
+    k.lumaW = V::Set(kLumaW);
+    k.ceilAdd = V::Set(kCeilAdd);
+    k.ceilScale = V::Set(int16_t(kCeilScale));
+    k.c15 = V::Set(15);
+    k.c16 = V::Set(16);
+    k.c128 = V::Set(128);
+    k.c235 = V::Set(235);
+    k.c255 = V::Set(255);
+    k.alphaScale = V::Set(int16_t(kAlphaScale16));
+    k.low13 = V::Set(8191);
+    k.threshold = V::Set(8187);
+    k.shiftLow = V::Set(kShiftLow - 3);
+    k.shiftHigh = V::Set(kShiftHigh);
+    k.cbBlue = MakeCoefficient<V>(kCbBlue16);
+    k.crRed = MakeCoefficient<V>(kCrRed16);
+    k.cbGreen = MakeCoefficient<V>(kCbGreen16);
+    k.crGreen = MakeCoefficient<V>(kCrGreen16);
+    __asm__("" : "+m"(k));
+}
+
 // A chroma sample less 128, times 8, and -1 where negative.
 template <class V> struct Signed
 {
     typename V::T n, n8, sign;
 };
 
-template <class V> KO_YUV_INLINE Signed<V> MakeSigned(typename V::T v)
+template <class V> KO_YUV_INLINE Signed<V> MakeSigned(const Constants<V>& k, typename V::T v)
 {
     Signed<V> s;
-    s.n = V::Sub(v, V::Set(128));
+    s.n = V::Sub(v, k.c128);
     s.n8 = V::template Sll<3>(s.n);
     s.sign = V::template Sra<15>(s.n);
     return s;
@@ -80,12 +122,12 @@ template <class V> struct Entry
     typename V::T high, low;
 };
 
-template <class V> KO_YUV_INLINE Entry<V> ChromaEntry(const Signed<V>& s, const Coefficient16& k)
+template <class V>
+KO_YUV_INLINE Entry<V> ChromaEntry(const Constants<V>& k, const Signed<V>& s, const CoefficientV<V>& c)
 {
     Entry<V> e;
-    e.high = V::MulHiS(s.n8, V::Set(k.integer));
-    e.low =
-        V::Add(V::And(V::MulLo(s.n, V::Set(k.integer)), V::Set(8191)), V::MulHiS(s.n8, V::Set(k.fraction)));
+    e.high = V::MulHiS(s.n8, c.integer);
+    e.low = V::Add(V::And(V::MulLo(s.n, c.integer), k.low13), V::MulHiS(s.n8, c.fraction));
     return e;
 }
 
@@ -98,14 +140,14 @@ template <class V> struct Term
 
 // kShiftHigh + high (or - high) and low + kShiftLow, renormalised so that the low part lies in 3 ..
 // 8194: with the luma's low part in -2 .. 8127 the sum then lies in 0 .. 16383, one carry at most.
-template <class V, bool Negative> KO_YUV_INLINE Term<V> MakeTerm(typename V::T high, typename V::T rawLow)
+template <class V, bool Negative>
+KO_YUV_INLINE Term<V> MakeTerm(const Constants<V>& k, typename V::T high, typename V::T rawLow)
 {
-    const typename V::T raw = V::Add(rawLow, V::Set(kShiftLow - 3));
-    const typename V::T shifted =
-        Negative ? V::Sub(V::Set(kShiftHigh), high) : V::Add(high, V::Set(kShiftHigh));
+    const typename V::T raw = V::Add(rawLow, k.shiftLow);
+    const typename V::T shifted = Negative ? V::Sub(k.shiftHigh, high) : V::Add(high, k.shiftHigh);
     Term<V> t;
     t.high = V::Add(shifted, V::template Sra<13>(raw));
-    t.threshold = V::Sub(V::Set(8187), V::And(raw, V::Set(8191)));
+    t.threshold = V::Sub(k.threshold, V::And(raw, k.low13));
     return t;
 }
 
@@ -114,16 +156,17 @@ template <class V> struct ChromaTerms
     Term<V> blue, green, red;
 };
 
-template <class V> KO_YUV_INLINE ChromaTerms<V> Chroma(typename V::T cb, typename V::T cr)
+template <class V>
+KO_YUV_INLINE ChromaTerms<V> Chroma(const Constants<V>& k, typename V::T cb, typename V::T cr)
 {
-    const Signed<V> u = MakeSigned<V>(cb), v = MakeSigned<V>(cr);
-    const Entry<V> blue = ChromaEntry<V>(u, kCbBlue16), red = ChromaEntry<V>(v, kCrRed16);
-    const Entry<V> greenU = ChromaEntry<V>(u, kCbGreen16), greenV = ChromaEntry<V>(v, kCrGreen16);
+    const Signed<V> u = MakeSigned<V>(k, cb), v = MakeSigned<V>(k, cr);
+    const Entry<V> blue = ChromaEntry<V>(k, u, k.cbBlue), red = ChromaEntry<V>(k, v, k.crRed);
+    const Entry<V> greenU = ChromaEntry<V>(k, u, k.cbGreen), greenV = ChromaEntry<V>(k, v, k.crGreen);
     ChromaTerms<V> t;
-    t.blue = MakeTerm<V, false>(blue.high, V::Sub(blue.low, u.sign));
-    t.red = MakeTerm<V, false>(red.high, V::Sub(red.low, v.sign));
+    t.blue = MakeTerm<V, false>(k, blue.high, V::Sub(blue.low, u.sign));
+    t.red = MakeTerm<V, false>(k, red.high, V::Sub(red.low, v.sign));
     // Green takes the negated sum of two entries.
-    t.green = MakeTerm<V, true>(V::Add(greenU.high, greenV.high),
+    t.green = MakeTerm<V, true>(k, V::Add(greenU.high, greenV.high),
                                 V::Sub(V::Add(u.sign, v.sign), V::Add(greenU.low, greenV.low)));
     return t;
 }
@@ -142,23 +185,23 @@ KO_YUV_INLINE typename V::T Channel(typename V::T high, typename V::T low, const
     return V::AddIfGreater(V::Add(high, t.high), low, t.threshold);
 }
 
-template <class V> KO_YUV_INLINE typename V::T Alpha(typename V::T a)
+template <class V> KO_YUV_INLINE typename V::T Alpha(const Constants<V>& k, typename V::T a)
 {
-    const typename V::T clamped = V::Min(V::Max(a, V::Set(16)), V::Set(235));
-    return V::MulHiU(V::template Sll<1>(V::Sub(clamped, V::Set(16))), V::Set(int16_t(kAlphaScale16)));
+    const typename V::T clamped = V::Min(V::Max(a, k.c16), k.c235);
+    return V::MulHiU(V::template Sll<1>(V::Sub(clamped, k.c16)), k.alphaScale);
 }
 
 // The pixels of one luma vector (V::kLanes16 pixels in V's order) into out.
 template <class V>
-KO_YUV_INLINE void Pixels(typename V::T y, typename V::T alpha, const Term<V>& blue, const Term<V>& green,
-                          const Term<V>& red, uint32_t* out)
+KO_YUV_INLINE void Pixels(const Constants<V>& k, typename V::T y, typename V::T alpha, const Term<V>& blue,
+                          const Term<V>& green, const Term<V>& red, uint32_t* out)
 {
-    const typename V::T w = V::MulLo(y, V::Set(kLumaW));
+    const typename V::T w = V::MulLo(y, k.lumaW);
     const typename V::T high = V::template Srl<7>(w);
     // 64 (w & 127) - c(y) - 1, the low part less one.
-    const typename V::T ceil = V::MulHiU(V::Add(y, V::Set(kCeilAdd)), V::Set(int16_t(kCeilScale)));
+    const typename V::T ceil = V::MulHiU(V::Add(y, k.ceilAdd), k.ceilScale);
     const typename V::T low =
-        V::Add(V::Sub(V::template Srl<3>(V::template Sll<9>(w)), ceil), V::CmpGt(y, V::Set(15)));
+        V::Add(V::Sub(V::template Srl<3>(V::template Sll<9>(w)), ceil), V::CmpGt(y, k.c15));
     const typename V::T b = Channel<V>(high, low, blue), g = Channel<V>(high, low, green),
                         r = Channel<V>(high, low, red);
     // The saturating packs clamp to 0..255; the byte interleaves make b, g, r, a pixels.
@@ -170,13 +213,14 @@ KO_YUV_INLINE void Pixels(typename V::T y, typename V::T alpha, const Term<V>& b
 
 // One half of a step of one row: V::kLanes16 pixels.
 template <class V, bool WithAlpha, int Half>
-KO_YUV_INLINE void RowHalf(const ChromaTerms<V>& c, const uint8_t* y, const uint8_t* a, uint32_t* out)
+KO_YUV_INLINE void RowHalf(const Constants<V>& k, const ChromaTerms<V>& c, const uint8_t* y, const uint8_t* a,
+                           uint32_t* out)
 {
     const Term<V> blue = Duplicate<V, Half>(c.blue), green = Duplicate<V, Half>(c.green),
                   red = Duplicate<V, Half>(c.red);
     const int at = Half * V::kLanes16;
-    const typename V::T alpha = WithAlpha ? Alpha<V>(V::LoadLuma(a + at)) : V::Set(255);
-    Pixels<V>(V::LoadLuma(y + at), alpha, blue, green, red, out + at);
+    const typename V::T alpha = WithAlpha ? Alpha<V>(k, V::LoadLuma(a + at)) : k.c255;
+    Pixels<V>(k, V::LoadLuma(y + at), alpha, blue, green, red, out + at);
 }
 
 // The rows in steps of 2 x V::kLanes16 pixels sharing V::kLanes16 chroma samples; each half's terms
@@ -186,16 +230,18 @@ template <class V, bool Two, bool WithAlpha> KO_YUV_TARGET int Run(const Rows& r
     constexpr int step = 2 * V::kLanes16;
     // Local copies: the stores could otherwise alias the row pointers and force reloads each step.
     const Rows r = rows;
+    Constants<V> k;
+    MakeConstants<V>(k);
     int x = 0;
     for (; x + step <= r.width; x += step)
     {
-        const ChromaTerms<V> c = Chroma<V>(V::LoadChroma(r.cb + x / 2), V::LoadChroma(r.cr + x / 2));
+        const ChromaTerms<V> c = Chroma<V>(k, V::LoadChroma(r.cb + x / 2), V::LoadChroma(r.cr + x / 2));
         const uint8_t* a0 = WithAlpha ? r.a0 + x : nullptr;
         const uint8_t* a1 = WithAlpha && Two ? r.a1 + x : nullptr;
-        RowHalf<V, WithAlpha, 0>(c, r.y0 + x, a0, r.out0 + x);
-        if (Two) RowHalf<V, WithAlpha, 0>(c, r.y1 + x, a1, r.out1 + x);
-        RowHalf<V, WithAlpha, 1>(c, r.y0 + x, a0, r.out0 + x);
-        if (Two) RowHalf<V, WithAlpha, 1>(c, r.y1 + x, a1, r.out1 + x);
+        RowHalf<V, WithAlpha, 0>(k, c, r.y0 + x, a0, r.out0 + x);
+        if (Two) RowHalf<V, WithAlpha, 0>(k, c, r.y1 + x, a1, r.out1 + x);
+        RowHalf<V, WithAlpha, 1>(k, c, r.y0 + x, a0, r.out0 + x);
+        if (Two) RowHalf<V, WithAlpha, 1>(k, c, r.y1 + x, a1, r.out1 + x);
     }
     return x;
 }
