@@ -196,37 +196,60 @@ void PixmanFrame(benchmark::State& state)
     pixman_image_t* glyphColor = SolidFill(255, 230, 200, 255);
     pixman_image_t* particleColor = SolidFill(255, 160, 60, 180);
     pixman_image_set_component_alpha(particleColor, 1);
-    if (m.scale != 1)
+    for (pixman_image_t* image : {background.image, sprite.image, particle.image, glyphMask})
     {
-        pixman_transform_t transform;
-        pixman_transform_init_scale(&transform, pixman_double_to_fixed(1.0 / m.scale),
-                                    pixman_double_to_fixed(1.0 / m.scale));
-        for (pixman_image_t* image : {background.image, sprite.image, particle.image, glyphMask})
-        {
-            pixman_image_set_transform(image, &transform);
-            pixman_image_set_filter(image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-            pixman_image_set_repeat(image, PIXMAN_REPEAT_PAD);
-        }
+        pixman_image_set_filter(image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(image, PIXMAN_REPEAT_PAD);
     }
-    auto at = [&m](float v, int offset) { return int(v * m.scale + 0.5) + offset; };
+    // A quad's window position: whole pixels, and the fraction the image's transform samples by, as
+    // the renderer's texture coordinates do (an identity transform is pixman's unfiltered copy).
+    struct Place
+    {
+        int x, y;
+        double fx, fy;
+    };
+    auto place = [&m](float vx, float vy)
+    {
+        const double x = vx * m.scale + m.offsetX, y = vy * m.scale + m.offsetY;
+        return Place{int(x), int(y), x - int(x), y - int(y)};
+    };
+    auto sampleAt = [&m](pixman_image_t* image, const Place& p)
+    {
+        const double k = 1.0 / m.scale;
+        pixman_transform_t t{{{pixman_double_to_fixed(k), 0, pixman_double_to_fixed(-p.fx * k)},
+                              {0, pixman_double_to_fixed(k), pixman_double_to_fixed(-p.fy * k)},
+                              {0, 0, pixman_fixed_1}}};
+        pixman_image_set_transform(image, &t);
+    };
     for (auto _ : state)
     {
         pixman_fill(target.pixels.data(), width, 32, 0, 0, width, height, 0xFF000000u);
-        pixman_image_composite32(PIXMAN_OP_SRC, background.image, nullptr, target.image, 0, 0, 0, 0,
-                                 m.offsetX, m.offsetY, m.Size(1024), m.Size(768));
+        Place p = place(0, 0);
+        sampleAt(background.image, p);
+        pixman_image_composite32(PIXMAN_OP_SRC, background.image, nullptr, target.image, 0, 0, 0, 0, p.x, p.y,
+                                 m.Size(1024), m.Size(768));
         for (int i = 0; i < 40; ++i)
-            pixman_image_composite32(PIXMAN_OP_OVER, sprite.image, nullptr, target.image, 0, 0, 0, 0,
-                                     at(data.x[i] * 0.88f, m.offsetX), at(data.y[i] * 0.83f, m.offsetY),
-                                     m.Size(128), m.Size(128));
+        {
+            p = place(data.x[i] * 0.88f, data.y[i] * 0.83f);
+            sampleAt(sprite.image, p);
+            pixman_image_composite32(PIXMAN_OP_OVER, sprite.image, nullptr, target.image, 0, 0, 0, 0, p.x,
+                                     p.y, m.Size(128), m.Size(128));
+        }
         for (int i = 0; i < 300; ++i)
+        {
+            p = place(data.x[i + 40], data.y[i + 40]);
+            sampleAt(glyphMask, p);
             pixman_image_composite32(PIXMAN_OP_OVER, glyphColor, glyphMask, target.image, 0, 0,
-                                     m.Size((i % 16) * 16), m.Size((i / 16 % 16) * 16),
-                                     at(data.x[i + 40], m.offsetX), at(data.y[i + 40], m.offsetY), m.Size(12),
+                                     m.Size((i % 16) * 16), m.Size((i / 16 % 16) * 16), p.x, p.y, m.Size(12),
                                      m.Size(16));
+        }
         for (int i = 0; i < 500; ++i)
+        {
+            p = place(data.x[i + 340], data.y[i + 340]);
+            sampleAt(particle.image, p);
             pixman_image_composite32(PIXMAN_OP_ADD, particle.image, particleColor, target.image, 0, 0, 0, 0,
-                                     at(data.x[i + 340], m.offsetX), at(data.y[i + 340], m.offsetY),
-                                     m.Size(16), m.Size(16));
+                                     p.x, p.y, m.Size(16), m.Size(16));
+        }
         std::memcpy(presented.data(), target.pixels.data(), presented.size() * 4);
         benchmark::DoNotOptimize(presented.data());
         benchmark::ClobberMemory();
