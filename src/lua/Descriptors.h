@@ -98,6 +98,8 @@ public:
     {
         return results;
     }
+    // The policy as a listing of the API writes it after the member (" adopt 1").
+    virtual void Note(std::string& out) const {}
 };
 
 // Moves ownership at a call: -1 the result becomes Lua's, 0 the object itself and n >= 1 argument n
@@ -109,6 +111,7 @@ public:
     void BeforeCall(CHost* host, lua_State* L, ObjectHolder* holder, bool isConst, int argBase) override;
     int AfterCall(CHost* host, lua_State* L, ObjectHolder* holder, bool isConst, int results) override;
     int Index() const { return m_Index; }
+    void Note(std::string& out) const override { out += " adopt " + std::to_string(m_Index); }
 
 private:
     int m_Index;
@@ -128,7 +131,8 @@ class GenericMethod
 public:
     GenericMethod(const char* name, bool isConst, bool selfFirst, ArgMatcher matcher, SignatureBuilder sig,
                   GenericMethodPolicy* policy)
-        : IsConst(isConst), SelfFirst(selfFirst), Name(name), Matcher(matcher), Signature(sig), Policy(policy)
+        : IsConst(isConst), SelfFirst(selfFirst), Name(name), Matcher(matcher), Signature(sig),
+          Policy(policy), Order(NextOrder++)
     {
     }
     virtual ~GenericMethod();
@@ -170,6 +174,12 @@ public:
     ArgMatcher Matcher;
     SignatureBuilder Signature;
     GenericMethodPolicy* Policy;
+    // The parameters and the result as the API tables write them (for listing what a state exposes).
+    SignatureBuilder Notes = nullptr;
+    SignatureBuilder ResultNote = nullptr;
+    // Declaration order: methods are kept sorted by name for look-up.
+    unsigned Order;
+    static inline unsigned NextOrder = 0;
 };
 
 class GenericFunction : public DeclaratedClass
@@ -188,7 +198,9 @@ public:
     SignatureBuilder Signature;
     GenericMethodPolicy* Policy;
     int ArgCount;
-    bool MayPushObject = true; // as GenericMethod's
+    bool MayPushObject = true;        // as GenericMethod's
+    SignatureBuilder Notes = nullptr; // as GenericMethod's
+    SignatureBuilder ResultNote = nullptr;
 
     // The parameters' shapes (null when unknown), and from them, for the classes registered at
     // filter generation FilterGeneration, the Lua types that cannot match each parameter.
@@ -224,7 +236,9 @@ class GenericMember
 {
 public:
     virtual ~GenericMember() = default;
-    bool MayPushObject = true; // as GenericMethod's
+    bool MayPushObject = true;           // as GenericMethod's
+    SignatureBuilder TypeNote = nullptr; // the value's type as the API tables write it
+    bool Writable = false;               // a script may assign it
     virtual int Get(CHost* host, lua_State* L, const CallSelf& self) { return 0; }
     virtual int Set(CHost* host, lua_State* L, const CallSelf& self, int valueIndex) { return 0; }
 };
@@ -295,6 +309,7 @@ struct CustomClass
         GenericMethodPolicy* policy;
         bool copy;
         int argCount;
+        SignatureBuilder notes = nullptr; // as GenericMethod's
     };
 };
 
@@ -407,6 +422,14 @@ public:
 
     // Objects of this class (iterators) keep alive the object whose method or operand made them.
     bool KeepsParent = false;
+
+    // What the class declares, for listing what a state exposes (methods sorted by name).
+    const std::vector<std::pair<const char*, GenericMethod*>>& Methods() const { return m_Methods; }
+    const std::vector<CustomClass::Constructor*>& Constructors() const { return m_Constructors; }
+    const std::vector<std::pair<SmallString, GenericMember*>>& Properties() const { return m_Properties; }
+    const std::vector<std::pair<SmallString, GenericConstant*>>& Constants() const { return m_Constants; }
+    const std::vector<std::pair<int, GenericMethod*>>& Operators() const { return m_Operators; }
+    const std::map<TypeKey, ClassConvertAdapter*>& Bases() const { return m_Bases; }
 
     // Fills the class's look-up table (one per state, name -> MemberLookup) once every class it
     // reaches is registered; until then reads take the general path. True when it is filled.

@@ -43,6 +43,7 @@ template <> struct Arg<ko::lua::WideText>
         return ko::lua::WideText{s ? ko::AnsiToWide(std::string(s, n)) : std::u16string()};
     }
     static void Name(CHost*, std::string& out) { out += "const wchar_t*"; }
+    static void Note(CHost*, std::string& out) { out += "wstring"; }
 };
 } // namespace i
 } // namespace mluabind

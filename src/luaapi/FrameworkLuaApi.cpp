@@ -6,6 +6,7 @@
 #include "luaapi/GuiLuaApi.h"
 #include "luaapi/MiscLuaApi.h"
 #include "luaapi/ReplayLuaApi.h"
+#include "luaapi/SoundLuaApi.h"
 
 namespace ko::luaapi
 {
@@ -16,6 +17,7 @@ void InstallFrameworkLuaApi()
     ko::lua::SetBindStep(BindStep::Graphics, &RegisterGraphicsLuaApi);
     ko::lua::SetBindStep(BindStep::Misc, &RegisterMiscLuaApi);
     ko::lua::SetBindStep(BindStep::Gui, &RegisterGuiLuaApi);
+    ko::lua::SetBindStep(BindStep::Sound, &RegisterSoundLuaApi);
     ko::lua::SetBindStep(BindStep::Replay, &RegisterReplayLuaApi);
     ko::lua::SetBindStep(BindStep::Diag, &RegisterDiagLuaApi);
 }
