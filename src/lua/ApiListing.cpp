@@ -24,6 +24,18 @@ void NoteClass(CHost* host, TypeKey key, const std::type_info& type, std::string
     for (const char* ns : {"ko::misc::anim::", "ko::misc::", "ko::core::", "ko::graphics::", "ko::gui::",
                            "ko::sound::", "ko::lua::", "ko::"})
         for (std::size_t at; (at = name.find(ns)) != std::string::npos;) name.erase(at, std::strlen(ns));
+    // The standard library's spelled-out names as written in code.
+    const std::pair<const char*, const char*> spelled[] = {
+        {"std::__cxx11::basic_string<char16_t, std::char_traits<char16_t>, std::allocator<char16_t> >",
+         "std::u16string"},
+        {"std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >", "std::string"},
+        {", std::allocator<std::u16string> >", ">"},
+        {", std::allocator<std::u16string > >", ">"},
+        {", std::allocator<std::string> >", ">"},
+        {", std::allocator<std::string > >", ">"}};
+    for (const auto& [from, to] : spelled)
+        for (std::size_t at; (at = name.find(from)) != std::string::npos;)
+            name.replace(at, std::strlen(from), to);
     out += name;
 }
 

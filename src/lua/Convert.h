@@ -166,7 +166,9 @@ template <typename P> struct Arg
                 if (h->cls->IsDerivedFrom(KeyOf<C>())) return 2;
             }
         }
-        if (!allowImplicit) return NoMatch;
+        // A temporary made for the call cannot stand for an object the callee may change or keep:
+        // it is gone when the call returns.
+        if (!allowImplicit || NeedsMutable) return NoMatch;
         GenericClass* target = FindClassForParam(host, L, KeyOf<C>(), typeid(C));
         if (!target) return NoMatch;
         return target->CanConstructFrom(host, L, index) ? 3 : NoMatch;
@@ -218,7 +220,15 @@ template <typename P> struct Arg
             AbortExtraction(host, L,
                             "PM::ExtractParam: panic - MLuaBind internal error: trying to extract an "
                             "unconvertable parameter!");
-        host->PushCleanup(made, target->Destroy());
+        if (ko::misc::CRefCountedObj* counted = target->CountedOf(made))
+        {
+            // A counted temporary may be kept by the callee: the call's reference lets it go.
+            intrusive_ptr_add_ref(counted);
+            host->PushCleanup(counted, [](void* p)
+                              { intrusive_ptr_release(static_cast<ko::misc::CRefCountedObj*>(p)); });
+        }
+        else
+            host->PushCleanup(made, target->Destroy());
         return static_cast<C*>(made);
     }
 
@@ -493,9 +503,7 @@ template <typename R> struct Ret
                                     TypeNameOf(typeid(C)).c_str());
                 return 0;
             }
-            ObjectHolder* h = cls->NewObjectHolder(L);
-            h->object = new C(std::forward<V>(value));
-            h->isConst = std::is_const_v<R>;
+            cls->PushObject(L, new C(std::forward<V>(value)), true, std::is_const_v<R>);
             return 1;
         }
         return 1;

@@ -351,9 +351,15 @@ template <typename T, typename... A> void* Create(CHost* host, lua_State* L, int
 {
     return CreateWith<T, A...>(host, L, first, std::index_sequence_for<A...>{});
 }
+// A class whose destructor is not public (a singleton manager) is never owned by Lua: nothing to free.
 template <typename T> void DestroyAs(void* object)
 {
-    delete static_cast<T*>(object);
+    if constexpr (std::is_destructible_v<T>) delete static_cast<T*>(object);
+}
+
+template <typename T> ko::misc::CRefCountedObj* CountedBaseOf(void* object)
+{
+    return static_cast<T*>(object);
 }
 
 template <typename B, typename T> void* UpCastOf(void* object)
@@ -434,6 +440,14 @@ public:
         AddConstant(name, Make<CCt<V>>(name, value));
         return *this;
     }
+    // Every holder of an object of this class (and of the classes derived from it) holds a reference:
+    // views stay valid while Lua has them, and Lua never deletes what native code still holds.
+    CCl& Counted()
+    {
+        static_assert(std::is_base_of_v<ko::misc::CRefCountedObj, T>, "not reference-counted");
+        SetCounted(&CountedBaseOf<T>);
+        return *this;
+    }
     // A native base class: up-casts, checked down-casts, its constants shown here.
     template <typename B> CCl& Base()
     {
@@ -481,6 +495,8 @@ template <typename V> i::GenericConstant& Constant(const char* name, V value)
     return *i::Make<i::CCt<V>>(name, value);
 }
 i::GenericMethodPolicy* MakeAdoptPolicy(int index);
+// Argument index of a constructor or free function lives as long as the object it returns.
+i::GenericMethodPolicy* MakeKeepAlivePolicy(int index);
 
 class NamespaceDeclaration
 {

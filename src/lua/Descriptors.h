@@ -4,6 +4,8 @@
 
 #include <lua.hpp>
 
+#include "core/memory/RefCountedObj.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -55,6 +57,9 @@ struct ObjectHolder
     GenericClass* cls;
     uint8_t owned;
     uint8_t isConst;
+    // The holder took a reference on a reference-counted object; it releases it when collected and
+    // never deletes the object itself.
+    uint8_t counted;
 };
 
 // The object a call acts on: the caller's own holder (for ownership changes) and its object
@@ -112,6 +117,19 @@ public:
     int AfterCall(CHost* host, lua_State* L, ObjectHolder* holder, bool isConst, int results) override;
     int Index() const { return m_Index; }
     void Note(std::string& out) const override { out += " adopt " + std::to_string(m_Index); }
+
+private:
+    int m_Index;
+};
+
+// Keeps argument n (n >= 1) alive as long as the new object a constructor or function returns: for
+// objects that keep using what they were made from, in whatever order the collector finds them.
+class KeepAlivePolicy : public GenericMethodPolicy
+{
+public:
+    explicit KeepAlivePolicy(int index) : m_Index(index) {}
+    int AfterCall(CHost* host, lua_State* L, ObjectHolder* holder, bool isConst, int results) override;
+    void Note(std::string& out) const override { out += " keep " + std::to_string(m_Index); }
 
 private:
     int m_Index;
@@ -423,6 +441,19 @@ public:
     // Objects of this class (iterators) keep alive the object whose method or operand made them.
     bool KeepsParent = false;
 
+    // Counted holders: a class of reference-counted objects may have every holder take a reference.
+    // Classes derived from a counted class through native inheritance count as well.
+    using ToCountedFn = ko::misc::CRefCountedObj* (*)(void* object);
+    void SetCounted(ToCountedFn toCounted) { m_ToCounted = toCounted; }
+    bool IsCounted() const { return m_ToCounted || m_CountLink; }
+    // The counted base of an object of this class; null for a class that does not count.
+    ko::misc::CRefCountedObj* CountedOf(void* object) const
+    {
+        if (m_ToCounted) return m_ToCounted(object);
+        if (m_CountLink) return m_CountBase->CountedOf(m_CountLink->UpCast(object));
+        return nullptr;
+    }
+
     // What the class declares, for listing what a state exposes (methods sorted by name).
     const std::vector<std::pair<const char*, GenericMethod*>>& Methods() const { return m_Methods; }
     const std::vector<CustomClass::Constructor*>& Constructors() const { return m_Constructors; }
@@ -455,6 +486,9 @@ private:
     bool NewIndexProperty(CHost* host, lua_State* L, const char* name, const CallSelf& self) const;
 
     std::map<TypeKey, ClassConvertAdapter*> m_Bases;
+    ToCountedFn m_ToCounted = nullptr;
+    const ClassConvertAdapter* m_CountLink = nullptr; // the native base link to a counted class
+    const GenericClass* m_CountBase = nullptr;
     TypeKey m_Key;
     std::string m_RttiName;
     Destroyer m_Destroy;

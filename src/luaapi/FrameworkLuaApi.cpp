@@ -1,6 +1,7 @@
 #include "luaapi/FrameworkLuaApi.h"
 
 #include "lua/Lua.h"
+#include "luaapi/CoreLuaApi.h"
 #include "luaapi/DiagLuaApi.h"
 #include "luaapi/GraphicsLuaApi.h"
 #include "luaapi/GuiLuaApi.h"
@@ -14,6 +15,7 @@ namespace ko::luaapi
 void InstallFrameworkLuaApi()
 {
     using ko::lua::BindStep;
+    ko::lua::SetBindStep(BindStep::Core, &RegisterCoreLuaApi);
     ko::lua::SetBindStep(BindStep::Graphics, &RegisterGraphicsLuaApi);
     ko::lua::SetBindStep(BindStep::Misc, &RegisterMiscLuaApi);
     ko::lua::SetBindStep(BindStep::Gui, &RegisterGuiLuaApi);

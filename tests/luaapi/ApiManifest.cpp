@@ -72,7 +72,7 @@ std::string DiffListings(const std::vector<std::string>& expected, const std::ve
     return report;
 }
 
-std::string CompareWithManifest(mluabind::CHost& host, const std::string& table)
+std::vector<std::string> ManifestListing(mluabind::CHost& host, const std::string& table)
 {
     // The framework's tables are listed each on its own, whether or not its manifest exists yet.
     std::vector<std::string> tables = ManifestTables();
@@ -85,7 +85,12 @@ std::string CompareWithManifest(mluabind::CHost& host, const std::string& table)
         if (other.compare(0, prefix.size(), prefix) == 0 &&
             other.find('.', prefix.size()) == std::string::npos)
             skip.push_back(other.substr(prefix.size()));
-    return DiffListings(ReadManifest(table), ko::lua::ListApi(host, table, skip));
+    return ko::lua::ListApi(host, table, skip);
+}
+
+std::string CompareWithManifest(mluabind::CHost& host, const std::string& table)
+{
+    return DiffListings(ReadManifest(table), ManifestListing(host, table));
 }
 
 } // namespace ko::test

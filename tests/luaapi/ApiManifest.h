@@ -21,6 +21,9 @@ std::vector<std::string> ManifestTables();
 // and trailing marks (" # safety" notes a line that differs from the original API for safety).
 std::vector<std::string> ReadManifest(const std::string& table);
 
+// The listing of table as its manifest lists it: without the sub-tables listed on their own.
+std::vector<std::string> ManifestListing(mluabind::CHost& host, const std::string& table);
+
 // "" when the listing of table equals its manifest; else one line per missing, unexpected and moved
 // item. Sub-tables with a manifest of their own are left to it.
 std::string CompareWithManifest(mluabind::CHost& host, const std::string& table);

@@ -86,8 +86,9 @@ local function call(e, args, n)
     results.calls = results.calls + 1
     local made = count_reports() - before
     if made > 1 then
-        table.insert(results.problems, string.format('%s %s%s%s: %d reports', e.kind, e.cls,
-            e.cls ~= '' and '.' or '', e.name, made))
+        local name = e.cls ~= '' and e.name ~= '' and e.cls .. '.' .. e.name or e.cls .. e.name
+        table.insert(results.problems, string.format('%s %s(%s): %d reports', e.kind, name,
+            table.concat(e.params, ', '), made))
     end
     return true
 end
@@ -169,10 +170,16 @@ bool ParseLine(const std::string& line, Entry& e)
     return true;
 }
 
+// The reports so far, but for the dispatcher's notes of a class that has no Lua class in this state
+// (one per overload it weighs): those belong to the tables still to come, not to the call.
 int CountReports(lua_State* L)
 {
     auto* capture = static_cast<lua::test::ReportCapture*>(lua_touserdata(L, lua_upvalueindex(1)));
-    lua_pushnumber(L, static_cast<lua_Number>(capture->Reports().size()));
+    std::size_t n = 0;
+    for (const std::string& report : capture->Reports())
+        n += report.find("can't find generic class") == std::string::npos &&
+             report.find("can't find GenericClass") == std::string::npos;
+    lua_pushnumber(L, static_cast<lua_Number>(n));
     return 1;
 }
 

@@ -37,7 +37,7 @@ TEST_F(LuaApiTest, EveryTableEqualsItsManifest)
         const std::string diff = CompareWithManifest(*m_Lua, table);
         EXPECT_EQ(diff, "") << "table " << table;
         if (!diff.empty() && std::getenv("KO_PRINT_LISTINGS"))
-            for (const std::string& line : lua::ListApi(*m_Lua, table))
+            for (const std::string& line : ManifestListing(*m_Lua, table))
                 std::printf("LISTING %s\n", line.c_str());
     }
 }
