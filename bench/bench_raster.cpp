@@ -1,15 +1,12 @@
 // Rasterizer speed at 1024 x 768 against pixman doing the same compositing, and a memcpy of one frame.
 // Prints megapixels per second for each case and, at the end, our rate over pixman's.
+#include "BenchPixman.h"
 #include "BenchQuads.h"
 #include "graphics/device/D3DDevice.h"
 #include "graphics/device/RenderBatcher.h"
 #include "platform/d3d9/MemoryPresentSink.h"
 
 #include <benchmark/benchmark.h>
-
-#ifdef KO_HAVE_PIXMAN
-#include <pixman.h>
-#endif
 
 #include <cstdio>
 #include <cstring>
@@ -164,24 +161,7 @@ BENCHMARK(Memcpy_Frame)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions
 
 #ifdef KO_HAVE_PIXMAN
 // Pixman takes premultiplied pixels; the conversion happens here, outside the timed loops.
-struct PixmanImage
-{
-    std::vector<uint32_t> pixels;
-    pixman_image_t* image = nullptr;
-    PixmanImage(int w, int h, std::vector<uint32_t> px, bool premultiply, pixman_format_code_t format)
-        : pixels(std::move(px))
-    {
-        if (premultiply)
-            for (auto& p : pixels)
-            {
-                uint32_t a = p >> 24;
-                auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-                p = (a << 24) | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
-            }
-        image = pixman_image_create_bits(format, w, h, pixels.data(), w * 4);
-    }
-    ~PixmanImage() { pixman_image_unref(image); }
-};
+using ko::bench::PixmanImage;
 
 PixmanImage& PixmanTarget()
 {

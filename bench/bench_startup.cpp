@@ -1,6 +1,7 @@
 // Start-up to the first presented frame through the SDL shell: opens the window the way the game does,
 // presents one 1024 x 768 frame and prints the time from process start and the peak resident size.
 // Run once per process (scripts/measure-startup.sh runs it under Xvfb and takes medians).
+#include "support/BenchMachine.h"
 #include "platform/d3d9/PresentSink.h"
 #include "platform/win32/Win32Constants.h"
 #include "platform/win32/sdl/SdlShellPlatform.h"
@@ -61,6 +62,8 @@ int main()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const char* hint = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    std::printf("processor: %s\npaths: %s\n", ko::bench::ProcessorDescription().c_str(),
+                ko::bench::ChosenPaths().c_str());
     std::printf("first_present_ms %.1f since_exec_ms %.1f peak_rss_mb %.1f presented %d driver %s "
                 "framebuffer_acceleration %s\n",
                 inProcess, MillisecondsSinceProcessStart(), usage.ru_maxrss / 1024.0, shown ? 1 : 0,

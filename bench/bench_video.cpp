@@ -259,6 +259,10 @@ void BM_ConvertTables(benchmark::State& state)
 {
     Convert(state, YuvPath::Tables);
 }
+void BM_ConvertSse2(benchmark::State& state)
+{
+    Convert(state, YuvPath::Sse2);
+}
 void BM_ConvertAvx2(benchmark::State& state)
 {
     Convert(state, YuvPath::Avx2);
@@ -329,6 +333,7 @@ BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeConvert)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeConvertUpload)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertTables)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertSse2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertAvx2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertAvx512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertSwscale)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,10 @@
 
 #include "platform/video/YuvRows.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
 namespace ko::platform
 {
 
@@ -69,6 +73,8 @@ RowsFunction Kernel(YuvPath path)
         return yuv::RowsAvx512;
     case YuvPath::Avx2:
         return yuv::RowsAvx2;
+    case YuvPath::Sse2:
+        return yuv::RowsSse2;
     default:
         return nullptr;
     }
@@ -95,16 +101,41 @@ bool IsYuvPathAvailable(YuvPath path)
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     case YuvPath::Avx2:
         return __builtin_cpu_supports("avx2");
+    case YuvPath::Sse2:
+        return __builtin_cpu_supports("sse2");
     default:
         return true;
     }
 }
 
+const char* YuvPathName(YuvPath path)
+{
+    switch (path)
+    {
+    case YuvPath::Avx512:
+        return "avx512";
+    case YuvPath::Avx2:
+        return "avx2";
+    case YuvPath::Sse2:
+        return "sse2";
+    default:
+        return "tables";
+    }
+}
+
 YuvPath GetFastestYuvPath()
 {
-    static const YuvPath fastest = IsYuvPathAvailable(YuvPath::Avx512) ? YuvPath::Avx512
-                                   : IsYuvPathAvailable(YuvPath::Avx2) ? YuvPath::Avx2
-                                                                       : YuvPath::Tables;
+    static const YuvPath fastest = []
+    {
+        const char* limit = std::getenv("KO_YUV_PATH");
+        YuvPath best = YuvPath::Tables;
+        for (YuvPath p : {YuvPath::Tables, YuvPath::Sse2, YuvPath::Avx2, YuvPath::Avx512})
+        {
+            if (IsYuvPathAvailable(p)) best = p;
+            if (limit && std::strcmp(limit, YuvPathName(p)) == 0) break;
+        }
+        return best;
+    }();
     return fastest;
 }
 
@@ -144,6 +175,16 @@ void ConvertYuvToBgra(YuvPath path, const YuvPicture& picture, int x, int y, int
                                  cr + start / 2, a0 ? a0 + start : nullptr,    a1 ? a1 + start : nullptr,
                                  out0 + lead,    out1 ? out1 + lead : nullptr, width - lead};
             done += kernel(rows);
+            // The wide kernels' last part of a step goes by the 128-bit one.
+            if (path != YuvPath::Sse2 && done < width)
+            {
+                const int d = done - lead;
+                const yuv::Rows rest{
+                    rows.y0 + d,     y1 ? rows.y1 + d : nullptr,     rows.cb + d / 2,
+                    rows.cr + d / 2, a0 ? rows.a0 + d : nullptr,     a1 ? rows.a1 + d : nullptr,
+                    rows.out0 + d,   out1 ? rows.out1 + d : nullptr, rows.width - d};
+                done += yuv::RowsSse2(rest);
+            }
         }
         TableRow(t, y0, cb, cr, a0, x, 0, lead < width ? lead : width, out0);
         TableRow(t, y0, cb, cr, a0, x, done, width, out0);

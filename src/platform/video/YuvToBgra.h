@@ -42,12 +42,17 @@ uint32_t YuvToBgraPixel(uint8_t y, uint8_t cb, uint8_t cr);
 enum class YuvPath
 {
     Tables,
+    Sse2,
     Avx2,
     Avx512
 };
 
 bool IsYuvPathAvailable(YuvPath path);
+// The fastest available path, at most the one the environment variable "KO_YUV_PATH" names ("tables",
+// "sse2", "avx2" or "avx512"), so the slower paths can be run on a machine with the faster ones.
 YuvPath GetFastestYuvPath();
+// "tables", "sse2", "avx2" or "avx512".
+const char* YuvPathName(YuvPath path);
 
 // Converts the picture's rectangle (x, y, width, height), which must lie inside it, into out: rows of
 // width pixels, outStride pixels apart, bytes blue, green, red, alpha. Alpha is 255, or, with an alpha

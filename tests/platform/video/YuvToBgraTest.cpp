@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace ko::platform;
@@ -54,14 +56,14 @@ struct Planes
 std::vector<YuvPath> AvailablePaths()
 {
     std::vector<YuvPath> paths;
-    for (YuvPath p : {YuvPath::Tables, YuvPath::Avx2, YuvPath::Avx512})
+    for (YuvPath p : {YuvPath::Tables, YuvPath::Sse2, YuvPath::Avx2, YuvPath::Avx512})
         if (IsYuvPathAvailable(p)) paths.push_back(p);
     return paths;
 }
 
 const char* Name(YuvPath p)
 {
-    return p == YuvPath::Avx512 ? "avx512" : p == YuvPath::Avx2 ? "avx2" : "tables";
+    return YuvPathName(p);
 }
 
 } // namespace
@@ -133,10 +135,17 @@ TEST(YuvToBgra, RectanglesAtAnyPlaceMatchTheTables)
         int w, h, x, y, cw, ch;
         bool bottomUp, alpha;
     } cases[] = {
-        {64, 48, 0, 0, 64, 48, false, false},  {100, 75, 0, 0, 100, 75, false, false},
-        {112, 80, 3, 5, 100, 75, true, false}, {97, 33, 1, 1, 95, 31, false, true},
-        {48, 3, 0, 0, 48, 3, true, true},      {200, 9, 7, 2, 1, 7, false, false},
-        {66, 66, 33, 1, 33, 64, false, true},  {31, 1, 0, 0, 31, 1, false, false},
+        {64, 48, 0, 0, 64, 48, false, false},
+        {100, 75, 0, 0, 100, 75, false, false},
+        {112, 80, 3, 5, 100, 75, true, false},
+        {97, 33, 1, 1, 95, 31, false, true},
+        {48, 3, 0, 0, 48, 3, true, true},
+        {200, 9, 7, 2, 1, 7, false, false},
+        {66, 66, 33, 1, 33, 64, false, true},
+        {31, 1, 0, 0, 31, 1, false, false},
+        // Several wide steps, then the narrower kernel and the tables for the rest.
+        {300, 7, 5, 1, 290, 5, false, true},
+        {260, 4, 0, 0, 259, 4, true, false},
     };
     uint32_t state = 12345;
     auto next = [&]
@@ -183,4 +192,17 @@ TEST(YuvToBgra, FastestPathIsAnAvailableOne)
 {
     EXPECT_TRUE(IsYuvPathAvailable(GetFastestYuvPath()));
     EXPECT_TRUE(IsYuvPathAvailable(YuvPath::Tables));
+}
+
+// "KO_YUV_PATH" caps the path (the test runs again with it set); unset, the widest available is taken.
+TEST(YuvToBgra, EnvironmentCapsTheFastestPath)
+{
+    const char* limit = std::getenv("KO_YUV_PATH");
+    YuvPath widest = YuvPath::Tables;
+    for (YuvPath p : AvailablePaths())
+    {
+        widest = p;
+        if (limit && std::string(limit) == Name(p)) break;
+    }
+    EXPECT_EQ(GetFastestYuvPath(), widest) << (limit ? limit : "(unset)");
 }

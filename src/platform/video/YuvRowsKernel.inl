@@ -1,0 +1,253 @@
+// The row kernel in 16-bit lanes, written once over a vector type V (Sse2, Avx2 or Avx512 in the file
+// that includes it inside its anonymous namespace, each built for its own instruction set), so a copy
+// compiled for one instruction set is never the one another file links to.
+//
+// A table sum l + c (luma entry plus chroma terms, 13-bit fixed point) is split as 8192 h + low parts:
+// the channel is h(luma) + h(chroma) + [low(luma) + low(chroma) >= 8192], a compare in 16 bits. With
+// w = 149 y, 9536 y = 64 w, so the luma entry is 8192 (w >> 7) + 64 (w & 127) - c(y) - 152576, where
+// c(y) = ceil(12 (y - 16) / 1000) for y >= 16 and -1 below. The chroma entries (v - 128) I + trunc(f
+// (v - 128) / 1000) come from 16-bit multiplies the same way; the tests hold every input to the tables.
+
+// Luma: w = 149 y; c(y) + 1 = ((y + 66) x 790 >> 16) + [y >= 16].
+constexpr int16_t kLumaW = 149;
+constexpr int16_t kCeilAdd = 66;
+constexpr uint16_t kCeilScale = 790;
+// -16 x 9536, the luma entries' offset, moved into every channel's chroma term: high and low parts.
+constexpr int32_t kShift = -152576;
+constexpr int16_t kShiftHigh = int16_t(kShift >> 13);
+constexpr int16_t kShiftLow = int16_t(kShift & 8191);
+// Alpha: ((min(max(a, 16), 235) - 16) x 2 x kAlphaScale16) >> 16.
+constexpr uint16_t kAlphaScale16 = 38155;
+
+struct Coefficient16
+{
+    int16_t integer;  // I: the whole part of the coefficient
+    int16_t fraction; // floor(n f / 1000) = (8 n x fraction) >> 16 for n in -128..127
+};
+
+constexpr Coefficient16 Make16(const Coefficient& k, int16_t fraction)
+{
+    return {int16_t(k.thousandths / 1000), fraction};
+}
+constexpr Coefficient16 kCbBlue16 = Make16(kCbBlue, 7831);
+constexpr Coefficient16 kCrRed16 = Make16(kCrRed, 7634);
+constexpr Coefficient16 kCbGreen16 = Make16(kCbGreen, 4682);
+constexpr Coefficient16 kCrGreen16 = Make16(kCrGreen, 4883);
+
+constexpr int32_t FloorShift16(int32_t v)
+{
+    return v >= 0 ? v >> 16 : -((-v + 65535) >> 16);
+}
+constexpr int32_t FloorDiv1000(int32_t v)
+{
+    return v >= 0 ? v / 1000 : -((-v + 999) / 1000);
+}
+// Also: n f is a multiple of 1000 only for n = 0, so the truncation is the floor plus [n < 0].
+constexpr bool FractionIsExact(const Coefficient& k, const Coefficient16& c)
+{
+    const int32_t f = k.thousandths % 1000;
+    for (int32_t n = -128; n < 128; ++n)
+    {
+        if (FloorShift16(8 * n * c.fraction) != FloorDiv1000(n * f)) return false;
+        if (n != 0 && n * f % 1000 == 0) return false;
+    }
+    return k.offset == 128 && k.thousandths / 1000 < 32768;
+}
+static_assert(FractionIsExact(kCbBlue, kCbBlue16) && FractionIsExact(kCrRed, kCrRed16) &&
+                  FractionIsExact(kCbGreen, kCbGreen16) && FractionIsExact(kCrGreen, kCrGreen16),
+              "the 16-bit fractions give the tables' truncation");
+static_assert(kLuma.thousandths == 9535988 && kLuma.offset == 16,
+              "the luma split is made for this coefficient");
+
+template <class V> struct CoefficientV
+{
+    typename V::T integer, fraction;
+};
+
+// The kernel's constants, made once per call. The optimiser is kept from seeing their values, so that
+// under register pressure the loop reads them from memory (an operand of the instruction) rather than
+// rebuilding each in three instructions.
+template <class V> struct Constants
+{
+    typename V::T lumaW, ceilAdd, ceilScale, c15, c16, c128, c235, c255, alphaScale, low13, threshold,
+        shiftLow, shiftHigh;
+    CoefficientV<V> cbBlue, crRed, cbGreen, crGreen;
+};
+
+template <class V> CoefficientV<V> MakeCoefficient(const Coefficient16& c)
+{
+    return {V::Set(c.integer), V::Set(c.fraction)};
+}
+
+template <class V> void MakeConstants(Constants<V>& k)
+{
+    k.lumaW = V::Set(kLumaW);
+    k.ceilAdd = V::Set(kCeilAdd);
+    k.ceilScale = V::Set(int16_t(kCeilScale));
+    k.c15 = V::Set(15);
+    k.c16 = V::Set(16);
+    k.c128 = V::Set(128);
+    k.c235 = V::Set(235);
+    k.c255 = V::Set(255);
+    k.alphaScale = V::Set(int16_t(kAlphaScale16));
+    k.low13 = V::Set(8191);
+    k.threshold = V::Set(8187);
+    k.shiftLow = V::Set(kShiftLow - 3);
+    k.shiftHigh = V::Set(kShiftHigh);
+    k.cbBlue = MakeCoefficient<V>(kCbBlue16);
+    k.crRed = MakeCoefficient<V>(kCrRed16);
+    k.cbGreen = MakeCoefficient<V>(kCbGreen16);
+    k.crGreen = MakeCoefficient<V>(kCrGreen16);
+    __asm__("" : "+m"(k));
+}
+
+// A chroma sample less 128, times 8, and -1 where negative.
+template <class V> struct Signed
+{
+    typename V::T n, n8, sign;
+};
+
+template <class V> KO_YUV_INLINE Signed<V> MakeSigned(const Constants<V>& k, typename V::T v)
+{
+    Signed<V> s;
+    s.n = V::Sub(v, k.c128);
+    s.n8 = V::template Sll<3>(s.n);
+    s.sign = V::template Sra<15>(s.n);
+    return s;
+}
+
+// A chroma entry is 8192 high + low - [n < 0], low within -128 .. 8318.
+template <class V> struct Entry
+{
+    typename V::T high, low;
+};
+
+template <class V>
+KO_YUV_INLINE Entry<V> ChromaEntry(const Constants<V>& k, const Signed<V>& s, const CoefficientV<V>& c)
+{
+    Entry<V> e;
+    e.high = V::MulHiS(s.n8, c.integer);
+    e.low = V::Add(V::And(V::MulLo(s.n, c.integer), k.low13), V::MulHiS(s.n8, c.fraction));
+    return e;
+}
+
+// One channel's chroma term per chroma sample: its high part, and the threshold the luma's low part
+// (less one) must pass for the carry.
+template <class V> struct Term
+{
+    typename V::T high, threshold;
+};
+
+// kShiftHigh + high (or - high) and low + kShiftLow, renormalised so that the low part lies in 3 ..
+// 8194: with the luma's low part in -2 .. 8127 the sum then lies in 0 .. 16383, one carry at most.
+template <class V, bool Negative>
+KO_YUV_INLINE Term<V> MakeTerm(const Constants<V>& k, typename V::T high, typename V::T rawLow)
+{
+    const typename V::T raw = V::Add(rawLow, k.shiftLow);
+    const typename V::T shifted = Negative ? V::Sub(k.shiftHigh, high) : V::Add(high, k.shiftHigh);
+    Term<V> t;
+    t.high = V::Add(shifted, V::template Sra<13>(raw));
+    t.threshold = V::Sub(k.threshold, V::And(raw, k.low13));
+    return t;
+}
+
+template <class V> struct ChromaTerms
+{
+    Term<V> blue, green, red;
+};
+
+template <class V>
+KO_YUV_INLINE ChromaTerms<V> Chroma(const Constants<V>& k, typename V::T cb, typename V::T cr)
+{
+    const Signed<V> u = MakeSigned<V>(k, cb), v = MakeSigned<V>(k, cr);
+    const Entry<V> blue = ChromaEntry<V>(k, u, k.cbBlue), red = ChromaEntry<V>(k, v, k.crRed);
+    const Entry<V> greenU = ChromaEntry<V>(k, u, k.cbGreen), greenV = ChromaEntry<V>(k, v, k.crGreen);
+    ChromaTerms<V> t;
+    t.blue = MakeTerm<V, false>(k, blue.high, V::Sub(blue.low, u.sign));
+    t.red = MakeTerm<V, false>(k, red.high, V::Sub(red.low, v.sign));
+    // Green takes the negated sum of two entries.
+    t.green = MakeTerm<V, true>(k, V::Add(greenU.high, greenV.high),
+                                V::Sub(V::Add(u.sign, v.sign), V::Add(greenU.low, greenV.low)));
+    return t;
+}
+
+// Each chroma sample serves two neighbouring pixels: the terms of the first (half 0) or the second luma
+// vector (half 1).
+template <class V, int Half> KO_YUV_INLINE Term<V> Duplicate(const Term<V>& t)
+{
+    if (Half == 0) return {V::UnpackLo16(t.high, t.high), V::UnpackLo16(t.threshold, t.threshold)};
+    return {V::UnpackHi16(t.high, t.high), V::UnpackHi16(t.threshold, t.threshold)};
+}
+
+template <class V>
+KO_YUV_INLINE typename V::T Channel(typename V::T high, typename V::T low, const Term<V>& t)
+{
+    return V::AddIfGreater(V::Add(high, t.high), low, t.threshold);
+}
+
+template <class V> KO_YUV_INLINE typename V::T Alpha(const Constants<V>& k, typename V::T a)
+{
+    const typename V::T clamped = V::Min(V::Max(a, k.c16), k.c235);
+    return V::MulHiU(V::template Sll<1>(V::Sub(clamped, k.c16)), k.alphaScale);
+}
+
+// The pixels of one luma vector (V::kLanes16 pixels in V's order) into out.
+template <class V>
+KO_YUV_INLINE void Pixels(const Constants<V>& k, typename V::T y, typename V::T alpha, const Term<V>& blue,
+                          const Term<V>& green, const Term<V>& red, uint32_t* out)
+{
+    const typename V::T w = V::MulLo(y, k.lumaW);
+    const typename V::T high = V::template Srl<7>(w);
+    // 64 (w & 127) - c(y) - 1, the low part less one.
+    const typename V::T ceil = V::MulHiU(V::Add(y, k.ceilAdd), k.ceilScale);
+    const typename V::T low =
+        V::Add(V::Sub(V::template Srl<3>(V::template Sll<9>(w)), ceil), V::CmpGt(y, k.c15));
+    const typename V::T b = Channel<V>(high, low, blue), g = Channel<V>(high, low, green),
+                        r = Channel<V>(high, low, red);
+    // The saturating packs clamp to 0..255; the byte interleaves make b, g, r, a pixels.
+    const typename V::T bg = V::PackUs(b, g), ra = V::PackUs(r, alpha);
+    const typename V::T br = V::UnpackLo8(bg, ra), ga = V::UnpackHi8(bg, ra);
+    V::Store(out, V::UnpackLo8(br, ga));
+    V::Store(out + V::kLanes16 / 2, V::UnpackHi8(br, ga));
+}
+
+// One half of a step of one row: V::kLanes16 pixels.
+template <class V, bool WithAlpha, int Half>
+KO_YUV_INLINE void RowHalf(const Constants<V>& k, const ChromaTerms<V>& c, const uint8_t* y, const uint8_t* a,
+                           uint32_t* out)
+{
+    const Term<V> blue = Duplicate<V, Half>(c.blue), green = Duplicate<V, Half>(c.green),
+                  red = Duplicate<V, Half>(c.red);
+    const int at = Half * V::kLanes16;
+    const typename V::T alpha = WithAlpha ? Alpha<V>(k, V::LoadLuma(a + at)) : k.c255;
+    Pixels<V>(k, V::LoadLuma(y + at), alpha, blue, green, red, out + at);
+}
+
+// The rows in steps of 2 x V::kLanes16 pixels sharing V::kLanes16 chroma samples; each half's terms
+// serve both rows before the next half's are made, which keeps fewer registers live.
+template <class V, bool Two, bool WithAlpha> KO_YUV_TARGET int Run(const Rows& rows)
+{
+    constexpr int step = 2 * V::kLanes16;
+    // Local copies: the stores could otherwise alias the row pointers and force reloads each step.
+    const Rows r = rows;
+    Constants<V> k;
+    MakeConstants<V>(k);
+    int x = 0;
+    for (; x + step <= r.width; x += step)
+    {
+        const ChromaTerms<V> c = Chroma<V>(k, V::LoadChroma(r.cb + x / 2), V::LoadChroma(r.cr + x / 2));
+        const uint8_t* a0 = WithAlpha ? r.a0 + x : nullptr;
+        const uint8_t* a1 = WithAlpha && Two ? r.a1 + x : nullptr;
+        RowHalf<V, WithAlpha, 0>(k, c, r.y0 + x, a0, r.out0 + x);
+        if (Two) RowHalf<V, WithAlpha, 0>(k, c, r.y1 + x, a1, r.out1 + x);
+        RowHalf<V, WithAlpha, 1>(k, c, r.y0 + x, a0, r.out0 + x);
+        if (Two) RowHalf<V, WithAlpha, 1>(k, c, r.y1 + x, a1, r.out1 + x);
+    }
+    return x;
+}
+
+template <class V> KO_YUV_TARGET int RunRows(const Rows& rows)
+{
+    if (rows.y1) return rows.a0 ? Run<V, true, true>(rows) : Run<V, true, false>(rows);
+    return rows.a0 ? Run<V, false, true>(rows) : Run<V, false, false>(rows);
+}
