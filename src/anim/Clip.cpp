@@ -114,6 +114,8 @@ CClip::CClip(CClip&& other) noexcept
 
 CClip& CClip::operator=(CClip other) noexcept
 {
+    // The objects scripts hold stay with this clip; the rest go with other.
+    RetireKept();
     swap(other);
     return *this;
 }
@@ -127,6 +129,7 @@ void CClip::swap(CClip& other) noexcept
 {
     using std::swap;
     swap(m_Objects, other.m_Objects);
+    swap(m_Kept, other.m_Kept);
     swap(m_Paths, other.m_Paths);
     swap(m_ClipRect, other.m_ClipRect);
     swap(m_Id, other.m_Id);
@@ -139,8 +142,27 @@ void CClip::swap(CClip& other) noexcept
     swap(m_SoundsDisabled, other.m_SoundsDisabled);
 }
 
+void CClip::KeepForScripts(const CClipObject* object)
+{
+    if (object && std::find(m_Kept.begin(), m_Kept.end(), object) == m_Kept.end()) m_Kept.push_back(object);
+}
+
+void CClip::RetireKept()
+{
+    for (const CClipObject* kept : m_Kept)
+    {
+        auto it = std::find(m_Objects.begin(), m_Objects.end(), kept);
+        if (it == m_Objects.end()) continue;
+        (*it)->SetPath(nullptr);
+        m_Retired.emplace_back(*it);
+        m_Objects.erase(it);
+    }
+    m_Kept.clear();
+}
+
 void CClip::Clear()
 {
+    RetireKept();
     // Objects first: they point at the paths.
     for (CClipObject* object : m_Objects) delete object;
     m_Objects.clear();

@@ -10,6 +10,7 @@
 #include "core/text/String.h"
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace ko::graphics
@@ -57,6 +58,9 @@ public:
 
     // The first object (paths excluded) with that id, else null.
     CClipObject* FindObject(const StringA88& name) const;
+    // Keeps one of the clip's objects alive until the clip goes, even when a load, a clear or an
+    // assignment drops it from the clip: a script holds a view of it.
+    void KeepForScripts(const CClipObject* object);
     CClipObject* FindObject(const char* name) const { return FindObject(StringA88(name)); }
     void DisableSounds(bool disable);
     bool IsSoundsDisabled() const { return m_SoundsDisabled; }
@@ -92,7 +96,12 @@ public:
     static bool GetLoadHiddenObjects();
 
 private:
+    // Takes the kept objects out of the list before it is emptied; they no longer follow a path.
+    void RetireKept();
+
     Objects m_Objects;
+    std::vector<const CClipObject*> m_Kept;
+    std::vector<std::unique_ptr<CClipObject>> m_Retired;
     // A deque keeps every path object at its address while more are appended.
     std::deque<CPathObject> m_Paths;
     FloatRect m_ClipRect;

@@ -80,6 +80,8 @@ public:
                         SigOf<typename Tr::Args>::Builder, nullptr),
           m_Fn(f)
     {
+        Notes = SigOf<typename Tr::Args>::Notes;
+        ResultNote = &Ret<typename Tr::Result>::Note;
     }
     int Call(CHost* host, lua_State* L, void*) override
     {
@@ -150,8 +152,9 @@ public:
         if constexpr (n == 1)
             copy =
                 std::is_same_v<std::remove_cv_t<std::remove_reference_t<std::tuple_element_t<0, Args>>>, T>;
-        m_Class.AddConstructor(Make<CustomClass::Constructor>(CustomClass::Constructor{
-            KeyOf<T>(), SigOf<Args>::Matcher, SigOf<Args>::Builder, &CreateBy<Factory>, policy, copy, n}));
+        m_Class.AddConstructor(Make<CustomClass::Constructor>(
+            CustomClass::Constructor{KeyOf<T>(), SigOf<Args>::Matcher, SigOf<Args>::Builder,
+                                     &CreateBy<Factory>, policy, copy, n, SigOf<Args>::Notes}));
         return *this;
     }
 

@@ -30,10 +30,18 @@ int SingleWideChar(const char* text, std::size_t length);
 std::string Demangle(const char* name);
 std::string TypeNameOf(const std::type_info& type);
 const char* ClassNameOr(CHost* host, TypeKey key, const char* fallback);
+// The API tables' name of a class: a framework class by its Lua name, another registered class by its
+// full name (std.string), an undeclared one by its C++ name.
+void NoteClass(CHost* host, TypeKey key, const std::type_info& type, std::string& out);
 GenericClass* FindClassForParam(CHost* host, lua_State* L, TypeKey key, const std::type_info& type);
 // A value a property setter cannot take: reported with the value's description.
 void ReportSetterMismatch(CHost* host, lua_State* L, int valueIndex);
 [[noreturn]] void AbortExtraction(CHost* host, lua_State* L, const char* message, const char* arg = nullptr);
+
+// What the API tables call a long: 32 bits whatever the platform's long is.
+enum Long32 : int32_t
+{
+};
 
 template <typename T> constexpr const char* NumberName()
 {
@@ -65,6 +73,28 @@ template <typename T> constexpr const char* NumberName()
         return "int";
     else
         return "number";
+}
+
+// A number type as the API tables write it.
+template <typename T> constexpr const char* NumberNote()
+{
+    if constexpr (std::is_same_v<T, Long32>)
+        return "long";
+    else if constexpr (std::is_same_v<T, unsigned>)
+        return "unsigned int";
+    else
+        return NumberName<T>();
+}
+
+// Text classes are written as the tables write text: string, wstring (a non-const reference keeps &).
+template <typename C> constexpr const char* TextClassNote()
+{
+    if constexpr (std::is_same_v<C, std::string>)
+        return "string";
+    else if constexpr (std::is_same_v<C, std::u16string>)
+        return "wstring";
+    else
+        return nullptr;
 }
 
 // Numbers to integers truncate toward zero; out-of-range values wrap through 64 bits as the
@@ -136,7 +166,9 @@ template <typename P> struct Arg
                 if (h->cls->IsDerivedFrom(KeyOf<C>())) return 2;
             }
         }
-        if (!allowImplicit) return NoMatch;
+        // A temporary made for the call cannot stand for an object the callee may change or keep:
+        // it is gone when the call returns.
+        if (!allowImplicit || NeedsMutable) return NoMatch;
         GenericClass* target = FindClassForParam(host, L, KeyOf<C>(), typeid(C));
         if (!target) return NoMatch;
         return target->CanConstructFrom(host, L, index) ? 3 : NoMatch;
@@ -188,7 +220,15 @@ template <typename P> struct Arg
             AbortExtraction(host, L,
                             "PM::ExtractParam: panic - MLuaBind internal error: trying to extract an "
                             "unconvertable parameter!");
-        host->PushCleanup(made, target->Destroy());
+        if (ko::misc::CRefCountedObj* counted = target->CountedOf(made))
+        {
+            // A counted temporary may be kept by the callee: the call's reference lets it go.
+            intrusive_ptr_add_ref(counted);
+            host->PushCleanup(counted, [](void* p)
+                              { intrusive_ptr_release(static_cast<ko::misc::CRefCountedObj*>(p)); });
+        }
+        else
+            host->PushCleanup(made, target->Destroy());
         return static_cast<C*>(made);
     }
 
@@ -259,6 +299,34 @@ template <typename P> struct Arg
             return {0, 0, false, &TypeTag<C>::tag, IsPtr};
     }
 
+    // The parameter as the API tables write it.
+    static void Note(CHost* host, std::string& out)
+    {
+        if constexpr (IsBool)
+            out += "bool";
+        else if constexpr (IsNumber)
+            out += NumberNote<D>();
+        else if constexpr (IsText)
+            out += "string";
+        else if constexpr (IsWText)
+            out += "wstring";
+        else if constexpr (IsChar)
+            out += "char";
+        else if constexpr (IsWChar)
+            out += "wchar_t";
+        else
+        {
+            if constexpr (!IsPtr && TextClassNote<C>() != nullptr)
+                out += TextClassNote<C>();
+            else
+                NoteClass(host, KeyOf<C>(), typeid(C), out);
+            if (IsPtr)
+                out += "*";
+            else if (NeedsMutable)
+                out += "&";
+        }
+    }
+
     static void Name(CHost* host, std::string& out)
     {
         if constexpr (IsBool)
@@ -308,6 +376,13 @@ int MatchArgs([[maybe_unused]] CHost* host, lua_State* L, int first, int offered
     return ok ? cost : NoMatch;
 }
 
+template <typename... A> void BuildNotes([[maybe_unused]] CHost* host, [[maybe_unused]] std::string& out)
+{
+    bool first = true;
+    ((out += first ? "" : ", ", first = false, Arg<A>::Note(host, out)), ...);
+    (void)first;
+}
+
 template <typename... A> void BuildSignature([[maybe_unused]] CHost* host, [[maybe_unused]] std::string& out)
 {
     bool first = true;
@@ -322,6 +397,35 @@ template <typename R> struct Ret
     static constexpr bool IsPtr = std::is_pointer_v<D>;
     using Pointee = std::remove_pointer_t<D>;
     using C = std::remove_cv_t<std::conditional_t<IsPtr, Pointee, D>>;
+
+    // The result as the API tables write it; nothing for no result.
+    static void Note(CHost* host, std::string& out)
+    {
+        if constexpr (std::is_void_v<R>)
+            return;
+        else if constexpr (std::is_same_v<D, bool>)
+            out += "bool";
+        else if constexpr (std::is_same_v<D, char>)
+            out += "char";
+        else if constexpr (std::is_same_v<D, char16_t>)
+            out += "wchar_t";
+        else if constexpr (std::is_arithmetic_v<D> || std::is_enum_v<D>)
+            out += NumberNote<D>();
+        else if constexpr (IsPtr && (std::is_same_v<C, char> || std::is_same_v<C, char16_t>))
+            out += "string";
+        else
+        {
+            constexpr bool isRef = std::is_reference_v<R>;
+            constexpr bool isConst =
+                IsPtr ? std::is_const_v<Pointee> : isRef && std::is_const_v<std::remove_reference_t<R>>;
+            if (isConst) out += "const ";
+            NoteClass(host, KeyOf<C>(), typeid(C), out);
+            if (IsPtr)
+                out += "*";
+            else if (isRef)
+                out += "&";
+        }
+    }
 
     static int PushClassPointer(CHost* host, lua_State* L, const C* object, bool isConst)
     {
@@ -399,9 +503,7 @@ template <typename R> struct Ret
                                     TypeNameOf(typeid(C)).c_str());
                 return 0;
             }
-            ObjectHolder* h = cls->NewObjectHolder(L);
-            h->object = new C(std::forward<V>(value));
-            h->isConst = std::is_const_v<R>;
+            cls->PushObject(L, new C(std::forward<V>(value)), true, std::is_const_v<R>);
             return 1;
         }
         return 1;

@@ -75,6 +75,7 @@ template <typename... A> struct SigOf<std::tuple<A...>>
 {
     static constexpr ArgMatcher Matcher = &MatchArgs<A...>;
     static constexpr SignatureBuilder Builder = &BuildSignature<A...>;
+    static constexpr SignatureBuilder Notes = &BuildNotes<A...>;
     static const ParamShape* Shapes()
     {
         if constexpr (sizeof...(A) == 0 || sizeof...(A) > MaxShapedParams)
@@ -129,6 +130,8 @@ public:
     {
         MayPushObject = PushesObject<typename Tr::Result>;
         NoParams = std::tuple_size_v<typename Tr::Args> == 0;
+        Notes = SigOf<typename Tr::Args>::Notes;
+        ResultNote = &Ret<typename Tr::Result>::Note;
     }
     int Call(CHost* host, lua_State* L, void* object) override
     {
@@ -159,6 +162,8 @@ public:
     {
         MayPushObject = PushesObject<typename Tr::Result>;
         NoParams = std::tuple_size_v<Rest> == 0;
+        Notes = SigOf<Rest>::Notes;
+        ResultNote = &Ret<typename Tr::Result>::Note;
     }
     int Call(CHost* host, lua_State* L, void* object) override
     {
@@ -190,6 +195,8 @@ public:
     {
         MayPushObject = PushesObject<typename Tr::Result>;
         Shapes = SigOf<typename Tr::Args>::Shapes();
+        Notes = SigOf<typename Tr::Args>::Notes;
+        ResultNote = &Ret<typename Tr::Result>::Note;
     }
     int Call(CHost* host, lua_State* L) override
     {
@@ -219,7 +226,12 @@ private:
 template <typename T, typename K, typename M> class MbC : public GenericMember
 {
 public:
-    explicit MbC(M K::*member) : m_Member(member) { MayPushObject = std::is_class_v<std::remove_cv_t<M>>; }
+    explicit MbC(M K::*member) : m_Member(member)
+    {
+        MayPushObject = std::is_class_v<std::remove_cv_t<M>>;
+        TypeNote = &BuildNotes<std::remove_cv_t<M>>;
+        Writable = !std::is_const_v<M> && std::is_copy_assignable_v<std::remove_cv_t<M>>;
+    }
     int Get(CHost* host, lua_State* L, const CallSelf& self) override
     {
         T* object = static_cast<T*>(self.object);
@@ -290,6 +302,8 @@ public:
     FPC(G getter, S setter) : m_Get(getter), m_Set(setter)
     {
         MayPushObject = PushesObject<typename FnTraits<G>::Result>;
+        TypeNote = &Ret<typename FnTraits<G>::Result>::Note;
+        Writable = !std::is_same_v<S, std::nullptr_t>;
     }
     int Get(CHost* host, lua_State* L, const CallSelf& self) override
     {
@@ -337,9 +351,15 @@ template <typename T, typename... A> void* Create(CHost* host, lua_State* L, int
 {
     return CreateWith<T, A...>(host, L, first, std::index_sequence_for<A...>{});
 }
+// A class whose destructor is not public (a singleton manager) is never owned by Lua: nothing to free.
 template <typename T> void DestroyAs(void* object)
 {
-    delete static_cast<T*>(object);
+    if constexpr (std::is_destructible_v<T>) delete static_cast<T*>(object);
+}
+
+template <typename T> ko::misc::CRefCountedObj* CountedBaseOf(void* object)
+{
+    return static_cast<T*>(object);
 }
 
 template <typename B, typename T> void* UpCastOf(void* object)
@@ -396,8 +416,9 @@ public:
         using Sig = SigOf<std::tuple<A...>>;
         constexpr bool copy =
             sizeof...(A) == 1 && (std::is_same_v<std::remove_cv_t<std::remove_reference_t<A>>, T> && ...);
-        AddConstructor(Make<CustomClass::Constructor>(CustomClass::Constructor{
-            KeyOf<T>(), Sig::Matcher, Sig::Builder, &Create<T, A...>, policy, copy, int(sizeof...(A))}));
+        AddConstructor(Make<CustomClass::Constructor>(
+            CustomClass::Constructor{KeyOf<T>(), Sig::Matcher, Sig::Builder, &Create<T, A...>, policy, copy,
+                                     int(sizeof...(A)), Sig::Notes}));
         return *this;
     }
     // A data member, or a getter (member function or free function taking the object first).
@@ -417,6 +438,14 @@ public:
     template <typename V> CCl& Constant(const char* name, V value)
     {
         AddConstant(name, Make<CCt<V>>(name, value));
+        return *this;
+    }
+    // Every holder of an object of this class (and of the classes derived from it) holds a reference:
+    // views stay valid while Lua has them, and Lua never deletes what native code still holds.
+    CCl& Counted()
+    {
+        static_assert(std::is_base_of_v<ko::misc::CRefCountedObj, T>, "not reference-counted");
+        SetCounted(&CountedBaseOf<T>);
         return *this;
     }
     // A native base class: up-casts, checked down-casts, its constants shown here.
@@ -466,6 +495,8 @@ template <typename V> i::GenericConstant& Constant(const char* name, V value)
     return *i::Make<i::CCt<V>>(name, value);
 }
 i::GenericMethodPolicy* MakeAdoptPolicy(int index);
+// Argument index of a constructor or free function lives as long as the object it returns.
+i::GenericMethodPolicy* MakeKeepAlivePolicy(int index);
 
 class NamespaceDeclaration
 {

@@ -4,6 +4,8 @@
 
 #include <lua.hpp>
 
+#include "core/memory/RefCountedObj.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -55,6 +57,9 @@ struct ObjectHolder
     GenericClass* cls;
     uint8_t owned;
     uint8_t isConst;
+    // The holder took a reference on a reference-counted object; it releases it when collected and
+    // never deletes the object itself.
+    uint8_t counted;
 };
 
 // The object a call acts on: the caller's own holder (for ownership changes) and its object
@@ -98,6 +103,8 @@ public:
     {
         return results;
     }
+    // The policy as a listing of the API writes it after the member (" adopt 1").
+    virtual void Note(std::string& out) const {}
 };
 
 // Moves ownership at a call: -1 the result becomes Lua's, 0 the object itself and n >= 1 argument n
@@ -109,6 +116,20 @@ public:
     void BeforeCall(CHost* host, lua_State* L, ObjectHolder* holder, bool isConst, int argBase) override;
     int AfterCall(CHost* host, lua_State* L, ObjectHolder* holder, bool isConst, int results) override;
     int Index() const { return m_Index; }
+    void Note(std::string& out) const override { out += " adopt " + std::to_string(m_Index); }
+
+private:
+    int m_Index;
+};
+
+// Keeps argument n (n >= 1) alive as long as the new object a constructor or function returns: for
+// objects that keep using what they were made from, in whatever order the collector finds them.
+class KeepAlivePolicy : public GenericMethodPolicy
+{
+public:
+    explicit KeepAlivePolicy(int index) : m_Index(index) {}
+    int AfterCall(CHost* host, lua_State* L, ObjectHolder* holder, bool isConst, int results) override;
+    void Note(std::string& out) const override { out += " keep " + std::to_string(m_Index); }
 
 private:
     int m_Index;
@@ -128,7 +149,8 @@ class GenericMethod
 public:
     GenericMethod(const char* name, bool isConst, bool selfFirst, ArgMatcher matcher, SignatureBuilder sig,
                   GenericMethodPolicy* policy)
-        : IsConst(isConst), SelfFirst(selfFirst), Name(name), Matcher(matcher), Signature(sig), Policy(policy)
+        : IsConst(isConst), SelfFirst(selfFirst), Name(name), Matcher(matcher), Signature(sig),
+          Policy(policy), Order(NextOrder++)
     {
     }
     virtual ~GenericMethod();
@@ -170,6 +192,12 @@ public:
     ArgMatcher Matcher;
     SignatureBuilder Signature;
     GenericMethodPolicy* Policy;
+    // The parameters and the result as the API tables write them (for listing what a state exposes).
+    SignatureBuilder Notes = nullptr;
+    SignatureBuilder ResultNote = nullptr;
+    // Declaration order: methods are kept sorted by name for look-up.
+    unsigned Order;
+    static inline unsigned NextOrder = 0;
 };
 
 class GenericFunction : public DeclaratedClass
@@ -188,7 +216,9 @@ public:
     SignatureBuilder Signature;
     GenericMethodPolicy* Policy;
     int ArgCount;
-    bool MayPushObject = true; // as GenericMethod's
+    bool MayPushObject = true;        // as GenericMethod's
+    SignatureBuilder Notes = nullptr; // as GenericMethod's
+    SignatureBuilder ResultNote = nullptr;
 
     // The parameters' shapes (null when unknown), and from them, for the classes registered at
     // filter generation FilterGeneration, the Lua types that cannot match each parameter.
@@ -224,7 +254,9 @@ class GenericMember
 {
 public:
     virtual ~GenericMember() = default;
-    bool MayPushObject = true; // as GenericMethod's
+    bool MayPushObject = true;           // as GenericMethod's
+    SignatureBuilder TypeNote = nullptr; // the value's type as the API tables write it
+    bool Writable = false;               // a script may assign it
     virtual int Get(CHost* host, lua_State* L, const CallSelf& self) { return 0; }
     virtual int Set(CHost* host, lua_State* L, const CallSelf& self, int valueIndex) { return 0; }
 };
@@ -295,6 +327,7 @@ struct CustomClass
         GenericMethodPolicy* policy;
         bool copy;
         int argCount;
+        SignatureBuilder notes = nullptr; // as GenericMethod's
     };
 };
 
@@ -408,6 +441,27 @@ public:
     // Objects of this class (iterators) keep alive the object whose method or operand made them.
     bool KeepsParent = false;
 
+    // Counted holders: a class of reference-counted objects may have every holder take a reference.
+    // Classes derived from a counted class through native inheritance count as well.
+    using ToCountedFn = ko::misc::CRefCountedObj* (*)(void* object);
+    void SetCounted(ToCountedFn toCounted) { m_ToCounted = toCounted; }
+    bool IsCounted() const { return m_ToCounted || m_CountLink; }
+    // The counted base of an object of this class; null for a class that does not count.
+    ko::misc::CRefCountedObj* CountedOf(void* object) const
+    {
+        if (m_ToCounted) return m_ToCounted(object);
+        if (m_CountLink) return m_CountBase->CountedOf(m_CountLink->UpCast(object));
+        return nullptr;
+    }
+
+    // What the class declares, for listing what a state exposes (methods sorted by name).
+    const std::vector<std::pair<const char*, GenericMethod*>>& Methods() const { return m_Methods; }
+    const std::vector<CustomClass::Constructor*>& Constructors() const { return m_Constructors; }
+    const std::vector<std::pair<SmallString, GenericMember*>>& Properties() const { return m_Properties; }
+    const std::vector<std::pair<SmallString, GenericConstant*>>& Constants() const { return m_Constants; }
+    const std::vector<std::pair<int, GenericMethod*>>& Operators() const { return m_Operators; }
+    const std::map<TypeKey, ClassConvertAdapter*>& Bases() const { return m_Bases; }
+
     // Fills the class's look-up table (one per state, name -> MemberLookup) once every class it
     // reaches is registered; until then reads take the general path. True when it is filled.
     bool BuildLookup(CHost* host, lua_State* L);
@@ -432,6 +486,9 @@ private:
     bool NewIndexProperty(CHost* host, lua_State* L, const char* name, const CallSelf& self) const;
 
     std::map<TypeKey, ClassConvertAdapter*> m_Bases;
+    ToCountedFn m_ToCounted = nullptr;
+    const ClassConvertAdapter* m_CountLink = nullptr; // the native base link to a counted class
+    const GenericClass* m_CountBase = nullptr;
     TypeKey m_Key;
     std::string m_RttiName;
     Destroyer m_Destroy;

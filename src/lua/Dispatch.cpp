@@ -174,6 +174,21 @@ void GenericClass::Initialize(CHost* host)
             }
         }
     }
+    // A class derived natively from a counted class counts through its up-cast.
+    m_CountLink = nullptr;
+    m_CountBase = nullptr;
+    if (!m_ToCounted)
+        for (auto& link : m_Bases)
+        {
+            GenericClass* base =
+                link.second->FixedPerObject() ? link.second->PeekTargetGenericClass(host) : nullptr;
+            if (base && base->IsCounted())
+            {
+                m_CountLink = link.second;
+                m_CountBase = base;
+                break;
+            }
+        }
 }
 
 void GenericClass::PushMetatable(lua_State* L)
@@ -247,6 +262,17 @@ ObjectHolder* GenericClass::PushObject(lua_State* L, void* object, bool owned, b
     h->object = object;
     h->owned = owned;
     h->isConst = isConst;
+    if (object && IsCounted())
+    {
+        // A view of an object at count 0 (being built or being destroyed) stays a plain view: a
+        // reference taken and let go would delete it. A new object starts with its holder's reference.
+        ko::misc::CRefCountedObj* counted = CountedOf(object);
+        if (owned || counted->GetRefCount() > 0)
+        {
+            intrusive_ptr_add_ref(counted);
+            h->counted = 1;
+        }
+    }
     return h;
 }
 

@@ -1,5 +1,5 @@
 // One declarer per pattern that many native types follow: reference-counted pointers, list
-// iterators, standard vectors and pairs. Each returns the declaration for the caller's namespace and
+// iterators, standard vectors, lists and pairs. Each returns the declaration for the caller's namespace and
 // must run inside a registration bracket. The GUI instantiates them for its own classes.
 #pragma once
 
@@ -8,6 +8,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <list>
 #include <utility>
 #include <vector>
 
@@ -42,15 +43,105 @@ template <typename It> struct ListIteratorOps
     static bool IsEnd(const It& it) { return it.IsEnd(); }
 };
 
+// The position-taking operations every sequence (vector, list) shares, on checked positions.
+template <typename C> struct SequenceOps
+{
+    using T = typename C::value_type;
+    using P = std::conditional_t<std::is_class_v<T>, const T&, T>;
+    using CO = ContainerOps<C>;
+    using It = ForwardIt<C>;
+
+    static C* MakeEmpty() { return new C(); }
+    static C* MakeCopy(const C& c) { return new C(c); }
+
+    static It Erase(C& c, const It& at)
+    {
+        const std::size_t k = IndexIn(at, c, true);
+        c.erase(PlaceAt(c, k));
+        return MakeIterator<It>(c, static_cast<long long>(k));
+    }
+    static It EraseRange(C& c, const It& first, const It& last)
+    {
+        const std::size_t a = IndexIn(first, c, false);
+        const std::size_t b = IndexIn(last, c, false);
+        if (a > b) Fail("erase: the range is reversed");
+        c.erase(PlaceAt(c, a), PlaceAt(c, b));
+        return MakeIterator<It>(c, static_cast<long long>(a));
+    }
+    static It Insert(C& c, const It& at, P value)
+    {
+        const std::size_t k = IndexIn(at, c, false);
+        CO::CheckGrowth(c, 1, "insert");
+        T copy = value; // the value may be an element of c itself
+        c.insert(PlaceAt(c, k), std::move(copy));
+        return MakeIterator<It>(c, static_cast<long long>(k));
+    }
+    static void InsertCount(C& c, const It& at, unsigned n, P value)
+    {
+        const std::size_t k = IndexIn(at, c, false);
+        CO::CheckGrowth(c, n, "insert");
+        T copy = value;
+        c.insert(PlaceAt(c, k), n, copy);
+    }
+    template <typename H> static void InsertRange(C& c, const It& at, const H& first, const H& last)
+    {
+        const std::size_t k = IndexIn(at, c, false);
+        const C items = RangeOf(first, last);
+        CO::CheckGrowth(c, items.size(), "insert");
+        c.insert(PlaceAt(c, k), items.begin(), items.end());
+    }
+    static void AssignCount(C& c, unsigned n, P value)
+    {
+        T copy = value;
+        c.assign(CO::CheckedCount(c, n, "assign"), copy);
+    }
+    template <typename H> static void AssignRange(C& c, const H& first, const H& last)
+    {
+        c = RangeOf(first, last);
+    }
+    static void PopBack(C& c)
+    {
+        if (c.empty()) Fail("pop_back: the %s is empty", RandomAccess<C> ? "vector" : "list");
+        c.pop_back();
+    }
+    static void PushBack(C& c, P value)
+    {
+        CO::CheckGrowth(c, 1, "push_back");
+        T copy = value;
+        c.push_back(std::move(copy));
+    }
+    static void Resize(C& c, unsigned n, P value)
+    {
+        T copy = value;
+        c.resize(CO::CheckedCount(c, n, "resize"), copy);
+    }
+
+    // The members both declare, in one place.
+    static void Declare(CheckedDeclarer<C>& d)
+    {
+        d.template Construct<&MakeEmpty>().template Construct<&MakeCopy>();
+        d.Method("erase", &Erase)
+            .Method("erase", &EraseRange)
+            .Method("insert", &Insert)
+            .Method("insert", &InsertCount)
+            .Method("insert", &InsertRange<ForwardIt<C>>)
+            .Method("insert", &InsertRange<ConstForwardIt<C>>)
+            .Method("insert", &InsertRange<ReverseIt<C>>)
+            .Method("insert", &InsertRange<ConstReverseIt<C>>)
+            .Method("assign", &AssignCount)
+            .Method("assign", &AssignRange<ForwardIt<C>>)
+            .Method("assign", &AssignRange<ConstForwardIt<C>>)
+            .Method("assign", &AssignRange<ReverseIt<C>>)
+            .Method("assign", &AssignRange<ConstReverseIt<C>>)
+            .Method("pop_back", &PopBack)
+            .Method("push_back", &PushBack)
+            .Method("resize", &Resize);
+    }
+};
+
 template <typename T> struct VectorOps
 {
     using V = std::vector<T>;
-    using P = std::conditional_t<std::is_class_v<T>, const T&, T>;
-    using CO = ContainerOps<V>;
-    using It = ForwardIt<V>;
-
-    static V* MakeEmpty() { return new V(); }
-    static V* MakeCopy(const V& v) { return new V(v); }
 
     static std::size_t Checked(const V& v, unsigned index, const char* what)
     {
@@ -63,68 +154,49 @@ template <typename T> struct VectorOps
     static T CFront(const V& v) { return v[Checked(v, 0, "front")]; }
     static T& Back(V& v) { return v[Checked(v, Size32(v) - 1, "back")]; }
     static T CBack(const V& v) { return v[Checked(v, Size32(v) - 1, "back")]; }
+    static void Reserve(V& v, unsigned n) { v.reserve(ContainerOps<V>::CheckedCount(v, n, "reserve")); }
+};
 
-    static It Erase(V& v, const It& at)
+template <typename T> struct ListOps
+{
+    using L = std::list<T>;
+    using P = typename SequenceOps<L>::P;
+    using CO = ContainerOps<L>;
+
+    static L* MakeCount(unsigned n) { return new L(CO::CheckedCount(L(), n, "constructor")); }
+    static L* MakeCountOf(unsigned n, P value)
     {
-        const std::size_t k = IndexIn(at, v, true);
-        v.erase(v.begin() + k);
-        return MakeIterator<It>(v, static_cast<long long>(k));
+        return new L(CO::CheckedCount(L(), n, "constructor"), value);
     }
-    static It EraseRange(V& v, const It& first, const It& last)
+
+    template <typename X> static X& NotEmpty(X& l, const char* what)
     {
-        const std::size_t a = IndexIn(first, v, false);
-        const std::size_t b = IndexIn(last, v, false);
-        if (a > b) Fail("erase: the range is reversed");
-        v.erase(v.begin() + a, v.begin() + b);
-        return MakeIterator<It>(v, static_cast<long long>(a));
+        if (l.empty()) Fail("%s: the list is empty", what);
+        return l;
     }
-    static It Insert(V& v, const It& at, P value)
+    static T& Front(L& l) { return NotEmpty(l, "front").front(); }
+    static const T& CFront(const L& l) { return NotEmpty(l, "front").front(); }
+    static T& Back(L& l) { return NotEmpty(l, "back").back(); }
+    static const T& CBack(const L& l) { return NotEmpty(l, "back").back(); }
+    static void PopFront(L& l) { NotEmpty(l, "pop_front").pop_front(); }
+    static void PushFront(L& l, P value)
     {
-        const std::size_t k = IndexIn(at, v, false);
-        CO::CheckGrowth(v, 1, "insert");
-        T copy = value; // the value may be an element of v itself
-        v.insert(v.begin() + k, std::move(copy));
-        return MakeIterator<It>(v, static_cast<long long>(k));
+        CO::CheckGrowth(l, 1, "push_front");
+        l.push_front(value);
     }
-    static void InsertCount(V& v, const It& at, unsigned n, P value)
+    static void Resize(L& l, unsigned n) { l.resize(CO::CheckedCount(l, n, "resize")); }
+    static void Remove(L& l, P value)
     {
-        const std::size_t k = IndexIn(at, v, false);
-        CO::CheckGrowth(v, n, "insert");
-        T copy = value;
-        v.insert(v.begin() + k, n, copy);
+        const T copy = value; // the value may be an element of l itself
+        l.remove(copy);
     }
-    template <typename H> static void InsertRange(V& v, const It& at, const H& first, const H& last)
+    static void Reverse(L& l) { l.reverse(); }
+    // Both lists are taken as sorted by the element's order; a list merged into itself stays as it is.
+    template <typename Less> static void Merge(L& l, L& other)
     {
-        const std::size_t k = IndexIn(at, v, false);
-        const V items = RangeOf(first, last);
-        CO::CheckGrowth(v, items.size(), "insert");
-        v.insert(v.begin() + k, items.begin(), items.end());
-    }
-    static void AssignCount(V& v, unsigned n, P value)
-    {
-        T copy = value;
-        v.assign(CO::CheckedCount(v, n, "assign"), copy);
-    }
-    template <typename H> static void AssignRange(V& v, const H& first, const H& last)
-    {
-        v = RangeOf(first, last);
-    }
-    static void PopBack(V& v)
-    {
-        if (v.empty()) Fail("pop_back: the vector is empty");
-        v.pop_back();
-    }
-    static void PushBack(V& v, P value)
-    {
-        CO::CheckGrowth(v, 1, "push_back");
-        T copy = value;
-        v.push_back(std::move(copy));
-    }
-    static void Reserve(V& v, unsigned n) { v.reserve(CO::CheckedCount(v, n, "reserve")); }
-    static void Resize(V& v, unsigned n, P value)
-    {
-        T copy = value;
-        v.resize(CO::CheckedCount(v, n, "resize"), copy);
+        if (&l == &other) return;
+        CO::CheckGrowth(l, other.size(), "merge");
+        l.merge(other, Less());
     }
 };
 
@@ -168,36 +240,44 @@ template <typename T> NamespaceDeclaration& DeclareVectorClass(const char* name)
 {
     using V = std::vector<T>;
     using Ops = i::VectorOps<T>;
-    using CO = i::ContainerOps<V>;
     using namespace i;
     CCl<V>& cls = Class<V>(name);
     CheckedDeclarer<V> d(cls);
-    d.template Construct<&Ops::MakeEmpty>().template Construct<&Ops::MakeCopy>();
-    CO::Declare(d);
-    d.Method("erase", &Ops::Erase)
-        .Method("erase", &Ops::EraseRange)
-        .Method("insert", &Ops::Insert)
-        .Method("insert", &Ops::InsertCount)
-        .Method("insert", &Ops::template InsertRange<ForwardIt<V>>)
-        .Method("insert", &Ops::template InsertRange<ConstForwardIt<V>>)
-        .Method("insert", &Ops::template InsertRange<ReverseIt<V>>)
-        .Method("insert", &Ops::template InsertRange<ConstReverseIt<V>>)
-        .Method("front", &Ops::CFront)
+    SequenceOps<V>::Declare(d);
+    ContainerOps<V>::Declare(d);
+    d.Method("front", &Ops::CFront)
         .Method("front", &Ops::Front)
         .Method("back", &Ops::CBack)
         .Method("back", &Ops::Back)
         .Method("at", &Ops::CAt)
         .Method("at", &Ops::At)
-        .Method("assign", &Ops::AssignCount)
-        .Method("assign", &Ops::template AssignRange<ForwardIt<V>>)
-        .Method("assign", &Ops::template AssignRange<ConstForwardIt<V>>)
-        .Method("assign", &Ops::template AssignRange<ReverseIt<V>>)
-        .Method("assign", &Ops::template AssignRange<ConstReverseIt<V>>)
-        .Method("pop_back", &Ops::PopBack)
-        .Method("push_back", &Ops::PushBack)
-        .Method("reserve", &Ops::Reserve)
-        .Method("resize", &Ops::Resize);
+        .Method("reserve", &Ops::Reserve);
     return DeclareNamespace("").AddClass(cls).AddNamespace(DeclareContainerIterators<V>(name));
+}
+
+// The class of std::list<T> and, in a namespace of the same name, its four iterator classes, both in a
+// namespace without a name as DeclareVectorClass gives them. Less orders the elements for "merge".
+template <typename T, typename Less> NamespaceDeclaration& DeclareListClass(const char* name)
+{
+    using L = std::list<T>;
+    using Ops = i::ListOps<T>;
+    using namespace i;
+    CCl<L>& cls = Class<L>(name);
+    CheckedDeclarer<L> d(cls);
+    SequenceOps<L>::Declare(d);
+    d.template Construct<&Ops::MakeCount>().template Construct<&Ops::MakeCountOf>();
+    ContainerOps<L>::Declare(d);
+    d.Method("back", &Ops::CBack)
+        .Method("back", &Ops::Back)
+        .Method("front", &Ops::CFront)
+        .Method("front", &Ops::Front)
+        .Method("merge", &Ops::template Merge<Less>)
+        .Method("pop_front", &Ops::PopFront)
+        .Method("push_front", &Ops::PushFront)
+        .Method("remove", &Ops::Remove)
+        .Method("reverse", &Ops::Reverse)
+        .Method("resize", &Ops::Resize);
+    return DeclareNamespace("").AddClass(cls).AddNamespace(DeclareContainerIterators<L>(name));
 }
 
 // The class of std::pair<A, B>: made empty, with the properties "first" and "second".

@@ -1,5 +1,6 @@
-// The iterator that native classes hand to scripts over their lists and vectors: a container pointer
-// and a position, walked with IsEnd / Get / Next. The container must outlive the iterator.
+// The iterators that native classes hand to scripts over their lists and vectors, walked with IsEnd /
+// Get / Next: a container pointer and a position (the container must outlive the iterator), or a
+// snapshot of the elements.
 #pragma once
 
 #include <vector>
@@ -59,6 +60,32 @@ public:
 private:
     const C* m_Container;
     typename C::const_iterator m_Position;
+};
+
+// The iterator over a list the walk must not see change (children removed or swapped by the loop's
+// own calls): it walks its own copy of the elements, taken when it was made, and keeps them alive.
+template <typename T, bool Const> class CSnapshotIterator
+{
+public:
+    using Container = std::vector<T>;
+    using Element = T;
+    static constexpr bool IsConstIterator = Const;
+
+    CSnapshotIterator() = default;
+    template <typename C> explicit CSnapshotIterator(const C& items) : m_Items(items.begin(), items.end()) {}
+
+    void Next()
+    {
+        if (!IsEnd()) ++m_Position;
+    }
+    Element& Get() { return m_Items[m_Position]; }
+    const Element& Get() const { return m_Items[m_Position]; }
+    bool IsEnd() const { return m_Position >= m_Items.size(); }
+    bool IsValid() const { return !IsEnd(); }
+
+private:
+    Container m_Items;
+    std::size_t m_Position = 0;
 };
 
 template <typename T> CGenericIterator<std::vector<T>> MakeGenericIterator(std::vector<T>& v)

@@ -81,6 +81,7 @@ void CHost::ReleaseDeclarations()
     for (TypeSlot& slot : m_TypeCache) slot = TypeSlot{};
     m_ClassesByName.clear();
     m_Functions.clear();
+    m_Placements.clear();
     m_Arena.Release();
 }
 
@@ -304,6 +305,7 @@ void CHost::PlaceClass(lua_State* L, i::GenericClass& cls)
                 cls.ExportConstants(this, L, t);
                 lua_setfield(L, table, cls.ShortName.c_str());
             });
+    m_Placements.push_back(Placement{Placement::Class, cls.FullName, &cls});
 }
 
 void CHost::PlaceFunction(lua_State* L, i::GenericFunction& fn)
@@ -317,6 +319,7 @@ void CHost::PlaceFunction(lua_State* L, i::GenericFunction& fn)
                 lua_pushcclosure(L, &LuaGlobalFunctionDispatcher, 2);
                 lua_setfield(L, table, fn.ShortName.c_str());
             });
+    m_Placements.push_back(Placement{Placement::Function, fn.FullName, &fn});
 }
 
 void CHost::PlaceConstant(lua_State* L, i::GenericConstant& c)
@@ -328,6 +331,7 @@ void CHost::PlaceConstant(lua_State* L, i::GenericConstant& c)
                 c.Push(this, L);
                 lua_rawset(L, table);
             });
+    m_Placements.push_back(Placement{Placement::Constant, c.FullName, nullptr});
 }
 
 void CHost::RegisterNamespace(NamespaceDeclaration& ns)

@@ -53,6 +53,21 @@ public:
     unsigned ClassGeneration() const { return m_ClassGeneration; }
     bool IsExist(const char* name);
 
+    // Every class, function overload and constant placed in the state, in placement order (a class is
+    // the descriptor, a function its overload; a constant lives on in Lua only).
+    struct Placement
+    {
+        enum Kind
+        {
+            Class,
+            Function,
+            Constant
+        } kind;
+        std::string fullName;
+        const void* item;
+    };
+    const std::vector<Placement>& Placements() const { return m_Placements; }
+
     // Calls the Lua function at a dotted global name with up to 10 arguments; every failure is
     // reported and gives R's default value. The Lua stack is left as it was found.
     template <typename R = void, typename... A> R CallLuaFunction(const char* name, const A&... args);
@@ -126,6 +141,7 @@ private:
     // Map nodes never move, so the closures carry pointers to their overload sets.
     std::map<std::string, i::OverloadSet, std::less<>> m_Functions;
     std::vector<std::pair<void*, void (*)(void*)>> m_Cleanup;
+    std::vector<Placement> m_Placements;
     ko::BlockArena m_Arena{32768};
     std::vector<bool> m_RegistrationPushes;
     bool m_Released = false;

@@ -14,7 +14,7 @@ namespace i
 // Whether a holder keeps a Lua-owned object alive: it owns it, or it is a view anchored to its owner.
 bool AnchorsAnObject(lua_State* L, ObjectHolder* h, int index)
 {
-    if (h->owned) return true;
+    if (h->owned || h->counted) return true;
     lua_getfenv(L, index);
     bool anchored = false;
     if (HasOwnEnvironment(L, -1))
@@ -59,7 +59,10 @@ void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex)
         lua_remove(L, -2);
         return;
     }
-    if (!result->cls->KeepsParent && (result->owned || !AnchorsAnObject(L, parent, parentIndex))) return;
+    // An owning or counted result keeps its own object alive.
+    if (!result->cls->KeepsParent &&
+        (result->owned || result->counted || !AnchorsAnObject(L, parent, parentIndex)))
+        return;
     lua_createtable(L, 1, 0);
     lua_pushvalue(L, parentIndex);
     lua_rawseti(L, -2, 1);
@@ -70,7 +73,7 @@ void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex)
 void KeepArgumentsAlive(lua_State* L, int args)
 {
     ObjectHolder* result = ToHolder(L, -1);
-    if (!result || (result->owned && !result->cls->KeepsParent)) return;
+    if (!result || ((result->owned || result->counted) && !result->cls->KeepsParent)) return;
     int kept = 0;
     for (int k = 1; k <= args; ++k)
     {
@@ -504,7 +507,15 @@ int GenericClass::MetaOperatorNewIndex(lua_State* L)
 int GenericClass::Deleter(lua_State* L)
 {
     ObjectHolder* h = ToHolder(L, 1);
-    if (h && h->owned && h->object)
+    if (h && h->counted && h->object)
+    {
+        // Counted holders let their reference go; the count decides whether the object goes.
+        ko::misc::CRefCountedObj* counted = h->cls->CountedOf(h->object);
+        h->object = nullptr;
+        h->counted = 0;
+        intrusive_ptr_release(counted);
+    }
+    else if (h && h->owned && h->object)
     {
         void* object = h->object;
         h->object = nullptr;

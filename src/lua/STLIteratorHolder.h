@@ -1,11 +1,13 @@
-// A position in a standard container (vector or string) as scripts hold it: the container and the
-// index of the element. The index is checked at every use, so an iterator at or past either end, or
+// A position in a standard container (vector, string or list) as scripts hold it: the container and
+// the index of the element. The index is checked at every use, so an iterator at or past either end, or
 // one whose container shrank, is reported instead of read through.
 #pragma once
 
 #include "lua/CheckedCall.h"
 
 #include <algorithm>
+#include <iterator>
+#include <type_traits>
 
 namespace mluabind
 {
@@ -35,6 +37,16 @@ template <typename C, bool Const, bool Reverse> struct STLIteratorHolder
     }
 };
 
+// The element at index pos of c (a walk from the front for a list).
+template <typename C> auto& ElementAt(C& c, std::size_t pos)
+{
+    return *std::next(c.begin(), static_cast<std::ptrdiff_t>(pos));
+}
+template <typename C> auto PlaceAt(C& c, std::size_t pos)
+{
+    return std::next(c.begin(), static_cast<std::ptrdiff_t>(pos));
+}
+
 template <typename H> H MakeIterator(const typename H::Container& c, long long pos)
 {
     H it;
@@ -63,13 +75,13 @@ template <typename H> typename H::Container RangeOf(const H& first, const H& las
     {
         if (last.pos < -1 || last.pos > first.pos || first.pos >= size)
             Fail("iterator range: positions outside the container");
-        return C(c.rbegin() + (size - 1 - first.pos), c.rbegin() + (size - 1 - last.pos));
+        return C(std::next(c.rbegin(), size - 1 - first.pos), std::next(c.rbegin(), size - 1 - last.pos));
     }
     else
     {
         if (first.pos < 0 || first.pos > last.pos || last.pos > size)
             Fail("iterator range: positions outside the container");
-        return C(c.begin() + first.pos, c.begin() + last.pos);
+        return C(std::next(c.begin(), first.pos), std::next(c.begin(), last.pos));
     }
 }
 
@@ -123,7 +135,7 @@ public:
             host->ReportErrorOn(L, "iterator value: no element at this position");
             return 0;
         }
-        E& value = (*it->container)[static_cast<std::size_t>(it->pos)];
+        E& value = ElementAt(*it->container, static_cast<std::size_t>(it->pos));
         if constexpr (std::is_class_v<E>)
             return Ret<E*>::PushClassPointer(host, L, &value, H::IsConst || self.isConst);
         else
@@ -150,11 +162,19 @@ public:
                 return 0;
             }
             CallGuard guard(host);
-            (*it->container)[static_cast<std::size_t>(it->pos)] = Arg<Param>::Get(host, L, valueIndex);
+            ElementAt(*it->container, static_cast<std::size_t>(it->pos)) =
+                Arg<Param>::Get(host, L, valueIndex);
         }
         return 0;
     }
 };
+
+// A container whose iterators step one element at a time (a list) has no ordering or arithmetic on
+// them.
+template <typename C>
+constexpr bool RandomAccess =
+    std::is_base_of_v<std::random_access_iterator_tag,
+                      typename std::iterator_traits<typename C::iterator>::iterator_category>;
 
 template <typename H> GenericClass& DeclareIteratorHolderClass(const char* name)
 {
@@ -163,14 +183,13 @@ template <typename H> GenericClass& DeclareIteratorHolderClass(const char* name)
     // A script's iterator keeps the container it walks alive.
     cls.KeepsParent = true;
     cls.AddProperty("value", Make<IteratorValueMember<H>>());
-    CheckedDeclarer<H>(cls)
-        .Method("inc", &Ops::Inc)
-        .Method("dec", &Ops::Dec)
-        .Operator(OpEq, &Ops::Eq)
-        .Operator(OpLt, &Ops::Lt)
-        .Operator(OpLe, &Ops::Le)
-        .Operator(OpAdd, &Ops::Add)
-        .Operator(OpSub, &Ops::Sub);
+    CheckedDeclarer<H> d(cls);
+    d.Method("inc", &Ops::Inc).Method("dec", &Ops::Dec).Operator(OpEq, &Ops::Eq);
+    if constexpr (RandomAccess<typename H::Container>)
+        d.Operator(OpLt, &Ops::Lt)
+            .Operator(OpLe, &Ops::Le)
+            .Operator(OpAdd, &Ops::Add)
+            .Operator(OpSub, &Ops::Sub);
     return cls;
 }
 
@@ -204,7 +223,13 @@ template <typename C> struct ContainerOps
     static void Clear(C& c) { c.clear(); }
     static bool Empty(const C& c) { return c.empty(); }
     static unsigned Size(const C& c) { return Size32(c); }
-    static unsigned Capacity(const C& c) { return Pos32(c.capacity()); }
+    static unsigned Capacity(const C& c)
+    {
+        if constexpr (RandomAccess<C>)
+            return Pos32(c.capacity());
+        else
+            return 0;
+    }
     static unsigned MaxSize(const C& c) { return MaxSize32(c); }
     static void Swap(C& a, C& b) { a.swap(b); }
 
@@ -220,6 +245,7 @@ template <typename C> struct ContainerOps
         if (c.size() > limit || added > limit - c.size()) Fail("%s: the result would exceed max_size", what);
     }
 
+    // A list has no capacity.
     static void Declare(CheckedDeclarer<C>& d)
     {
         d.Method("begin", &Begin)
@@ -233,9 +259,9 @@ template <typename C> struct ContainerOps
             .Method("clear", &Clear)
             .Method("empty", &Empty)
             .Method("size", &Size)
-            .Method("swap", &Swap)
-            .Method("capacity", &Capacity)
-            .Method("max_size", &MaxSize);
+            .Method("swap", &Swap);
+        if constexpr (RandomAccess<C>) d.Method("capacity", &Capacity);
+        d.Method("max_size", &MaxSize);
     }
 };
 

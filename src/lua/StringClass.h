@@ -21,6 +21,13 @@ struct WideText
     std::u16string text;
 };
 
+// A narrow text parameter that takes a Lua string or a std.string object alike, each at cost 1, so a
+// Lua string picks it over a wide overload that converts.
+struct NarrowText
+{
+    std::string text;
+};
+
 } // namespace lua
 } // namespace ko
 
@@ -28,6 +35,33 @@ namespace mluabind
 {
 namespace i
 {
+template <> struct Arg<ko::lua::NarrowText>
+{
+    static ObjectHolder* StdString(lua_State* L, int index)
+    {
+        ObjectHolder* h = lua_type(L, index) == LUA_TUSERDATA ? ToHolder(L, index) : nullptr;
+        return h && h->cls->Key() == KeyOf<std::string>() ? h : nullptr;
+    }
+    static int Cost(CHost*, lua_State* L, int index, bool)
+    {
+        return lua_type(L, index) == LUA_TSTRING || StdString(L, index) ? 1 : NoMatch;
+    }
+    static ko::lua::NarrowText Get(CHost*, lua_State* L, int index)
+    {
+        if (ObjectHolder* h = StdString(L, index))
+            return ko::lua::NarrowText{*static_cast<std::string*>(h->object)};
+        std::size_t n = 0;
+        const char* s = lua_tolstring(L, index, &n);
+        return ko::lua::NarrowText{s ? std::string(s, n) : std::string()};
+    }
+    static constexpr ParamShape Shape()
+    {
+        return {uint16_t((1u << LUA_TSTRING) | (1u << LUA_TUSERDATA)), 0, false, nullptr, false};
+    }
+    static void Name(CHost*, std::string& out) { out += "string"; }
+    static void Note(CHost*, std::string& out) { out += "string"; }
+};
+
 // Matches like any wide-text parameter: a Lua string or nil at cost 2.
 template <> struct Arg<ko::lua::WideText>
 {
@@ -43,6 +77,7 @@ template <> struct Arg<ko::lua::WideText>
         return ko::lua::WideText{s ? ko::AnsiToWide(std::string(s, n)) : std::u16string()};
     }
     static void Name(CHost*, std::string& out) { out += "const wchar_t*"; }
+    static void Note(CHost*, std::string& out) { out += "wstring"; }
 };
 } // namespace i
 } // namespace mluabind

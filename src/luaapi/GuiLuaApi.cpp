@@ -1,22 +1,28 @@
 #include "luaapi/GuiLuaApi.h"
 
 #include "core/math/Color.h"
+#include "core/settings/SettingsGroup.h"
+#include "core/time/GroupTimer.h"
 #include "graphics/images/Image.h"
 #include "graphics/images/Texture.h"
 #include "graphics/render/Renderer.h"
-#include "graphics/text/Font.h"
 #include "gui/BaseWindow.h"
+#include "gui/ColorChangeEffect.h"
 #include "gui/Cursor.h"
+#include "gui/Effect.h"
+#include "gui/Insets.h"
 #include "gui/KeyCodes.h"
+#include "gui/PositionChangeEffect.h"
 #include "gui/Widget.h"
-#include "gui/Window.h"
-#include "gui/widgets/ButtonWidget.h"
+#include "gui/WidgetManager.h"
 #include "gui/widgets/LabelWidget.h"
-#include "gui/widgets/LuaWidget.h"
-#include "gui/widgets/ToolTipHelperWidget.h"
+#include "gui/Window.h"
 #include "lua/Declare.h"
 #include "lua/GenericDeclarers.h"
+#include "lua/GenericIterator.h"
 #include "lua/Lua.h"
+#include "luaapi/GuiWidgetsLuaApi.h"
+#include "luaapi/ReportOnce.h"
 
 namespace ko::luaapi
 {
@@ -25,15 +31,67 @@ namespace
 using namespace ko::gui;
 using misc::FloatVector;
 using misc::IntVector;
+// The children of a widget as a script walks them: references taken when asked, so removing or
+// swapping children inside the loop never disturbs the walk.
+using WidgetIteratorT = misc::CSnapshotIterator<CWidgetPtr, false>;
+using ConstWidgetIteratorT = misc::CSnapshotIterator<CWidgetPtr, true>;
 
-// Adaptors where the Lua form differs from the native one.
-CWidgetPtr GetDirectWidget(const CBaseWidget& widget, const StringA88& id)
+// ---- insets ----
+template <typename T> mluabind::i::CCl<Insets<T>>& DeclareInsetsClass(const char* name)
+{
+    using I = Insets<T>;
+    return mluabind::Class<I>(name)
+        .template Constructor<>()
+        .template Constructor<T, T, T, T>()
+        .Property("Left", &I::left)
+        .Property("Right", &I::right)
+        .Property("Top", &I::top)
+        .Property("Bottom", &I::bottom);
+}
+
+// ---- cursor, effects, manager ----
+void SetCursorKind(CCursor& cursor, int kind)
+{
+    cursor.SetCursor(kind);
+}
+CCursor* CursorInstance()
+{
+    return &CCursor::Instance();
+}
+CEffect* NewCEffect()
+{
+    return new CEffect();
+}
+int GetKeyboardState(const CWidgetManager&)
+{
+    return CWidgetManager::GetKeyboardState();
+}
+
+// ---- CBaseWidget ----
+// The one-argument forms search the direct children only.
+CWidgetPtr GetWidget(CBaseWidget& widget, const StringA88& id, bool recursive)
+{
+    return widget.GetWidget(id, recursive);
+}
+CWidgetPtr GetConstWidget(const CBaseWidget& widget, const StringA88& id, bool recursive)
+{
+    return widget.GetWidget(id, recursive);
+}
+CWidgetPtr GetDirectWidget(CBaseWidget& widget, const StringA88& id)
 {
     return widget.GetWidget(id, false);
 }
-CWidgetPtr GetWidgetIn(const CBaseWidget& widget, const StringA88& id, bool recursive)
+CWidgetPtr GetConstDirectWidget(const CBaseWidget& widget, const StringA88& id)
 {
-    return widget.GetWidget(id, recursive);
+    return widget.GetWidget(id, false);
+}
+WidgetIteratorT GetWidgets(CBaseWidget& widget)
+{
+    return WidgetIteratorT(widget.GetWidgets());
+}
+ConstWidgetIteratorT GetConstWidgets(const CBaseWidget& widget)
+{
+    return ConstWidgetIteratorT(widget.GetWidgets());
 }
 StringA88 GetId(const CBaseWidget& widget)
 {
@@ -50,6 +108,10 @@ bool RemoveRaw(CBaseWidget& widget, CWidget* child)
 bool RemovePtr(CBaseWidget& widget, const CWidgetPtr& child)
 {
     return widget.RemoveWidget(child);
+}
+void LayChildWidgetInFront(CBaseWidget& widget, CWidget& a, const CWidget& b)
+{
+    widget.LayChildWidgetInFront(&a, const_cast<CWidget*>(&b));
 }
 // Buttons from scripts are numbers; one outside the three is no button at all.
 bool ToButton(int button, CBaseWidget::MouseButtons& out)
@@ -72,6 +134,7 @@ bool OnMouseMove(CBaseWidget& widget, const IntVector& pos, int modifiers, bool 
 {
     return widget.OnMouseMove(pos, modifiers, broadcast);
 }
+// nil is the empty action.
 void OnChildAction(CBaseWidget& widget, const char* action, CWidget* sender)
 {
     widget.OnChildAction(action ? action : "", sender);
@@ -80,10 +143,12 @@ void AddToolTip(CBaseWidget& widget, const std::u16string& text)
 {
     widget.AddToolTip(text);
 }
-void Draw(CBaseWidget& widget, graphics::CRenderer* renderer)
+void Draw(const CBaseWidget& widget, graphics::CRenderer* renderer)
 {
-    widget.Draw(renderer);
+    if (HasRenderer(renderer, "CBaseWidget.Draw")) const_cast<CBaseWidget&>(widget).Draw(renderer);
 }
+
+// ---- CWidget ----
 int GetAnchors(const CWidget& widget)
 {
     return widget.GetAnchors();
@@ -92,19 +157,29 @@ void LayInFront(CWidget& widget, const CWidget& other)
 {
     widget.LayInFront(other);
 }
-CBaseWidget* GetParentWidget(const CWidget& widget)
+CBaseWidget* GetParentWidget(CWidget& widget)
 {
     return widget.GetParentWidget();
 }
+const CBaseWidget* GetConstParentWidget(const CWidget& widget)
+{
+    return widget.GetParentWidget();
+}
+
+// ---- windows ----
 int DoModal(CBaseWindow& window, const CBaseWindowPtr& dialog)
 {
     return window.DoModal(dialog);
 }
-CBaseWindowPtr GetChildWindow(const CBaseWindow& window)
+CBaseWindowPtr GetChildWindow(CBaseWindow& window)
 {
     return window.GetChildWindow();
 }
-CBaseWindow* GetParentWindow(const CBaseWindow& window)
+CBaseWindowPtr GetConstChildWindow(const CBaseWindow& window)
+{
+    return window.GetChildWindow();
+}
+CBaseWindow* GetParentWindow(CBaseWindow& window)
 {
     return window.GetParentWindow();
 }
@@ -112,28 +187,13 @@ CWindow* NewCWindow()
 {
     return new CWindow();
 }
-CToolTipHelperWidget* NewCToolTipHelperWidget()
+// nil is the empty action, as for OnChildAction.
+void SuperOnChildAction(CWindow& window, const char* action, CWidget* sender)
 {
-    return new CToolTipHelperWidget();
-}
-void SetLabelColor(CButtonWidget& button, int state, const graphics::Color& color)
-{
-    button.SetLabelColor(state, color);
-}
-int GetButtonState(const CButtonWidget& button)
-{
-    return button.GetButtonState();
-}
-void SetCursorKind(CCursor& cursor, int kind)
-{
-    cursor.SetCursor(kind);
-}
-CCursor* CursorInstance()
-{
-    return &CCursor::Instance();
+    window.SuperOnChildAction(action ? action : "", sender);
 }
 
-mluabind::NamespaceDeclaration& KeyCodes()
+mluabind::NamespaceDeclaration& Constants()
 {
     using mluabind::Constant;
     static const struct
@@ -183,7 +243,31 @@ void RegisterGuiLuaApi(ko::lua::CLua& state)
                        .Method("IsHidden", &CCursor::IsHidden)
                        .Method("GetPosition", &CCursor::GetPosition);
 
+    // Widgets and effects are reference-counted: every Lua holder of one holds a reference.
+    auto& effect = Class<CEffect>("CEffect")
+                       .Counted()
+                       .Method("InitWidget", &CEffect::InitWidget)
+                       .Method("UpdateWidget", &CEffect::UpdateWidget)
+                       .Method("SetDead", &CEffect::SetDead)
+                       .Method("IsDead", &CEffect::IsDead);
+    i::CheckedDeclarer<CEffect>(effect).Construct<&NewCEffect>();
+
+    auto& positionEffect = Class<CPositionChangeEffect>("CPositionChangeEffect")
+                               .Base<CEffect>()
+                               .Constructor<const FloatVector&, float, float, core::CGroupTimer*>()
+                               .Method("InitWidget", &CPositionChangeEffect::InitWidget)
+                               .Method("UpdateWidget", &CPositionChangeEffect::UpdateWidget);
+
+    auto& colorEffect = Class<CColorChangeEffect>("CColorChangeEffect")
+                            .Base<CEffect>()
+                            .Constructor<const graphics::Color&, float, float, core::CGroupTimer*>()
+                            .Method("InitWidget", &CColorChangeEffect::InitWidget)
+                            .Method("UpdateWidget", &CColorChangeEffect::UpdateWidget);
+
+    auto& manager = Class<CWidgetManager>("CWidgetManager").Method("GetKeyboardState", &GetKeyboardState);
+
     auto& baseWidget = Class<CBaseWidget>("CBaseWidget")
+                           .Counted()
                            .Constant("FlagHidden", int(CBaseWidget::FlagHidden))
                            .Constant("FlagDisabled", int(CBaseWidget::FlagDisabled))
                            .Constant("FlagClipDraw", int(CBaseWidget::FlagClipDraw))
@@ -204,14 +288,27 @@ void RegisterGuiLuaApi(ko::lua::CLua& state)
                            .Method("SetSize", &CBaseWidget::SetSize)
                            .Method("GetSize", &CBaseWidget::GetSize)
                            .Method("GetPreferredSize", &CBaseWidget::GetPreferredSize)
+                           .Method("SetInsets", &CBaseWidget::SetInsets)
+                           .Method("GetInsets", &CBaseWidget::GetInsets)
+                           .Method("SetRotation", &CBaseWidget::SetRotation)
+                           .Method("GetRotation", &CBaseWidget::GetRotation)
+                           .Method("GetPoly", &CBaseWidget::GetPoly)
+                           .Method("SetColor", &CBaseWidget::SetColor)
+                           .Method("GetColor", &CBaseWidget::GetColor)
                            .Method("SetChildFocused", &CBaseWidget::SetChildFocused)
                            .Method("AddWidget", &CBaseWidget::AddWidget)
                            .Method("RemoveWidget", &RemoveRaw)
                            .Method("RemoveWidget", &RemovePtr)
                            .Method("RemoveAllWidgets", &CBaseWidget::RemoveAllWidgets)
-                           .Method("GetWidget", &GetWidgetIn)
+                           .Method("GetWidget", &GetWidget)
+                           .Method("GetWidget", &GetConstWidget)
                            .Method("GetWidget", &GetDirectWidget)
-                           .Method("LayChildWidgetInFront", &CBaseWidget::LayChildWidgetInFront)
+                           .Method("GetWidget", &GetConstDirectWidget)
+                           .Method("GetWidgets", &GetWidgets)
+                           .Method("GetWidgets", &GetConstWidgets)
+                           .Method("LayChildWidgetInFront", &LayChildWidgetInFront)
+                           .Method("AddEffect", &CBaseWidget::AddEffect)
+                           .Method("RemoveAllEffects", &CBaseWidget::RemoveAllEffects)
                            .Method("GetId", &GetId)
                            .Method("GetFlags", &GetFlags)
                            .Method("AddFlags", &CBaseWidget::AddFlags)
@@ -219,6 +316,7 @@ void RegisterGuiLuaApi(ko::lua::CLua& state)
                            .Method("SetFlags", &CBaseWidget::SetFlags)
                            .Method("AdaptPos", &CBaseWidget::AdaptPos)
                            .Method("OnChildAction", &OnChildAction)
+                           .Method("Load", &CBaseWidget::Load)
                            .Method("OnMouseDown", &OnMouseDown)
                            .Method("OnMouseUp", &OnMouseUp)
                            .Method("AddToolTip", &AddToolTip);
@@ -250,7 +348,8 @@ void RegisterGuiLuaApi(ko::lua::CLua& state)
                        .Method("IsFocused", &CWidget::IsFocused)
                        .Method("LayInFront", &LayInFront)
                        .Method("GetAbsPos", &CWidget::GetAbsPos)
-                       .Method("GetParentWidget", &GetParentWidget);
+                       .Method("GetParentWidget", &GetParentWidget)
+                       .Method("GetParentWidget", &GetConstParentWidget);
 
     auto& baseWindow = Class<CBaseWindow>("CBaseWindow")
                            .Base<CBaseWidget>()
@@ -261,11 +360,13 @@ void RegisterGuiLuaApi(ko::lua::CLua& state)
                            .Method("RemoveChildWindow", &CBaseWindow::RemoveChildWindow)
                            .Method("GetAbsPos", &CBaseWindow::GetAbsPos)
                            .Method("GetParentWindow", &GetParentWindow)
+                           .Method("GetChildWindow", &GetConstChildWindow)
                            .Method("GetChildWindow", &GetChildWindow)
                            .Method("OnMouseMove", &OnMouseMove);
 
     auto& window = Class<CWindow>("CWindow")
                        .Base<CBaseWindow>()
+                       .Constructor<const graphics::CImage&, const StringA88&>()
                        .Method("SetCanDrag", &CWindow::SetCanDrag)
                        .Method("IsCanDrag", &CWindow::IsCanDrag)
                        .Method("HideToolTip", &CWindow::HideToolTip)
@@ -277,72 +378,36 @@ void RegisterGuiLuaApi(ko::lua::CLua& state)
                        .Method("SuperOnMouseUp", &CWindow::SuperOnMouseUp)
                        .Method("SuperOnDoubleClick", &CWindow::SuperOnDoubleClick)
                        .Method("SuperOnMouseWheel", &CWindow::SuperOnMouseWheel)
-                       .Method("SuperOnChildAction", &CWindow::SuperOnChildAction);
+                       .Method("SuperOnChildAction", &SuperOnChildAction);
     i::CheckedDeclarer<CWindow>(window).Construct<&NewCWindow>();
 
-    auto& label =
-        Class<CLabelWidget>("CLabelWidget")
-            .Base<CWidget>()
-            .Constructor<>()
-            .Constructor<const graphics::CFont*, const std::u16string&, const StringA88&, uint32_t, int>()
-            .Method("ResizeToFitText", &CLabelWidget::ResizeToFitText)
-            .Method("SetText", &CLabelWidget::SetText)
-            .Method("GetText", &CLabelWidget::GetText)
-            .Method("SetJustifications", &CLabelWidget::SetJustifications)
-            .Method("SetFontScale", &CLabelWidget::SetFontScale)
-            .Method("SetWordBreak", &CLabelWidget::SetWordBreak);
-
-    auto& button =
-        Class<CButtonWidget>("CButtonWidget")
-            .Base<CWidget>()
-            .Constant("StateNormal", int(CButtonWidget::StateNormal))
-            .Constant("StateOver", int(CButtonWidget::StateOver))
-            .Constant("StatePressed", int(CButtonWidget::StatePressed))
-            .Constant("StateDisabled", int(CButtonWidget::StateDisabled))
-            .Constructor<const graphics::CImage&, const CLabelWidgetPtr&, const StringA88&, uint32_t, int>()
-            .Method("SetText", &CButtonWidget::SetText)
-            .Method("GetText", &CButtonWidget::GetText)
-            .Method("SetLabelColor", &SetLabelColor)
-            .Method("GetButtonState", &GetButtonState)
-            .Method("GetButtonStateInt", &CButtonWidget::GetButtonStateInt)
-            .Method("DisableButton", &CButtonWidget::DisableButton)
-            .Method("OnButtonPressed", &CButtonWidget::OnButtonPressed)
-            .Method("OnMouseMove", &OnMouseMove);
-
-    auto& luaWidget = Class<CLuaWidget>("CLuaWidget")
-                          .Base<CWidget>()
-                          .Constructor<const StringA88&, uint32_t, int>()
-                          .Method("SetLua", &CLuaWidget::SetLua)
-                          .Method("SetOverloadTable", &CLuaWidget::SetOverloadTable)
-                          .Method("GetOverloadTable", &CLuaWidget::GetOverloadTable)
-                          .Method("BaseDoUpdate", &CLuaWidget::BaseDoUpdate)
-                          .Method("BaseDoDraw", &CLuaWidget::BaseDoDraw);
-
-    auto& toolTip = Class<CToolTipHelperWidget>("CToolTipHelperWidget")
-                        .Base<CWidget>()
-                        .Method("StopShowToolTip", &CToolTipHelperWidget::StopShowToolTip);
-    i::CheckedDeclarer<CToolTipHelperWidget>(toolTip).Construct<&NewCToolTipHelperWidget>();
-
-    state.RegisterNamespace(DeclareNamespace("ko").AddNamespace(
+    NamespaceDeclaration& gui =
         DeclareNamespace("gui")
-            .AddNamespace(KeyCodes())
+            .AddNamespace(Constants())
+            .AddClass(DeclareInsetsClass<float>("FloatInsets"))
+            .AddClass(DeclareInsetsClass<int>("IntInsets"))
             .AddClass(cursor)
             .AddNamespace(DeclareNamespace("g_Cursor").AddFunction(Function("Instance", &CursorInstance)))
+            .AddClass(effect)
+            .AddClass(DeclarePtrClass<CEffect>("CEffectPtrT"))
+            .AddClass(positionEffect)
+            .AddClass(DeclarePtrClass<CPositionChangeEffect>("CPositionChangeEffectPtrT"))
+            .AddClass(colorEffect)
+            .AddClass(DeclarePtrClass<CColorChangeEffect>("CColorChangeEffectPtrT"))
+            .AddClass(manager)
             .AddClass(baseWidget)
             .AddClass(DeclarePtrClass<CBaseWidget>("CBaseWidgetPtrT"))
             .AddClass(widget)
             .AddClass(DeclarePtrClass<CWidget>("CWidgetPtrT"))
+            .AddNamespace(DeclareNamespace("CBaseWidget")
+                              .AddClass(DeclareIteratorClass<WidgetIteratorT>("WidgetIteratorT"))
+                              .AddClass(DeclareIteratorClass<ConstWidgetIteratorT>("ConstWidgetIteratorT")))
             .AddClass(baseWindow)
             .AddClass(DeclarePtrClass<CBaseWindow>("CBaseWindowPtrT"))
             .AddClass(window)
-            .AddClass(DeclarePtrClass<CWindow>("CWindowPtrT"))
-            .AddClass(label)
-            .AddClass(DeclarePtrClass<CLabelWidget>("CLabelWidgetPtrT"))
-            .AddClass(button)
-            .AddClass(DeclarePtrClass<CButtonWidget>("CButtonWidgetPtrT"))
-            .AddClass(luaWidget)
-            .AddClass(toolTip)
-            .AddClass(DeclarePtrClass<CToolTipHelperWidget>("CToolTipHelperWidgetPtrT"))));
+            .AddClass(DeclarePtrClass<CWindow>("CWindowPtrT"));
+    AddStandardWidgetClasses(gui);
+    state.RegisterNamespace(DeclareNamespace("ko").AddNamespace(gui));
     state.EndRegistration();
 }
 

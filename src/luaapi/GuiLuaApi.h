@@ -1,6 +1,6 @@
-// The Lua table "ko.gui": the key codes and justifications, the cursor, the widget and window base
-// classes with their pointer classes, the Lua "Super" calls of windows, and the standard widgets built
-// so far (label, button, Lua widget, tool-tip helper).
+// The Lua table "ko.gui": the key codes and justifications, the insets, the cursor, the effects, the
+// widget manager, the widget and window base classes with their pointer and iterator classes, and the
+// Lua "Super" calls of windows; then the standard widgets (GuiWidgetsLuaApi.h).
 #pragma once
 
 namespace ko::lua

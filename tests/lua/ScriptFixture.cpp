@@ -2,6 +2,8 @@
 
 #include "lua/GenericDeclarers.h"
 
+#include <memory>
+
 using namespace mluabind;
 
 namespace scriptfix
@@ -53,6 +55,39 @@ unsigned CountOf(Shelf shelf)
 {
     return shelf.Count();
 }
+// A native holder of one counted item (as the focus holds a widget), and a native object whose count
+// is 0, as one being built or destroyed is.
+boost::intrusive_ptr<CountedItem> g_Held;
+std::unique_ptr<CountedItem> g_Fresh;
+void Hold(CountedItem* item)
+{
+    g_Held = item;
+}
+CountedItem* Held()
+{
+    return g_Held.get();
+}
+void Drop()
+{
+    g_Held.reset();
+}
+unsigned RefCount(const CountedItem* item)
+{
+    return item ? item->GetRefCount() : 0;
+}
+CountedItem* Fresh()
+{
+    g_Fresh = std::make_unique<CountedItem>("fresh");
+    return g_Fresh.get();
+}
+void DropFresh()
+{
+    g_Fresh.reset();
+}
+int GetTagN(const Tag& t)
+{
+    return t.n;
+}
 int GetTreeId(const Tree& t)
 {
     return t.id;
@@ -74,6 +109,20 @@ void Bind(ko::lua::CLua& lua)
                           .Method("SetName", &Item::SetName)
                           .Property("name", &Item::GetName, &Item::SetName))
             .AddClass(DeclarePtrClass<Item>("ItemPtrT"))
+            .AddClass(Class<Tag>("Tag").Property("n", &GetTagN))
+            .AddClass(Class<CountedItem>("CountedItem")
+                          .Counted()
+                          .Base<Item>()
+                          .Constructor<const char*>()
+                          .Property("tag", &CountedItem::tag))
+            .AddClass(DeclarePtrClass<CountedItem>("CountedItemPtrT"))
+            .AddClass(Class<CountedChild>("CountedChild").Base<CountedItem>().Constructor<const char*>())
+            .AddFunction(Function("Hold", &Hold))
+            .AddFunction(Function("Held", &Held))
+            .AddFunction(Function("Drop", &Drop))
+            .AddFunction(Function("RefCount", &RefCount))
+            .AddFunction(Function("Fresh", &Fresh))
+            .AddFunction(Function("DropFresh", &DropFresh))
             .AddClass(DeclareIteratorClass<ko::misc::CGenericIterator<ItemList>>("ItemIteratorT"))
             .AddClass(DeclareIteratorClass<ko::misc::CConstGenericIterator<ItemList>>("ConstItemIteratorT"))
             .AddClass(DeclarePairClass<ItemPtr, ItemPtr>(""))

@@ -35,6 +35,23 @@ private:
     std::string m_Name;
 };
 
+// An item whose Lua holders are counted: each holds a reference; Lua never deletes one natives hold.
+struct Tag
+{
+    int n = 5;
+};
+class CountedItem : public Item
+{
+public:
+    using Item::Item;
+    Tag tag;
+};
+class CountedChild : public CountedItem
+{
+public:
+    using CountedItem::CountedItem;
+};
+
 using ItemPtr = boost::intrusive_ptr<Item>;
 using ItemList = std::list<ItemPtr>;
 using ItemPair = std::pair<ItemPtr, ItemPtr>;

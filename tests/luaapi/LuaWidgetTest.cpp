@@ -368,9 +368,9 @@ TEST_F(LuaWidgets, OverLongTableNamesAreRefused)
     EXPECT_EQ(CountLog("is longer than 117 characters; refused"), 2);
 }
 
-// A handler that drops the last holder of its own widget (its parent's list emptied) finishes on a
-// widget that is still there, which goes when the call is over; one that removes its widget has it gone
-// after the next update, the event's built-in handling done first.
+// A handler that drops the last native holder of its own widget (its parent's list emptied) finishes on
+// a widget that is still there, which goes when the collector frees the handler's views of it; one that
+// removes its widget has it gone after the next update, the event's built-in handling done first.
 TEST_F(LuaWidgets, HandlerDroppingItsOwnWidget)
 {
     ASSERT_TRUE(Run("handlers = plain{\n"
@@ -386,6 +386,8 @@ TEST_F(LuaWidgets, HandlerDroppingItsOwnWidget)
     EXPECT_EQ(Get("after"), "handlers");
     EXPECT_TRUE(log->GetWidgets().empty());
     EXPECT_TRUE(log->actions.empty());
+    EXPECT_NE(m_Probe->GetParentWidget(), nullptr);
+    ASSERT_TRUE(Run("collectgarbage() collectgarbage()"));
     EXPECT_EQ(m_Probe->GetParentWidget(), nullptr);
 
     CLuaWidgetPtr second = Make("lua='main' lua_overload_table='handlers'");
@@ -411,7 +413,10 @@ TEST_F(LuaWidgets, ClassInTheGuiTable)
     EXPECT_EQ(Get("table"), "t");
     EXPECT_EQ(Get("id"), "scripted");
     EXPECT_EQ(Get("ko.gui.CLuaWidgetPtrT == nil"), "true");
-    EXPECT_EQ(CountLog("[lua][3]"), 0);
+    // The nil renderer is reported, once however often it comes.
+    ASSERT_TRUE(Run("made.BaseDoDraw(nil)"));
+    EXPECT_EQ(CountLog("[lua][3]"), 1);
+    EXPECT_EQ(CountLog("[lua][3]: CLuaWidget.BaseDoDraw: no renderer given"), 1);
 
     gui::CWidgetPtr made = gui::WidgetFactory::Instance().Create(StringA88("lua_widget"));
     auto* w = dynamic_cast<CLuaWidget*>(made.get());

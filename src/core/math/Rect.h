@@ -24,8 +24,9 @@ template <class T> struct Rect
     }
     // From two opposite corners in any order: the size is never negative.
     Rect(const Vector<T>& a, const Vector<T>& b)
-        : x(a.x < b.x ? a.x : b.x), y(a.y < b.y ? a.y : b.y), width(T(a.x < b.x ? b.x - a.x : a.x - b.x)),
-          height(T(a.y < b.y ? b.y - a.y : a.y - b.y))
+        : x(a.x < b.x ? a.x : b.x), y(a.y < b.y ? a.y : b.y),
+          width(a.x < b.x ? detail::Sub(b.x, a.x) : detail::Sub(a.x, b.x)),
+          height(a.y < b.y ? detail::Sub(b.y, a.y) : detail::Sub(a.y, b.y))
     {
     }
     template <class U>
@@ -35,8 +36,8 @@ template <class T> struct Rect
     {
     }
 
-    T Right() const { return T(x + width); }
-    T Bottom() const { return T(y + height); }
+    T Right() const { return detail::Add(x, width); }
+    T Bottom() const { return detail::Add(y, height); }
 
     bool operator==(const Rect& o) const
     {
@@ -57,8 +58,8 @@ template <class T> struct Rect
         T top = y > r.y ? y : r.y;
         T right = Right() < r.Right() ? Right() : r.Right();
         T bottom = Bottom() < r.Bottom() ? Bottom() : r.Bottom();
-        if (right - left < 0 || bottom - top < 0) return Rect();
-        return Rect(left, top, T(right - left), T(bottom - top));
+        if (right < left || bottom < top) return Rect();
+        return Rect(left, top, detail::Sub(right, left), detail::Sub(bottom, top));
     }
 
     // An empty rectangle takes part like any other.
@@ -68,7 +69,7 @@ template <class T> struct Rect
         T top = y < r.y ? y : r.y;
         T right = Right() > r.Right() ? Right() : r.Right();
         T bottom = Bottom() > r.Bottom() ? Bottom() : r.Bottom();
-        return Rect(left, top, T(right - left), T(bottom - top));
+        return Rect(left, top, detail::Sub(right, left), detail::Sub(bottom, top));
     }
 
     bool IsContains(const Rect& r) const

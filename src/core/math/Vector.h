@@ -29,6 +29,49 @@ template <class T, class U> inline T NumCast(U v)
     else
         return static_cast<T>(v);
 }
+// Integer arithmetic of the value types wraps in the width of the type, as the 32-bit arithmetic of
+// scripts' positions always has, instead of overflowing (undefined): computed in 64 unsigned bits,
+// whose low bits are the wrapped result. Floats compute as they are.
+template <class T> inline T WrapOf(uint64_t v)
+{
+    return static_cast<T>(static_cast<std::make_unsigned_t<T>>(v));
+}
+template <class T> inline T Add(T a, T b)
+{
+    if constexpr (std::is_integral<T>::value)
+        return WrapOf<T>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+    else
+        return a + b;
+}
+template <class T> inline T Sub(T a, T b)
+{
+    if constexpr (std::is_integral<T>::value)
+        return WrapOf<T>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+    else
+        return a - b;
+}
+template <class T> inline T Mul(T a, T b)
+{
+    if constexpr (std::is_integral<T>::value)
+        return WrapOf<T>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+    else
+        return a * b;
+}
+template <class T> inline T Neg(T a)
+{
+    if constexpr (std::is_integral<T>::value)
+        return WrapOf<T>(0 - static_cast<uint64_t>(a));
+    else
+        return -a;
+}
+// Integer division by a non-zero divisor; the one quotient that does not fit (INT_MIN / -1) wraps.
+template <class T> inline T Div(T a, T b)
+{
+    if constexpr (std::is_integral<T>::value)
+        return WrapOf<T>(static_cast<uint64_t>(static_cast<int64_t>(a) / static_cast<int64_t>(b)));
+    else
+        return a / b;
+}
 } // namespace detail
 
 template <class T> struct Vector
@@ -45,34 +88,37 @@ template <class T> struct Vector
     {
     }
 
-    Vector operator+(const Vector& o) const { return Vector(T(x + o.x), T(y + o.y)); }
-    Vector operator-(const Vector& o) const { return Vector(T(x - o.x), T(y - o.y)); }
-    Vector operator-() const { return Vector(T(-x), T(-y)); }
+    Vector operator+(const Vector& o) const { return Vector(detail::Add(x, o.x), detail::Add(y, o.y)); }
+    Vector operator-(const Vector& o) const { return Vector(detail::Sub(x, o.x), detail::Sub(y, o.y)); }
+    Vector operator-() const { return Vector(detail::Neg(x), detail::Neg(y)); }
     Vector& operator+=(const Vector& o)
     {
-        x = T(x + o.x);
-        y = T(y + o.y);
+        x = detail::Add(x, o.x);
+        y = detail::Add(y, o.y);
         return *this;
     }
     Vector& operator-=(const Vector& o)
     {
-        x = T(x - o.x);
-        y = T(y - o.y);
+        x = detail::Sub(x, o.x);
+        y = detail::Sub(y, o.y);
         return *this;
     }
     bool operator==(const Vector& o) const { return x == o.x && y == o.y; }
     bool operator!=(const Vector& o) const { return !(*this == o); }
 
-    T Dot(const Vector& o) const { return T(x * o.x + y * o.y); }
+    T Dot(const Vector& o) const { return detail::Add(detail::Mul(x, o.x), detail::Mul(y, o.y)); }
     // With the other kind of vector both are taken as floats.
     template <class U> float Dot(const Vector<U>& o) const
     {
         return static_cast<float>(x) * static_cast<float>(o.x) +
                static_cast<float>(y) * static_cast<float>(o.y);
     }
-    T ModSqr() const { return T(x * x + y * y); }
+    T ModSqr() const { return detail::Add(detail::Mul(x, x), detail::Mul(y, y)); }
 
-    static Vector ScaledBy(T factor, const Vector& v) { return Vector(T(factor * v.x), T(factor * v.y)); }
+    static Vector ScaledBy(T factor, const Vector& v)
+    {
+        return Vector(detail::Mul(factor, v.x), detail::Mul(factor, v.y));
+    }
 };
 
 typedef Vector<float> FloatVector;
@@ -93,7 +139,7 @@ inline FloatVector operator/(const FloatVector& v, int i)
 }
 inline IntVector operator*(const IntVector& v, int i)
 {
-    return IntVector(v.x * i, v.y * i);
+    return IntVector(detail::Mul(v.x, i), detail::Mul(v.y, i));
 }
 
 // Integer position moved by a float offset: the sum is truncated; the offset alone is truncated for
@@ -104,7 +150,7 @@ inline IntVector operator+(const IntVector& a, const FloatVector& b)
 }
 inline IntVector operator-(const IntVector& a, const FloatVector& b)
 {
-    return IntVector(a.x - detail::TruncToInt(b.x), a.y - detail::TruncToInt(b.y));
+    return IntVector(detail::Sub(a.x, detail::TruncToInt(b.x)), detail::Sub(a.y, detail::TruncToInt(b.y)));
 }
 
 } // namespace misc

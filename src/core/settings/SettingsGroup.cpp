@@ -87,7 +87,8 @@ bool ConvertNumber(const CSettingsGroup& group, const StringA88& name, const std
 } // namespace
 
 CSettingsGroup::CSettingsGroup(const CSettingsGroup& other)
-    : m_Id(other.m_Id), m_Children(other.m_Children), m_Named(other.m_Named), m_Values(other.m_Values)
+    : std::enable_shared_from_this<CSettingsGroup>(), m_Id(other.m_Id), m_Children(other.m_Children),
+      m_Named(other.m_Named), m_Values(other.m_Values)
 {
 }
 

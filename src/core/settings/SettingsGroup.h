@@ -17,7 +17,9 @@ namespace ko::core
 class CSettingsGroup;
 using SettingsGroupPtrT = std::shared_ptr<CSettingsGroup>;
 
-class CSettingsGroup
+// A group knows the shared pointer that owns it (when one does), so sharing it again never makes a
+// second owner.
+class CSettingsGroup : public std::enable_shared_from_this<CSettingsGroup>
 {
 public:
     CSettingsGroup() = default;

@@ -148,7 +148,7 @@ public:
     // Position of the first occurrence of text at or after start; -1 when absent.
     int find(const T* text, std::size_t start = 0) const
     {
-        const std::size_t n = detail::TextLength(text);
+        const std::size_t n = text ? detail::TextLength(text) : 0; // no text is the empty text
         if (start > m_Length || n > m_Length) return -1;
         for (std::size_t i = start; i + n <= m_Length; ++i)
             if (std::memcmp(m_Text + i, text, n * sizeof(T)) == 0) return static_cast<int>(i);

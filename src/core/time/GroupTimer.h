@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/text/String.h"
+#include "core/time/Timer.h"
 
 #include <cstdint>
 #include <set>
@@ -38,6 +39,8 @@ public:
     // own descendants would cut the subtree off from the root and is refused.
     void SetParent(CGroupTimer* parent);
     CGroupTimer* GetParent() const { return m_Parent; }
+    // Unique for the run, as a timer's.
+    uint32_t GetSerial() const { return m_Serial; }
 
     const std::set<CGroupTimer*>& GetChildGroups() const { return m_Children; }
     const std::set<CTimer*>& GetTimers() const { return m_Timers; }
@@ -46,7 +49,10 @@ private:
     friend class CTimeManager;
     friend class CTimer;
 
-    CGroupTimer(const StringA24& id, CGroupTimer* parent) : m_Id(id), m_Parent(parent) {}
+    CGroupTimer(const StringA24& id, CGroupTimer* parent)
+        : m_Id(id), m_Parent(parent), m_Serial(NextTimerSerial())
+    {
+    }
     CGroupTimer(const CGroupTimer&) = delete;
     CGroupTimer& operator=(const CGroupTimer&) = delete;
 
@@ -62,6 +68,7 @@ private:
     uint8_t m_PauseCounter = 0;
     int8_t m_K = 1;
     CGroupTimer* m_Parent;
+    uint32_t m_Serial;
 };
 
 } // namespace ko::core

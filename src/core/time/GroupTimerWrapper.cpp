@@ -10,20 +10,21 @@ namespace
 // A group removed with its parent leaves the handle pointing at nothing that could be cloned.
 CGroupTimer* CloneIfAlive(const CGroupTimer* group)
 {
-    return CTimeManager::Instance().IsAlive(group) ? group->Clone(nullptr) : nullptr;
+    return group ? group->Clone(nullptr) : nullptr;
 }
 } // namespace
 
-CGroupTimerWrapper::CGroupTimerWrapper(const CGroupTimerWrapper& other) : m_Group(CloneIfAlive(other.m_Group))
+CGroupTimerWrapper::CGroupTimerWrapper(const CGroupTimerWrapper& other)
 {
+    Reset(CloneIfAlive(other.GetIfOwn()));
 }
 
 CGroupTimerWrapper& CGroupTimerWrapper::operator=(const CGroupTimerWrapper& other)
 {
     if (this != &other)
     {
-        Reset(nullptr);
-        m_Group = CloneIfAlive(other.m_Group);
+        CGroupTimer* copy = CloneIfAlive(other.GetIfOwn());
+        Reset(copy);
     }
     return *this;
 }
@@ -32,16 +33,26 @@ CGroupTimerWrapper& CGroupTimerWrapper::operator=(CGroupTimerWrapper&& other) no
 {
     if (this != &other)
     {
-        Reset(other.m_Group);
+        Reset(nullptr);
+        m_Group = other.m_Group;
+        m_Serial = other.m_Serial;
         other.m_Group = nullptr;
     }
     return *this;
 }
 
+CGroupTimer* CGroupTimerWrapper::GetIfOwn() const
+{
+    return CTimeManager::Instance().IsAlive(m_Group) && m_Group->GetSerial() == m_Serial ? m_Group : nullptr;
+}
+
 void CGroupTimerWrapper::Reset(CGroupTimer* group)
 {
-    if (m_Group && m_Group != group) CTimeManager::Instance().RemoveGroupTimer(m_Group);
+    // Only its own group, never a newer one at the address of one already removed.
+    if (m_Group && m_Group != group)
+        if (CGroupTimer* own = GetIfOwn()) CTimeManager::Instance().RemoveGroupTimer(own);
     m_Group = group;
+    m_Serial = group ? group->GetSerial() : 0;
 }
 
 } // namespace ko::core

@@ -11,9 +11,11 @@ class CGroupTimerWrapper
 {
 public:
     CGroupTimerWrapper() = default;
-    explicit CGroupTimerWrapper(CGroupTimer* group) : m_Group(group) {}
+    explicit CGroupTimerWrapper(CGroupTimer* group) : m_Group(group), m_Serial(group ? group->GetSerial() : 0)
+    {
+    }
     CGroupTimerWrapper(const CGroupTimerWrapper& other);
-    CGroupTimerWrapper(CGroupTimerWrapper&& other) noexcept : m_Group(other.m_Group)
+    CGroupTimerWrapper(CGroupTimerWrapper&& other) noexcept : m_Group(other.m_Group), m_Serial(other.m_Serial)
     {
         other.m_Group = nullptr;
     }
@@ -25,11 +27,14 @@ public:
     const CGroupTimer* Get() const { return m_Group; }
     CGroupTimer* operator->() const { return m_Group; }
     explicit operator bool() const { return m_Group != nullptr; }
+    // The group while it is still the one this handle was given, else null.
+    CGroupTimer* GetIfOwn() const;
 
     void Reset(CGroupTimer* group = nullptr);
 
 private:
     CGroupTimer* m_Group = nullptr;
+    uint32_t m_Serial = 0;
 };
 
 } // namespace ko::core

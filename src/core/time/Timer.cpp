@@ -55,6 +55,12 @@ void CTimer::SetK(float k)
     m_K = detail::SpeedFactorFromFloat(k);
 }
 
+uint32_t NextTimerSerial()
+{
+    static uint32_t last = 0;
+    return ++last;
+}
+
 void CTimer::Destroy()
 {
     CTimeManager::Instance().RemoveTimer(this);

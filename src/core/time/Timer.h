@@ -10,6 +10,9 @@ namespace ko::core
 class CGroupTimer;
 class CTimeManager;
 
+// The serials of timers and timer groups, counted from 1.
+uint32_t NextTimerSerial();
+
 class CTimer
 {
 public:
@@ -27,12 +30,14 @@ public:
     // Moves the timer to another group (the root when null).
     void SetGroup(CGroupTimer* group);
     CGroupTimer* GetGroup() const { return m_Group; }
+    // Unique for the run: a handle tells its own timer from a newer one at the same address.
+    uint32_t GetSerial() const { return m_Serial; }
 
 private:
     friend class CTimeManager;
     friend class CGroupTimer;
 
-    explicit CTimer(CGroupTimer* group) : m_Group(group) {}
+    explicit CTimer(CGroupTimer* group) : m_Group(group), m_Serial(NextTimerSerial()) {}
     CTimer(const CTimer&) = delete;
     CTimer& operator=(const CTimer&) = delete;
 
@@ -43,6 +48,7 @@ private:
     uint8_t m_PauseCounter = 0;
     int8_t m_K = 1;
     CGroupTimer* m_Group;
+    uint32_t m_Serial;
 };
 
 namespace detail

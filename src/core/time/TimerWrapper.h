@@ -10,9 +10,12 @@ class CTimerWrapper
 {
 public:
     CTimerWrapper() = default;
-    explicit CTimerWrapper(CTimer* timer) : m_Timer(timer) {}
+    explicit CTimerWrapper(CTimer* timer) : m_Timer(timer), m_Serial(timer ? timer->GetSerial() : 0) {}
     CTimerWrapper(const CTimerWrapper& other);
-    CTimerWrapper(CTimerWrapper&& other) noexcept : m_Timer(other.m_Timer) { other.m_Timer = nullptr; }
+    CTimerWrapper(CTimerWrapper&& other) noexcept : m_Timer(other.m_Timer), m_Serial(other.m_Serial)
+    {
+        other.m_Timer = nullptr;
+    }
     CTimerWrapper& operator=(const CTimerWrapper& other);
     CTimerWrapper& operator=(CTimerWrapper&& other) noexcept;
     ~CTimerWrapper() { Reset(nullptr); }
@@ -21,12 +24,16 @@ public:
     const CTimer* Get() const { return m_Timer; }
     CTimer* operator->() const { return m_Timer; }
     explicit operator bool() const { return m_Timer != nullptr; }
+    // The timer while it is still the one this handle was given, else null (it was removed, perhaps
+    // with its group, and the address may hold a newer timer).
+    CTimer* GetIfOwn() const;
 
     // Destroys the held timer (if any) and holds timer.
     void Reset(CTimer* timer = nullptr);
 
 private:
     CTimer* m_Timer = nullptr;
+    uint32_t m_Serial = 0;
 };
 
 // Destroys the timer target holds and gives it a clone of source's timer in that timer's own group.

@@ -1,0 +1,23 @@
+// A read-only listing of what a bound state exposes under one Lua table: one line per class, base,
+// constant, constructor, method, property, operator and function, in declaration order, with types
+// written as the API tables write them. Tests compare it with the expected listing of each table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mluabind
+{
+class CHost;
+}
+
+namespace ko::lua
+{
+
+// table: a dotted table name ("ko.core", "std"), or "_G" for the globals registered at the top level.
+// Items under a sub-table named in skip (relative to table: "anim") are left out. Empty when the table
+// does not exist.
+std::vector<std::string> ListApi(mluabind::CHost& host, const std::string& table,
+                                 const std::vector<std::string>& skip = {});
+
+} // namespace ko::lua

@@ -1,0 +1,96 @@
+#include "ApiManifest.h"
+
+#include "lua/ApiListing.h"
+#include "support/SourceTree.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace ko::test
+{
+namespace fs = std::filesystem;
+
+namespace
+{
+fs::path ManifestFolder()
+{
+    return SourceRoot() / "tests" / "lua" / "manifest";
+}
+} // namespace
+
+std::vector<std::string> ManifestTables()
+{
+    std::vector<std::string> tables;
+    for (const auto& entry : fs::directory_iterator(ManifestFolder()))
+        if (entry.path().extension() == ".txt") tables.push_back(entry.path().stem().string());
+    std::sort(tables.begin(), tables.end());
+    return tables;
+}
+
+std::vector<std::string> ReadManifest(const std::string& table)
+{
+    std::vector<std::string> lines;
+    std::ifstream file(ManifestFolder() / (table + ".txt"));
+    for (std::string line; std::getline(file, line);)
+    {
+        const std::size_t mark = line.find(" # ");
+        if (mark != std::string::npos) line.erase(mark);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string DiffListings(const std::vector<std::string>& expected, const std::vector<std::string>& actual)
+{
+    // The longest common subsequence keeps the lines in place; the rest are missing, unexpected or moved.
+    const std::size_t n = expected.size(), m = actual.size();
+    std::vector<std::vector<uint16_t>> lcs(n + 1, std::vector<uint16_t>(m + 1, 0));
+    for (std::size_t i = n; i-- > 0;)
+        for (std::size_t j = m; j-- > 0;)
+            lcs[i][j] =
+                expected[i] == actual[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+    std::multiset<std::string> outOfPlaceExpected, outOfPlaceActual;
+    for (std::size_t i = 0, j = 0; i < n || j < m;)
+    {
+        if (i < n && j < m && expected[i] == actual[j])
+            ++i, ++j;
+        else if (j < m && (i == n || lcs[i][j + 1] >= lcs[i + 1][j]))
+            outOfPlaceActual.insert(actual[j++]);
+        else
+            outOfPlaceExpected.insert(expected[i++]);
+    }
+    std::string report;
+    for (const std::string& line : outOfPlaceExpected)
+        report += (outOfPlaceActual.count(line) ? "moved: " : "missing: ") + line + "\n";
+    for (const std::string& line : outOfPlaceActual)
+        if (!outOfPlaceExpected.count(line)) report += "unexpected: " + line + "\n";
+    return report;
+}
+
+std::vector<std::string> ManifestListing(mluabind::CHost& host, const std::string& table)
+{
+    // The framework's tables are listed each on its own, whether or not its manifest exists yet.
+    std::vector<std::string> tables = ManifestTables();
+    for (const char* name : {"ko.core", "ko.graphics", "ko.misc", "ko.misc.anim", "ko.lua", "ko.gui",
+                             "ko.sound", "ko.replay", "ko.diag"})
+        tables.push_back(name);
+    std::vector<std::string> skip;
+    const std::string prefix = table + ".";
+    for (const std::string& other : tables)
+        if (other.compare(0, prefix.size(), prefix) == 0 &&
+            other.find('.', prefix.size()) == std::string::npos)
+            skip.push_back(other.substr(prefix.size()));
+    return ko::lua::ListApi(host, table, skip);
+}
+
+std::string CompareWithManifest(mluabind::CHost& host, const std::string& table)
+{
+    return DiffListings(ReadManifest(table), ManifestListing(host, table));
+}
+
+} // namespace ko::test

@@ -1,0 +1,264 @@
+#include "ApiSweep.h"
+
+#include "lua/ApiListing.h"
+#include "lua/Lua.h"
+#include "lua/LuaTestSupport.h"
+
+#include <sstream>
+
+namespace ko::test
+{
+namespace
+{
+
+// The sweep itself; entries come from the listing, parsed in C++.
+const char* const Driver = R"(
+local table_name, entries, samples, deny, count_reports = ...
+local results = { calls = 0, skipped = 0, problems = {} }
+local root = assert(loadstring('return ' .. table_name))()
+
+local function lookup(path)
+    local v = root
+    for part in string.gmatch(path, '[^.]+') do
+        if type(v) ~= 'table' then return nil end
+        v = v[part]
+    end
+    return v
+end
+
+local function sample(cls)
+    local short = string.match(cls, '([^.]+)$')
+    local make = samples[cls] or samples[short]
+    if make then return make() end
+    local c = lookup(cls)
+    if type(c) == 'table' then
+        local ok, v = pcall(c)
+        if ok and v ~= nil then return v end
+    end
+    return nil
+end
+
+local numbers = { ['int'] = true, ['unsigned int'] = true, ['short'] = true, ['float'] = true,
+                  ['double'] = true, ['long'] = true, ['unsigned short'] = true }
+local function plausible(note)
+    if numbers[note] then return 1 end
+    if note == 'bool' then return true end
+    if note == 'string' or note == 'wstring' or note == 'char' or note == 'wchar_t' then return 'x' end
+    if note == 'string&' then return std.string('x') end
+    if note == 'wstring&' then return std.wstring('x') end
+    return sample((string.gsub(note, '[&*]', '')))
+end
+
+local hostile = { function() return nil end, function() return {} end, function() return -1 end,
+                  function() return 4294967295 end, function() return 1e300 end, function() return 0/0 end }
+
+local operators = {
+    __add = function(a, b) return a + b end, __sub = function(a, b) return a - b end,
+    __mul = function(a, b) return a * b end, __div = function(a, b) return a / b end,
+    __mod = function(a, b) return a % b end, __unm = function(a) return -a end,
+    __eq = function(a, b) return a == b end, __lt = function(a, b) return a < b end,
+    __le = function(a, b) return a <= b end, __tostring = function(a) return tostring(a) end,
+    __concat = function(a, b) return a .. b end, __call = function(a, ...) return a(...) end,
+}
+
+local function denied(e)
+    return deny[e.name] or deny[e.cls .. '.' .. e.name] or deny[e.cls .. '.*']
+end
+
+local function call(e, args, n)
+    local target
+    if e.kind == 'function' then
+        target = lookup(e.name)
+    elseif e.kind == 'ctor' then
+        target = lookup(e.cls)
+    else
+        local object = sample(e.cls)
+        if object == nil then return false end
+        if e.kind == 'method' then
+            target = object[e.name]
+        else
+            local op = operators[e.name]
+            target = function(...) return op(object, ...) end
+        end
+    end
+    local before = count_reports()
+    pcall(target, unpack(args, 1, n))
+    results.calls = results.calls + 1
+    local made = count_reports() - before
+    if made > 1 then
+        local name = e.cls ~= '' and e.name ~= '' and e.cls .. '.' .. e.name or e.cls .. e.name
+        table.insert(results.problems, string.format('%s %s(%s): %d reports', e.kind, name,
+            table.concat(e.params, ', '), made))
+    end
+    return true
+end
+
+for _, e in ipairs(entries) do
+    if not denied(e) then
+        local n = #e.params
+        local base = {}
+        for i, note in ipairs(e.params) do base[i] = plausible(note) end
+        if not call(e, {}, 0) then
+            results.skipped = results.skipped + 1
+        else
+            call(e, base, n)
+            for i = 1, n do
+                for _, bad in ipairs(hostile) do
+                    local args = {}
+                    for k = 1, n do args[k] = base[k] end
+                    args[i] = bad()
+                    call(e, args, n)
+                end
+            end
+        end
+        collectgarbage('collect')
+    end
+end
+return results
+)";
+
+struct Entry
+{
+    std::string kind, cls, name;
+    std::vector<std::string> params;
+};
+
+std::vector<std::string> SplitParams(const std::string& text)
+{
+    std::vector<std::string> out;
+    int depth = 0;
+    std::string current;
+    for (std::size_t k = 0; k < text.size(); ++k)
+    {
+        const char c = text[k];
+        if (c == '<') ++depth;
+        if (c == '>') --depth;
+        if (depth == 0 && c == ',' && k + 1 < text.size() && text[k + 1] == ' ')
+        {
+            out.push_back(current);
+            current.clear();
+            ++k;
+            continue;
+        }
+        current += c;
+    }
+    if (!current.empty()) out.push_back(current);
+    return out;
+}
+
+// "method CApplication.GetItem(string, bool) const -> X" and the like.
+bool ParseLine(const std::string& line, Entry& e)
+{
+    const std::size_t space = line.find(' ');
+    e.kind = line.substr(0, space);
+    if (e.kind != "method" && e.kind != "op" && e.kind != "ctor" && e.kind != "function") return false;
+    const std::size_t open = line.find('(', space);
+    const std::size_t close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return false;
+    const std::string name = line.substr(space + 1, open - space - 1);
+    e.params = SplitParams(line.substr(open + 1, close - open - 1));
+    if (e.kind == "ctor")
+        e.cls = name, e.name = "";
+    else if (e.kind == "function")
+        e.cls = "", e.name = name;
+    else
+    {
+        const std::size_t dot = name.rfind('.');
+        e.cls = name.substr(0, dot);
+        e.name = name.substr(dot + 1);
+    }
+    return true;
+}
+
+// The reports so far, but for the dispatcher's notes of a class that has no Lua class in this state
+// (one per overload it weighs): those belong to the tables still to come, not to the call.
+int CountReports(lua_State* L)
+{
+    auto* capture = static_cast<lua::test::ReportCapture*>(lua_touserdata(L, lua_upvalueindex(1)));
+    std::size_t n = 0;
+    for (const std::string& report : capture->Reports())
+        n += report.find("can't find generic class") == std::string::npos &&
+             report.find("can't find GenericClass") == std::string::npos;
+    lua_pushnumber(L, static_cast<lua_Number>(n));
+    return 1;
+}
+
+} // namespace
+
+SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOptions& options)
+{
+    SweepResult result;
+    lua::test::ReportCapture capture;
+    lua_State* L = lua.GetState();
+    const int top = lua_gettop(L);
+    if (luaL_loadstring(L, Driver) != 0)
+    {
+        result.problems.push_back(lua_tostring(L, -1));
+        lua_settop(L, top);
+        return result;
+    }
+    lua_pushstring(L, table.c_str());
+    lua_newtable(L);
+    int k = 0;
+    for (const std::string& line : lua::ListApi(lua, table))
+    {
+        Entry e;
+        if (!ParseLine(line, e)) continue;
+        lua_newtable(L);
+        lua_pushstring(L, e.kind.c_str());
+        lua_setfield(L, -2, "kind");
+        lua_pushstring(L, e.cls.c_str());
+        lua_setfield(L, -2, "cls");
+        lua_pushstring(L, e.name.c_str());
+        lua_setfield(L, -2, "name");
+        lua_newtable(L);
+        for (std::size_t p = 0; p < e.params.size(); ++p)
+        {
+            lua_pushstring(L, e.params[p].c_str());
+            lua_rawseti(L, -2, static_cast<int>(p + 1));
+        }
+        lua_setfield(L, -2, "params");
+        lua_rawseti(L, -2, ++k);
+    }
+    if (options.samples.empty())
+        lua_newtable(L);
+    else if (luaL_dostring(L, options.samples.c_str()) != 0 || !lua_istable(L, -1))
+    {
+        result.problems.push_back("the samples did not load");
+        lua_settop(L, top);
+        return result;
+    }
+    lua_newtable(L);
+    for (const std::string& name : options.deny)
+    {
+        lua_pushboolean(L, 1);
+        lua_setfield(L, -2, name.c_str());
+    }
+    lua_pushlightuserdata(L, &capture);
+    lua_pushcclosure(L, &CountReports, 1);
+    mluabind::CHost::PushCurrentHost(&lua);
+    const int status = lua_pcall(L, 5, 1, 0);
+    mluabind::CHost::PopCurrentHost();
+    if (status != 0)
+        result.problems.push_back(std::string("the sweep failed: ") +
+                                  (lua_tostring(L, -1) ? lua_tostring(L, -1) : ""));
+    else
+    {
+        lua_getfield(L, -1, "calls");
+        result.calls = static_cast<int>(lua_tonumber(L, -1));
+        lua_getfield(L, -2, "skipped");
+        result.skipped = static_cast<int>(lua_tonumber(L, -1));
+        lua_getfield(L, -3, "problems");
+        for (int i = 1;; ++i)
+        {
+            lua_rawgeti(L, -1, i);
+            if (lua_isnil(L, -1)) break;
+            result.problems.push_back(lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, top);
+    return result;
+}
+
+} // namespace ko::test

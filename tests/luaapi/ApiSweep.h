@@ -1,0 +1,38 @@
+// Calls every constructor, method, operator and function a table lists with no arguments, with
+// plausible arguments, and with each argument replaced in turn by nil, a wrong type (a table), -1,
+// 4294967295, 1e300 and 0/0. Every call must end in the dispatcher's report, a defined result or a
+// single report of its own; a crash, a hang or a sanitizer line fails the run by itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ko::lua
+{
+class CLua;
+}
+
+namespace ko::test
+{
+
+struct SweepOptions
+{
+    // Members left out, by name ("Stop"), by class and name ("CApplication.Stop") or by class
+    // ("CXmlWriter.*").
+    std::vector<std::string> deny;
+    // A Lua chunk returning a table: class name -> function returning a fresh object of it (a view or a
+    // new one). Classes without one use their constructor without arguments when they have it.
+    std::string samples;
+};
+
+struct SweepResult
+{
+    int calls = 0;
+    int skipped = 0;                   // members whose object could not be had
+    std::vector<std::string> problems; // calls that made more than one report
+};
+
+// Runs the sweep over the listing of table in a bound state (as ListApi lists it).
+SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOptions& options);
+
+} // namespace ko::test

@@ -1,0 +1,145 @@
+// Every Lua API table against its manifest, the sweep over each table, and the API scripts of
+// tests/lua/api run in the bound state "main" of the GUI harness's application.
+#include "ApiManifest.h"
+#include "ApiSweep.h"
+#include "LuaApiFixture.h"
+
+#include "core/math/Random.h"
+#include "lua/ApiListing.h"
+#include "support/LuaScripts.h"
+
+namespace ko::test
+{
+namespace
+{
+
+TEST(ManifestDiff, NamesMissingUnexpectedAndMovedLines)
+{
+    const std::vector<std::string> expected = {"table t", "class A", "method A.f()", "method A.g()",
+                                               "const X = 1"};
+    const std::vector<std::string> actual = {"table t", "class A", "method A.g()", "method A.f()",
+                                             "const Y = 2"};
+    const std::string diff = DiffListings(expected, actual);
+    EXPECT_NE(diff.find("missing: const X = 1\n"), std::string::npos) << diff;
+    EXPECT_NE(diff.find("unexpected: const Y = 2\n"), std::string::npos) << diff;
+    EXPECT_NE(diff.find("moved: method A."), std::string::npos) << diff;
+    EXPECT_EQ(diff.find("class A"), std::string::npos) << diff;
+    EXPECT_EQ(DiffListings(expected, expected), "");
+}
+
+TEST_F(LuaApiTest, EveryTableEqualsItsManifest)
+{
+    const std::vector<std::string> tables = ManifestTables();
+    ASSERT_FALSE(tables.empty());
+    for (const std::string& table : tables)
+    {
+        EXPECT_FALSE(lua::ListApi(*m_Lua, table).empty()) << "no table " << table;
+        const std::string diff = CompareWithManifest(*m_Lua, table);
+        EXPECT_EQ(diff, "") << "table " << table;
+        if (!diff.empty() && std::getenv("KO_PRINT_LISTINGS"))
+            for (const std::string& line : ManifestListing(*m_Lua, table))
+                std::printf("LISTING %s\n", line.c_str());
+    }
+}
+
+// Calls that would act on the machine or the session itself: files, the clipboard, the screen mode,
+// the current folder, stopping the application and message boxes.
+const std::vector<std::string> Deny = {"Compress",
+                                       "Uncompress",
+                                       "SaveToFile",
+                                       "CalcFileCRC",
+                                       "SetNamedFullAccess",
+                                       "SetCurrentDirectory",
+                                       "LoadXmlDirect",
+                                       "WriteWindowsClipboardAsText",
+                                       "ReadWindowsClipboardAsText",
+                                       "ChangeScreenMode",
+                                       "Stop",
+                                       "Shutdown",
+                                       "MessageBox",
+                                       "MessageBoxW",
+                                       "LimitFPS",
+                                       "Load",
+                                       "CFileWatcher.*",
+                                       "BindKO",
+                                       "ShowA",
+                                       "ShowW",
+                                       "Supress",
+                                       "CRecord.*",
+                                       "CPlayback.*",
+                                       "CLua.*",
+                                       "SetMainWindow"};
+
+const char* const Samples = R"(
+return {
+    CApplication = function() return ko.core.g_Application end,
+    CTextureManager = function() return ko.core.g_Application.GetTextureManager() end,
+    CFontManager = function() return ko.core.g_Application.GetFontManager() end,
+    CAudioManager = function() return ko.core.g_Application.GetAudioManager() end,
+    CTimeManager = function() return ko.core.g_Application.GetTimeManager() end,
+    CSettingsGroup = function() return ko.core.CSettingsGroup('sample') end,
+    SettingsGroupPtrT = function() return ko.core.SettingsGroupPtrT(ko.core.CSettingsGroup('owned')) end,
+    CGroupTimer = function()
+        return ko.core.g_Application.GetTimeManager().AttachGroupTimer('sweep', nil)
+    end,
+    CTimer = function() return ko.core.g_Application.GetTimeManager().AttachTimer(nil) end,
+    CTimerWrapper = function()
+        return ko.core.CTimerWrapper(ko.core.g_Application.GetTimeManager().AttachTimer(nil))
+    end,
+    CGroupTimerWrapper = function()
+        return ko.core.CGroupTimerWrapper(ko.core.g_Application.GetTimeManager().AttachGroupTimer('w', nil))
+    end,
+    CXmlElement = function()
+        return ko.misc.CXmlElement(ko.misc.CXmlWriter(), 'e')
+    end,
+    CStringTable = function() return ko.misc.g_StringTable.Instance() end,
+}
+)";
+
+TEST_F(LuaApiTest, SweepCallsEveryMemberWithHostileArguments)
+{
+    for (const std::string& table : ManifestTables())
+    {
+        if (table == "ko" + std::string(".gui") || table == "ko.graphics") continue; // their own issues
+        SweepOptions options;
+        options.deny = Deny;
+        options.samples = Samples;
+        const SweepResult result = SweepTable(*m_Lua, table, options);
+        std::string problems;
+        for (const std::string& p : result.problems) problems += p + "\n";
+        EXPECT_EQ(problems, "") << "table " << table;
+        EXPECT_TRUE(result.calls > 0 || table == "ko.sound") << "table " << table;
+        lua_gc(m_Lua->GetState(), LUA_GCCOLLECT, 0);
+    }
+}
+
+std::filesystem::path ApiScriptFolder()
+{
+    return SourceRoot() / "tests" / "lua" / "api";
+}
+
+class ApiScriptTest : public LuaApiTest, public ::testing::WithParamInterface<std::string>
+{
+};
+
+TEST_P(ApiScriptTest, Runs)
+{
+    lua::test::ReportCapture reports;
+    ScriptReports untaken(reports);
+    misc::ResetRandomForTests();
+    untaken.Install(m_Lua->GetState());
+    ASSERT_EQ(RunLuaChunk(*m_Lua, LuaPrelude, "prelude"), "");
+    // The script's folder, for fixtures it writes and reads.
+    lua_pushstring(m_Lua->GetState(), m_Folder.Path().c_str());
+    lua_setglobal(m_Lua->GetState(), "test_folder");
+    EXPECT_EQ(RunLuaChunk(*m_Lua, ReadTextFile(ApiScriptFolder() / GetParam()), GetParam()), "");
+    lua_gc(m_Lua->GetState(), LUA_GCCOLLECT, 0);
+    EXPECT_EQ(untaken.Untaken(), "") << "reports the script did not take";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ApiScriptTest, ::testing::ValuesIn(LuaScriptsIn(ApiScriptFolder())),
+                         [](const ::testing::TestParamInfo<std::string>& info)
+                         { return ScriptTestName(info.param); });
+
+} // namespace
+} // namespace ko::test
