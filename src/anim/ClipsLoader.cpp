@@ -794,10 +794,14 @@ bool CClipsLoader::LoadClipFile(const std::u16string& path, ClipMap& clips)
     ctx.path = path;
     ctx.clips = &clips;
     ctx.work = reinterpret_cast<uint8_t*>(work.get());
-    ParseXml(static_cast<const char*>(bytes), size, &ctx, OnElementStart, OnAttribute, nullptr, OnElementEnd,
-             nullptr);
+    const int parsed = ParseXml(static_cast<const char*>(bytes), size, &ctx, OnElementStart, OnAttribute,
+                                nullptr, OnElementEnd, nullptr);
     core::UnmapFile(bytes);
-    CLog::Instance().Print("anim", LogTrace, "Loaded clip: '%s'", WideToAnsi(path).c_str());
+    // The complete clips read before a parse failure are kept, but the file is not reported as loaded.
+    if (parsed)
+        CLog::Instance().Print("anim", LogTrace, "Loaded clip: '%s'", WideToAnsi(path).c_str());
+    else
+        CLog::Instance().Print("anim", LogError, "Can't parse clip: '%s'", WideToAnsi(path).c_str());
     return true;
 }
 

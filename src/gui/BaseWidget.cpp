@@ -77,6 +77,19 @@ CBaseWidget::~CBaseWidget()
     for (const CWidgetPtr& child : m_Children)
         if (child->GetParentWidget() == this) child->ResetParent();
     if (m_LayoutBox && m_LayoutBox->m_Owner == this) m_LayoutBox->m_Owner = nullptr;
+    for (const auto& former : m_FormerBoxes)
+        if (const LayoutBoxPtr box = former.lock())
+            if (box->m_Owner == this) box->m_Owner = nullptr;
+}
+
+void CBaseWidget::DropLayoutBox()
+{
+    if (!m_LayoutBox) return;
+    m_FormerBoxes.erase(std::remove_if(m_FormerBoxes.begin(), m_FormerBoxes.end(),
+                                       [](const std::weak_ptr<CLayoutBox>& b) { return b.expired(); }),
+                        m_FormerBoxes.end());
+    m_FormerBoxes.push_back(m_LayoutBox);
+    m_LayoutBox.reset();
 }
 
 void CBaseWidget::ResetDebugRenderForTests()
@@ -144,6 +157,7 @@ void CBaseWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     element.ReadFloat(StringA88("y"), m_Offset.y);
     if (element.IsValue(StringA88("color"))) m_Color = element.GetColor(StringA88("color"));
 
+    DropLayoutBox();
     const LayoutBoxPtr box = std::make_shared<CLayoutBox>(this);
     m_LayoutBox = box;
     box->Load(element, templates, this);
@@ -255,7 +269,7 @@ void CBaseWidget::RemoveAllWidgets()
     children.swap(m_Children);
     for (const CWidgetPtr& child : children)
         if (child->GetParentWidget() == this) child->ResetParent();
-    m_LayoutBox.reset();
+    DropLayoutBox();
     ChildrenChanged();
 }
 
@@ -326,7 +340,10 @@ void CBaseWidget::PurgeDeadWidgets()
     for (const CWidgetPtr& c : dead)
     {
         if (c->GetParentWidget() == this) c->ResetParent();
-        if (m_LayoutBox && c->m_LayoutBox) m_LayoutBox->RemoveBox(c->m_LayoutBox.get());
+        if (!m_LayoutBox) continue;
+        if (c->m_LayoutBox) m_LayoutBox->RemoveBox(c->m_LayoutBox.get());
+        for (const auto& former : c->m_FormerBoxes)
+            if (const LayoutBoxPtr box = former.lock()) m_LayoutBox->RemoveBox(box.get());
     }
     ChildrenChanged();
 }

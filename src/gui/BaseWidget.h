@@ -235,10 +235,14 @@ private:
     void Resort();
     // Moves the subtree version on, here and in every widget above.
     void ChildrenChanged();
+    // Gives up the widget's box; a parent's box tree may still hold it, so it is remembered until the
+    // parent removes it or this widget dies.
+    void DropLayoutBox();
 
     CInternedString m_Id;
     FloatInsets m_Insets;
     LayoutBoxPtr m_LayoutBox;
+    std::vector<std::weak_ptr<CLayoutBox>> m_FormerBoxes;
     uint32_t m_SubtreeVersion = 0;
 };
 

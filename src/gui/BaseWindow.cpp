@@ -21,6 +21,10 @@ bool Unusable(const CBaseWidget& widget)
 }
 } // namespace
 
+unsigned long CBaseWindow::s_ExitsAsked = 0;
+unsigned long CBaseWindow::s_ExitsSpent = 0;
+int CBaseWindow::s_ModalDepth = 0;
+
 CBaseWindow::CBaseWindow(const StringA88& id) : CBaseWidget(id) {}
 
 CBaseWindow::~CBaseWindow()
@@ -65,9 +69,12 @@ void CBaseWindow::AddChildWindow(const CBaseWindowPtr& window)
             return;
         }
     const CBaseWindowPtr old = m_ChildWindow;
-    if (old == window) return;
-    if (old && old->m_ParentWindow == this) old->m_ParentWindow = nullptr;
-    m_ChildWindow = window;
+    if (old != window)
+    {
+        if (old && old->m_ParentWindow == this) old->m_ParentWindow = nullptr;
+        m_ChildWindow = window;
+    }
+    // The same window added again opens again.
     window->m_ParentWindow = this;
     window->OnOpen();
 }
@@ -100,12 +107,15 @@ int CBaseWindow::DoModal(const CBaseWindowPtr& dialog)
     AddChildWindow(dialog);
     if (m_ChildWindow != dialog) return 0;
 
-    const bool wasAsked = dialog->m_ExitAsked;
-    dialog->m_ExitAsked = false;
     ++dialog->m_ModalRuns;
+    ++s_ModalDepth;
     shell->RunNestedLoop();
+    --s_ModalDepth;
     --dialog->m_ModalRuns;
-    dialog->m_ExitAsked = wasAsked;
+    // The loop that ended spent the oldest exit asked; with no dialog left every ask is spent (a quit
+    // ends loops nobody asked to end).
+    if (s_ExitsSpent < s_ExitsAsked) ++s_ExitsSpent;
+    if (s_ModalDepth == 0) s_ExitsSpent = s_ExitsAsked;
 
     // The dialog may have been removed and replaced meanwhile; another window is not closed for it.
     if (m_ChildWindow == dialog) RemoveChildWindow();
@@ -115,11 +125,12 @@ int CBaseWindow::DoModal(const CBaseWindowPtr& dialog)
 void CBaseWindow::EndModal(int result)
 {
     m_ModalResult = result;
-    if (m_ModalRuns == 0 || m_ExitAsked) return;
+    // A second EndModal before this window's exit ended a loop ends no further loop.
+    if (m_ModalRuns == 0 || m_ExitTicket > s_ExitsSpent) return;
     core::CApplication* app = core::CApplication::Instance();
     core::CSystemIntegration* shell = app ? app->GetSystemIntegration() : nullptr;
     if (!shell) return;
-    m_ExitAsked = true;
+    m_ExitTicket = ++s_ExitsAsked;
     shell->ExitNestedLoop();
 }
 

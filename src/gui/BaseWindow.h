@@ -45,7 +45,8 @@ public:
     // Shows dialog as the child window and runs a nested message loop until the dialog's EndModal;
     // the result is the dialog's modal result.
     int DoModal(const CBaseWindowPtr& dialog);
-    // Stores the result; ends the nested loop only while this window runs as a modal dialog, once.
+    // Stores the result; while this window runs as a modal dialog, ends the innermost nested loop, once
+    // until that loop has ended.
     void EndModal(int result);
     int GetModalResult() const { return m_ModalResult; }
     bool IsRunningModal() const { return m_ModalRuns > 0; }
@@ -82,7 +83,12 @@ private:
     // Held, so a widget freed elsewhere is never reached through the focus.
     CWidgetPtr m_Focused;
     int m_ModalRuns = 0;
-    bool m_ExitAsked = false;
+    // Exits of nested loops are asked for and spent innermost first, whoever asked: a window's ask is
+    // pending until as many loops ended as exits were asked up to it (its ticket).
+    unsigned long m_ExitTicket = 0;
+    static unsigned long s_ExitsAsked;
+    static unsigned long s_ExitsSpent;
+    static int s_ModalDepth;
 };
 
 // Windows count their holders once, through the widget base, whichever interface holds them.

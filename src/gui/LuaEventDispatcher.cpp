@@ -54,15 +54,16 @@ bool CLuaEventDispatcher::Has(Event event)
         else
             m_Cache[event] = state->IsExist(name.c_str()) ? 1 : -1;
     }
-    return m_Cache[event] == 1;
+    return m_Cache[event] > 0;
 }
 
 void CLuaEventDispatcher::Called(Event event, const std::string& name, mluabind::CHost::CallStatus status,
                                  bool& called)
 {
-    called = status != mluabind::CHost::CallStatus::NoFunction;
+    called = true;
     // The handler may have set another table meanwhile; its look-ups are not touched.
-    if (!called && name == m_Table + "." + EventName(event)) m_Cache[event] = -1;
+    if (status == mluabind::CHost::CallStatus::NoFunction && name == m_Table + "." + EventName(event))
+        m_Cache[event] = Gone;
 }
 
 } // namespace ko::gui

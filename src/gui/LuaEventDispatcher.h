@@ -1,7 +1,8 @@
 // Hands a widget's events to Lua: the functions of an event table in a named Lua state, each addressed
 // by the dotted name "<table>.<event>". Whether each event's function exists is looked up once and
-// remembered until the table changes; a call that finds its function gone forgets it. The state is
-// followed by its life token, so a destroyed state is never called.
+// remembered until the table changes; a function removed after that still counts as called (reported
+// once, answering false). The state is followed by its life token, so a destroyed state is never
+// called.
 #pragma once
 
 #include "lua/Lua.h"
@@ -48,7 +49,7 @@ public:
     void SetTable(const std::string& table);
     const std::string& GetTable() const { return m_Table; }
 
-    // Whether the event's function exists (looked up at the first ask).
+    // Whether the event's function exists (looked up at the first ask; one removed since still does).
     bool Has(Event event);
     // Calls the event's function with the arguments when it exists. called tells whether a function
     // ran (a Lua error counts as run, with the result false); the result is its boolean answer.
@@ -58,6 +59,12 @@ public:
         if (!Has(event)) return R();
         lua::CLua* state = GetLua();
         const std::string name = m_Table + "." + EventName(event);
+        // Gone and reported already: asked quietly, so the log does not grow by a line a call.
+        if (m_Cache[event] == Gone && !state->IsExist(name.c_str()))
+        {
+            called = true;
+            return R();
+        }
         mluabind::CHost::CallStatus status = mluabind::CHost::CallStatus::Called;
         if constexpr (std::is_void_v<R>)
         {
@@ -79,14 +86,15 @@ public:
     }
 
 private:
-    // After a call: a function that was gone is not asked for again until the table is set anew.
+    // After a call: a function found gone is marked so, and counts as called.
     void Called(Event event, const std::string& name, mluabind::CHost::CallStatus status, bool& called);
 
     std::size_t m_MaxNameLength;
     lua::CLua* m_Lua = nullptr;
     std::weak_ptr<const void> m_Life;
     std::string m_Table;
-    // 0 not looked up, 1 the function exists, -1 it does not.
+    // 0 not looked up, 1 the function exists, -1 it does not, Gone it was removed after its look-up.
+    static constexpr int8_t Gone = 2;
     int8_t m_Cache[EventCount] = {};
     bool m_LongNameLogged = false;
 };

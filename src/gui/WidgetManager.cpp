@@ -52,8 +52,8 @@ IntVector CWidgetManager::ToVirtual(const IntVector& p) const
 {
     const misc::FloatRect& v = GetViewport();
     const misc::FloatVector& k = GetScale();
-    return IntVector(TruncToInt(float(p.x - TruncToInt(v.x)) / k.x),
-                     TruncToInt(float(p.y - TruncToInt(v.y)) / k.y));
+    // The origin stays a float: a letterbox of half a pixel moves the point.
+    return IntVector(TruncToInt((float(p.x) - v.x) / k.x), TruncToInt((float(p.y) - v.y) / k.y));
 }
 
 IntVector CWidgetManager::ToRootCoords(const IntVector& p) const

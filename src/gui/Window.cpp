@@ -7,6 +7,7 @@
 #include "graphics/render/Renderer.h"
 #include "gui/EffectFactory.h"
 #include "gui/SelfHold.h"
+#include "gui/TileSteps.h"
 #include "gui/WidgetLoading.h"
 #include "gui/WidgetSound.h"
 #include "gui/widgets/ImageWidget.h"
@@ -30,14 +31,6 @@ namespace
 const int kAllAnchors =
     CWidget::AnchorLeft | CWidget::AnchorRight | CWidget::AnchorTop | CWidget::AnchorBottom;
 
-// One side of the tile rule: a middle part that is not a whole number of steps grows to the next one.
-int RoundUpToStep(int middle, int step)
-{
-    if (step == 0 || middle % step == 0) return middle;
-    const int64_t grown = (int64_t(middle) / step + 1) * int64_t(step);
-    return int(
-        std::clamp<int64_t>(grown, std::numeric_limits<int>::min() / 4, std::numeric_limits<int>::max() / 4));
-}
 } // namespace
 
 CWindow::CWindow() : CBaseWindow(StringA88()) {}
@@ -73,11 +66,14 @@ void CWindow::SetSize(float width, float height)
 {
     CBaseWidget::SetSize(width, height);
     if (!m_Background || (m_TileStep.x == 0 && m_TileStep.y == 0)) return;
-    const IntVector texture = m_Background->GetImage().GetTextureSize();
-    const IntVector corner(texture.x / 3, texture.y / 3);
-    const IntVector middle(TruncToInt(width - 2.0f * corner.x), TruncToInt(height - 2.0f * corner.y));
-    const IntVector grown(RoundUpToStep(middle.x, m_TileStep.x), RoundUpToStep(middle.y, m_TileStep.y));
-    if (grown != middle) SetSize(float(grown.x + 2 * corner.x), float(grown.y + 2 * corner.y));
+    // The size set again is not rounded again: it may not be a float of its own whole numbers.
+    if (m_TileRounding) return;
+    if (const auto grown = TileStepSize(m_Background->GetImage().GetTextureSize(), m_TileStep, width, height))
+    {
+        m_TileRounding = true;
+        SetSize(grown->x, grown->y);
+        m_TileRounding = false;
+    }
 }
 
 FloatVector CWindow::GetPreferredSize() const

@@ -108,6 +108,7 @@ private:
     StringA88 m_OpenSound;
     StringA88 m_CloseSound;
     misc::IntVector m_TileStep;
+    bool m_TileRounding = false;
 };
 
 typedef boost::intrusive_ptr<CWindow> CWindowPtr;

@@ -583,7 +583,10 @@ bool CAudioManager::SetPosition(uint32_t instance, float seconds)
 {
     CSound* sound = Instance(instance);
     if (!sound || !Finite(seconds)) return false;
-    return sound->SetPosition(seconds);
+    // Like every operation on an instance, false only for an instance not in the map; a seek the
+    // channel refuses (past the end) is not reported.
+    sound->SetPosition(seconds);
+    return true;
 }
 
 double CAudioManager::GetPosition(uint32_t instance) const

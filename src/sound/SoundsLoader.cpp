@@ -74,6 +74,8 @@ void OnElementStart(void* context, XmlRecord* records, int level)
 void OnAttribute(void* context, XmlRecord*, int, XmlSlice name, XmlSlice value, int)
 {
     XmlContext& c = *static_cast<XmlContext*>(context);
+    // A value ends at a zero byte, as a String takes a text: what the cache stores reads back as written.
+    value.size = std::min(value.size, value.View().find('\0'));
     if (!c.current)
     {
         // Outside any group a "flags" has nothing to apply to.

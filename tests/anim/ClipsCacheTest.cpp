@@ -137,6 +137,38 @@ TEST_F(ClipsCacheTest, WrittenCacheReadsBackWithTheSameClips)
     EXPECT_EQ(clip.GetObjects()[3]->GetType(), std::string("clip"));
 }
 
+// What the loader writes from awkward declarations reads back through its own check, byte for byte:
+// values with zero bytes (cut there), the longest ids, empty values, an empty clip.
+TEST_F(ClipsCacheTest, AwkwardDeclarationsWriteACacheThatReadsBack)
+{
+    using namespace std::string_literals;
+    const std::string longest(87, 'l');
+    Write("properties/clips.xml",
+          ClipsXml("<Clip id=\"z\0hidden\"><image id=\"i\0x\" i_id=\"\0\"><sd id=\"s\0\"/></image>"
+                   "<text id=\"\" ft=\"\" tx=\"a\0b\" bk=\"\"/></Clip>"s +
+                   "<Clip id=\"" + longest + "\"><particle id=\"" + longest + "\" p_id=\"" + longest +
+                   "\"/><clip id=\"\" clip_id=\"" + longest + "\"/></Clip><Clip id=\"\"/>"));
+    Reload();
+    ASSERT_TRUE(CClipsLoader::Instance().IsCompiled());
+    ASSERT_EQ(CClipsLoader::Instance().GetClipCount(), 3u);
+    ASSERT_TRUE(CClipsLoader::Instance().SaveBindump());
+    const Bytes written = ReadFile(m_Folder.Path() / kCache);
+    EXPECT_TRUE(CClipsLoader::CheckCache(written.data(), written.size()));
+
+    std::filesystem::remove(m_Folder.Path() / "properties/clips.xml");
+    CClipsLoader::ResetForTests();
+    m_Log.Clear();
+    Reload();
+    const CClipsLoader& cached = CClipsLoader::Instance();
+    EXPECT_FALSE(cached.IsCompiled());
+    EXPECT_EQ(m_Log.Count("damaged"), 0u);
+    EXPECT_EQ(Bytes(cached.GetBuffer(), cached.GetBuffer() + cached.GetSize()), written);
+    for (const std::string& id : {"z"s, longest, ""s}) EXPECT_NE(Find(id.c_str()), nullptr) << id;
+    CClip clip;
+    ASSERT_TRUE(clip.Load("z"));
+    EXPECT_EQ(clip.GetObjects().size(), 2u);
+}
+
 TEST_F(ClipsCacheTest, ACacheInTheGamePackIsUsedWhereverItLies)
 {
     const Bytes cache = MakeCache();

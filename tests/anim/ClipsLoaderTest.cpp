@@ -426,9 +426,18 @@ TEST_F(ClipsLoaderTest, TruncatedDocumentsKeepTheirCompleteClips)
     const std::string whole =
         ClipsXml("<Clip id=\"first\"><image/></Clip><Clip id=\"second\"><image><kp/></image></Clip>");
     Write("properties/clips.xml", whole.substr(0, whole.find("<kp") + 3));
+    m_Log.Clear();
     Reload();
     EXPECT_NE(Find("first"), nullptr);
     EXPECT_EQ(Find("second"), nullptr);
+    // A failed parse is reported as such, naming the file, never as loaded.
+    EXPECT_EQ(m_Log.Count("Can't parse clip: 'properties/clips.xml'"), 1u);
+    EXPECT_EQ(m_Log.Count("Loaded clip"), 0u);
+    Write("properties/clips.xml", whole);
+    m_Log.Clear();
+    Reload();
+    EXPECT_EQ(m_Log.Count("Loaded clip: 'properties/clips.xml'"), 1u);
+    EXPECT_EQ(m_Log.Count("Can't parse clip"), 0u);
 }
 
 TEST_F(ClipsLoaderTest, ASecondLoadKeepsTheBufferEarlierClipsPointInto)

@@ -354,6 +354,11 @@ TEST_F(GameAppTest, DemoShowsItsLoadingWindowAndTheFrameCount)
         EXPECT_EQ(button->GetText(), u"Click to continue");
         EXPECT_EQ(button->GetOffset(), misc::FloatVector(432, 630));
         EXPECT_EQ(button->GetSize(), misc::FloatVector(160, 48));
+        // Its caption sits in the middle of the wooden board.
+        ASSERT_NE(button->GetLabel(), nullptr);
+        EXPECT_EQ(button->GetLabel()->GetTextFlags() &
+                      (gui::CLabelWidget::TextCenterH | gui::CLabelWidget::TextCenterV),
+                  gui::CLabelWidget::TextCenterH | gui::CLabelWidget::TextCenterV);
         auto* name = dynamic_cast<gui::CEditWidget*>(loading->GetWidget(StringA88("name")).get());
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->GetOffset(), misc::FloatVector(362, 560));

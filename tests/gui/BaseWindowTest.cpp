@@ -300,6 +300,40 @@ TEST_F(BaseWindowTest, NestedDialogsReturnInnermostFirst)
     EXPECT_EQ(m_App->frames, 7);
 }
 
+// EndModal of a window under a running dialog ends the innermost loop (the dialog's); its next
+// EndModal ends its own. (A confirm box's "Yes" ending the options window under it.)
+TEST_F(BaseWindowTest, EndModalUnderADialogEndsTheInnermostLoopThenItsOwn)
+{
+    boost::intrusive_ptr<TestWindow> outer(new TestWindow("outer")), inner(new TestWindow("inner"));
+    std::vector<std::string> order;
+    m_App->onUpdate = [&]
+    {
+        if (m_App->frames == 2)
+        {
+            const int result = outer->DoModal(inner);
+            order.push_back("inner " + std::to_string(result) + " at " + std::to_string(m_App->frames));
+        }
+        else if (m_App->frames == 4 || m_App->frames == 6)
+            outer->EndModal(1);
+    };
+    const int result = main->DoModal(outer);
+    order.push_back("outer " + std::to_string(result) + " at " + std::to_string(m_App->frames));
+    EXPECT_EQ(order, (Events{"inner 0 at 4", "outer 1 at 6"}));
+    EXPECT_FALSE(outer->IsRunningModal());
+    EXPECT_EQ(main->GetChildWindow(), nullptr);
+
+    EXPECT_LE(m_App->frames, 8);
+
+    // Run again, one EndModal ends it: no ask is left over.
+    m_App->frames = 0;
+    m_App->onUpdate = [&]
+    {
+        if (m_App->frames == 2) outer->EndModal(9);
+    };
+    EXPECT_EQ(main->DoModal(outer), 9);
+    EXPECT_EQ(m_App->frames, 2);
+}
+
 // EndModal of a window that runs no dialog keeps its result and ends nothing: the game goes on.
 TEST_F(BaseWindowTest, EndModalOutsideADialogEndsNothing)
 {

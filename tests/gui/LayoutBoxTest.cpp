@@ -5,6 +5,7 @@
 #include "support/GuiHarness.h"
 
 #include <cmath>
+#include <functional>
 
 namespace ko::test
 {
@@ -160,6 +161,59 @@ TEST_F(LayoutBoxes, MinimumSizesOnlyGrow)
     picture->SetSize(10, 10);
     picture->UpdateLayout();
     EXPECT_EQ(picture->GetSize(), FloatVector(40, 30));
+}
+
+// A widget that gave up its box (all its widgets removed, or loaded again) and then died: its old box
+// leaves the parent's tree at the parent's next update, and laying the parent out afterwards never
+// reaches the freed widget.
+TEST_F(LayoutBoxes, BoxOfADeadWidgetThatGaveItUpLeavesTheParentsTree)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(gui::CWidget&)> giveUp;
+    } cases[] = {
+        {"all widgets removed", [](gui::CWidget& w) { w.RemoveAllWidgets(); }},
+        {"loaded again",
+         [this](gui::CWidget& w) { w.Load(Xml("<image_widget width='5'/>"), Xml("<GUITemplates/>")); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CWidgetPtr parent = Load("<image_widget width='100' height='40'><image_widget id='a' flex='1'>"
+                                 "<image_widget id='inner' width='10'/></image_widget>"
+                                 "<image_widget id='b' width='20'/></image_widget>");
+        CWidgetPtr a = parent->GetWidget(StringA88("a"));
+        ASSERT_TRUE(a);
+        ASSERT_EQ(parent->GetLayoutBox()->GetChildren().size(), 2u);
+        c.giveUp(*a);
+        parent->SetSize(120, 40); // the old box still sizes the living widget
+        EXPECT_EQ(a->GetSize(), FloatVector(100, 40));
+
+        parent->RemoveWidget(a.get());
+        a.reset(); // the parent holds it until its next update
+        parent->Update();
+        EXPECT_EQ(parent->GetLayoutBox()->GetChildren().size(), 1u);
+        parent->SetSize(150, 40);
+        parent->UpdateLayout();
+        EXPECT_EQ(parent->GetWidget(StringA88("b"))->GetSize(), FloatVector(20, 40));
+    }
+}
+
+// A widget freed while it is not marked dead (its holder let go after its parent dropped it) leaves
+// its old box ownerless: the box no longer reaches it.
+TEST_F(LayoutBoxes, BoxOfAFreedWidgetForgetsItsOwner)
+{
+    CWidgetPtr parent = Load("<image_widget width='100' height='40'><image_widget id='a' flex='1'/>"
+                             "</image_widget>");
+    CWidgetPtr a = parent->GetWidget(StringA88("a"));
+    auto box = a->GetLayoutBox();
+    a->RemoveAllWidgets();
+    parent->RemoveAllWidgets(); // the parent's box goes too, but this test keeps the child's
+    a.reset();
+    EXPECT_EQ(box->GetOwner(), nullptr);
+    box->Resize(30, 30);
+    EXPECT_EQ(box->GetSize(), FloatVector(30, 30));
 }
 
 TEST_F(LayoutBoxes, InsetsElementsMakeNoWidgetAndNoBox)

@@ -246,6 +246,20 @@ TEST_F(WidgetManagerTest, ViewportWithoutAreaKeepsTheLastUsableOne)
     EXPECT_EQ(Take(), (Events{"move 100,120 m0", "move 100,120 m0 b"}));
 }
 
+// A letterbox of half a pixel: points are converted with the viewport's float origin, for the widgets
+// and for the cursor.
+TEST_F(WidgetManagerTest, FractionalViewportOriginMovesThePoint)
+{
+    Manager().SetViewport(misc::FloatRect(100.5f, 0.5f, 512, 384), misc::FloatVector(0.5f, 0.5f));
+    Move(150, 61);
+    Frame();
+    EXPECT_EQ(Take(), (Events{"move 99,121 m0", "move 99,121 m0 b"}));
+    EXPECT_EQ(gui::CCursor::Instance().GetPosition(), misc::IntVector(99, 121));
+    Click(150, 61);
+    Frame();
+    EXPECT_EQ(Take()[0], "down0 99,121 m0");
+}
+
 // Without a main window, or with a disabled or dead one, input goes nowhere; the broadcast pass does not
 // run when the hit-test pass disabled the window.
 TEST_F(WidgetManagerTest, DeliveryNeedsAUsableMainWindow)

@@ -88,6 +88,21 @@ TEST_F(WidgetSounds, WindowOpensAndClosesWithItsSounds)
     EXPECT_EQ(SoundsPlayed(), (Names{"open", "close"}));
 }
 
+// A window added again as the same child window opens again, with its sound.
+TEST_F(WidgetSounds, ChildWindowAddedTwicePlaysItsOpenSoundTwice)
+{
+    gui::CWindowPtr main(new gui::CWindow());
+    Show(main);
+    Frame();
+    gui::CWindowPtr child(new gui::CWindow());
+    child->Load(Xml("<window window_template='w'/>"), *templates);
+    main->AddChildWindow(child);
+    main->AddChildWindow(child);
+    EXPECT_EQ(main->GetChildWindow(), child);
+    EXPECT_EQ(child->GetParentWindow(), main.get());
+    EXPECT_EQ(SoundsPlayed(), (Names{"open", "open"}));
+}
+
 TEST_F(WidgetSounds, EmptyOrUnknownNamesPlayNothing)
 {
     EXPECT_EQ(gui::PlayWidgetSound(StringA88()), 0u);

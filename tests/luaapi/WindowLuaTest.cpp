@@ -171,8 +171,8 @@ TEST_F(WindowLua, NoStateNoCalls)
     EXPECT_EQ(CountLog("lua \"nobody\" names no Lua state"), 1);
 }
 
-// A handler removed after its first look-up is reported once; afterwards the base window handles the
-// event as if there had never been one.
+// A handler removed after its first look-up is still called: the failed call is reported once, answers
+// false, and the base window does not route the event in its place.
 TEST_F(WindowLua, RemovedHandlerIsReportedOnce)
 {
     ASSERT_TRUE(Run("moves = 0\n"
@@ -186,15 +186,14 @@ TEST_F(WindowLua, RemovedHandlerIsReportedOnce)
     for (int i = 0; i < 4; ++i) Move(115, 116 + i);
     Frame();
     EXPECT_EQ(Reports("can't find function handlers.OnMouseMove"), 1);
-    // The first call found nothing and fell back; the rest went straight to the base window (the probe
-    // hears the hit-test passes only).
-    EXPECT_EQ(m_Probe->events.size(), 4u);
-    // Setting the table again looks again.
+    EXPECT_TRUE(m_Probe->events.empty());
+    // Put back, it is called again as it stands.
     ASSERT_TRUE(Run("function handlers.OnMouseMove() moves = moves + 10 return true end"));
-    m_Window->SetLuaTable("handlers");
     Move(115, 115);
     Frame();
     EXPECT_EQ(Get("moves"), "22");
+    EXPECT_TRUE(m_Probe->events.empty());
+    EXPECT_EQ(Reports("can't find function handlers.OnMouseMove"), 1);
 }
 
 // The window's state is destroyed by the scripts: nothing is called any more, and nothing breaks.

@@ -31,6 +31,11 @@ TEST(SdlShellPlatform, OpensAWindowAndDeliversItsMessages)
     EXPECT_TRUE(platform.SetWindowText(window, u"Demo \u0418\u0433\u0440\u0430 1.2"));
     EXPECT_STREQ(SDL_GetWindowTitle(CSdlShellPlatform::GetSdlWindow(window)),
                  "Demo \xD0\x98\xD0\xB3\xD1\x80\xD0\xB0 1.2");
+    // A title from damaged data is cut to what a window manager takes, on a character's edge.
+    EXPECT_TRUE(platform.SetWindowText(window, u"x" + std::u16string(5u << 20, u'\u0418')));
+    const std::string title = SDL_GetWindowTitle(CSdlShellPlatform::GetSdlWindow(window));
+    EXPECT_EQ(title.size(), 4095u);
+    EXPECT_EQ(title.substr(0, 3), "x\xD0\x98");
 
     RECT client;
     ASSERT_TRUE(platform.GetClientRect(window, client));

@@ -384,6 +384,10 @@ TEST_F(AudioManagerTest, ParametersByIdChangeLaterStartsAndByInstanceTheRunningO
     Run(100);
     EXPECT_NEAR(Manager().GetPosition(id), 1600.0, 0.1);
     EXPECT_NEAR(Manager().GetLength(id), 2000.0, 0.1);
+    // Past the end the channel does not move, but the instance is in the map: true.
+    EXPECT_TRUE(Manager().SetPosition(id, 50));
+    EXPECT_LT(Manager().GetPosition(id), 2000.0);
+    EXPECT_FALSE(Manager().SetPosition(12345u, 1));
     EXPECT_EQ(Manager().GetMaxVolume(id), 100.0f);
     EXPECT_EQ(Manager().GetPosition(12345u), 0.0);
     EXPECT_FALSE(Manager().SetVolume(12345u, 1));

@@ -187,6 +187,47 @@ TEST_F(SoundsLoaderTest, TheCacheRoundTripsWithHashesAndIsPreferredToTheXml)
     EXPECT_FALSE(cached.SaveBindump());
 }
 
+// What the loader writes from awkward declarations reads back through its own reader: values with zero
+// bytes (cut there, as a String takes a text), the longest id, file and group, empty values.
+TEST_F(SoundsLoaderTest, AwkwardDeclarationsWriteACacheThatReadsBack)
+{
+    using namespace std::string_literals;
+    const std::string id(87, 'i'), file(119, 'f'), group(87, 'g');
+    folder.Write("properties/sounds.xml",
+                 "<?xml version=\"1.0\"?><sounds><sound id=\"z\0hidden\" file=\"a\0.wav\" "
+                 "group_template=\"m\0x\" volume=\"5\0\"/>"s +
+                     "<sound id=\"" + id + "\" file=\"" + file + "\" group_template=\"" + group + "\"/>" +
+                     "<sound id=\"\" file=\"\" group_template=\"\"/><sound id=\"y\0"s + id + id +
+                     "\"/></sounds>"s);
+    CSoundsLoader loader;
+    ASSERT_TRUE(loader.Load());
+    ASSERT_EQ(loader.GetRecords().size(), 4u);
+    ASSERT_TRUE(loader.SaveBindump());
+
+    CSoundsLoader cached;
+    ASSERT_TRUE(cached.Load());
+    EXPECT_FALSE(cached.IsBuiltFromXml());
+    EXPECT_EQ(log.Count("damaged"), 0u);
+    ASSERT_EQ(cached.GetRecords().size(), 4u);
+    for (size_t k = 0; k < 4; ++k)
+    {
+        const SoundTypeRecord &x = loader.GetRecords()[k], &y = cached.GetRecords()[k];
+        EXPECT_EQ(std::string(y.id.c_str()), std::string(x.id.c_str())) << k;
+        EXPECT_EQ(std::string(y.file.c_str()), std::string(x.file.c_str())) << k;
+        EXPECT_EQ(std::string(y.group.c_str()), std::string(x.group.c_str())) << k;
+        EXPECT_EQ(y.volume, x.volume) << k;
+    }
+    const SoundTypeRecord& z = cached.GetRecords()[0];
+    EXPECT_STREQ(z.id.c_str(), "z");
+    EXPECT_STREQ(z.file.c_str(), "a");
+    EXPECT_STREQ(z.group.c_str(), "m");
+    EXPECT_EQ(z.volume, 5.0f);
+    EXPECT_EQ(cached.GetRecords()[1].id.length(), 87u);
+    EXPECT_EQ(cached.GetRecords()[1].file.length(), 119u);
+    EXPECT_TRUE(cached.GetRecords()[2].id.empty());
+    EXPECT_STREQ(cached.GetRecords()[3].id.c_str(), "y");
+}
+
 TEST_F(SoundsLoaderTest, ADamagedCacheIsReportedAndTheXmlReadInstead)
 {
     folder.Write("properties/sounds.xml",

@@ -1,6 +1,6 @@
 // Damages generated Ogg clips on purpose, keeping the pages' checksums right so the damage reaches the
-// decoders: the pages of a file, a bit flipped inside a stream's packet, a page's granule rewritten, the
-// frame width of a Theora stream's first header rewritten.
+// decoders: the pages of a file, a bit flipped inside a stream's packet, packets marked as headers, a
+// page's granule rewritten, the frame width of a Theora stream's first header rewritten.
 #pragma once
 
 #include <ogg/ogg.h>
@@ -93,6 +93,33 @@ inline bool FlipBitInPacket(std::vector<uint8_t>& file, uint32_t serial, int ind
         if (length > 0) return false; // a packet continued on the next page: not used by these clips' headers
     }
     return false;
+}
+
+// Sets the top bit of the first byte of every packet of the stream from index on, so a Theora decoder
+// takes each for a header packet out of place and refuses it.
+inline int MarkPacketsAsHeaders(std::vector<uint8_t>& file, uint32_t serial, int index)
+{
+    int packet = 0, marked = 0;
+    for (const OggPageSpan& p : OggPages(file))
+    {
+        if (p.serial != serial) continue;
+        bool first = (file[p.offset + 5] & 1) == 0; // not the rest of a packet from the page before
+        size_t at = p.offset + p.headerLength;
+        for (size_t i = 0; i < p.headerLength - 27; ++i)
+        {
+            const uint8_t lace = file[p.offset + 27 + i];
+            if (first && lace > 0 && packet >= index)
+            {
+                file[at] |= 0x80;
+                ++marked;
+            }
+            first = lace < 255;
+            at += lace;
+            if (lace < 255) ++packet;
+        }
+        FixChecksum(file, p);
+    }
+    return marked;
 }
 
 // Sets the granule of the stream's last page.

@@ -26,9 +26,15 @@ void CParticleObject::SetParticle(const StringA88& templateId)
 {
     m_System.Reset();
     if (!templateId.empty()) m_System.LoadById(templateId);
-    m_System.Advance(uint32_t(m_AdvanceTime), kAdvanceStepMs);
+    PreRun();
     m_BaseEmission = m_System.GetEmission();
     m_BaseEmitterSize = m_System.GetEmiterSize();
+}
+
+void CParticleObject::PreRun()
+{
+    // An advance time from data may be years: only the part a player could see is run.
+    m_System.Advance(m_System.VisiblePreRun(uint32_t(m_AdvanceTime), kAdvanceStepMs), kAdvanceStepMs);
 }
 
 FloatVector CParticleObject::Box() const
@@ -134,12 +140,12 @@ void CParticleObject::SetCustomFlags(int flags)
         if (m_System.IsTimerPaused() && (flags & CustomResume))
         {
             m_System.PauseTimer(false);
-            m_System.Advance(uint32_t(m_AdvanceTime), kAdvanceStepMs);
+            PreRun();
         }
         if (!m_System.IsTimerPaused() && (flags & CustomRestart))
         {
             m_System.Reset();
-            m_System.Advance(uint32_t(m_AdvanceTime), kAdvanceStepMs);
+            PreRun();
         }
         if (!m_System.IsTimerPaused() && (flags & CustomStop))
         {
@@ -161,7 +167,7 @@ void CParticleObject::Play()
         else
         {
             m_System.PauseTimer(false);
-            m_System.Advance(uint32_t(m_AdvanceTime), kAdvanceStepMs);
+            PreRun();
         }
     }
     CClipObject::Play();

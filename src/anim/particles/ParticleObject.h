@@ -71,6 +71,7 @@ public:
     void SetPosDirect(const FloatVector& pos) override;
 
 private:
+    void PreRun();
     // The box of the object: the template's emitter size, each side at least the minimum, times the scale.
     FloatVector Box() const;
     bool HasCustomFlagInKeyPoints(int flag) const;

@@ -166,6 +166,19 @@ void CParticleSystem::Advance(uint32_t total, uint32_t step)
     Step(uint32_t(total - done));
 }
 
+uint32_t CParticleSystem::VisiblePreRun(uint32_t total, uint32_t step) const
+{
+    const double life = m_Template.lifeMax > 0 ? double(m_Template.lifeMax) : 0.0;
+    const double margin = 2.0 * double(step);
+    double visible = life + margin;
+    const int flags = m_Template.flags;
+    // A timed system emits until its own life ends, which a shorter pre-run would move.
+    if (!(flags & (ParticleBurst | ParticleContinuous)))
+        visible += std::max(double(m_Template.systemLife), 0.0);
+    visible = std::min(visible, double(kMaxPreRunMs));
+    return double(total) <= visible ? total : uint32_t(visible);
+}
+
 bool CParticleSystem::IsDead() const
 {
     const int flags = m_Template.flags;

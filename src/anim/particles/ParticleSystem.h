@@ -69,6 +69,11 @@ public:
     void Step(uint32_t ms);
     // Runs forward by total ms in steps of step ms, moving the timer along.
     void Advance(uint32_t total, uint32_t step);
+    // The part of a pre-run of total ms a player could tell from a shorter one: past the longest
+    // particle life (and, for a timed system, its own life) more steps change nothing to be seen.
+    // Never beyond kMaxPreRunMs.
+    uint32_t VisiblePreRun(uint32_t total, uint32_t step) const;
+    static constexpr uint32_t kMaxPreRunMs = 600000;
     void Render(CRenderer& renderer) const;
 
     int GetLifeParticlesCount() const { return m_LiveCount; }

@@ -117,8 +117,12 @@ void SetAttribute(ParticleTemplate& t, misc::XmlSlice name, misc::XmlSlice value
             break;
         }
         case Kind::Text:
-            reinterpret_cast<StringA88*>(field)->assign(text.data(), text.size());
+        {
+            // Cut at a zero byte, as a String takes a text: the cache then reads back as written.
+            const std::string_view cut = text.substr(0, text.find('\0'));
+            reinterpret_cast<StringA88*>(field)->assign(cut.data(), cut.size());
             break;
+        }
         }
         return;
     }
@@ -158,12 +162,6 @@ void ParseFile(const std::u16string& path, std::vector<ParticleTemplate>& list)
     core::UnmapFile(data);
 }
 
-// Lookups compare stored hashes first, so a cache string must carry its own, computed hash.
-bool IsCheckedString(const StringA88& s)
-{
-    return core::IsWellFormedCacheString(s) && s.StoredHash() != 0;
-}
-
 } // namespace
 
 CParticlesLoader& CParticlesLoader::Instance()
@@ -198,7 +196,7 @@ bool CParticlesLoader::ValidateBindump(const ParticleTemplate* records, uint32_t
     for (uint32_t i = 0; i < count; ++i)
     {
         const ParticleTemplate& r = records[i];
-        if (!IsCheckedString(r.id) || !IsCheckedString(r.textureId))
+        if (!core::IsWellFormedCacheString(r.id) || !core::IsWellFormedCacheString(r.textureId))
         {
             why = "record " + std::to_string(i) + " holds a broken string or a wrong hash";
             return false;

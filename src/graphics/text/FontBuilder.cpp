@@ -2,11 +2,11 @@
 
 #include "core/log/Log.h"
 #include "core/text/String.h"
+#include "core/text/NumberText.h"
 #include "core/xml/XmlParser.h"
 #include "graphics/images/Surface.h"
 #include "graphics/images/Texture.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -137,24 +137,19 @@ struct Parser
     WorkGlyph current;
     std::map<uint16_t, WorkGlyph> glyphs;
 
-    // Locale-free whole-token integer, clamped into [low, high]; anything else is 0 and noted.
+    // The leading number of the token, read like every number of the data ("5.0" is 5, "-2.5" is -2),
+    // clamped into [low, high]; a token without a number is 0, and that and a clamp are noted.
     int64_t Integer(std::string_view token, int64_t low, int64_t high)
     {
+        if (!StartsWithNumber(token)) clamped = true;
+        return Clamp(core::ReadLeadingInt32(token), low, high);
+    }
+    static bool StartsWithNumber(std::string_view token)
+    {
         token = Trim(token);
-        if (token.size() > 1 && token[0] == '+' && token[1] != '-') token.remove_prefix(1);
-        int64_t value = 0;
-        const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-        if (error == std::errc::result_out_of_range)
-        {
-            clamped = true;
-            return token[0] == '-' ? low : high;
-        }
-        if (error != std::errc() || end != token.data() + token.size())
-        {
-            clamped = true;
-            return 0;
-        }
-        return Clamp(value, low, high);
+        if (!token.empty() && (token[0] == '+' || token[0] == '-')) token.remove_prefix(1);
+        if (!token.empty() && token[0] == '.') token.remove_prefix(1);
+        return !token.empty() && token[0] >= '0' && token[0] <= '9';
     }
     int64_t Clamp(int64_t value, int64_t low, int64_t high)
     {
@@ -175,32 +170,17 @@ struct Parser
     // A number truncated to an integer, clamped to an unsigned 16-bit advance.
     uint16_t Advance(std::string_view token)
     {
-        token = Trim(token);
-        if (token.size() > 1 && token[0] == '+' && token[1] != '-') token.remove_prefix(1);
-        double value = 0;
-        const auto [end, error] =
-            std::from_chars(token.data(), token.data() + token.size(), value, std::chars_format::general);
-        if ((error != std::errc() && error != std::errc::result_out_of_range) ||
-            end != token.data() + token.size() || std::isnan(value))
+        float value = 0;
+        if (!core::ReadLeadingFloat(token, value))
         {
+            // Not finite as a float: "nan", or past the range one way or the other.
             clamped = true;
-            return 0;
+            token = Trim(token);
+            const bool low = token.empty() || token[0] == '-' || token[0] == 'n' || token[0] == 'N';
+            return low ? 0 : 65535;
         }
-        value = std::trunc(value);
-        if (error == std::errc::result_out_of_range)
-        {
-            // Too small a magnitude truncates to 0; too large a one is clamped.
-            const size_t e = token.find_first_of("eE");
-            if (e != std::string_view::npos && e + 1 < token.size() && token[e + 1] == '-') return 0;
-            clamped = true;
-            return token[0] == '-' ? 0 : 65535;
-        }
-        if (value < 0.0 || value > 65535.0)
-        {
-            clamped = true;
-            return value < 0.0 ? 0 : 65535;
-        }
-        return uint16_t(value);
+        if (!StartsWithNumber(token)) clamped = true;
+        return uint16_t(Clamp(int64_t(std::trunc(value)), 0, 65535));
     }
 
     void FontAttribute(int which, std::string_view value)

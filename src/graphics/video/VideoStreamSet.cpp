@@ -42,6 +42,7 @@ void CVideoStreamSet::Free()
     m_HasStream = false;
     m_Headers = 0;
     m_Granule = -1;
+    m_HasPicture = false;
     ogg_sync_reset(&m_Sync);
     th_comment_clear(&m_Comment);
     th_info_clear(&m_Info);
@@ -141,6 +142,7 @@ bool CVideoStreamSet::StartDecoder(uint32_t maxWidth, uint32_t maxHeight)
     if (!m_HasStream || m_Headers < 3 || !platform::IsPlayableTheora(m_Info, maxWidth, maxHeight))
         return false;
     m_Decoder = th_decode_alloc(&m_Info, m_Setup);
+    m_HasPicture = false;
     return m_Decoder != nullptr;
 }
 
@@ -164,6 +166,8 @@ CVideoStreamSet::Step CVideoStreamSet::DecodeStep()
     const int result = th_decode_packetin(m_Decoder, &packet, &granule);
     if (result == TH_EBADPACKET) return Step::Refused;
     if (result >= 0) m_Granule = granule;
+    // A duplicate frame (an empty packet) repeats the last picture; only a decoded one makes one.
+    if (result == 0) m_HasPicture = true;
     return Step::Decoded;
 }
 
@@ -179,7 +183,7 @@ int64_t CVideoStreamSet::GetDecodedTimeMs() const
 bool CVideoStreamSet::GetPicture(platform::YuvPicture& picture)
 {
     th_ycbcr_buffer ycbcr;
-    if (!m_Decoder || th_decode_ycbcr_out(m_Decoder, ycbcr) != 0) return false;
+    if (!m_Decoder || !m_HasPicture || th_decode_ycbcr_out(m_Decoder, ycbcr) != 0) return false;
     // 4:2:0: each chroma plane covers the luma plane at half resolution.
     if (ycbcr[0].width <= 0 || ycbcr[0].height <= 0 || 2 * ycbcr[1].width < ycbcr[0].width ||
         2 * ycbcr[1].height < ycbcr[0].height || ycbcr[2].width != ycbcr[1].width ||
@@ -220,6 +224,7 @@ void CVideoStreamSet::Rewind()
         th_decode_free(m_Decoder);
         m_Decoder = th_decode_alloc(&m_Info, m_Setup);
     }
+    m_HasPicture = false;
     m_Granule = -1;
     m_Read = 0;
 }

@@ -67,6 +67,8 @@ private:
     th_setup_info* m_Setup = nullptr;
     th_dec_ctx* m_Decoder = nullptr;
     ogg_int64_t m_Granule = -1;
+    // Whether the decoder has put out a picture since it was made: before that its planes hold nothing.
+    bool m_HasPicture = false;
 };
 
 } // namespace ko::graphics

@@ -6,6 +6,7 @@
 #include "graphics/images/Image.h"
 #include "gui/Cursor.h"
 #include "gui/SelfHold.h"
+#include "gui/TileSteps.h"
 #include "gui/WidgetLoading.h"
 #include "gui/WidgetSound.h"
 #include "gui/widgets/ImageWidget.h"
@@ -31,14 +32,6 @@ const int kAllAnchors =
 // press end anywhere.
 const int kButtonMask = CWidget::BroadcastOnMouseMove | CWidget::BroadcastOnMouseUp;
 constexpr std::size_t kMaxXmlText = 65535;
-
-int RoundUpToStep(int middle, int step)
-{
-    if (step == 0 || middle % step == 0) return middle;
-    const int64_t grown = (int64_t(middle) / step + 1) * int64_t(step);
-    return int(
-        std::clamp<int64_t>(grown, std::numeric_limits<int>::min() / 4, std::numeric_limits<int>::max() / 4));
-}
 
 void SetAlpha(CImageWidget& image, int alpha)
 {
@@ -179,11 +172,15 @@ void CButtonWidget::SetSize(float width, float height)
 {
     CBaseWidget::SetSize(width, height);
     if ((m_TileStepX == 0 && m_TileStepY == 0) || !m_StateImages[StateNormal]) return;
-    const IntVector texture = m_StateImages[StateNormal]->GetImage().GetTextureSize();
-    const IntVector corner(texture.x / 3, texture.y / 3);
-    const IntVector inner(TruncToInt(width - 2.0f * corner.x), TruncToInt(height - 2.0f * corner.y));
-    const IntVector grown(RoundUpToStep(inner.x, m_TileStepX), RoundUpToStep(inner.y, m_TileStepY));
-    if (grown != inner) SetSize(float(grown.x + 2 * corner.x), float(grown.y + 2 * corner.y));
+    // The size set again is not rounded again: it may not be a float of its own whole numbers.
+    if (m_TileRounding) return;
+    if (const auto grown = TileStepSize(m_StateImages[StateNormal]->GetImage().GetTextureSize(),
+                                        IntVector(m_TileStepX, m_TileStepY), width, height))
+    {
+        m_TileRounding = true;
+        SetSize(grown->x, grown->y);
+        m_TileRounding = false;
+    }
 }
 
 FloatVector CButtonWidget::GetPreferredSize() const

@@ -86,6 +86,7 @@ private:
     StringA88 m_SoundOnDisabledPress;
     int m_TileStepX = 0;
     int m_TileStepY = 0;
+    bool m_TileRounding = false;
 };
 
 typedef boost::intrusive_ptr<CButtonWidget> CButtonWidgetPtr;

@@ -134,5 +134,15 @@ std::string Utf16ToUtf8(const std::u16string& text)
     return out;
 }
 
+std::string Utf16ToUtf8Cut(const std::u16string& text, std::size_t maxBytes)
+{
+    std::string out = Utf16ToUtf8(text.size() > maxBytes ? text.substr(0, maxBytes) : text);
+    if (out.size() <= maxBytes) return out;
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;
+    out.resize(end);
+    return out;
+}
+
 } // namespace platform
 } // namespace ko

@@ -11,6 +11,8 @@ namespace platform
 
 std::u16string Utf8ToUtf16(const std::string& text);
 std::string Utf16ToUtf8(const std::u16string& text);
+// The text as UTF-8 in at most maxBytes bytes, cut before the first character that does not fit.
+std::string Utf16ToUtf8Cut(const std::u16string& text, std::size_t maxBytes);
 
 } // namespace platform
 } // namespace ko

@@ -284,6 +284,28 @@ TEST_P(ParticleObjectTest, APositionMovesAFixedEmitterInTheWorldAndALooseOneInTh
     EXPECT_EQ(Px(340, 200), 0xFF000000u);
 }
 
+// An advance time of years from a damaged clip pre-runs only what can be seen: the clip loads at once,
+// with the particles of a pre-run one life long.
+TEST_P(ParticleObjectTest, HugeAdvanceTimesPreRunOnlyWhatShows)
+{
+    const std::string tiny =
+        "<Clip id=\"tiny\"><particle id=\"o\" vis=\"true\" p_id=\"zero\" adv_time=\"2000000000\"/></Clip>";
+    ASSERT_LE(tiny.size(), 140u);
+    auto clip = [](const char* id, const char* advance)
+    {
+        return ClipXml(id, std::string("<particle id=\"o\" vis=\"true\" p_id=\"zero\" adv_time=\"") +
+                               advance + "\" py=\"" + Square(50) + "\" c=\"-1\">" + Kp(0, 0, 50) +
+                               Kp(900, 0, 50) + "</particle>");
+    };
+    DeclareClips(tiny + clip("huge", "2000000000") + clip("life", "1040"));
+    EXPECT_EQ(Object(Load("tiny")).GetAdvanceTime(), 2000000000);
+    misc::ResetRandomForTests();
+    const int count = Object(Load("huge")).GetSystem().GetLifeParticlesCount();
+    EXPECT_GT(count, 90);
+    misc::ResetRandomForTests();
+    EXPECT_EQ(Object(Load("life")).GetSystem().GetLifeParticlesCount(), count);
+}
+
 TEST_P(ParticleObjectTest, PreRunsAreNeverNegativeAndCopiesOwnTheirTimers)
 {
     DeclareClips(

@@ -766,5 +766,33 @@ TEST_F(ParticleSystemTest, TheUnusedSettersStoreIntoTheTemplate)
     EXPECT_EQ(system->GetFlags(), 0x12345);
 }
 
+// How much of a pre-run shows: one particle life (and a timed system's own life) and two steps, never
+// more than the cap.
+TEST(ParticlePreRun, OnlyWhatAPlayerCouldSeeIsRun)
+{
+    ParticleWorld world;
+    world.Declare("<particle id=\"run\" flags=\"2048\" life_time_max=\"1000\"/>"
+                  "<particle id=\"burst\" flags=\"4096\" life_time_max=\"500\"/>"
+                  "<particle id=\"timed\" system_life_time=\"3000\" life_time_max=\"1000\"/>"
+                  "<particle id=\"forever\" system_life_time=\"1e9\" life_time_max=\"1e30\"/>"
+                  "<particle id=\"none\" flags=\"2048\"/>");
+    const struct
+    {
+        const char* id;
+        uint32_t total, run;
+    } cases[] = {
+        {"run", 500, 500},
+        {"run", 2000000000u, 1040},
+        {"burst", 4000, 540},
+        {"timed", 3500, 3500},
+        {"timed", 2000000000u, 4040},
+        {"forever", 2000000000u, 600000},
+        {"none", 2000000000u, 40},
+        {"run", 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(world.Make(c.id)->VisiblePreRun(c.total, 20), c.run) << c.id << " " << c.total;
+}
+
 } // namespace
 } // namespace ko::graphics::testing

@@ -346,6 +346,55 @@ void PutU16(std::string& b, size_t at, uint16_t v)
     std::memcpy(&b[at], &v, 2);
 }
 
+// A cache whose strings carry no computed hash (0) is whole: shipped without the XML, every template
+// loads and is found.
+TEST_F(ParticlesCacheTest, HashesNeverComputedAreAccepted)
+{
+    WriteXml();
+    ASSERT_TRUE(Load().SaveBindump());
+    std::string bytes = ReadWholeFile(CachePath());
+    for (size_t record = 0; record < 3; ++record)
+    {
+        PutU16(bytes, record * 384 + 4, 0);
+        PutU16(bytes, record * 384 + 288 + 4, 0);
+    }
+    std::filesystem::remove(folder / "properties/particle.xml");
+    folder.Write("properties/particles.bindump", bytes);
+    CParticlesLoader& loader = Load();
+    EXPECT_EQ(log.Count("damaged"), 0u);
+    EXPECT_FALSE(loader.IsOwned());
+    ASSERT_EQ(loader.GetCount(), 3u);
+    for (const char* id : {"a", "b", "c"}) EXPECT_NE(loader.FindParticle(StringA88(id)), nullptr) << id;
+    EXPECT_STREQ(loader.FindParticle(StringA88("c"))->textureId.c_str(), "t3");
+    EXPECT_TRUE(loader.FindParticle(StringA88("a"))->textureId.empty());
+}
+
+// What the loader writes from awkward declarations reads back through its own reader, byte for byte:
+// zero bytes in values (cut there, as a String takes a text), the longest ids, empty values.
+TEST_F(ParticlesCacheTest, AwkwardDeclarationsWriteACacheThatReadsBack)
+{
+    using namespace std::string_literals;
+    const std::string longest(87, 'l'), tooLong(120, 'x');
+    folder.Write("properties/particle.xml",
+                 Xml("<p><particle id=\"z\0hidden\" tex_id=\"t\0x\"/>"s + "<particle id=\"" + longest +
+                     "\" tex_id=\"" + longest + "\"/><particle id=\"\" tex_id=\"\"/><particle id=\"" +
+                     tooLong + "\"/><particle id=\"\0\"/></p>"s));
+    CParticlesLoader& loader = Load();
+    ASSERT_EQ(loader.GetCount(), 5u);
+    const std::string built = Records();
+    ASSERT_TRUE(loader.SaveBindump());
+    EXPECT_EQ(ReadWholeFile(CachePath()), built);
+    log.Clear();
+    Load();
+    EXPECT_EQ(log.Count("damaged"), 0u);
+    EXPECT_FALSE(loader.IsOwned());
+    EXPECT_EQ(Records(), built);
+    ASSERT_NE(loader.FindParticle(StringA88("z")), nullptr);
+    EXPECT_STREQ(loader.FindParticle(StringA88("z"))->textureId.c_str(), "t");
+    EXPECT_NE(loader.FindParticle(StringA88(longest.c_str())), nullptr);
+    EXPECT_NE(loader.FindParticle(StringA88("")), nullptr);
+}
+
 TEST_F(ParticlesCacheTest, ADamagedCacheIsRefusedAndTheXmlRead)
 {
     const Damage damages[] = {
@@ -357,7 +406,6 @@ TEST_F(ParticlesCacheTest, ADamagedCacheIsRefusedAndTheXmlRead)
         {"an id with a hole", [](std::string& b) { b[8] = '\0'; }},
         {"a texture id without its end", [](std::string& b) { b[384 + 288 + 8 + 2] = 'x'; }},
         {"a wrong id hash", [](std::string& b) { b[4] ^= 1; }},
-        {"an id hash never computed", [](std::string& b) { PutU16(b, 4, 0); }},
         {"a wrong texture id hash", [](std::string& b) { b[2 * 384 + 288 + 4] ^= 1; }},
     };
     WriteXml();

@@ -171,6 +171,34 @@ const std::vector<PropertiesCase>& PropertiesCases()
              EXPECT_EQ(f.GetKerning(f.FindGlyph('b'), 0xFFFF), 0);
              EXPECT_EQ(f.GetKerning(nullptr, 'b'), 0);
          }},
+        // Awkward values still build a block its reader takes (checked for every case below): zero bytes,
+        // empty values, a code that is only a zero byte.
+        {"ZeroBytesAndEmptyValues",
+         Doc(std::string("<Font Space=\"4\0\" Padding=\"\" KernPairs=\"A\0 AV\" KernData=\"\0 -1\">"
+                         "<Char Rect=\"0 0 8 15\" Width=\"9\" Code=\"A\"/><Char Width=\"\" Code=\"\0\"/>"
+                         "<Char Code=\"V\"/></Font>",
+                         152)),
+         [](const CFont& f)
+         {
+             EXPECT_EQ(f.GetSpaceWidth(), 4);
+             ASSERT_NE(f.FindGlyph('A'), nullptr);
+             // The pairs' text ends at its zero byte, as a wide string takes it.
+             EXPECT_EQ(f.GetKerning(f.FindGlyph('V'), 'A'), 0);
+         },
+         1},
+        // Numbers are read as every loader reads them: the leading number, without a warning.
+        {"LeadingNumbersOfDecimalTexts",
+         Doc("<Font Space=\"5.0\" LineGap=\" 3px\" KernPairs=\"AV\" KernData=\"-2.5\"><Char Rect=\"0 0 8 "
+             "15\" "
+             "Width=\"10.5\" Code=\"A\"/><Char Width=\"+7.9e0\" Code=\"V\"/></Font>"),
+         [](const CFont& f)
+         {
+             EXPECT_EQ(f.GetSpaceWidth(), 5);
+             EXPECT_EQ(f.GetLineSpacing(), 3);
+             EXPECT_EQ(f.GetKerning(f.FindGlyph('V'), 'A'), -2);
+             EXPECT_EQ(f.FindGlyph('A')->advance, 10);
+             EXPECT_EQ(f.FindGlyph('V')->advance, 7);
+         }},
         {"ValuesBeyondTheirFieldsAreClamped",
          Doc("<Font Padding=\"1 x 99999999999 4\" Space=\"70000\" PixHeight=\"2147483647\" "
              "Baseline=\"-2147483648\" "
@@ -191,7 +219,7 @@ const std::vector<PropertiesCase>& PropertiesCases()
              EXPECT_EQ(f.FindGlyph('c')->advance, 0);
              EXPECT_EQ(f.FindGlyph('d')->advance, 65535);
              EXPECT_EQ(f.GetKerning(f.FindGlyph('b'), 'a'), 32767);
-             EXPECT_EQ(f.GetKerning(f.FindGlyph('a'), 'b'), 0);
+             EXPECT_EQ(f.GetKerning(f.FindGlyph('a'), 'b'), -1); // the leading number of "-1e3"
              // Huge metrics still lay text out and measure it without overflowing.
              EXPECT_EQ(f.GetStringWidth(u"ab"), 65535u + 32767u);
          },

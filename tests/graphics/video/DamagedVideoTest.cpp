@@ -1,6 +1,7 @@
 // Damaged and unplayable files through all three video classes: each is refused or plays to a clean end.
 #include "graphics/video/OpaqueVideo.h"
 #include "graphics/video/TranslucentVideo.h"
+#include "graphics/video/VideoStreamSet.h"
 #include "graphics/video/VideoFixture.h"
 
 #include <gtest/gtest.h>
@@ -61,4 +62,35 @@ TEST_F(DamagedVideoTest, EveryClassRefusesOrEndsCleanly)
     // The cuts late in the data and the whole clips still load.
     for (int i = 0; i < 3; ++i) EXPECT_GT(loaded[i], 10) << i;
     for (const auto& [id, instance] : sounds.instances) EXPECT_TRUE(instance.stopped) << id;
+}
+
+// A clip whose decoder refuses every picture packet has no picture: nothing is converted from planes
+// the decoder never filled, and the clips that need a first picture do not load.
+TEST_F(DamagedVideoTest, NoPictureDecodedNothingConverted)
+{
+    videogen::Options o = ko::test::ClipOptions(32, 32, 4);
+    std::vector<uint8_t> bytes = videogen::MakeClip(o);
+    ASSERT_GT(ko::test::MarkPacketsAsHeaders(bytes, ko::test::TheoraSerial(bytes), 3), 0);
+    const std::string path = Write("refused.ogv", bytes);
+
+    CVideoStreamSet set;
+    ASSERT_TRUE(set.Load(path.c_str()));
+    ASSERT_TRUE(set.StartDecoder(4096, 4096));
+    platform::YuvPicture picture;
+    for (int step = 0; step < 8 && set.DecodeStep() != CVideoStreamSet::Step::Ended;) ++step;
+    EXPECT_FALSE(set.GetPicture(picture));
+
+    COpaqueVideo opaque;
+    CTranslucentVideo translucent;
+    EXPECT_FALSE(opaque.LoadFromFile(path.c_str()));
+    EXPECT_FALSE(translucent.LoadFromFile(path.c_str(), path.c_str()));
+    opaque.Draw(*m_Renderer, 0, 0);
+    translucent.Draw(*m_Renderer, 0, 0);
+
+    // The same clip whole has its picture after the first step.
+    CVideoStreamSet whole;
+    ASSERT_TRUE(whole.Load(Write("whole.ogv", o).c_str()));
+    ASSERT_TRUE(whole.StartDecoder(4096, 4096));
+    for (int h = 0; h < 4; ++h) whole.DecodeStep();
+    EXPECT_TRUE(whole.GetPicture(picture));
 }

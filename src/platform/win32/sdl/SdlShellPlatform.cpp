@@ -22,6 +22,15 @@ HWND ToHandle(SDL_Window* w)
     return reinterpret_cast<HWND>(w);
 }
 
+// X refuses a title property past its request size, and Xlib's default handler then ends the
+// process: a title from data is cut to what every window manager takes.
+constexpr std::size_t kMaxTitleBytes = 4096;
+
+std::string WindowTitle(const std::u16string& text)
+{
+    return Utf16ToUtf8Cut(text, kMaxTitleBytes);
+}
+
 bool IsCaptioned(DWORD style)
 {
     return (style & WS_CAPTION) == WS_CAPTION || (style & WS_THICKFRAME) != 0;
@@ -121,7 +130,7 @@ HWND CSdlShellPlatform::CreateWindowEx(DWORD exStyle, const std::u16string& clas
     Uint32 flags = (style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (!IsCaptioned(style)) flags |= SDL_WINDOW_BORDERLESS;
     if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
-    SDL_Window* w = SDL_CreateWindow(Utf16ToUtf8(title).c_str(), x, y, width, height, flags);
+    SDL_Window* w = SDL_CreateWindow(WindowTitle(title).c_str(), x, y, width, height, flags);
     if (!w) return nullptr;
     m_Window = w;
     m_Style = style;
@@ -210,7 +219,7 @@ bool CSdlShellPlatform::SetWindowText(HWND window, const std::u16string& text)
 {
     SDL_Window* w = Find(window);
     if (!w) return false;
-    SDL_SetWindowTitle(w, Utf16ToUtf8(text).c_str());
+    SDL_SetWindowTitle(w, WindowTitle(text).c_str());
     return true;
 }
 
