@@ -1,0 +1,76 @@
+// One level of the quest: its scenes, its two level scripts, the object under the mouse, and its two
+// XML forms (the full editing form and the partial form of the player's saves).
+#pragma once
+
+#include "quest/model/Scene.h"
+
+#include "lua/GenericIterator.h"
+
+#include <list>
+#include <string>
+
+namespace qe
+{
+
+class CLevel : public CTreeNode
+{
+public:
+    enum Scripts
+    {
+        ScriptLevel = 0,
+        ScriptStart = 1,
+        ScriptCount = 2
+    };
+    using SceneList = std::list<CScenePtrT>;
+    using SceneIterator = ko::misc::CGenericIterator<SceneList>;
+    using ConstSceneIterator = ko::misc::CConstGenericIterator<SceneList>;
+
+    CLevel() = default;
+    // A copy shares nothing: the scenes are cloned.
+    CLevel(const CLevel& other);
+    ~CLevel() override;
+
+    virtual void RemoveScene(CScene* scene);
+    virtual void InsertScene(const CScenePtrT& scene, const CScene* after);
+
+    const StringA88& GetId() const { return m_Id; }
+    void SetId(const StringA88& id) { m_Id = id; }
+    const std::string& GetLuaScript(int index) const;
+    void SetLuaScript(const std::string& text, int index);
+    void RunLevelScript();
+    void RunStartLevelScript();
+
+    unsigned EnumScenes() const { return unsigned(m_Scenes.size()); }
+    const SceneList& GetSceneList() const { return m_Scenes; }
+    SceneIterator GetScenes() { return SceneIterator(m_Scenes); }
+    ConstSceneIterator GetScenes() const { return ConstSceneIterator(m_Scenes); }
+    CScene* GetSceneById(const StringA88& id) const;
+    void UpdateLinks();
+    void ClearObjectsList() { m_Scenes.clear(); }
+
+    CBaseSceneObject* FindObjectById(const StringA88& sceneId, const StringA88& objectId, bool searchGroups,
+                                     bool includeRemoved) const;
+    // Removes the last top-level object with that id from its scene.
+    void RemoveObject(const StringA88& objectId);
+
+    CBaseSceneObject* GetFocusedObject() const { return m_FocusedObject.Get(); }
+    bool GetShowChildSceneAreas() const { return m_ShowChildSceneAreas; }
+    void SetShowChildSceneAreas(bool show) { m_ShowChildSceneAreas = show; }
+
+    void Load(const ko::core::CSettingsGroup* node, bool partial);
+    // Opens its "level" element inside element.
+    void Save(ko::misc::CXmlElement& element, bool partial) const;
+    // The caller owns the copy.
+    CLevel* Clone() const { return new CLevel(*this); }
+
+private:
+    SceneList m_Scenes;
+    StringA88 m_Id;
+    std::string m_Scripts[ScriptCount];
+    CTreeLink<CBaseSceneObject> m_FocusedObject;
+    bool m_ShowChildSceneAreas = true;
+};
+
+using CLevelPtrT = boost::intrusive_ptr<CLevel>;
+
+} // namespace qe

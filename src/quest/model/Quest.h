@@ -1,0 +1,45 @@
+// The whole quest: every level, read from "properties/quest.xml" and written back in the full form.
+#pragma once
+
+#include "quest/model/Level.h"
+
+#include "lua/GenericIterator.h"
+
+#include <list>
+#include <string>
+
+namespace qe
+{
+
+class CQuest : public CTreeNode
+{
+public:
+    using LevelList = std::list<CLevelPtrT>;
+    using LevelIterator = ko::misc::CGenericIterator<LevelList>;
+    using ConstLevelIterator = ko::misc::CConstGenericIterator<LevelList>;
+
+    CQuest() = default;
+    // A copy holds the same levels.
+    CQuest(const CQuest& other) : CTreeNode(other), m_Levels(other.m_Levels) {}
+    ~CQuest() override;
+
+    virtual void RemoveLevel(CLevel* level);
+    virtual void InsertLevel(const CLevelPtrT& level, const CLevel* after);
+
+    void Load();
+    // False when the file could not be written (the old one stays whole).
+    bool Save(const std::u16string& path) const;
+    unsigned EnumLevels() const { return unsigned(m_Levels.size()); }
+    const LevelList& GetLevelList() const { return m_Levels; }
+    LevelIterator GetLevels() { return LevelIterator(m_Levels); }
+    ConstLevelIterator GetLevels() const { return ConstLevelIterator(m_Levels); }
+    CLevel* GetLevelById(const StringA88& id) const;
+    void UpdateLinks();
+
+private:
+    LevelList m_Levels;
+};
+
+using CQuestPtrT = boost::intrusive_ptr<CQuest>;
+
+} // namespace qe

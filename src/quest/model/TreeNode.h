@@ -1,0 +1,64 @@
+// The reference-counted base of the quest tree (quest, levels, scenes, scene objects), with what every
+// node shares: a life token that back links watch, and the integer handle scripts may keep for it.
+#pragma once
+
+#include "core/memory/RefCountedObj.h"
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <memory>
+
+namespace qe
+{
+
+class CTreeNode : public ko::misc::CRefCountedObj
+{
+public:
+    CTreeNode() = default;
+    // A copy is a new node with a life and a handle of its own.
+    CTreeNode(const CTreeNode&) : CRefCountedObj() {}
+    CTreeNode& operator=(const CTreeNode&) { return *this; }
+    ~CTreeNode() override;
+
+    virtual bool IsSelected() const { return false; }
+    virtual void SetSelected(bool) {}
+
+    // Expires when the node is destroyed (or starts to be), so links kept elsewhere read null.
+    std::weak_ptr<const void> GetLifeToken() const { return m_Life; }
+
+protected:
+    // Containers call it first in their destructors: while their members go, links to them read null.
+    void ExpireLife() { m_Life.reset(); }
+
+private:
+    friend int TreeNodeToInt(const CTreeNode* node);
+    std::shared_ptr<const void> m_Life = std::make_shared<char>(0);
+    int m_Handle = 0;
+};
+
+// A plain, non-owning link to a node that reads null once the node is gone.
+template <class T> class CTreeLink
+{
+public:
+    CTreeLink() = default;
+    CTreeLink(T* node) { Reset(node); }
+    void Reset(T* node)
+    {
+        m_Node = node;
+        m_Life = node ? node->GetLifeToken() : std::weak_ptr<const void>();
+    }
+    T* Get() const { return m_Life.expired() ? nullptr : m_Node; }
+    operator T*() const { return Get(); }
+    T* operator->() const { return Get(); }
+
+private:
+    T* m_Node = nullptr;
+    std::weak_ptr<const void> m_Life;
+};
+
+// Scripts keep nodes as integers: a node gets one positive handle on first request, never reused;
+// an unknown handle, or one whose node is gone, gives null. Null gives 0.
+int TreeNodeToInt(const CTreeNode* node);
+CTreeNode* IntToIntTreeNode(int handle);
+
+} // namespace qe
