@@ -6,6 +6,7 @@
 #include "core/files/GamePackWriter.h"
 
 #include "graphics/ImageWriters.h"
+#include "support/AlphaMasks.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -29,64 +30,26 @@ const char* const kRejected =
     "Textures alpha bindump is corrupted or has another version. Current revision: 2, "
     "bindump's revision";
 
-struct Mask
-{
-    Mask(std::string n, uint16_t w, uint16_t h, uint8_t o, bool u = false, uint8_t v = 0)
-        : name(std::move(n)), width(w), height(h), orientation(o), uniform(u), value(v)
-    {
-    }
-    std::string name;
-    uint16_t width;
-    uint16_t height;
-    uint8_t orientation;
-    bool uniform;
-    uint8_t value;
-    std::vector<uint16_t> runs; // bit 15 opaque, bits 0-14 length
-};
+using Mask = ko::test::AlphaMask;
 
 uint16_t Opaque(uint16_t n)
 {
-    return uint16_t(0x8000 | n);
+    return ko::test::OpaqueRun(n);
 }
 
 void Put16(Bytes& b, std::size_t at, uint16_t v)
 {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
+    ko::test::PutMask16(b, at, v);
 }
 
 void Put32(Bytes& b, std::size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+    ko::test::PutMask32(b, at, v);
 }
 
-// The file as the outside tool writes it: header, entries in the given order, then every entry's runs.
 Bytes BuildFile(const std::vector<Mask>& masks, uint32_t tag = CTexturesAlpha::kTag)
 {
-    Bytes b(8 + 112 * masks.size(), 0);
-    Put32(b, 0, tag);
-    Put32(b, 4, uint32_t(masks.size()));
-    for (std::size_t i = 0; i < masks.size(); ++i)
-    {
-        const Mask& m = masks[i];
-        const std::size_t at = 8 + 112 * i;
-        StringA88 name(m.name.c_str());
-        name.hash();
-        std::memcpy(&b[at], &name, sizeof(name));
-        Put16(b, at + 96, m.width);
-        Put16(b, at + 98, m.height);
-        Put32(b, at + 100, m.runs.empty() ? 0 : uint32_t(b.size()));
-        Put32(b, at + 104, uint32_t(m.runs.size() * 2));
-        b[at + 108] = m.uniform;
-        b[at + 109] = m.value;
-        b[at + 110] = m.orientation;
-        for (uint16_t run : m.runs)
-        {
-            b.push_back(uint8_t(run));
-            b.push_back(uint8_t(run >> 8));
-        }
-    }
-    return b;
+    return ko::test::BuildAlphaMasks(masks, tag);
 }
 
 class TexturesAlphaTest : public ::testing::Test
