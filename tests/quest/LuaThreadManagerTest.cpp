@@ -146,11 +146,8 @@ TEST_F(LuaThreadManagerTest, TheElapsedTimeIsTheGroupsWhileItLives)
 TEST_F(LuaThreadManagerTest, ErrorShowsALuaErrorBox)
 {
     Manager().Error("thread failed");
-    bool shown = false;
-    for (const std::string& line : m_Reports.Lines())
-        shown = shown || (line.find("Lua Error") != std::string::npos ||
-                          line.find("thread failed") != std::string::npos);
-    EXPECT_TRUE(shown);
+    ASSERT_FALSE(m_Reports.Lines().empty());
+    EXPECT_EQ(m_Reports.Lines().back(), "[message][1]: caption: Lua Error\nmessage: thread failed");
 }
 
 } // namespace
