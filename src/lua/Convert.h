@@ -552,6 +552,8 @@ template <typename R, typename... A>
 R CHost::CallByName(CallStatus& outcome, const char* name, const A&... args)
 {
     static_assert(sizeof...(A) <= 10, "at most 10 arguments");
+    // Declared first, so it ends last: a host disposed of during the call goes only then.
+    ActiveCall call(this);
     outcome = CallStatus::Failed;
     lua_State* L = m_State;
     const int top = lua_gettop(L);

@@ -354,7 +354,11 @@ template <typename T, typename... A> void* Create(CHost* host, lua_State* L, int
 // A class whose destructor is not public (a singleton manager) is never owned by Lua: nothing to free.
 template <typename T> void DestroyAs(void* object)
 {
-    if constexpr (std::is_destructible_v<T>) delete static_cast<T*>(object);
+    // A state dropped by a script may be running a call at that moment.
+    if constexpr (std::is_base_of_v<CHost, T>)
+        CHost::Dispose(static_cast<T*>(object));
+    else if constexpr (std::is_destructible_v<T>)
+        delete static_cast<T*>(object);
 }
 
 template <typename T> ko::misc::CRefCountedObj* CountedBaseOf(void* object)

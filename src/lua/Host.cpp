@@ -68,6 +68,18 @@ CHost::~CHost()
     ReleaseDeclarations();
 }
 
+void CHost::Dispose(CHost* host)
+{
+    if (!host || host->m_DisposePending) return;
+    if (host->m_ActiveCalls == 0)
+    {
+        delete host;
+        return;
+    }
+    host->m_DisposePending = true;
+    host->Retire();
+}
+
 void CHost::ReleaseDeclarations()
 {
     if (m_Released) return;
@@ -266,6 +278,7 @@ template <typename Leaf> void CHost::PlaceAt(lua_State* L, int table, const char
 
 void CHost::RunProtected(const std::function<void(lua_State*)>& work)
 {
+    ActiveCall call(this);
     // The paths are read and written with the scripts' metamethods, which may raise.
     const int top = lua_gettop(m_State);
     if (lua_cpcall(m_State, &RunWork, const_cast<std::function<void(lua_State*)>*>(&work)) != 0)
@@ -397,6 +410,7 @@ int CHost::PushGlobalProtected(const char* name)
 
 bool CHost::IsExist(const char* name)
 {
+    ActiveCall call(this);
     const int top = lua_gettop(m_State);
     const bool found = PushGlobalProtected(name) == 1;
     lua_settop(m_State, top);

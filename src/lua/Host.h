@@ -95,6 +95,30 @@ public:
     static CHost* CurrentHost();
     static int CurrentHostDepth();
 
+    // Deletes a host now, or, while a call from native code into its state runs, when the outermost
+    // such call returns: closing the state under a running call would pull its stack away. What a
+    // host must give up at once (its name) goes at once through Retire.
+    static void Dispose(CHost* host);
+    // Calls from native code into this state that have not returned yet.
+    int ActiveCalls() const { return m_ActiveCalls; }
+
+    // Counts one call into the state while it lives; the last one to end deletes a disposed host, so
+    // nothing may touch the host after its scope ends.
+    class ActiveCall
+    {
+    public:
+        explicit ActiveCall(CHost* host) : m_Host(host) { ++host->m_ActiveCalls; }
+        ~ActiveCall()
+        {
+            if (--m_Host->m_ActiveCalls == 0 && m_Host->m_DisposePending) delete m_Host;
+        }
+        ActiveCall(const ActiveCall&) = delete;
+        ActiveCall& operator=(const ActiveCall&) = delete;
+
+    private:
+        CHost* m_Host;
+    };
+
     // Temporaries made for the call in progress, destroyed when its guard ends.
     void PushCleanup(void* object, void (*destroy)(void*)) { m_Cleanup.emplace_back(object, destroy); }
     std::size_t CleanupDepth() const { return m_Cleanup.size(); }
@@ -104,6 +128,8 @@ protected:
     // Destroys the descriptors and the arena; a derived host calls it after closing the state, so
     // the collector's deleters still find their classes.
     void ReleaseDeclarations();
+    // What goes at once when the host is disposed of during a call (a derived host's name).
+    virtual void Retire() {}
 
     lua_State* m_State = nullptr;
 
@@ -145,6 +171,8 @@ private:
     ko::BlockArena m_Arena{32768};
     std::vector<bool> m_RegistrationPushes;
     bool m_Released = false;
+    int m_ActiveCalls = 0;
+    bool m_DisposePending = false;
 };
 
 // Restores the call clean-up stack to its depth at construction, also when a Lua error unwinds.

@@ -76,14 +76,22 @@ CLua::CLua(const std::string& name, bool watchFiles) : m_LuaState(GetState()), m
 
 CLua::~CLua()
 {
-    m_Life.reset();
-    if (!m_Name.empty()) Registry().erase(m_Name);
+    Retire();
     // The collector's deleters run here, while every class descriptor still exists.
     lua_close(m_State);
     m_State = nullptr;
     m_LuaState = nullptr;
     m_Watcher.reset();
     ReleaseDeclarations();
+}
+
+void CLua::Retire()
+{
+    // Once only: a later state may have taken the name meanwhile.
+    if (m_Retired) return;
+    m_Retired = true;
+    m_Life.reset();
+    if (!m_Name.empty()) Registry().erase(m_Name);
 }
 
 CLua* CLua::GetLua(const std::string& name)
@@ -94,6 +102,7 @@ CLua* CLua::GetLua(const std::string& name)
 
 bool CLua::LoadScript(const char* path)
 {
+    ActiveCall call(this);
     std::string bytes;
     bool ok = false;
     if (LoadScriptFile(path, bytes))
@@ -138,6 +147,7 @@ void CLua::LoadLuaScripts(const char* folder)
 
 bool CLua::Run(const std::string& chunk)
 {
+    ActiveCall call(this);
     const int top = lua_gettop(m_LuaState);
     HostScope scope(this);
     if (!scope.Pushed())
@@ -193,7 +203,17 @@ void CLua::CollectGarbageStep(int32_t nowMs)
     if (static_cast<int32_t>(static_cast<uint32_t>(nowMs) - static_cast<uint32_t>(g_LastStep)) <= GcInterval)
         return;
     g_LastStep = nowMs;
-    for (auto& entry : Registry()) lua_gc(entry.second->GetState(), LUA_GCSTEP, GcStepSize);
+    // A finalizer may drop another state, which leaves the registry at once.
+    std::vector<CLua*> states;
+    for (auto& entry : Registry()) states.push_back(entry.second);
+    for (CLua* state : states)
+    {
+        bool registered = false;
+        for (auto& entry : Registry()) registered = registered || entry.second == state;
+        if (!registered) continue;
+        ActiveCall call(state);
+        lua_gc(state->GetState(), LUA_GCSTEP, GcStepSize);
+    }
 }
 
 void CLua::ResetGarbageStepForTests()

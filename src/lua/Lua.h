@@ -50,11 +50,17 @@ public:
     // Expires when this state is destroyed, so callbacks kept elsewhere can tell it is gone.
     std::weak_ptr<const void> GetLifeToken() const { return m_Life; }
 
+protected:
+    // The name and the life token go as soon as the state is dropped, even while a call into it
+    // still runs.
+    void Retire() override;
+
 private:
     std::shared_ptr<const void> m_Life = std::make_shared<char>(0);
     lua_State* m_LuaState = nullptr;
     std::string m_Name;
     std::unique_ptr<ko::misc::CFileWatcher> m_Watcher;
+    bool m_Retired = false;
 };
 
 // Binds the framework's Lua API into a state: the registration steps in their fixed order.

@@ -124,4 +124,103 @@ TEST(LuaStateTest, GarbageStepRunsAtMostOncePerSecondOfApplicationTime)
     EXPECT_EQ(bindfix::Life::alive, 0);
 }
 
+// Counts the closes of the states that carry a sentinel: its finalizer runs when the state closes.
+int g_ClosedStates = 0;
+void PlantCloseSentinel(CLua& state)
+{
+    lua_State* L = state.GetState();
+    lua_newuserdata(L, 1);
+    lua_newtable(L);
+    lua_pushcfunction(L,
+                      [](lua_State*) -> int
+                      {
+                          ++g_ClosedStates;
+                          return 0;
+                      });
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_setfield(L, LUA_REGISTRYINDEX, "close_sentinel");
+}
+
+// "main" makes the level state; the level's code (a coroutine as script threads run) asks "main" to
+// drop it and goes on running. The name and life token go at once, the close after the outermost call.
+TEST(LuaStateTest, AStateDroppedDuringACallIntoItClosesWhenTheCallReturns)
+{
+    struct Case
+    {
+        const char* name;
+        const char* levelCode; // runs in "drop_level"; drop() asks "main" to let the state go
+        bool byCall;           // entered through CallLuaFunction("Enter"), else through Run
+    };
+    const Case cases[] = {
+        {"plain call", "function Enter() drop() after = (ko.lua.CLua.GetLua('drop_level') == nil) end", true},
+        {"from a coroutine",
+         "function Enter() local co = coroutine.create(function() drop() coroutine.yield() "
+         "after = (ko.lua.CLua.GetLua('drop_level') == nil) end) "
+         "coroutine.resume(co) coroutine.resume(co) end",
+         true},
+        {"through Run", "function Enter() drop() after = true end", false},
+        {"error after the drop", "function Enter() drop() error('late') end", true},
+    };
+    ReportCapture reports;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_ClosedStates = 0;
+        CLua main("main", false);
+        ko::lua::BindKO(main);
+        ASSERT_TRUE(main.Run(std::string("g_Level = ko.lua.CLua('drop_level', false)")));
+        CLua* level = CLua::GetLua("drop_level");
+        ASSERT_NE(level, nullptr);
+        ko::lua::BindKO(*level);
+        PlantCloseSentinel(*level);
+        std::weak_ptr<const void> life = level->GetLifeToken();
+        ASSERT_TRUE(
+            level->Run(std::string("function drop() ko.lua.CLua.GetLua('main').Run(std.string('g_Level = nil "
+                                   "collectgarbage() collectgarbage()')) "
+                                   "end")));
+        ASSERT_TRUE(level->Run(std::string(c.levelCode)));
+        if (c.byCall)
+            level->CallLuaFunction("Enter");
+        else
+            level->Run(std::string("Enter()"));
+        EXPECT_TRUE(life.expired());
+        EXPECT_EQ(CLua::GetLua("drop_level"), nullptr);
+        EXPECT_EQ(g_ClosedStates, 1);
+        // A new state may take the name at once; the old one's late close leaves it alone.
+        CLua again("drop_level", false);
+        EXPECT_EQ(CLua::GetLua("drop_level"), &again);
+    }
+}
+
+TEST(LuaStateTest, AStateDroppedWhileIdleClosesAtOnce)
+{
+    g_ClosedStates = 0;
+    CLua main("main", false);
+    ko::lua::BindKO(main);
+    ASSERT_TRUE(main.Run(std::string("g_Level = ko.lua.CLua('idle_level', false)")));
+    PlantCloseSentinel(*CLua::GetLua("idle_level"));
+    ASSERT_TRUE(main.Run(std::string("g_Level = nil collectgarbage() collectgarbage()")));
+    EXPECT_EQ(CLua::GetLua("idle_level"), nullptr);
+    EXPECT_EQ(g_ClosedStates, 1);
+}
+
+// A finalizer run by the garbage step may drop another state that the step has still to visit.
+TEST(LuaStateTest, GarbageStepSurvivesAStateDroppedByAFinalizer)
+{
+    CLua::ResetGarbageStepForTests();
+    g_ClosedStates = 0;
+    {
+        CLua main("gc_a", false);
+        ko::lua::BindKO(main);
+        ASSERT_TRUE(main.Run(std::string("g_Other = ko.lua.CLua('gc_b', false) "
+                                         "g_Other = nil")));
+        PlantCloseSentinel(*CLua::GetLua("gc_b"));
+        for (int32_t now = 2000; now < 400000 && g_ClosedStates == 0; now += 1001)
+            CLua::CollectGarbageStep(now);
+        EXPECT_EQ(g_ClosedStates, 1);
+        EXPECT_EQ(CLua::GetLua("gc_b"), nullptr);
+    }
+}
+
 } // namespace

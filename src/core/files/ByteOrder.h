@@ -27,11 +27,22 @@ inline int32_t ReadI32(const void* p)
     return static_cast<int32_t>(ReadU32(p));
 }
 
+inline float ReadF32(const void* p)
+{
+    float v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 inline void WriteU16(void* p, uint16_t v)
 {
     std::memcpy(p, &v, sizeof v);
 }
 inline void WriteU32(void* p, uint32_t v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+inline void WriteF32(void* p, float v)
 {
     std::memcpy(p, &v, sizeof v);
 }

@@ -142,6 +142,9 @@ public:
     static void ComputeAspect(int sourceWidth, int sourceHeight, int windowWidth, int windowHeight,
                               bool saveProportions, misc::FloatVector& scale, misc::FloatVector& offset);
 
+    // Expires when the renderer is destroyed, so an object that kept it can tell it is gone.
+    std::weak_ptr<const void> GetLifeToken() const { return m_Life; }
+
 private:
     void UpdateAspect();
     // The common tail of every primitive: transform, clip, half-pixel shift, states, batch.
@@ -174,6 +177,7 @@ private:
 
     IRenderWindow* m_Window = nullptr;
     ViewportListener m_ViewportListener;
+    std::shared_ptr<const void> m_Life = std::make_shared<char>(0);
 };
 
 // Saves the renderer's state on construction and restores it on destruction.

@@ -19,8 +19,20 @@ uint32_t CShaderConstantTable::Release()
     return left;
 }
 
+ShaderConstantHandle CShaderConstantTable::GetConstantByName(const char*) const
+{
+    return nullptr;
+}
+
+HRESULT CShaderConstantTable::SetFloat(CDirect3DDevice9*, ShaderConstantHandle constant, float)
+{
+    return constant ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
 namespace
 {
+uint32_t g_VersionForTests = 0;
+
 ShaderCompilerFunction& TestCompiler()
 {
     static ShaderCompilerFunction compiler;
@@ -49,7 +61,12 @@ HRESULT CompileShader(const char* source, uint32_t length, const char* entry, co
 
 uint32_t GetSupportedPixelShaderVersion()
 {
-    return 0;
+    return g_VersionForTests;
+}
+
+void SetPixelShaderVersionForTests(uint32_t version)
+{
+    g_VersionForTests = version;
 }
 
 } // namespace ko::platform

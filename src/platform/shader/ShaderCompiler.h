@@ -28,12 +28,19 @@ private:
     std::vector<uint8_t> m_Bytes;
 };
 
+class CDirect3DDevice9;
+// Names a constant of one table; null names none.
+using ShaderConstantHandle = const void*;
+
 // Constants of a compiled shader; nothing can be compiled yet, so it holds nothing.
 class CShaderConstantTable
 {
 public:
     uint32_t AddRef() { return ++m_Ref; }
     uint32_t Release();
+    // The constant of that name; null when the table has none (always, for now).
+    ShaderConstantHandle GetConstantByName(const char* name) const;
+    HRESULT SetFloat(CDirect3DDevice9* device, ShaderConstantHandle constant, float value);
 
 private:
     ~CShaderConstantTable() = default;
@@ -53,5 +60,8 @@ void SetShaderCompilerForTests(ShaderCompilerFunction compiler);
 
 // The pixel-shader version the device reports in its capabilities.
 uint32_t GetSupportedPixelShaderVersion();
+// Tests only: the version a device made afterwards reports (0 restores the default), so the shader
+// pass runs, its shaders drawing as a pass-through.
+void SetPixelShaderVersionForTests(uint32_t version);
 
 } // namespace ko::platform

@@ -1,0 +1,286 @@
+#include "quest/image/QuestCompiler.h"
+
+#include "quest/image/QuestImageFormat.h"
+
+#include "core/log/Log.h"
+#include "core/settings/SettingsGroup.h"
+
+#include <set>
+#include <string>
+
+namespace qe::image
+{
+
+using ko::core::CSettingsGroup;
+using ko::core::WriteF32;
+using ko::core::WriteU16;
+using ko::core::WriteU32;
+
+namespace
+{
+
+const char* const kChannel = "quest";
+
+class Compiler
+{
+public:
+    explicit Compiler(std::vector<uint8_t>& out) : m_Out(out) {}
+
+    bool Run(const CSettingsGroup& document)
+    {
+        m_Out.clear();
+        Put32(Reserve(kMagicSize), kMagic);
+        const CSettingsGroup* top = document.GetFirstChildRef();
+        if (!top) return true;
+        for (const auto& child : top->GetChildren())
+        {
+            if (!Named(*child, "level"))
+            {
+                Skip(*child);
+                continue;
+            }
+            if (!Level(*child)) return false;
+        }
+        return true;
+    }
+
+private:
+    static bool Named(const CSettingsGroup& e, const char* name) { return e.GetId() == name; }
+
+    void Skip(const CSettingsGroup& e)
+    {
+        const std::string name = e.GetId().c_str();
+        if (m_Skipped.insert(name).second)
+            CLog::Instance().Print(kChannel, LogWarning,
+                                   "quest.xml: element \"%s\" has no place in the quest image and is skipped",
+                                   name.c_str());
+    }
+
+    bool Refuse(const char* problem)
+    {
+        CLog::Instance().Print(kChannel, LogError, "quest.xml: level \"%s\", scene \"%s\", object \"%s\": %s",
+                               m_Level.c_str(), m_Scene.c_str(), m_Object.c_str(), problem);
+        m_Out.clear();
+        return false;
+    }
+
+    // Appends n zero bytes and returns where they start; offsets stay valid as the buffer grows.
+    std::size_t Reserve(std::size_t n)
+    {
+        const std::size_t at = m_Out.size();
+        m_Out.resize(at + n, 0);
+        return at;
+    }
+    void Put16(std::size_t at, uint16_t v) { WriteU16(&m_Out[at], v); }
+    void Put32(std::size_t at, uint32_t v) { WriteU32(&m_Out[at], v); }
+    void PutF(std::size_t at, float v) { WriteF32(&m_Out[at], v); }
+    void PutPoint(std::size_t at, const ko::misc::Vector<float>& p)
+    {
+        PutF(at, p.x);
+        PutF(at + 4, p.y);
+    }
+
+    void PutId(std::size_t at, const std::string& value)
+    {
+        // Through the fixed string, so an over-long id is cut (and logged) as everywhere else.
+        const ko::StringA88 id(value);
+        Put16(at, uint16_t(id.length()));
+        Put16(at + 2, uint16_t(kIdCapacity));
+        Put16(at + 4, uint16_t(ko::detail::HashText(id.c_str(), id.length())));
+        std::memcpy(&m_Out[at + 8], id.c_str(), id.length());
+    }
+
+    // Appends a stored string; its size goes into the record at sizeAt (16 or 32 bits).
+    bool PutText(const std::string& text, std::size_t sizeAt, bool wide, const char* what)
+    {
+        const uint64_t stored = StoredSize(text.size());
+        if (stored > (wide ? 0xFFFFFFFFull : 0xFFFFull))
+        {
+            const std::string problem = std::string(what) + " is too long for the quest image";
+            return Refuse(problem.c_str());
+        }
+        if (wide)
+            Put32(sizeAt, uint32_t(stored));
+        else
+            Put16(sizeAt, uint16_t(stored));
+        if (stored == 0) return true;
+        const std::size_t at = Reserve(std::size_t(stored));
+        std::memcpy(&m_Out[at], text.data(), text.size());
+        return true;
+    }
+
+    std::string Ansi(const CSettingsGroup& e, const char* name) const
+    {
+        return ko::Utf8ToAnsi(e.GetValue(name));
+    }
+
+    // A block's size from start to the end of the buffer, written at sizeAt.
+    bool PatchSize(std::size_t start, std::size_t sizeAt)
+    {
+        const uint64_t bytes = m_Out.size() - start;
+        if (m_Out.size() > 0xFFFFFFFFull) return Refuse("the quest image would be larger than 4 GiB");
+        Put32(sizeAt, uint32_t(bytes));
+        return true;
+    }
+
+    bool Level(const CSettingsGroup& e)
+    {
+        m_Level = e.GetValue("id");
+        m_Scene.clear();
+        m_Object.clear();
+        const std::size_t start = Reserve(level::kSize);
+        PutId(start + level::kId, m_Level);
+        if (!PutText(Ansi(e, "s1"), start + level::kScriptLevel, false, "the level script")) return false;
+        if (!PutText(Ansi(e, "s2"), start + level::kScriptStart, false, "the start script")) return false;
+        uint32_t scenes = 0;
+        for (const auto& child : e.GetChildren())
+        {
+            if (!Named(*child, "scene"))
+            {
+                Skip(*child);
+                continue;
+            }
+            if (!Scene(*child)) return false;
+            ++scenes;
+        }
+        Put32(start + level::kSceneCount, scenes);
+        return PatchSize(start, start + level::kBlockSize);
+    }
+
+    // The kind an element of "objects" (or of a group) compiles to, or 0 for one the format has no place for.
+    static uint16_t ObjectKind(const CSettingsGroup& e, bool inGroup)
+    {
+        if (Named(e, "group")) return inGroup ? 0 : KindGroup;
+        if (!Named(e, "object")) return 0;
+        const std::string& type = e.GetValue("type");
+        return type == "image" ? KindImage : type == "clip" ? KindClip : 0;
+    }
+
+    bool Scene(const CSettingsGroup& e)
+    {
+        m_Scene = e.GetValue("id");
+        m_Object.clear();
+        const std::size_t start = Reserve(scene::kSize);
+        PutId(start + scene::kId, m_Scene);
+        Put32(start + scene::kFlags, uint32_t(e.GetInt("flags")));
+        PutPoint(start + scene::kSizeXY, e.GetPoint("size"));
+        PutPoint(start + scene::kOffsetXY, e.GetPoint("offset"));
+        if (!PutText(Ansi(e, "script"), start + scene::kScript, true, "the scene script")) return false;
+
+        uint32_t objects = 0;
+        if (const CSettingsGroup* list = e.GetChildRef("objects"))
+            for (const auto& child : list->GetChildren())
+            {
+                const uint16_t kind = ObjectKind(*child, false);
+                if (!kind)
+                {
+                    Skip(*child);
+                    continue;
+                }
+                if (++objects > 0xFFFF) return Refuse("more than 65,535 objects in the scene");
+                if (!Object(*child, kind)) return false;
+            }
+        m_Object.clear();
+        uint32_t areas = 0;
+        if (const CSettingsGroup* list = e.GetChildRef("areas", true))
+            for (const auto& child : list->GetChildren())
+            {
+                if (!Named(*child, "area"))
+                {
+                    Skip(*child);
+                    continue;
+                }
+                if (++areas > 0xFFFF) return Refuse("more than 65,535 areas in the scene");
+                if (!Object(*child, KindArea)) return false;
+            }
+        Put16(start + scene::kObjectCount, uint16_t(objects));
+        Put16(start + scene::kAreaCount, uint16_t(areas));
+        return PatchSize(start, start + scene::kBlockSize);
+    }
+
+    bool Object(const CSettingsGroup& e, uint16_t kind)
+    {
+        m_Object = e.GetValue("id");
+        const std::size_t start = Reserve(common::kSize);
+        PutId(start + common::kId, m_Object);
+        Put32(start + common::kFlags, uint32_t(e.GetInt("object_flags")));
+        Put16(start + common::kKind, kind);
+        if (!PutText(Ansi(e, "hint"), start + common::kHint, false, "the hint")) return false;
+        static const char* const kScripts[common::kScriptCount] = {"s1", "s2", "s3", "s4"};
+        for (int s = 0; s < common::kScriptCount; ++s)
+            if (!PutText(Ansi(e, kScripts[s]), start + common::kScripts + 2 * s, false, "a script"))
+                return false;
+
+        switch (kind)
+        {
+        case KindGroup:
+        {
+            const std::size_t at = Reserve(group::kSize);
+            uint32_t children = 0;
+            const std::string groupId = m_Object;
+            for (const auto& child : e.GetChildren())
+            {
+                const uint16_t childKind = ObjectKind(*child, true);
+                if (!childKind)
+                {
+                    Skip(*child);
+                    continue;
+                }
+                ++children;
+                if (!Object(*child, childKind)) return false;
+            }
+            m_Object = groupId;
+            Put32(at + group::kChildCount, children);
+            return PatchSize(at, at + group::kBlockSize);
+        }
+        case KindImage:
+        case KindClip:
+        {
+            const std::size_t at = Reserve(kind == KindImage ? image::kSize : image::kClipSize);
+            PutId(at + image::kResourceId, e.GetValue(kind == KindImage ? "image_id" : "clip_id"));
+            const ko::graphics::Color color = e.GetColor("color");
+            const int16_t channels[4] = {color.red, color.green, color.blue, color.alpha};
+            for (int c = 0; c < 4; ++c) Put16(at + image::kColor + 2 * c, uint16_t(channels[c]));
+            PutPoint(at + image::kPos, e.GetPoint("offset"));
+            PutPoint(at + image::kSizeXY, e.GetPoint("size"));
+            PutF(at + image::kAngle, e.GetFloat("angle"));
+            if (kind == KindClip)
+                m_Out[at + image::kClipUseAlpha] = e.GetValue("use_alpha") == "true" ? 1 : 0;
+            return true;
+        }
+        default: // area
+        {
+            const std::size_t at = Reserve(area::kSize);
+            PutPoint(at + area::kOffsetXY, e.GetPoint("offset"));
+            PutPoint(at + area::kSizeXY, e.GetPoint("size"));
+            PutF(at + area::kAngle, e.GetFloat("angle"));
+            uint32_t points = 0;
+            for (const auto& child : e.GetChildren())
+            {
+                if (!Named(*child, "point"))
+                {
+                    Skip(*child);
+                    continue;
+                }
+                PutPoint(Reserve(area::kPointSize), child->GetPoint("offset"));
+                ++points;
+            }
+            Put32(at + area::kPointCount, points);
+            return true;
+        }
+        }
+    }
+
+    std::vector<uint8_t>& m_Out;
+    std::string m_Level, m_Scene, m_Object;
+    std::set<std::string> m_Skipped;
+};
+
+} // namespace
+
+bool CompileQuest(const CSettingsGroup& document, std::vector<uint8_t>& out)
+{
+    return Compiler(out).Run(document);
+}
+
+} // namespace qe::image

@@ -1,0 +1,51 @@
+// The holder of the quest image: the compiled form of "properties/quest.xml", read from
+// "properties/quest.bindump" through the game pack (checked once, then used in place) or compiled in
+// memory, from which the scripts build levels.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qe
+{
+
+class CLevel;
+
+class CQuestData
+{
+public:
+    static CQuestData& Instance();
+    // Tests only: releases the image and the holder.
+    static void ResetForTests();
+
+    // Loads the image from the cache, or compiles the XML when there is no cache or it is damaged.
+    void Load();
+    // Writes a compiled image to "properties/quest.bindump"; false for an image read from the file or
+    // when the file cannot be written (the old one then stays whole).
+    bool SaveDump() const;
+
+    const uint8_t* GetData() const { return m_Data; }
+    uint32_t GetSize() const { return m_Size; }
+    bool IsOwned() const { return m_Owned; }
+
+    CQuestData(const CQuestData&) = delete;
+    CQuestData& operator=(const CQuestData&) = delete;
+
+private:
+    CQuestData() = default;
+    ~CQuestData();
+    friend struct QuestDataDeleter;
+
+    void Release();
+    // Compiles "properties/quest.xml" when it exists; the holder keeps the result.
+    void Compile();
+
+    const uint8_t* m_Data = nullptr;
+    uint32_t m_Size = 0;
+    bool m_Owned = false;
+    // The pack's bytes, released through the pack.
+    const void* m_PackData = nullptr;
+    std::vector<uint8_t> m_Compiled;
+};
+
+} // namespace qe

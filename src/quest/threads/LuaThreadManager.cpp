@@ -1,0 +1,88 @@
+#include "quest/threads/LuaThreadManager.h"
+
+#include "core/log/Log.h"
+#include "core/time/TimeManager.h"
+#include "lua/Lua.h"
+
+namespace qe
+{
+
+namespace
+{
+std::unique_ptr<CLuaThreadManager>& Holder()
+{
+    static std::unique_ptr<CLuaThreadManager> holder;
+    return holder;
+}
+} // namespace
+
+CLuaThreadManager& CLuaThreadManager::Instance()
+{
+    std::unique_ptr<CLuaThreadManager>& holder = Holder();
+    if (!holder) holder.reset(new CLuaThreadManager());
+    return *holder;
+}
+
+void CLuaThreadManager::ResetForTests()
+{
+    Holder().reset();
+}
+
+void CLuaThreadManager::SetLua(ko::lua::CLua& lua)
+{
+    Clear();
+    m_Lua = &lua;
+    m_LuaLife = lua.GetLifeToken();
+}
+
+void CLuaThreadManager::Clear()
+{
+    m_Lua = nullptr;
+    m_LuaLife.reset();
+    m_ManageMissing = false;
+}
+
+void CLuaThreadManager::SetTimer(const ko::core::CGroupTimer* group)
+{
+    m_Timer = group;
+    m_TimerSerial = group ? group->GetSerial() : 0;
+}
+
+ko::lua::CLua* CLuaThreadManager::GetLua() const
+{
+    return m_Lua && !m_LuaLife.expired() ? m_Lua : nullptr;
+}
+
+const ko::core::CGroupTimer* CLuaThreadManager::GetTimer() const
+{
+    if (!m_Timer || !ko::core::CTimeManager::Instance().IsAlive(m_Timer)) return nullptr;
+    return m_Timer->GetSerial() == m_TimerSerial ? m_Timer : nullptr;
+}
+
+float CLuaThreadManager::GetElapsedTime() const
+{
+    const ko::core::CGroupTimer* group = GetTimer();
+    return group ? float(group->GetTime()) : 0.0f;
+}
+
+void CLuaThreadManager::Error(const std::string& text)
+{
+    message::ShowA("Lua Error", text.c_str());
+}
+
+void CLuaThreadManager::ManageThreads()
+{
+    ko::lua::CLua* lua = GetLua();
+    if (!lua) return;
+    if (m_ManageMissing)
+    {
+        if (!lua->IsExist("ManageThreads")) return;
+        m_ManageMissing = false;
+    }
+    mluabind::CHost::CallStatus status;
+    lua->CallLuaFunction(status, "ManageThreads");
+    // The call may have dropped the state; only the flag is touched here.
+    if (status == mluabind::CHost::CallStatus::NoFunction) m_ManageMissing = true;
+}
+
+} // namespace qe
