@@ -6,6 +6,8 @@
 #include "core/time/TimeManager.h"
 #include "game/options/GameOptions.h"
 #include "game/profiles/ProfileManager.h"
+#include "game/records/RecordTable.h"
+#include "game/sound/BackgroundSounds.h"
 #include "game/sound/TrackManager.h"
 #include "gui/Cursor.h"
 #include "sound/AudioManager.h"
@@ -25,6 +27,8 @@ inline void ResetGameState()
     game::CProfileManager::ResetForTests();
     game::CGameOptions::ResetForTests();
     game::CTrackManager::ResetForTests();
+    game::CBackgroundSounds::ResetForTests();
+    game::CRecordTable::ResetForTests();
     gui::CCursor::ResetForTests();
     core::CAudioManager::ResetForTests();
     core::CTimeManager::ResetForTests();
