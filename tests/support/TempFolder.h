@@ -18,9 +18,10 @@ namespace ko::test
 class TempFolder
 {
 public:
-    TempFolder()
+    // base: the folder to make it in, ending in '/'.
+    explicit TempFolder(const std::string& base = ::testing::TempDir())
     {
-        std::string pattern = ::testing::TempDir() + "ko_test_XXXXXX";
+        std::string pattern = base + "ko_test_XXXXXX";
         if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed for " << pattern;
         m_Path = pattern;
     }

@@ -1,0 +1,267 @@
+#include "game/options/GameOptions.h"
+
+#include "core/app/Application.h"
+#include "core/files/Files.h"
+#include "core/log/Log.h"
+#include "core/text/String.h"
+#include "core/xml/XmlElement.h"
+#include "core/xml/XmlValueFormat.h"
+#include "core/xml/XmlWriter.h"
+#include "game/sound/TrackManager.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/video/VideoPlayer.h"
+#include "gui/Cursor.h"
+#include "sound/AudioManager.h"
+
+#include <cmath>
+
+namespace game
+{
+
+using ko::core::CSettingsGroup;
+using ko::misc::CXmlElement;
+
+namespace
+{
+std::unique_ptr<CGameOptions>& Holder()
+{
+    static std::unique_ptr<CGameOptions> options;
+    return options;
+}
+
+// The option elements of a group: the first direct child "option" whose "id" is the name.
+const CSettingsGroup* FindOption(const CSettingsGroup& group, const char* name)
+{
+    return group.GetChildByAttributeRef("option", "id", name, false);
+}
+void ReadOption(const CSettingsGroup& group, const char* name, float& value)
+{
+    if (const CSettingsGroup* option = FindOption(group, name)) option->ReadFloat("value", value);
+}
+void ReadOption(const CSettingsGroup& group, const char* name, bool& value)
+{
+    if (const CSettingsGroup* option = FindOption(group, name)) option->ReadBool("value", value);
+}
+void ReadOption(const CSettingsGroup& group, const char* name, int32_t& value)
+{
+    if (const CSettingsGroup* option = FindOption(group, name)) option->ReadInt("value", value);
+}
+
+void ReadProfileOptions(const CSettingsGroup& group, ProfileOptions& options)
+{
+    ReadOption(group, "dificulty_level", options.m_DificultyLevel);
+    ReadOption(group, "sound_volume", options.m_SoundVolume);
+    ReadOption(group, "music_volume", options.m_MusicVolume);
+    ReadOption(group, "voice_volume", options.m_VoiceVolume);
+    ReadOption(group, "brightness", options.m_Brightness);
+    ReadOption(group, "custom_cursors", options.m_CustomCursors);
+}
+
+void ReadScreenFlags(const CSettingsGroup& group, ScreenModeInfo& mode)
+{
+    ReadOption(group, "full_screen", mode.FullScreen);
+    ReadOption(group, "save_proportions", mode.KeepProportions);
+}
+
+const CSettingsGroup& DefaultOptions()
+{
+    ko::core::CApplication* app = ko::core::CApplication::Instance();
+    if (!app) return CSettingsGroup::Empty();
+    return app->GetSettings().GetChild("Constants").GetChild("default_options");
+}
+
+// A value a script passes that is no finite number would reach the audio groups and the file.
+bool Finite(float value, const char* member)
+{
+    if (std::isfinite(value)) return true;
+    CLog::Instance().Print("game", LogWarning, "CGameOptions::%s: %g refused", member,
+                           static_cast<double>(value));
+    return false;
+}
+
+void WriteOption(CXmlElement& parent, const char* id, const char* value)
+{
+    CXmlElement option(parent, "option");
+    option.Attr("id", id);
+    option.Attr("value", value);
+}
+} // namespace
+
+ProfileOptions::ProfileOptions()
+{
+    ReadProfileOptions(DefaultOptions(), *this);
+}
+
+CGameOptions& CGameOptions::Instance()
+{
+    std::unique_ptr<CGameOptions>& options = Holder();
+    if (!options) options.reset(new CGameOptions());
+    return *options;
+}
+
+void CGameOptions::ResetForTests()
+{
+    Holder().reset();
+}
+
+CGameOptions::CGameOptions()
+{
+    ReadScreenFlags(DefaultOptions(), m_ScreenMode);
+    m_SavedScreenMode = m_ScreenMode;
+}
+
+void CGameOptions::SetFolder(const std::u16string& folder)
+{
+    m_Folder = folder;
+    if (!ko::core::PathExists(folder)) ko::core::CreateDirectoryTree(folder);
+}
+
+void CGameOptions::Load()
+{
+    m_Settings = ko::core::CSettings();
+    m_Settings.LoadXmlDirect(ko::core::AppendPath(m_Folder, u"options.xml"));
+    const CSettingsGroup& root = m_Settings.GetChild("Options");
+    m_ProfileOptions.clear();
+    for (const ko::core::SettingsGroupPtrT& child : root.GetChild("Profiles_Options").GetChildren())
+    {
+        if (child->GetId() != "profile_options") continue;
+        const std::u16string guid = child->GetWString("guid");
+        auto it = m_ProfileOptions.find(guid);
+        if (it == m_ProfileOptions.end())
+        {
+            it = m_ProfileOptions.emplace(guid, ProfileOptions()).first;
+            it->second.m_ProfileGUID = guid;
+        }
+        ReadProfileOptions(*child, it->second);
+    }
+    if (const CSettingsGroup* common = root.GetChildRef("Common_Options"))
+        ReadScreenFlags(*common, m_ScreenMode);
+    m_SavedScreenMode = m_ScreenMode;
+}
+
+void CGameOptions::Save()
+{
+    ko::misc::CXmlWriter writer(true);
+    {
+        CXmlElement root(writer, "Options");
+        {
+            CXmlElement common(root, "Common_Options");
+            WriteOption(common, "full_screen", ko::misc::FormatBool(m_ScreenMode.FullScreen));
+            WriteOption(common, "save_proportions", ko::misc::FormatBool(m_ScreenMode.KeepProportions));
+        }
+        CXmlElement profiles(root, "Profiles_Options");
+        for (const auto& [guid, options] : m_ProfileOptions)
+        {
+            CXmlElement element(profiles, "profile_options");
+            element.AttrW("guid", guid);
+            WriteOption(element, "sound_volume", ko::misc::FormatFloat(options.m_SoundVolume));
+            WriteOption(element, "music_volume", ko::misc::FormatFloat(options.m_MusicVolume));
+            WriteOption(element, "voice_volume", ko::misc::FormatFloat(options.m_VoiceVolume));
+            WriteOption(element, "brightness", ko::misc::FormatFloat(options.m_Brightness));
+            WriteOption(element, "custom_cursors", ko::misc::FormatBool(options.m_CustomCursors));
+            WriteOption(element, "dificulty_level", ko::misc::FormatInt(options.m_DificultyLevel));
+        }
+    }
+    const std::u16string path = ko::core::AppendPath(m_Folder, u"options.xml");
+    if (writer.SaveToFile(path)) ko::core::SetNamedFullAccess(path, false);
+    m_SavedOptions = m_Current;
+    m_SavedScreenMode = m_ScreenMode;
+}
+
+void CGameOptions::UpdateLocalSettings()
+{
+    if (m_Current.m_ProfileGUID.empty()) return;
+    auto it = m_ProfileOptions.find(m_Current.m_ProfileGUID);
+    if (it != m_ProfileOptions.end()) it->second = m_Current;
+}
+
+void CGameOptions::SetCurrentProfile(const std::u16string& guid)
+{
+    auto it = m_ProfileOptions.find(guid);
+    if (it == m_ProfileOptions.end())
+    {
+        it = m_ProfileOptions.emplace(guid, ProfileOptions()).first;
+        it->second.m_ProfileGUID = guid;
+    }
+    m_Current = it->second;
+    m_SavedOptions = m_Current;
+    ApplyOptionsChanges();
+    ApplyMusicChanges();
+}
+
+bool CGameOptions::ApplyOptionsChanges()
+{
+    ko::core::CApplication* app = ko::core::CApplication::Instance();
+    if (!app) return false;
+    const bool full = m_ScreenMode.FullScreen;
+    const unsigned width = full ? 0 : static_cast<unsigned>(std::max(m_ScreenMode.Width, 0));
+    const unsigned height = full ? 0 : static_cast<unsigned>(std::max(m_ScreenMode.Height, 0));
+    const bool changed = app->ChangeScreenMode(full, m_ScreenMode.Bpp32, width, height);
+    auto* renderer = dynamic_cast<ko::graphics::CRenderer*>(&app->GetRenderer());
+    if (renderer)
+    {
+        renderer->SetSaveProportions(m_ScreenMode.KeepProportions);
+        // What really took effect.
+        m_ScreenMode.FullScreen = renderer->IsFullscreen();
+        m_ScreenMode.KeepProportions = renderer->GetSaveProportions();
+    }
+    ko::gui::CCursor::Instance().EnableCustomCursors(m_Current.m_CustomCursors);
+    return changed;
+}
+
+void CGameOptions::ApplyMusicChanges()
+{
+    CTrackManager::Instance().SetVolume(m_Current.m_MusicVolume);
+    ko::core::CAudioManager& audio = ko::core::CAudioManager::Instance();
+    audio.SetGroupVolume("music", m_Current.m_MusicVolume);
+    audio.SetGroupVolume("sound", m_Current.m_SoundVolume);
+    ko::graphics::SetVideoVolume(m_Current.m_SoundVolume);
+    audio.SetGroupVolume("voice", m_Current.m_VoiceVolume);
+}
+
+void CGameOptions::RestoreOptions()
+{
+    m_Current = m_SavedOptions;
+    m_ScreenMode = m_SavedScreenMode;
+    ApplyOptionsChanges();
+}
+
+void CGameOptions::RestoreResolution()
+{
+    m_ScreenMode = m_SavedScreenMode;
+    ApplyOptionsChanges();
+}
+
+bool CGameOptions::SetScreenMode(const ScreenModeInfo& mode)
+{
+    m_ScreenMode = mode;
+    return true;
+}
+
+void CGameOptions::SetSoundVolume(float volume)
+{
+    if (Finite(volume, "SetSoundVolume")) m_Current.m_SoundVolume = volume;
+}
+
+void CGameOptions::SetMusicVolume(float volume)
+{
+    if (Finite(volume, "SetMusicVolume")) m_Current.m_MusicVolume = volume;
+}
+
+void CGameOptions::SetVoiceVolume(float volume)
+{
+    if (Finite(volume, "SetVoiceVolume")) m_Current.m_VoiceVolume = volume;
+}
+
+void CGameOptions::SetBrightness(float brightness)
+{
+    if (Finite(brightness, "SetBrightness")) m_Current.m_Brightness = brightness;
+}
+
+const ProfileOptions* CGameOptions::FindProfileOptions(const std::u16string& guid) const
+{
+    auto it = m_ProfileOptions.find(guid);
+    return it == m_ProfileOptions.end() ? nullptr : &it->second;
+}
+
+} // namespace game

@@ -1,0 +1,61 @@
+// The profile store: the players' profiles and the current one, kept in "saves.xml" in the saves folder
+// and guarded by its checksum in "saves.xml.crc". The last pair that verifies is also kept as
+// "saves.xml.bak" and "saves.xml.crc.bak", so a save cut short never loses the profiles.
+#pragma once
+
+#include "core/settings/Settings.h"
+#include "game/profiles/Profile.h"
+
+#include <string>
+#include <vector>
+
+namespace game
+{
+
+class CProfileManager
+{
+public:
+    static CProfileManager& Instance();
+    // Tests only: the next Instance starts afresh.
+    static void ResetForTests();
+
+    void SetSavesFolder(const std::u16string& folder);
+    const std::u16string& GetSavesFolder() const { return m_SavesFolder; }
+
+    void Load();
+    void Save() const;
+
+    CProfile* CreateProfile(const std::u16string& name, bool select);
+    void DeleteProfile(const std::u16string& name);
+    void Rename(const std::u16string& oldName, const std::u16string& newName);
+    unsigned EnumProfiles() const { return static_cast<unsigned>(m_Profiles.size()); }
+    const CProfile* GetProfile(unsigned index) const;
+    const CProfile* GetProfile(const std::u16string& name) const;
+    CProfile* GetCurrentProfile() { return m_Current; }
+    void SetCurrentProfile(unsigned index);
+    void SetCurrentProfile(const std::u16string& name);
+    void Clear();
+    bool GetCorruptFlag() const { return m_CorruptFlag; }
+    void SetCorruptFlag(bool corrupt) { m_CorruptFlag = corrupt; }
+
+private:
+    CProfileManager() = default;
+    ~CProfileManager() = default;
+    CProfileManager(const CProfileManager&) = delete;
+    CProfileManager& operator=(const CProfileManager&) = delete;
+    friend struct std::default_delete<CProfileManager>;
+
+    std::u16string PathOf(const char16_t* name) const;
+    // The bytes of the document when the pair holds a stored checksum that matches it.
+    bool ReadVerifiedPair(const char16_t* xml, const char16_t* crc, std::string& bytes) const;
+    void LoadProfiles(const std::string& bytes);
+    CProfile* FindProfile(const std::u16string& name) const;
+
+    ko::core::CSettings m_Settings;
+    std::vector<ProfilePtrT> m_Profiles;
+    CProfile* m_Current = nullptr;
+    std::u16string m_SavesFolder;
+    bool m_CorruptFlag = false;
+};
+
+} // namespace game

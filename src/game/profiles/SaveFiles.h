@@ -1,0 +1,29 @@
+// The safety rules of the saves folder: the strict reading of stored checksums, the form of profile
+// GUIDs that may name a file, and the moving aside of save files when the profile store is damaged.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace game
+{
+
+// The text as the store writes a checksum: an optional '-', then only digits, within 32 bits.
+bool ParseStoredCrc(const std::string& text, int32_t& value);
+// The checksum stored in a file; false when it is missing or holds anything else.
+bool ReadCrcFile(const std::u16string& path, int32_t& value);
+// The whole file; false when it is missing, not a regular file or cannot be read.
+bool ReadWholeFile(const std::u16string& path, std::string& bytes);
+// Writes the checksum as signed decimal text with no line end; false when the file was not written.
+bool WriteCrcFile(const std::u16string& path, int32_t crc);
+
+// 11 to 32 lower-case hexadecimal digits: the form CreateUniqueId gives.
+bool IsProfileGuid(const std::u16string& guid);
+// A profile's save file name: 1 to 32 lower-case hexadecimal digits, an optional "_bonus", ".sav".
+bool IsSaveFileName(const std::string& name);
+
+// Moves every save file directly inside folder (regular files only, links are not followed) into a
+// new folder "corrupt-<UTC time>" beside them. Nothing is deleted. Returns how many were moved.
+int MoveSaveFilesAside(const std::u16string& folder);
+
+} // namespace game

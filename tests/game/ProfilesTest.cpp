@@ -1,0 +1,445 @@
+// The profile store: "saves.xml" and its checksum byte for byte, the look-ups and selections, the
+// damaged stores it refuses or recovers from, and the save files it moves aside.
+#include "GameStateFixture.h"
+
+#include "core/files/Crc.h"
+#include "game/profiles/SaveFiles.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace ko::test
+{
+namespace
+{
+namespace fs = std::filesystem;
+using game::CProfile;
+
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string CrcText(const std::string& bytes)
+{
+    return std::to_string(static_cast<int32_t>(core::CalcCRC(bytes.data(), bytes.size())));
+}
+
+const char* const GoldenSaves = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Profiles current_profile_name="Ann &amp; Bo" >
+<profile name="Ann &amp; Bo" guid="{g1}" save_game_CRC="-1" game_guid="game-1" step="s1" points_count="10" hints_count="3" thermometer_points="4" alpha_thermometer_points="5" step_type="1" level_state="1" hints_use_count="6" hints_use_flag="1" >
+<aditional_levels_info index="1" step="bonus" level_state="2" step_type="0" save_game_CRC="-1" />
+<var name="a" value="-1" />
+<var name="b" value="2" />
+<step id="c1" type="comics" />
+<step id="l1" type="level" />
+<step id="l2" type="level" />
+<ach_stats right_clicks="7" hog_objects="8" game_time="9" hog_time="11" >
+<easy >
+<level id="e1" />
+</easy>
+<hard />
+</ach_stats>
+</profile>
+<profile name="Ann &amp; Bo" guid="{g2}" save_game_CRC="-1" game_guid="" step="" points_count="0" hints_count="0" thermometer_points="0" alpha_thermometer_points="0" step_type="-1" level_state="0" hints_use_count="0" hints_use_flag="0" >
+<ach_stats right_clicks="0" hog_objects="0" game_time="0" hog_time="0" >
+<easy />
+<hard />
+</ach_stats>
+</profile>
+</Profiles>
+)";
+
+class ProfilesTest : public GameStateTest
+{
+protected:
+    // Two profiles of one name; the first with everything set, the second current.
+    void MakeTwo()
+    {
+        CProfile* first = Profiles().CreateProfile(u"Ann & Bo", false);
+        first->SetGameGUID(u"game-1");
+        first->SetStep(u"s1");
+        first->SetStepType(CProfile::GameStepTypeComics);
+        first->SetLevelState(CProfile::LevelStateTypeInGame);
+        first->SetPointsCount(10);
+        first->SetHintsCount(3);
+        first->SetThermometerPoints(4);
+        first->SetAlphaThermometerPoints(5);
+        first->SetHintsUseCount(6);
+        first->SetHintsUseFlag(1);
+        first->SetVariableValue("b", 2);
+        first->SetVariableValue("a", -1);
+        first->SetComicsStepAvailable("c1");
+        first->SetLevelStepAvailable("l2");
+        first->SetLevelStepAvailable("l1");
+        game::CProfileAchievementsStats& stats = first->GetAchievementsStats();
+        stats.m_RightClicksInSuccess = 7;
+        stats.m_HogObjectsFoundInSuccess = 8;
+        stats.m_GameTime = 9;
+        stats.m_HogTime = 11;
+        stats.AddEasyLevel("e1");
+        first->SetSaveGameType(CProfile::SaveGameTypeBonus);
+        first->SetStep(u"bonus");
+        first->SetStepType(CProfile::GameStepTypeLevel);
+        first->SetLevelState(CProfile::LevelStateTypeFinished);
+        first->SetSaveGameType(CProfile::SaveGameTypeBase);
+        Profiles().CreateProfile(u"Ann & Bo", true);
+    }
+    std::string Golden() const
+    {
+        return Replace(Replace(GoldenSaves, "{g1}", WideToUtf8(Profiles().GetProfile(0u)->GetGUID())), "{g2}",
+                       WideToUtf8(Profiles().GetProfile(1u)->GetGUID()));
+    }
+};
+
+TEST_F(ProfilesTest, SaveWritesTheGoldenDocumentAndChecksumAndLoadsThemBack)
+{
+    MakeTwo();
+    EXPECT_EQ(Profiles().GetCurrentProfile(), Profiles().GetProfile(1u));
+    Profiles().Save();
+    const std::string golden = Golden();
+    EXPECT_EQ(Saved("saves.xml"), golden);
+    EXPECT_EQ(Saved("saves.xml.crc"), CrcText(golden)); // signed decimal, no line end
+    EXPECT_EQ(Saved("saves.xml.bak"), golden);
+    EXPECT_EQ(Saved("saves.xml.crc.bak"), CrcText(golden));
+    const std::u16string guid1 = Profiles().GetProfile(0u)->GetGUID();
+    const std::u16string guid2 = Profiles().GetProfile(1u)->GetGUID();
+    EXPECT_TRUE(game::IsProfileGuid(guid1)) << WideToUtf8(guid1);
+    EXPECT_NE(guid1, guid2);
+
+    Reload();
+    EXPECT_FALSE(Profiles().GetCorruptFlag());
+    ASSERT_EQ(Profiles().EnumProfiles(), 2u);
+    const CProfile& first = *Profiles().GetProfile(0u);
+    EXPECT_EQ(first.GetGUID(), guid1);
+    EXPECT_EQ(Profiles().GetProfile(1u)->GetGUID(), guid2);
+    // The current name is shared: the first of that name becomes current.
+    EXPECT_EQ(Profiles().GetCurrentProfile(), &first);
+    EXPECT_EQ(first.GetName(), u"Ann & Bo");
+    EXPECT_EQ(first.GetGameGUID(), u"game-1");
+    EXPECT_EQ(first.GetStep(), u"s1");
+    EXPECT_EQ(first.GetStepType(), 1);
+    EXPECT_EQ(first.GetLevelState(), 1);
+    EXPECT_EQ(first.GetPointsCount(), 10);
+    EXPECT_EQ(first.GetHintsCount(), 3);
+    EXPECT_EQ(first.GetThermometerPoints(), 4);
+    EXPECT_EQ(first.GetAlphaThermometerPoints(), 5);
+    EXPECT_EQ(first.GetHintsUseCount(), 6);
+    EXPECT_EQ(first.GetHintsUseFlag(), 1);
+    EXPECT_EQ(first.GetVariableValue("a"), -1);
+    EXPECT_EQ(first.GetVariableValue("b"), 2);
+    EXPECT_EQ(first.GetVariableValue("none"), 0);
+    EXPECT_TRUE(first.IsComicsStepAvailable("c1"));
+    EXPECT_FALSE(first.IsLevelStepAvailable("c1"));
+    EXPECT_TRUE(first.IsLevelStepAvailable("l1"));
+    EXPECT_TRUE(first.IsLevelStepAvailable("l2"));
+    const game::CProfileAchievementsStats& stats = first.GetAchievementsStats();
+    EXPECT_EQ(stats.m_RightClicksInSuccess, 7);
+    EXPECT_EQ(stats.m_HogObjectsFoundInSuccess, 8);
+    EXPECT_EQ(stats.m_GameTime, 9);
+    EXPECT_EQ(stats.m_HogTime, 11);
+    EXPECT_EQ(stats.EnumEasyLevels(), 1);
+    EXPECT_EQ(stats.EnumHardLevels(), 0);
+    const CProfile::LevelsInfo& bonus = first.GetLevelsInfo(CProfile::SaveGameTypeBonus);
+    EXPECT_TRUE(bonus.m_Present);
+    EXPECT_EQ(bonus.m_Step, u"bonus");
+    EXPECT_EQ(bonus.m_StepType, 0);
+    EXPECT_EQ(bonus.m_LevelState, 2);
+    EXPECT_FALSE(Profiles().GetProfile(1u)->GetLevelsInfo(CProfile::SaveGameTypeBonus).m_Present);
+    // Saved again unchanged, the document is the same.
+    Profiles().Save();
+    EXPECT_EQ(Saved("saves.xml"), golden);
+}
+
+TEST_F(ProfilesTest, FilesAndFoldersAreTheOwnersAlone)
+{
+    fs::remove_all(saves);
+    Profiles().SetSavesFolder(W(saves + "/deep/er"));
+    EXPECT_EQ(ModeOf(saves + "/deep/er"), 0700u);
+    MakeTwo();
+    Profiles().Save();
+    Options().Save();
+    for (const char* name : {"saves.xml", "saves.xml.crc", "saves.xml.bak", "saves.xml.crc.bak"})
+        EXPECT_EQ(ModeOf(saves + "/deep/er/" + name), 0600u) << name;
+    EXPECT_EQ(ModeOf(saves + "/options.xml"), 0600u);
+}
+
+TEST_F(ProfilesTest, FirstRunLoadsNothingAndIsNoDamage)
+{
+    Reload();
+    EXPECT_EQ(Profiles().EnumProfiles(), 0u);
+    EXPECT_EQ(Profiles().GetCurrentProfile(), nullptr);
+    EXPECT_FALSE(Profiles().GetCorruptFlag());
+}
+
+TEST_F(ProfilesTest, SaveFileNamesFollowTheGuidAndTheSaveType)
+{
+    CProfile* p = Profiles().CreateProfile(u"x", false);
+    EXPECT_EQ(p->GetSaveFileName(), W(saves) + u"/" + p->GetGUID() + u".sav");
+    p->SetSaveGameType(CProfile::SaveGameTypeBonus);
+    EXPECT_EQ(p->GetSaveFileName(), W(saves) + u"/" + p->GetGUID() + u"_bonus.sav");
+    EXPECT_TRUE(p->GetLevelsInfo(CProfile::SaveGameTypeBonus).m_Present);
+    // Another type addresses nothing.
+    p->SetSaveGameType(2);
+    p->SetSaveGameType(-1);
+    EXPECT_EQ(p->GetSaveGameType(), CProfile::SaveGameTypeBonus);
+    EXPECT_EQ(log.Count("no save game type"), 2u);
+
+    // Never saved and no file: both checksums are -1.
+    EXPECT_TRUE(p->CheckSaveFileCRC());
+    folder.Write("saves/" + WideToUtf8(p->GetGUID()) + "_bonus.sav", "<level/>");
+    EXPECT_FALSE(p->CheckSaveFileCRC());
+    p->UpdateSaveFileCRC();
+    EXPECT_TRUE(p->CheckSaveFileCRC());
+    EXPECT_EQ(p->GetLevelsInfo(CProfile::SaveGameTypeBonus).m_SaveGameCRC,
+              core::CalcFileCRC(p->GetSaveFileName()));
+    EXPECT_EQ(p->GetLevelsInfo(CProfile::SaveGameTypeBase).m_SaveGameCRC, -1);
+}
+
+TEST_F(ProfilesTest, SelectionDeletionAndLookUps)
+{
+    Options().Load();
+    CProfile* a = Profiles().CreateProfile(u"a", true);
+    Options().SetSoundVolume(12);
+    Options().UpdateLocalSettings();
+    CProfile* b = Profiles().CreateProfile(u"b", false);
+    CProfile* a2 = Profiles().CreateProfile(u"a", false);
+    EXPECT_EQ(Profiles().GetCurrentProfile(), a);
+    EXPECT_EQ(Profiles().GetProfile(u"a"), a);
+    EXPECT_EQ(Profiles().GetProfile(u"zz"), nullptr);
+    EXPECT_EQ(Profiles().GetProfile(3u), nullptr);
+    EXPECT_NE(a2, a);
+
+    // An unknown name selects the first profile and leaves the options on their profile.
+    Profiles().SetCurrentProfile(1u);
+    EXPECT_EQ(Options().GetSoundVolume(), 0.0f);
+    Profiles().SetCurrentProfile(u"nobody");
+    EXPECT_EQ(Profiles().GetCurrentProfile(), a);
+    EXPECT_EQ(Options().GetSoundVolume(), 0.0f);
+    Profiles().SetCurrentProfile(u"a");
+    EXPECT_EQ(Options().GetSoundVolume(), 12.0f);
+    Profiles().SetCurrentProfile(7u);
+    EXPECT_EQ(Profiles().GetCurrentProfile(), a);
+
+    Profiles().Rename(u"a", u"c");
+    EXPECT_EQ(a->GetName(), u"c");
+    EXPECT_EQ(Profiles().GetProfile(u"a"), a2);
+
+    // Deleting the current profile leaves none current and removes its save file.
+    const std::string save = WideToUtf8(a->GetSaveFileName());
+    folder.Write("saves/" + fs::path(save).filename().string(), "x");
+    Profiles().DeleteProfile(u"c");
+    EXPECT_FALSE(fs::exists(save));
+    EXPECT_EQ(Profiles().GetCurrentProfile(), nullptr);
+    EXPECT_EQ(Profiles().EnumProfiles(), 2u);
+    Profiles().DeleteProfile(u"b");
+    EXPECT_EQ(Profiles().GetCurrentProfile(), nullptr);
+    EXPECT_EQ(Profiles().GetProfile(0u), a2);
+    Profiles().DeleteProfile(u"none");
+    EXPECT_EQ(Profiles().EnumProfiles(), 1u);
+    (void)b;
+
+    Profiles().Clear();
+    EXPECT_EQ(Profiles().EnumProfiles(), 0u);
+    Profiles().SetCurrentProfile(u"a"); // empty list: nothing
+    EXPECT_EQ(Profiles().GetCurrentProfile(), nullptr);
+}
+
+TEST_F(ProfilesTest, ADetachedProfileHasNoNameNoGuidAndTheDefaults)
+{
+    boost::intrusive_ptr<CProfile> p(new CProfile());
+    EXPECT_EQ(p->GetName(), u"");
+    EXPECT_EQ(p->GetGUID(), u"");
+    EXPECT_EQ(p->GetSaveGameType(), CProfile::SaveGameTypeBase);
+    EXPECT_EQ(p->GetStepType(), -1);
+    EXPECT_EQ(p->GetPointsCount(), 0);
+    EXPECT_FALSE(p->GetLevelsInfo(0).m_Present);
+    EXPECT_FALSE(p->GetLevelsInfo(1).m_Present);
+}
+
+TEST_F(ProfilesTest, AProfileDeletedWhileHeldStaysWholeAndDetached)
+{
+    CProfile* p = Profiles().CreateProfile(u"held", true);
+    boost::intrusive_ptr<CProfile> hold(p);
+    boost::intrusive_ptr<game::CProfileAchievementsStats> stats(&p->GetAchievementsStats());
+    Profiles().DeleteProfile(u"held");
+    EXPECT_EQ(Profiles().EnumProfiles(), 0u);
+    hold->SetVariableValue("x", 3);
+    EXPECT_EQ(hold->GetVariableValue("x"), 3);
+    hold.reset();
+    stats->AddHardLevel("h");
+    EXPECT_EQ(stats->EnumHardLevels(), 1);
+}
+
+// One damaged store per row: what "saves.xml" and its checksum hold, and what a load makes of them.
+struct Damage
+{
+    const char* name;
+    std::string xml; // "" leaves no file
+    std::string crc; // "{crc}" is the document's checksum; "" leaves no file
+    bool corrupt;    // the corrupt flag is set (and the save files moved aside)
+    unsigned profiles;
+    const char* logged; // a log line expected, or ""
+};
+
+const std::string Good = "<?xml version=\"1.0\"?>\n<Profiles current_profile_name=\"p\" >\n"
+                         "<profile name=\"p\" guid=\"0123456789abcdef\" >\n"
+                         "<aditional_levels_info index=\"7\" step=\"far\" />\n"
+                         "<aditional_levels_info step=\"none\" />\n"
+                         "</profile>\n</Profiles>\n";
+
+class DamagedStoreTest : public ProfilesTest, public ::testing::WithParamInterface<Damage>
+{
+};
+
+TEST_P(DamagedStoreTest, LoadsWhatVerifiesAndRefusesTheRest)
+{
+    const Damage& d = GetParam();
+    if (!d.xml.empty()) WriteSaved("saves.xml", d.xml == "{empty}" ? "" : d.xml);
+    if (!d.crc.empty()) WriteSaved("saves.xml.crc", d.crc == "{crc}" ? CrcText(d.xml) : d.crc);
+    WriteSaved("0f.sav", "x");
+    Reload();
+    EXPECT_EQ(Profiles().GetCorruptFlag(), d.corrupt);
+    EXPECT_EQ(Profiles().EnumProfiles(), d.profiles);
+    EXPECT_EQ(fs::exists(saves + "/0f.sav"), !d.corrupt);
+    if (*d.logged)
+    {
+        EXPECT_EQ(log.Count(d.logged), 1u) << d.logged;
+    }
+    // The store's own files stay as they were.
+    EXPECT_EQ(fs::exists(saves + "/saves.xml"), !d.xml.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DamagedStoreTest,
+    ::testing::Values(
+        Damage{"BadIndexIgnored", Good, "{crc}", false, 1, "aditional_levels_info index 7 ignored"},
+        Damage{"MissingIndexIgnored", Good, "{crc}", false, 1, "aditional_levels_info index -1 ignored"},
+        Damage{"OutwardGuidRefused",
+               "<?xml version=\"1.0\"?>\n<Profiles><profile name=\"p\" guid=\"../x\" /></Profiles>", "{crc}",
+               false, 1, "guid \"../x\" refused"},
+        Damage{
+            "UpperCaseGuidRefused",
+            "<?xml version=\"1.0\"?>\n<Profiles><profile name=\"p\" guid=\"0123456789ABCDEF\" /></Profiles>",
+            "{crc}", false, 1, "refused"},
+        Damage{"CrcWithTrailingText", Good, "12x", true, 0, "has no backup"},
+        Damage{"CrcNotANumber", Good, "abc", true, 0, "has no backup"},
+        Damage{"CrcWithLineEnd", Good, "{crc}\n", true, 0, "has no backup"},
+        Damage{"CrcBeyond32Bits", Good, "4294967296", true, 0, "has no backup"},
+        Damage{"CutDocumentWithItsChecksum", Good.substr(0, 60), "{crc}", false, 0, "cannot be parsed"},
+        Damage{"MissingCrc", Good, "", true, 0, "has no backup"},
+        Damage{"EmptyDocument", "{empty}", "0", true, 0, "has no backup"},
+        Damage{"CrcWithoutDocument", "", "-1", true, 0, "has no backup"}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+TEST_F(ProfilesTest, TheGuidFromTheFileNamesTheSaveFilesOnlyInItsOwnForm)
+{
+    WriteSaved("saves.xml",
+               "<?xml version=\"1.0\"?>\n<Profiles><profile name=\"p\" guid=\"../x\" /></Profiles>");
+    WriteSaved("saves.xml.crc", CrcText(Saved("saves.xml")));
+    Reload();
+    ASSERT_EQ(Profiles().EnumProfiles(), 1u);
+    const CProfile& p = *Profiles().GetProfile(0u);
+    EXPECT_TRUE(game::IsProfileGuid(p.GetGUID()));
+    EXPECT_EQ(fs::path(WideToUtf8(p.GetSaveFileName())).parent_path(), fs::path(saves));
+}
+
+TEST_F(ProfilesTest, ADamagedDocumentFallsBackToTheBackupPair)
+{
+    Profiles().CreateProfile(u"kept", true)->SetVariableValue("n", 5);
+    Profiles().Save();
+    WriteSaved("0f.sav", "x");
+    // A save cut short between the document and its checksum.
+    WriteSaved("saves.xml", Saved("saves.xml") + "<!-- more -->\n");
+    Reload();
+    EXPECT_FALSE(Profiles().GetCorruptFlag());
+    ASSERT_EQ(Profiles().EnumProfiles(), 1u);
+    EXPECT_EQ(Profiles().GetCurrentProfile()->GetVariableValue("n"), 5);
+    EXPECT_TRUE(fs::exists(saves + "/0f.sav"));
+    EXPECT_EQ(log.Count("the backup is loaded"), 1u);
+    // A first save cut short after its backup: the backup holds it.
+    fs::remove(saves + "/saves.xml");
+    fs::remove(saves + "/saves.xml.crc");
+    Reload();
+    EXPECT_EQ(Profiles().EnumProfiles(), 1u);
+    // Neither pair verifies: damage.
+    WriteSaved("saves.xml.crc.bak", "1");
+    WriteSaved("saves.xml.crc", "1");
+    Reload();
+    EXPECT_TRUE(Profiles().GetCorruptFlag());
+    EXPECT_EQ(Profiles().EnumProfiles(), 0u);
+}
+
+TEST_F(ProfilesTest, DamageMovesOnlyTheSaveFilesDirectlyInsideTheFolder)
+{
+    const TempFolder outside;
+    const std::string target = outside.Write("target.sav", "keep");
+    fs::create_directories(saves + "/x.sav");
+    WriteSaved("x.sav/inner.sav", "inner");
+    ASSERT_EQ(symlink(target.c_str(), (saves + "/a.sav").c_str()), 0);
+    WriteSaved("notes.sav.txt", "n");
+    WriteSaved("ABC.sav", "upper");
+    WriteSaved("0f_bonus.sav", "bonus");
+    WriteSaved("saves.xml", Good);
+    Reload(); // no checksum: damage
+    EXPECT_TRUE(Profiles().GetCorruptFlag());
+    EXPECT_EQ(log.Count("1 save files moved"), 1u);
+
+    std::vector<std::string> corrupt;
+    for (const auto& entry : fs::directory_iterator(saves))
+        if (entry.path().filename().string().rfind("corrupt-", 0) == 0)
+            corrupt.push_back(entry.path().string());
+    ASSERT_EQ(corrupt.size(), 1u);
+    EXPECT_EQ(ModeOf(corrupt[0]), 0700u);
+    EXPECT_EQ(ReadWholeFile(corrupt[0] + "/0f_bonus.sav"), "bonus");
+    EXPECT_FALSE(fs::exists(saves + "/0f_bonus.sav"));
+    EXPECT_EQ(ReadWholeFile(saves + "/x.sav/inner.sav"), "inner");
+    EXPECT_TRUE(fs::is_symlink(saves + "/a.sav"));
+    EXPECT_EQ(ReadWholeFile(target), "keep");
+    EXPECT_TRUE(fs::exists(saves + "/notes.sav.txt"));
+    EXPECT_TRUE(fs::exists(saves + "/ABC.sav"));
+    EXPECT_EQ(Saved("saves.xml"), Good);
+
+    // A second damage in the same second gets a folder of its own.
+    WriteSaved("1a.sav", "again");
+    Reload();
+    int folders = 0;
+    for (const auto& entry : fs::directory_iterator(saves))
+        folders += entry.path().filename().string().rfind("corrupt-", 0) == 0;
+    EXPECT_EQ(folders, 2);
+}
+
+TEST(SaveFileRules, StoredChecksumsAndNames)
+{
+    struct Row
+    {
+        const char* text;
+        bool ok;
+        int32_t value;
+    };
+    for (const Row& r : {Row{"0", true, 0}, Row{"-1", true, -1}, Row{"2147483647", true, INT32_MAX},
+                         Row{"-2147483648", true, INT32_MIN}, Row{"2147483648", false, 0}, Row{"", false, 0},
+                         Row{"-", false, 0}, Row{"+1", false, 0}, Row{" 1", false, 0}, Row{"1 ", false, 0},
+                         Row{"12x", false, 0}, Row{"abc", false, 0}, Row{"00000000000001", false, 0}})
+    {
+        int32_t value = 0;
+        EXPECT_EQ(game::ParseStoredCrc(r.text, value), r.ok) << r.text;
+        if (r.ok)
+        {
+            EXPECT_EQ(value, r.value) << r.text;
+        }
+    }
+    for (const char* name : {"0.sav", "0f_bonus.sav", "0123456789abcdef0123456789abcdef.sav"})
+        EXPECT_TRUE(game::IsSaveFileName(name)) << name;
+    for (const char* name : {".sav", "_bonus.sav", "ABC.sav", "x.sav", "0f.sav.txt", "0f_bonus_bonus.sav",
+                             "0123456789abcdef0123456789abcdef0.sav", "0f.SAV", "../0f.sav"})
+        EXPECT_FALSE(game::IsSaveFileName(name)) << name;
+    EXPECT_TRUE(game::IsProfileGuid(u"0123456789a"));
+    EXPECT_FALSE(game::IsProfileGuid(u"0123456789"));
+    EXPECT_FALSE(game::IsProfileGuid(u"0123456789abcdef0123456789abcdef0"));
+}
+
+} // namespace
+} // namespace ko::test

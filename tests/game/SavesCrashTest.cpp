@@ -1,0 +1,125 @@
+// A game killed at any moment while it saves: a child process saves in a loop and is SIGKILLed at a
+// random point, again and again; every fresh load must find the profile whole and no older than before.
+#include "GameStateFixture.h"
+
+#include "core/files/Files.h"
+#include "core/settings/Settings.h"
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ko::test
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+// The kill lands after a random spin of the parent; the page cache outlives the process, so a folder in
+// memory shows the same files a disk would, only faster.
+std::string FastBase()
+{
+    return fs::is_directory("/dev/shm") ? "/dev/shm/" : ::testing::TempDir();
+}
+
+// One round of what the scripts do when the player progresses.
+void SaveRound(game::CProfile& profile, int count)
+{
+    profile.SetVariableValue("count", count);
+    const std::string level = "<level count=\"" + std::to_string(count) + "\"/>\n";
+    core::WriteFileAtomic(profile.GetSaveFileName(), level.data(), level.size());
+    profile.UpdateSaveFileCRC();
+    game::CProfileManager::Instance().Save();
+    game::CGameOptions::Instance().Save();
+}
+
+void Spin(uint64_t n)
+{
+    for (volatile uint64_t i = 0; i < n; i = i + 1)
+    {
+    }
+}
+
+class SavesCrashTest : public GameStateTest
+{
+};
+
+TEST_F(SavesCrashTest, KilledAtRandomWhileSavingTheStoreAlwaysLoadsWholeAndNeverOlder)
+{
+    const TempFolder fast(FastBase());
+    saves = fast / "saves";
+    Profiles().SetSavesFolder(W(saves));
+    Options().SetFolder(W(saves));
+    game::CProfile* profile = Profiles().CreateProfile(u"runner", true);
+    SaveRound(*profile, 0);
+
+    // How long one round takes, in spins of the parent.
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 1; i <= 5; ++i) SaveRound(*profile, 0);
+    const double roundSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 5;
+    const auto s0 = std::chrono::steady_clock::now();
+    Spin(1000000);
+    const double spinSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count() / 1e6;
+    const uint64_t spinsPerRound = uint64_t(roundSeconds / spinSeconds) + 1;
+
+    std::mt19937 random(20240613);
+    int last = 0;
+    int kills = 0;
+    for (int round = 0; round < 200; ++round)
+    {
+        Reload();
+        ASSERT_FALSE(Profiles().GetCorruptFlag()) << "round " << round;
+        ASSERT_EQ(Profiles().EnumProfiles(), 1u) << "round " << round;
+        game::CProfile* loaded = Profiles().GetCurrentProfile();
+        ASSERT_NE(loaded, nullptr);
+        const int count = loaded->GetVariableValue("count");
+        ASSERT_GE(count, last) << "round " << round;
+        last = count;
+        core::CSettings options;
+        ASSERT_TRUE(options.LoadXmlDirect(W(saves + "/options.xml"))) << "round " << round;
+        ASSERT_NE(options.GetChildRef("Options"), nullptr);
+        for (const auto& entry : fs::directory_iterator(saves))
+            ASSERT_NE(entry.path().filename().string().rfind("corrupt-", 0), 0u) << "something moved aside";
+
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            // Rounds go on from the loaded state; a byte before each round says where the child is.
+            close(pipeFds[0]);
+            for (int n = 1; n < 10000; ++n)
+            {
+                const char mark = 1;
+                if (write(pipeFds[1], &mark, 1) != 1) _exit(2);
+                SaveRound(*loaded, count + n);
+            }
+            _exit(0);
+        }
+        close(pipeFds[1]);
+        // Somewhere within one of the first rounds.
+        const int rounds = std::uniform_int_distribution<int>(1, 2)(random);
+        for (int r = 0; r < rounds; ++r)
+        {
+            char mark = 0;
+            ASSERT_EQ(read(pipeFds[0], &mark, 1), 1);
+        }
+        Spin(std::uniform_int_distribution<uint64_t>(0, spinsPerRound)(random));
+        kill(child, SIGKILL);
+        close(pipeFds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        kills += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+    EXPECT_EQ(kills, 200);
+    EXPECT_GT(last, 100) << "the rounds went on";
+}
+
+} // namespace
+} // namespace ko::test
