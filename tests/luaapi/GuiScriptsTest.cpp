@@ -5,6 +5,7 @@
 //   harness.Move(x, y[, buttons]), harness.DoubleClick(x, y), harness.Drag(x0, y0, x1, y1),
 //   harness.Wheel(x, y, delta), harness.Key(virtual key), harness.Char(text),
 //   harness.SetKeyDown(virtual key, down), harness.Xml(text) -> the first element of the parsed text.
+#include "ApiSweep.h"
 #include "SceneScriptFixture.h"
 
 #include "graphics/images/Texture.h"
@@ -14,7 +15,7 @@ namespace ko::test
 namespace
 {
 
-class GuiScriptTest : public SceneScriptTest, public ::testing::WithParamInterface<std::string>
+class GuiScriptTest : public SceneScriptTest
 {
 protected:
     void SetUp() override
@@ -160,7 +161,31 @@ std::filesystem::path GuiScriptFolder()
     return SourceRoot() / "tests" / "lua" / "gui";
 }
 
-TEST_P(GuiScriptTest, Runs)
+// Every member of ko.gui with hostile arguments, on objects of windows that are not the main one,
+// empty pointer classes and nodes of other trees (tests/lua/gui/sweep/samples.lua).
+TEST_F(GuiScriptTest, SweepCallsEveryMemberWithHostileArguments)
+{
+    SweepOptions options;
+    // A modal loop waits for input nobody gives; the main window is the harness's.
+    options.deny = {"DoModal", "SetMainWindow"};
+    options.samples = ReadTextFile(GuiScriptFolder() / "sweep" / "samples.lua");
+    const SweepResult result = SweepTable(*m_Lua, "ko.gui", options);
+    std::string problems;
+    for (const std::string& p : result.problems) problems += p + "\n";
+    EXPECT_EQ(problems, "");
+    EXPECT_GT(result.calls, 3000);
+    std::string unsampled;
+    for (const std::string& c : result.unsampled) unsampled += c + " ";
+    EXPECT_EQ(unsampled, "");
+    Frames(2);
+    m_Reports->Clear();
+}
+
+class GuiScriptRun : public GuiScriptTest, public ::testing::WithParamInterface<std::string>
+{
+};
+
+TEST_P(GuiScriptRun, Runs)
 {
     const std::string name = GetParam();
     EXPECT_EQ(RunLuaChunk(*m_Lua, ReadTextFile(GuiScriptFolder() / name), name), "");
@@ -168,7 +193,7 @@ TEST_P(GuiScriptTest, Runs)
     EXPECT_EQ(Untaken(), "") << "reports the script did not take";
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, GuiScriptTest, ::testing::ValuesIn(LuaScriptsIn(GuiScriptFolder())),
+INSTANTIATE_TEST_SUITE_P(Scripts, GuiScriptRun, ::testing::ValuesIn(LuaScriptsIn(GuiScriptFolder())),
                          [](const ::testing::TestParamInfo<std::string>& info)
                          { return ScriptTestName(info.param); });
 
