@@ -29,8 +29,9 @@ public:
     }
 };
 
-// The creator of a widget class by its default construction.
-template <class T> CWidget* CreateWidget()
+// The creator of a widget class by its default construction; the Lua constructors without arguments
+// use it too, so the typed result.
+template <class T> T* CreateWidget()
 {
     return new T();
 }

@@ -484,6 +484,16 @@ private:
 
 } // namespace i
 
+// The const or the non-const member of a pair overloaded on constness, picked by its type.
+template <typename R, typename K, typename... A> constexpr auto ConstForm(R (K::*f)(A...) const)
+{
+    return f;
+}
+template <typename R, typename K, typename... A> constexpr auto MutableForm(R (K::*f)(A...))
+{
+    return f;
+}
+
 // Declarations made while a host is registering; all live in that host's arena.
 template <typename T> i::CCl<T>& Class(const char* name)
 {

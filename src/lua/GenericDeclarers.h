@@ -43,16 +43,22 @@ template <typename It> struct ListIteratorOps
     static bool IsEnd(const It& it) { return it.IsEnd(); }
 };
 
-// The position-taking operations every sequence (vector, list) shares, on checked positions.
-template <typename C> struct SequenceOps
+// The position-taking operations every sequence (vector, list) shares, on checked positions. Cross
+// says how elements cross the boundary (SameElement, PointeeElement).
+template <typename C, typename Cross = SameElement<typename C::value_type>> struct SequenceOps
 {
     using T = typename C::value_type;
-    using P = std::conditional_t<std::is_class_v<T>, const T&, T>;
+    using P = typename Cross::Param;
     using CO = ContainerOps<C>;
     using It = ForwardIt<C>;
 
     static C* MakeEmpty() { return new C(); }
     static C* MakeCopy(const C& c) { return new C(c); }
+    static C* MakeCount(unsigned n) { return new C(CO::CheckedCount(C(), n, "constructor")); }
+    static C* MakeCountOf(unsigned n, P value)
+    {
+        return new C(CO::CheckedCount(C(), n, "constructor"), Cross::ToElement(value));
+    }
 
     static It Erase(C& c, const It& at)
     {
@@ -72,7 +78,7 @@ template <typename C> struct SequenceOps
     {
         const std::size_t k = IndexIn(at, c, false);
         CO::CheckGrowth(c, 1, "insert");
-        T copy = value; // the value may be an element of c itself
+        T copy = Cross::ToElement(value); // the value may be an element of c itself
         c.insert(PlaceAt(c, k), std::move(copy));
         return MakeIterator<It>(c, static_cast<long long>(k));
     }
@@ -80,7 +86,7 @@ template <typename C> struct SequenceOps
     {
         const std::size_t k = IndexIn(at, c, false);
         CO::CheckGrowth(c, n, "insert");
-        T copy = value;
+        const T copy = Cross::ToElement(value);
         c.insert(PlaceAt(c, k), n, copy);
     }
     template <typename H> static void InsertRange(C& c, const It& at, const H& first, const H& last)
@@ -92,7 +98,7 @@ template <typename C> struct SequenceOps
     }
     static void AssignCount(C& c, unsigned n, P value)
     {
-        T copy = value;
+        const T copy = Cross::ToElement(value);
         c.assign(CO::CheckedCount(c, n, "assign"), copy);
     }
     template <typename H> static void AssignRange(C& c, const H& first, const H& last)
@@ -107,12 +113,12 @@ template <typename C> struct SequenceOps
     static void PushBack(C& c, P value)
     {
         CO::CheckGrowth(c, 1, "push_back");
-        T copy = value;
+        T copy = Cross::ToElement(value);
         c.push_back(std::move(copy));
     }
     static void Resize(C& c, unsigned n, P value)
     {
-        T copy = value;
+        const T copy = Cross::ToElement(value);
         c.resize(CO::CheckedCount(c, n, "resize"), copy);
     }
 
@@ -139,21 +145,23 @@ template <typename C> struct SequenceOps
     }
 };
 
-template <typename T> struct VectorOps
+template <typename T, typename Cross = SameElement<T>> struct VectorOps
 {
     using V = std::vector<T>;
+    using Ref = typename Cross::Ref;
+    using ConstRef = typename Cross::ConstRef;
 
     static std::size_t Checked(const V& v, unsigned index, const char* what)
     {
         if (index >= v.size()) Fail("%s: index %u is out of range (size %u)", what, index, Size32(v));
         return index;
     }
-    static T& At(V& v, unsigned index) { return v[Checked(v, index, "at")]; }
-    static T CAt(const V& v, unsigned index) { return v[Checked(v, index, "at")]; }
-    static T& Front(V& v) { return v[Checked(v, 0, "front")]; }
-    static T CFront(const V& v) { return v[Checked(v, 0, "front")]; }
-    static T& Back(V& v) { return v[Checked(v, Size32(v) - 1, "back")]; }
-    static T CBack(const V& v) { return v[Checked(v, Size32(v) - 1, "back")]; }
+    static Ref At(V& v, unsigned index) { return Cross::Out(v[Checked(v, index, "at")]); }
+    static ConstRef CAt(const V& v, unsigned index) { return Cross::ConstOut(v[Checked(v, index, "at")]); }
+    static Ref Front(V& v) { return Cross::Out(v[Checked(v, 0, "front")]); }
+    static ConstRef CFront(const V& v) { return Cross::ConstOut(v[Checked(v, 0, "front")]); }
+    static Ref Back(V& v) { return Cross::Out(v[Checked(v, Size32(v) - 1, "back")]); }
+    static ConstRef CBack(const V& v) { return Cross::ConstOut(v[Checked(v, Size32(v) - 1, "back")]); }
     static void Reserve(V& v, unsigned n) { v.reserve(ContainerOps<V>::CheckedCount(v, n, "reserve")); }
 };
 
@@ -162,12 +170,6 @@ template <typename T> struct ListOps
     using L = std::list<T>;
     using P = typename SequenceOps<L>::P;
     using CO = ContainerOps<L>;
-
-    static L* MakeCount(unsigned n) { return new L(CO::CheckedCount(L(), n, "constructor")); }
-    static L* MakeCountOf(unsigned n, P value)
-    {
-        return new L(CO::CheckedCount(L(), n, "constructor"), value);
-    }
 
     template <typename X> static X& NotEmpty(X& l, const char* what)
     {
@@ -235,15 +237,19 @@ template <typename It> i::CCl<It>& DeclareIteratorClass(const char* name)
 }
 
 // The class of std::vector<T> and, in a namespace of the same name, its four iterator classes; both
-// come inside a namespace without a name, so the caller's namespace receives them.
-template <typename T> NamespaceDeclaration& DeclareVectorClass(const char* name)
+// come inside a namespace without a name, so the caller's namespace receives them. Cross says how the
+// elements cross the boundary; more, when given, adds the caller's own members to the class.
+template <typename T, typename Cross = i::SameElement<T>>
+NamespaceDeclaration& DeclareVectorClass(const char* name,
+                                         void (*more)(i::CheckedDeclarer<std::vector<T>>&) = nullptr)
 {
     using V = std::vector<T>;
-    using Ops = i::VectorOps<T>;
+    using Ops = i::VectorOps<T, Cross>;
     using namespace i;
     CCl<V>& cls = Class<V>(name);
     CheckedDeclarer<V> d(cls);
-    SequenceOps<V>::Declare(d);
+    SequenceOps<V, Cross>::Declare(d);
+    if (more) more(d);
     ContainerOps<V>::Declare(d);
     d.Method("front", &Ops::CFront)
         .Method("front", &Ops::Front)
@@ -252,7 +258,7 @@ template <typename T> NamespaceDeclaration& DeclareVectorClass(const char* name)
         .Method("at", &Ops::CAt)
         .Method("at", &Ops::At)
         .Method("reserve", &Ops::Reserve);
-    return DeclareNamespace("").AddClass(cls).AddNamespace(DeclareContainerIterators<V>(name));
+    return DeclareNamespace("").AddClass(cls).AddNamespace(DeclareContainerIterators<V, Cross>(name));
 }
 
 // The class of std::list<T> and, in a namespace of the same name, its four iterator classes, both in a
@@ -265,7 +271,7 @@ template <typename T, typename Less> NamespaceDeclaration& DeclareListClass(cons
     CCl<L>& cls = Class<L>(name);
     CheckedDeclarer<L> d(cls);
     SequenceOps<L>::Declare(d);
-    d.template Construct<&Ops::MakeCount>().template Construct<&Ops::MakeCountOf>();
+    d.template Construct<&SequenceOps<L>::MakeCount>().template Construct<&SequenceOps<L>::MakeCountOf>();
     ContainerOps<L>::Declare(d);
     d.Method("back", &Ops::CBack)
         .Method("back", &Ops::Back)

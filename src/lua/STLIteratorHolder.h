@@ -5,6 +5,8 @@
 
 #include "lua/CheckedCall.h"
 
+#include <boost/intrusive_ptr.hpp>
+
 #include <algorithm>
 #include <iterator>
 #include <type_traits>
@@ -120,11 +122,47 @@ template <typename H> struct IteratorOps
     }
 };
 
-// The "value" of an iterator: read for every kind, written for the changeable kinds.
-template <typename H> class IteratorValueMember : public GenericMember
+// How the elements of a container cross the boundary. As themselves by default: a class element as a
+// view of it (a copy where the container is const), anything else as its value.
+template <typename T> struct SameElement
 {
-    using E = typename H::Element;
-    using Param = std::conditional_t<std::is_class_v<E>, const E&, E>;
+    using Param = std::conditional_t<std::is_class_v<T>, const T&, T>;
+    using Ref = T&;
+    using ConstRef = T;
+    static T ToElement(Param value) { return value; }
+    static Ref Out(T& element) { return element; }
+    static ConstRef ConstOut(const T& element) { return element; }
+    static int Push(CHost* host, lua_State* L, T& element, bool isConst)
+    {
+        if constexpr (std::is_class_v<T>)
+            return Ret<T*>::PushClassPointer(host, L, &element, isConst);
+        else
+            return Ret<T>::Push(host, L, element);
+    }
+};
+
+// Elements that are intrusive pointers cross as the objects they point to: scripts give and get the
+// object (or nil), and the container keeps its reference.
+template <typename X> struct PointeeElement
+{
+    using T = boost::intrusive_ptr<X>;
+    using Param = X*;
+    using Ref = X*;
+    using ConstRef = const X*;
+    static T ToElement(X* value) { return T(value); }
+    static Ref Out(T& element) { return element.get(); }
+    static ConstRef ConstOut(const T& element) { return element.get(); }
+    static int Push(CHost* host, lua_State* L, T& element, bool isConst)
+    {
+        return Ret<X*>::PushClassPointer(host, L, element.get(), isConst);
+    }
+};
+
+// The "value" of an iterator: read for every kind, written for the changeable kinds.
+template <typename H, typename Cross = SameElement<typename H::Element>>
+class IteratorValueMember : public GenericMember
+{
+    using Param = typename Cross::Param;
 
 public:
     int Get(CHost* host, lua_State* L, const CallSelf& self) override
@@ -135,11 +173,8 @@ public:
             host->ReportErrorOn(L, "iterator value: no element at this position");
             return 0;
         }
-        E& value = ElementAt(*it->container, static_cast<std::size_t>(it->pos));
-        if constexpr (std::is_class_v<E>)
-            return Ret<E*>::PushClassPointer(host, L, &value, H::IsConst || self.isConst);
-        else
-            return Ret<E>::Push(host, L, value);
+        return Cross::Push(host, L, ElementAt(*it->container, static_cast<std::size_t>(it->pos)),
+                           H::IsConst || self.isConst);
     }
     int Set(CHost* host, lua_State* L, const CallSelf& self, int valueIndex) override
     {
@@ -163,7 +198,7 @@ public:
             }
             CallGuard guard(host);
             ElementAt(*it->container, static_cast<std::size_t>(it->pos)) =
-                Arg<Param>::Get(host, L, valueIndex);
+                Cross::ToElement(Arg<Param>::Get(host, L, valueIndex));
         }
         return 0;
     }
@@ -176,13 +211,14 @@ constexpr bool RandomAccess =
     std::is_base_of_v<std::random_access_iterator_tag,
                       typename std::iterator_traits<typename C::iterator>::iterator_category>;
 
-template <typename H> GenericClass& DeclareIteratorHolderClass(const char* name)
+template <typename H, typename Cross = SameElement<typename H::Element>>
+GenericClass& DeclareIteratorHolderClass(const char* name)
 {
     using Ops = IteratorOps<H>;
     CCl<H>& cls = Class<H>(name);
     // A script's iterator keeps the container it walks alive.
     cls.KeepsParent = true;
-    cls.AddProperty("value", Make<IteratorValueMember<H>>());
+    cls.AddProperty("value", Make<IteratorValueMember<H, Cross>>());
     CheckedDeclarer<H> d(cls);
     d.Method("inc", &Ops::Inc).Method("dec", &Ops::Dec).Operator(OpEq, &Ops::Eq);
     if constexpr (RandomAccess<typename H::Container>)
@@ -199,13 +235,14 @@ template <typename C> using ReverseIt = STLIteratorHolder<C, false, true>;
 template <typename C> using ConstReverseIt = STLIteratorHolder<C, true, true>;
 
 // The four iterator classes of a container, in a namespace named like its class.
-template <typename C> NamespaceDeclaration& DeclareContainerIterators(const char* containerName)
+template <typename C, typename Cross = SameElement<typename C::value_type>>
+NamespaceDeclaration& DeclareContainerIterators(const char* containerName)
 {
     return DeclareNamespace(containerName)
-        .AddClass(DeclareIteratorHolderClass<ForwardIt<C>>("iterator"))
-        .AddClass(DeclareIteratorHolderClass<ConstForwardIt<C>>("const_iterator"))
-        .AddClass(DeclareIteratorHolderClass<ReverseIt<C>>("reverse_iterator"))
-        .AddClass(DeclareIteratorHolderClass<ConstReverseIt<C>>("const_reverse_iterator"));
+        .AddClass(DeclareIteratorHolderClass<ForwardIt<C>, Cross>("iterator"))
+        .AddClass(DeclareIteratorHolderClass<ConstForwardIt<C>, Cross>("const_iterator"))
+        .AddClass(DeclareIteratorHolderClass<ReverseIt<C>, Cross>("reverse_iterator"))
+        .AddClass(DeclareIteratorHolderClass<ConstReverseIt<C>, Cross>("const_reverse_iterator"));
 }
 
 // The container operations every container class shares: begin, _end, rbegin, rend, clear, empty,

@@ -4,6 +4,7 @@
 #include "lua/Lua.h"
 #include "lua/LuaTestSupport.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace ko::test
@@ -14,7 +15,7 @@ namespace
 // The sweep itself; entries come from the listing, parsed in C++.
 const char* const Driver = R"(
 local table_name, entries, samples, deny, count_reports = ...
-local results = { calls = 0, skipped = 0, problems = {} }
+local results = { calls = 0, skipped = 0, problems = {}, unsampled = {} }
 local root = assert(loadstring('return ' .. table_name))()
 
 local function lookup(path)
@@ -100,6 +101,7 @@ for _, e in ipairs(entries) do
         for i, note in ipairs(e.params) do base[i] = plausible(note) end
         if not call(e, {}, 0) then
             results.skipped = results.skipped + 1
+            results.unsampled[e.cls] = true
         else
             call(e, base, n)
             for i = 1, n do
@@ -256,6 +258,10 @@ SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOpti
             result.problems.push_back(lua_tostring(L, -1));
             lua_pop(L, 1);
         }
+        lua_getfield(L, -5, "unsampled");
+        for (lua_pushnil(L); lua_next(L, -2) != 0; lua_pop(L, 1))
+            result.unsampled.push_back(lua_tostring(L, -2));
+        std::sort(result.unsampled.begin(), result.unsampled.end());
     }
     lua_settop(L, top);
     return result;

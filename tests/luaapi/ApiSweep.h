@@ -28,8 +28,9 @@ struct SweepOptions
 struct SweepResult
 {
     int calls = 0;
-    int skipped = 0;                   // members whose object could not be had
-    std::vector<std::string> problems; // calls that made more than one report
+    int skipped = 0;                    // members whose object could not be had
+    std::vector<std::string> unsampled; // the classes of those members
+    std::vector<std::string> problems;  // calls that made more than one report
 };
 
 // Runs the sweep over the listing of table in a bound state (as ListApi lists it).

@@ -100,7 +100,8 @@ TEST_F(LuaApiTest, SweepCallsEveryMemberWithHostileArguments)
 {
     for (const std::string& table : ManifestTables())
     {
-        if (table == "ko" + std::string(".gui") || table == "ko.graphics") continue; // their own issues
+        // ko.gui needs the GUI scripts' fixture for its samples (GuiScriptsTest.cpp).
+        if (table == "ko" + std::string(".gui") || table == "ko.graphics") continue;
         SweepOptions options;
         options.deny = Deny;
         options.samples = Samples;

@@ -34,7 +34,8 @@ void CProgressBarWidget::SetImages(const CImage& frame, const CImage& progress)
 
 void CProgressBarWidget::SetValue(float value)
 {
-    m_Value = misc::ClampFloat(value, 0, 1);
+    // NaN passes the clamp; it is the empty bar, as the slider takes it.
+    m_Value = std::isnan(value) ? 0.0f : misc::ClampFloat(value, 0, 1);
     UpdateProgress();
 }
 

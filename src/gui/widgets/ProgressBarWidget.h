@@ -26,7 +26,7 @@ public:
 
     // Both pictures are drawn as boxes.
     void SetImages(const graphics::CImage& frame, const graphics::CImage& progress);
-    // Clamped to [0, 1].
+    // Clamped to [0, 1]; a value that is not a number is 0.
     void SetValue(float value);
 
     // For inspection.

@@ -5,12 +5,14 @@
 #include "gui/SelfHold.h"
 #include "gui/WidgetLoading.h"
 #include "gui/WidgetSound.h"
+#include "gui/WidgetWarning.h"
 #include "gui/widgets/ButtonWidget.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace ko::gui
@@ -24,11 +26,22 @@ namespace
 // The bar always hears broadcast mouse moves and mouse-ups, so a thumb drag goes on outside it.
 const int kScrollMask = CWidget::BroadcastOnMouseMove | CWidget::BroadcastOnMouseUp;
 
+const char* const kKind = "scroll_widget";
+
 float Max3(float a, float b, float c)
 {
     return std::max(a, std::max(b, c));
 }
 } // namespace
+
+// NaN passes every comparison of the clamps; left in, it would place the thumb nowhere. It is taken as
+// 0 (the low end once clamped), as the slider takes it.
+float CScrollWidget::Number(float value, const char* operation) const
+{
+    if (!std::isnan(value)) return value;
+    WarnWidget(kKind, GetId().c_str(), operation, "value nan is not a number; 0 is used");
+    return 0;
+}
 
 CScrollWidget::CScrollWidget()
     : CScrollWidget(graphics::CImage(), graphics::CImage(), graphics::CImage(), graphics::CImage(), true,
@@ -112,6 +125,7 @@ void CScrollWidget::PlaceParts(float length)
 
 void CScrollWidget::SetValue(float value)
 {
+    value = Number(value, "SetValue");
     if (value < 0) value = 0;
     if (value > m_MaxValue - m_PageSize) value = m_MaxValue - m_PageSize;
     m_Value = value;
@@ -121,8 +135,12 @@ void CScrollWidget::SetValue(float value)
 
 void CScrollWidget::SetMaxValue(float maxValue)
 {
+    maxValue = Number(maxValue, "SetMaxValue");
     if (maxValue < 1) maxValue = 1;
-    m_Value = m_Value * maxValue / m_MaxValue;
+    if (std::isinf(maxValue)) maxValue = std::numeric_limits<float>::max();
+    const float scaled = m_Value * maxValue / m_MaxValue;
+    // At the largest maximum the product overflows: the same ratio taken the other way round.
+    m_Value = std::isfinite(scaled) ? scaled : m_Value / m_MaxValue * maxValue;
     m_MaxValue = maxValue;
     if (maxValue < m_PageSize) SetPageSize(maxValue);
     UpdateThumb();
@@ -130,10 +148,16 @@ void CScrollWidget::SetMaxValue(float maxValue)
 
 void CScrollWidget::SetPageSize(float pageSize)
 {
+    pageSize = Number(pageSize, "SetPageSize");
     if (pageSize < 1) pageSize = 1;
     if (pageSize > m_MaxValue) pageSize = m_MaxValue;
     m_PageSize = pageSize;
     UpdateThumb();
+}
+
+void CScrollWidget::SetButtonValue(float value)
+{
+    m_ButtonValue = Number(value, "SetButtonValue");
 }
 
 void CScrollWidget::OnValueChanged()

@@ -40,14 +40,15 @@ public:
     // Clamped into [0, max value - page size]; notifies on every call, changed or not.
     void SetValue(float value);
     float GetValue() const { return m_Value; }
-    // At least 1; the value is scaled with it (neither clamped nor notified), the page shrinks to fit.
+    // At least 1 (an infinite one is the largest float); the value is scaled with it (neither clamped nor
+    // notified), the page shrinks to fit. Values that are not a number count as 0 in every setter.
     void SetMaxValue(float maxValue);
     float GetMaxValue() const { return m_MaxValue; }
     // Within [1, max value].
     void SetPageSize(float pageSize);
     float GetPageSize() const { return m_PageSize; }
     // The arrows' step.
-    void SetButtonValue(float value) { m_ButtonValue = value; }
+    void SetButtonValue(float value);
     float GetButtonValue() const { return m_ButtonValue; }
     // The step per wheel notch.
     void SetWheelStep(float step) { m_WheelStep = step; }
@@ -60,6 +61,8 @@ public:
     CImageWidget* GetTrack() const { return m_Track.get(); }
 
 private:
+    // value, or 0 (with a warning naming the operation) when it is not a number.
+    float Number(float value, const char* operation) const;
     // New parts from the four pictures (not yet placed or added).
     void MakeParts(const graphics::CImage& track, const graphics::CImage& thumb,
                    const graphics::CImage& decrement, const graphics::CImage& increment);
