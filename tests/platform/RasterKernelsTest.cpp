@@ -1,5 +1,5 @@
-// Every row kernel of both tables (SSE2 and, where the CPU has it, AVX2) against the per-pixel rules of
-// PixelMath.h: all (alpha, source, destination) combinations, and random rows of every tail length.
+// Every row kernel of every table (SSE2 and, where the CPU has them, SSSE3 and AVX2) against the per-pixel
+// rules of PixelMath.h: all (alpha, source, destination) combinations, and random rows of every tail length.
 #include "platform/d3d9/PixelMath.h"
 #include "platform/d3d9/Raster.h"
 #include "platform/d3d9/RasterKernels.h"
@@ -22,7 +22,8 @@ namespace
 std::vector<const RowKernels*> Tables()
 {
     std::vector<const RowKernels*> tables = {&FallbackKernels()};
-    if (const RowKernels* avx2 = Avx2Kernels()) tables.push_back(avx2);
+    for (const RowKernels* wide : {Ssse3Kernels(), Avx2Kernels()})
+        if (wide) tables.push_back(wide);
     return tables;
 }
 
@@ -283,20 +284,33 @@ INSTANTIATE_TEST_SUITE_P(Tables, RowKernelsTest, testing::ValuesIn(Tables()),
                          [](const testing::TestParamInfo<const RowKernels*>& info)
                          { return std::string(info.param->name); });
 
-TEST(RowKernelChoice, TheFallbackCanBeForcedAndReleased)
+// The widest table the CPU runs, unless the run was started with the environment capping it; a table
+// set for a while gives way to that choice again.
+TEST(RowKernelChoice, TheWidestTableIsChosenUnlessCappedAndAnyCanBeSetForAWhile)
 {
-    const bool wasForced = &Kernels() == &FallbackKernels();
-    const char* requested = std::getenv("KO_RASTER_FALLBACK");
-    if (requested && std::string(requested) == "1")
+    const auto is = [](const char* name, const char* value)
     {
-        EXPECT_TRUE(wasForced) << "KO_RASTER_FALLBACK=1 keeps SSE2";
+        const char* set = std::getenv(name);
+        return set && std::string(set) == value;
+    };
+    const bool sse2Only = is("KO_RASTER_PATH", "sse2");
+    const bool noAvx2 = sse2Only || is("KO_RASTER_PATH", "ssse3") || is("KO_RASTER_FALLBACK", "1");
+    const RowKernels* expected = Avx2Kernels() && !noAvx2      ? Avx2Kernels()
+                                 : Ssse3Kernels() && !sse2Only ? Ssse3Kernels()
+                                                               : &FallbackKernels();
+    EXPECT_EQ(&Kernels(), expected) << Kernels().name;
+    for (const RowKernels* table : Tables())
+    {
+        UseKernels(table);
+        EXPECT_EQ(&Kernels(), table);
     }
-    ForceFallbackKernels(true);
-    EXPECT_EQ(&Kernels(), &FallbackKernels());
-    ForceFallbackKernels(false);
-    const RowKernels* best = Avx2Kernels() ? Avx2Kernels() : &FallbackKernels();
-    EXPECT_EQ(&Kernels(), best);
-    ForceFallbackKernels(wasForced); // as the run was started (KO_RASTER_FALLBACK)
+    UseKernels(nullptr);
+    EXPECT_EQ(&Kernels(), expected);
+    // A CPU with AVX2 has SSSE3.
+    if (Avx2Kernels())
+    {
+        EXPECT_NE(Ssse3Kernels(), nullptr);
+    }
 }
 
 } // namespace
@@ -361,26 +375,21 @@ void CheckQuad(const std::vector<uint32_t>& texels, int texW, int texH, const Qu
             uint32_t& d = expected[size_t(py) * kW + size_t(px)];
             d = BlendPixel(Modulate(sample, q.color), d, Factor::SrcAlpha, Factor::InvSrcAlpha, true);
         }
-    const bool wasForced = &Kernels() == &FallbackKernels();
-    for (bool fallback : {true, false})
+    for (const RowKernels* table : Tables())
     {
-        ForceFallbackKernels(fallback);
+        UseKernels(table);
         std::vector<uint32_t> actual = background;
         const Target target{actual.data(), kW, kH, kW, true};
         DrawTriangleList(target, state, quad, 6);
+        UseKernels(nullptr);
         for (size_t i = 0; i < actual.size(); ++i)
             if (actual[i] != expected[i])
-            {
-                const char* table = Kernels().name;
-                ForceFallbackKernels(wasForced);
-                FAIL() << table << " " << what << " at " << i % kW << "," << i / kW << ": " << std::hex
+                FAIL() << table->name << " " << what << " at " << i % kW << "," << i / kW << ": " << std::hex
                        << actual[i] << " for " << expected[i];
-            }
     }
-    ForceFallbackKernels(wasForced);
 }
 
-// Axis-aligned quads, as the renderer draws sprites, on both tables against the per-pixel rule: u runs
+// Axis-aligned quads, as the renderer draws sprites, on every table against the per-pixel rule: u runs
 // linearly between the snapped left and right edges, s = u * width - 0.5 rounds to 1/256 texel, and the
 // bilinear sample clamps to the edge texels. Sub-pixel positions, scales around 1 (1 itself: the
 // whole-pixel step), shrinking and texture coordinates far outside the texture.

@@ -1,7 +1,7 @@
-// The rasterizer's row kernels behind one table, chosen once at start: AVX2 where the CPU has it, SSE2
-// otherwise. Both give the bytes of the per-pixel rules in PixelMath.h; the SSE2 table is also the
-// reference the AVX2 one is tested against. Setting the environment variable "KO_RASTER_FALLBACK" to 1
-// (or calling ForceFallbackKernels) keeps the SSE2 table, so a machine with AVX2 can run the fallback.
+// The rasterizer's row kernels behind one table, chosen once at start: AVX2 where the CPU has it, SSSE3
+// on CPUs without it, SSE2 (which every x86-64 CPU has) otherwise. All give the bytes of the per-pixel
+// rules in PixelMath.h. The environment variable "KO_RASTER_PATH" ("sse2", "ssse3" or "avx2") caps the
+// choice, and "KO_RASTER_FALLBACK" set to 1 turns AVX2 off, so a machine with AVX2 can run the others.
 #pragma once
 
 #include <cstdint>
@@ -72,10 +72,11 @@ struct RowKernels
 const RowKernels& Kernels();
 // The SSE2 table, always available.
 const RowKernels& FallbackKernels();
-// The AVX2 table, or null when the build or the CPU lacks AVX2.
+// The SSSE3 and AVX2 tables, or null when the build or the CPU lacks the instructions.
+const RowKernels* Ssse3Kernels();
 const RowKernels* Avx2Kernels();
-// Makes Kernels() return the fallback (true) or the best table again (false).
-void ForceFallbackKernels(bool force);
+// Makes Kernels() return table, or the one chosen at start again (null).
+void UseKernels(const RowKernels* table);
 
 // Column weight of a horizontal fraction fx in 0..255, as blendColumns takes it.
 inline uint32_t ColumnWeight(uint32_t fx)

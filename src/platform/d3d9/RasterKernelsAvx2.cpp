@@ -1,6 +1,7 @@
 // The AVX2 row kernels, eight pixels a step. This file alone is built with -mavx2 and runs only where the
 // CPU has it, so it includes no header with inline code of its own (such a function compiled here could
 // be the copy the linker keeps for everyone); the tails are masked vector steps, not per-pixel rules.
+// The row loops are RasterKernelsWide.inl's; the triangle span loop is this file's own.
 #include "platform/d3d9/RasterKernels.h"
 
 #include <immintrin.h>
@@ -12,241 +13,93 @@ namespace ko::platform::raster
 namespace
 {
 
-inline __m256i Load8(const void* p)
-{
-    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
-}
-inline void Store8(void* p, __m256i v)
-{
-    _mm256_storeu_si256(static_cast<__m256i*>(p), v);
-}
-inline __m128i Load4(const void* p)
-{
-    return _mm_loadu_si128(static_cast<const __m128i*>(p));
-}
-// Lanes 0 .. n - 1 of eight, for the last 1 to 7 pixels of a row.
-inline __m256i TailMask(int n)
-{
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-}
-inline __m256i MaskLoad(const uint32_t* p, __m256i mask)
-{
-    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
-}
-inline void MaskStore(uint32_t* p, __m256i mask, __m256i v)
-{
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v);
-}
+#define KO_RASTER_INLINE inline __attribute__((always_inline))
 
-// round(x / 255) from x + 128, for x <= 255 * 255 (as Div255Round).
-inline __m256i Div255FromBiased(__m256i xPlus128)
-{
-    return _mm256_mulhi_epu16(xPlus128, _mm256_set1_epi16(257));
-}
+// The shared loops first: they name the vector type only as their parameter.
+#include "platform/d3d9/RasterKernelsWide.inl"
 
-// s * a + d * (255 - a) per channel with one multiply-add a channel pair: the pixels biased by -128 fit
-// signed bytes, and the sums, -128 * 255 off, fit signed 16 bits without saturating.
-inline __m256i BlendNormal8(__m256i s, __m256i d)
+struct Avx2
 {
-    const __m256i alphaIndex = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3,
-                                                3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
-    const __m256i bias = _mm256_set1_epi8(char(0x80)), ones = _mm256_set1_epi8(char(0xFF));
-    const __m256i a = _mm256_shuffle_epi8(s, alphaIndex), ia = _mm256_xor_si256(a, ones);
-    const __m256i sb = _mm256_xor_si256(s, bias), db = _mm256_xor_si256(d, bias);
-    // -128 * 255 + 128 * 255 + 128: back to the sum, plus the rounding half.
-    const __m256i back = _mm256_set1_epi16(short(32768));
-    const __m256i lo = _mm256_add_epi16(
-        _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, ia), _mm256_unpacklo_epi8(sb, db)), back);
-    const __m256i hi = _mm256_add_epi16(
-        _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, ia), _mm256_unpackhi_epi8(sb, db)), back);
-    return _mm256_packus_epi16(Div255FromBiased(lo), Div255FromBiased(hi));
-}
-
-inline __m256i AlphaWords(__m256i px16)
-{
-    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(px16, 0xFF), 0xFF);
-}
-
-// d + round(s * a / 255), saturated: the same as min(255, round((s * a + d * 255) / 255)).
-inline __m256i BlendAdditive8(__m256i s, __m256i d)
-{
-    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(128);
-    const __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
-    const __m256i rl = Div255FromBiased(_mm256_add_epi16(_mm256_mullo_epi16(sl, AlphaWords(sl)), half));
-    const __m256i rh = Div255FromBiased(_mm256_add_epi16(_mm256_mullo_epi16(sh, AlphaWords(sh)), half));
-    return _mm256_adds_epu8(d, _mm256_packus_epi16(rl, rh));
-}
-
-inline __m256i Modulate8(__m256i s, __m256i c16)
-{
-    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(128);
-    const __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
-    return _mm256_packus_epi16(Div255FromBiased(_mm256_add_epi16(_mm256_mullo_epi16(sl, c16), half)),
-                               Div255FromBiased(_mm256_add_epi16(_mm256_mullo_epi16(sh, c16), half)));
-}
-
-inline bool AllLanes(__m256i cmp)
-{
-    return _mm256_movemask_epi8(cmp) == -1;
-}
-
-void BlendNormal(uint32_t* dst, const uint32_t* src, int n, uint32_t force)
-{
-    const __m256i forceV = _mm256_set1_epi32(int(force));
-    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u)), zero = _mm256_setzero_si256();
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
+    using T = __m256i;
+    using Mask = __m256i;
+    static constexpr int kPixels = 8;
+    static T Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+    static void Store(void* p, T v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+    // Lanes 0 .. n - 1 of eight, for the last 1 to 7 pixels of a row.
+    static Mask TailMask(int n)
     {
-        const __m256i s = Load8(src + i);
-        const __m256i a = _mm256_and_si256(s, alphaMask);
-        // Opaque groups replace the target and clear ones leave it: both common in sprites.
-        if (AllLanes(_mm256_cmpeq_epi32(a, alphaMask)))
-        {
-            Store8(dst + i, _mm256_or_si256(s, forceV));
-            continue;
-        }
-        if (AllLanes(_mm256_cmpeq_epi32(a, zero))) continue;
-        const __m256i d = _mm256_or_si256(Load8(dst + i), forceV);
-        Store8(dst + i, _mm256_or_si256(BlendNormal8(s, d), forceV));
+        return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     }
-    if (i < n)
+    static T LoadTail(const uint32_t* p, Mask m)
     {
-        const __m256i mask = TailMask(n - i);
-        const __m256i d = _mm256_or_si256(MaskLoad(dst + i, mask), forceV);
-        MaskStore(dst + i, mask, _mm256_or_si256(BlendNormal8(MaskLoad(src + i, mask), d), forceV));
+        return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), m);
     }
-}
-
-void BlendAdditive(uint32_t* dst, const uint32_t* src, int n, uint32_t force)
-{
-    const __m256i forceV = _mm256_set1_epi32(int(force));
-    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u)), zero = _mm256_setzero_si256();
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
+    static void StoreTail(uint32_t* p, Mask m, T v)
     {
-        const __m256i s = Load8(src + i);
-        if (AllLanes(_mm256_cmpeq_epi32(_mm256_and_si256(s, alphaMask), zero))) continue;
-        Store8(dst + i, _mm256_or_si256(BlendAdditive8(s, Load8(dst + i)), forceV));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), m, v);
     }
-    if (i < n)
+    static T Repeat(__m128i v) { return _mm256_broadcastsi128_si256(v); }
+    static T Zero() { return _mm256_setzero_si256(); }
+    static T Set8(char v) { return _mm256_set1_epi8(v); }
+    static T Set16(short v) { return _mm256_set1_epi16(v); }
+    static T Set32(uint32_t v) { return _mm256_set1_epi32(int(v)); }
+    static T And(T a, T b) { return _mm256_and_si256(a, b); }
+    static T Or(T a, T b) { return _mm256_or_si256(a, b); }
+    static T Xor(T a, T b) { return _mm256_xor_si256(a, b); }
+    static T Add16(T a, T b) { return _mm256_add_epi16(a, b); }
+    static T AddUs8(T a, T b) { return _mm256_adds_epu8(a, b); }
+    static T MulLo16(T a, T b) { return _mm256_mullo_epi16(a, b); }
+    static T MulHiU16(T a, T b) { return _mm256_mulhi_epu16(a, b); }
+    static T MulAddUbs(T a, T b) { return _mm256_maddubs_epi16(a, b); }
+    static T PackUs16(T a, T b) { return _mm256_packus_epi16(a, b); }
+    static T UnpackLo8(T a, T b) { return _mm256_unpacklo_epi8(a, b); }
+    static T UnpackHi8(T a, T b) { return _mm256_unpackhi_epi8(a, b); }
+    static T Shuffle8(T a, T pattern) { return _mm256_shuffle_epi8(a, pattern); }
+    static bool AllEqual32(T a, T b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
+    // The multiply-adds of pixels 0, 1 | 4, 5 (lo) and 2, 3 | 6, 7 (hi), put in order.
+    static void StoreSums(int16_t* p, T lo, T hi)
     {
-        const __m256i mask = TailMask(n - i);
-        const __m256i r = BlendAdditive8(MaskLoad(src + i, mask), MaskLoad(dst + i, mask));
-        MaskStore(dst + i, mask, _mm256_or_si256(r, forceV));
+        Store(p, _mm256_permute2x128_si256(lo, hi, 0x20));
+        Store(p + 16, _mm256_permute2x128_si256(lo, hi, 0x31));
     }
-}
-
-void ModulateRows(uint32_t* out, const uint32_t* src, int count, uint32_t color)
-{
-    const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), _mm256_setzero_si256());
-    int i = 0;
-    for (; i + 8 <= count; i += 8) Store8(out + i, Modulate8(Load8(src + i), c16));
-    if (i < count)
+    static T Finish(T madd)
     {
-        const __m256i mask = TailMask(count - i);
-        MaskStore(out + i, mask, Modulate8(MaskLoad(src + i, mask), c16));
+        return _mm256_srli_epi32(_mm256_add_epi32(madd, _mm256_set1_epi32((1 << 23) + 32768)), 16);
     }
-}
-
-// (256 - fy) (t - 128) + fy (b - 128) = sum - 32768 in one unsigned-by-signed multiply-add; a weight of
-// 256 does not fit a byte, so fy = 0 takes the top row twice at 128 each.
-void ColumnSums(int16_t* sums, const uint32_t* top, const uint32_t* bottom, int count, uint32_t fy)
-{
-    uint32_t w0 = 256 - fy, w1 = fy;
-    if (fy == 0)
+    // Pixels k and k + 4 from the column sums at col[k] and col[k + 4], with weights from w8 (one a pixel).
+    template <int k> static T GatherTwo(const int16_t* sums, const int32_t* col, T w8)
     {
-        bottom = top;
-        w0 = w1 = 128;
+        const T interleave = Repeat(_mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
+        const T v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 4 * col[k]))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 4 * col[k + 4])), 1);
+        // An in-lane broadcast: weight k in the low lane, k + 4 in the high one.
+        const T w = _mm256_shuffle_epi32(w8, k * 0x55);
+        return Finish(_mm256_madd_epi16(_mm256_shuffle_epi8(v, interleave), w));
     }
-    const __m256i w = _mm256_set1_epi16(short(w0 | (w1 << 8)));
-    const __m256i bias = _mm256_set1_epi8(char(0x80));
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
+    // Eight pixels from the column sums at col[0..7] and the next columns, with their weights. Pixels k
+    // and k + 4 share a register, so the packs leave the eight in order.
+    static T Gather(const int16_t* sums, const int32_t* col, const uint32_t* weight)
     {
-        const __m256i t = _mm256_xor_si256(Load8(top + i), bias);
-        const __m256i b = _mm256_xor_si256(Load8(bottom + i), bias);
-        // Lane-wise: lo holds pixels 0, 1 | 4, 5 and hi 2, 3 | 6, 7.
-        const __m256i lo = _mm256_maddubs_epi16(w, _mm256_unpacklo_epi8(t, b));
-        const __m256i hi = _mm256_maddubs_epi16(w, _mm256_unpackhi_epi8(t, b));
-        Store8(sums + 4 * i, _mm256_permute2x128_si256(lo, hi, 0x20));
-        Store8(sums + 4 * i + 16, _mm256_permute2x128_si256(lo, hi, 0x31));
+        const T w8 = Load(weight);
+        return _mm256_packus_epi16(
+            _mm256_packs_epi32(GatherTwo<0>(sums, col, w8), GatherTwo<1>(sums, col, w8)),
+            _mm256_packs_epi32(GatherTwo<2>(sums, col, w8), GatherTwo<3>(sums, col, w8)));
     }
-    const __m128i w4 = _mm256_castsi256_si128(w), bias4 = _mm256_castsi256_si128(bias);
-    for (; i < count; ++i)
+    // Eight pixels from the column sums at p (columns 0 .. 8), one weight for all.
+    static T Step(const int16_t* p, T w)
     {
-        const __m128i t = _mm_xor_si128(_mm_cvtsi32_si128(int(top[i])), bias4);
-        const __m128i b = _mm_xor_si128(_mm_cvtsi32_si128(int(bottom[i])), bias4);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + 4 * i),
-                         _mm_maddubs_epi16(w4, _mm_unpacklo_epi8(t, b)));
+        // Columns 0 .. 3 beside 1 .. 4: the 16-bit unpacks pair each column with the next, giving pixels
+        // 0, 2 (lo) and 1, 3 (hi).
+        const T a0 = Load(p), b0 = Load(p + 4), a1 = Load(p + 16), b1 = Load(p + 20);
+        const T p0 = _mm256_packs_epi32(Finish(_mm256_madd_epi16(_mm256_unpacklo_epi16(a0, b0), w)),
+                                        Finish(_mm256_madd_epi16(_mm256_unpackhi_epi16(a0, b0), w)));
+        const T p1 = _mm256_packs_epi32(Finish(_mm256_madd_epi16(_mm256_unpacklo_epi16(a1, b1), w)),
+                                        Finish(_mm256_madd_epi16(_mm256_unpackhi_epi16(a1, b1), w)));
+        // Pixels 0, 1, 4, 5 | 2, 3, 6, 7: put the pairs in order.
+        return _mm256_permute4x64_epi64(_mm256_packus_epi16(p0, p1), _MM_SHUFFLE(3, 1, 2, 0));
     }
-}
-
-// The horizontal rounding: (c0 - 32768) w0 + (c1 - 32768) w1 + 256 * 32768 + 32768, upper half.
-inline __m256i Finish(__m256i madd)
-{
-    return _mm256_srli_epi32(_mm256_add_epi32(madd, _mm256_set1_epi32((1 << 23) + 32768)), 16);
-}
-
-// One pixel from the eight sums of columns c and c + 1 at p.
-inline uint32_t BlendOnePixel(const int16_t* p, uint32_t weight)
-{
-    const __m128i interleave = _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    const __m128i v = _mm_shuffle_epi8(Load4(p), interleave);
-    const __m128i r = _mm_srli_epi32(
-        _mm_add_epi32(_mm_madd_epi16(v, _mm_set1_epi32(int(weight))), _mm_set1_epi32((1 << 23) + 32768)), 16);
-    const __m128i px = _mm_packs_epi32(r, r);
-    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(px, px)));
-}
-
-// Pixels k and k + 4 from the column sums at col[k] and col[k + 4], with weights from w8 (one a pixel).
-template <int k> inline __m256i GatherTwo(const int16_t* sums, const int32_t* col, __m256i w8)
-{
-    const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8,
-                                                9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(Load4(sums + 4 * col[k])),
-                                              Load4(sums + 4 * col[k + 4]), 1);
-    // An in-lane broadcast: weight k in the low lane, k + 4 in the high one.
-    const __m256i w = _mm256_shuffle_epi32(w8, k * 0x55);
-    return Finish(_mm256_madd_epi16(_mm256_shuffle_epi8(v, interleave), w));
-}
-
-// Eight pixels from the column sums at col[0..7] and the next columns, with their weights. Pixels k and
-// k + 4 share a register, so the packs leave the eight in order.
-inline __m256i GatherEight(const int16_t* sums, const int32_t* col, const uint32_t* weight)
-{
-    const __m256i w8 = Load8(weight);
-    return _mm256_packus_epi16(_mm256_packs_epi32(GatherTwo<0>(sums, col, w8), GatherTwo<1>(sums, col, w8)),
-                               _mm256_packs_epi32(GatherTwo<2>(sums, col, w8), GatherTwo<3>(sums, col, w8)));
-}
-
-// Eight pixels from the column sums at p (columns 0 .. 8), one weight for all.
-inline __m256i StepEight(const int16_t* p, __m256i w)
-{
-    // Columns 0 .. 3 beside 1 .. 4: the 16-bit unpacks pair each column with the next, giving pixels
-    // 0, 2 (lo) and 1, 3 (hi).
-    const __m256i a0 = Load8(p), b0 = Load8(p + 4), a1 = Load8(p + 16), b1 = Load8(p + 20);
-    const __m256i p0 = _mm256_packs_epi32(Finish(_mm256_madd_epi16(_mm256_unpacklo_epi16(a0, b0), w)),
-                                          Finish(_mm256_madd_epi16(_mm256_unpackhi_epi16(a0, b0), w)));
-    const __m256i p1 = _mm256_packs_epi32(Finish(_mm256_madd_epi16(_mm256_unpacklo_epi16(a1, b1), w)),
-                                          Finish(_mm256_madd_epi16(_mm256_unpackhi_epi16(a1, b1), w)));
-    // Pixels 0, 1, 4, 5 | 2, 3, 6, 7: put the pairs in order.
-    return _mm256_permute4x64_epi64(_mm256_packus_epi16(p0, p1), _MM_SHUFFLE(3, 1, 2, 0));
-}
-
-void BlendColumns(uint32_t* out, const int16_t* sums, const int32_t* col, const uint32_t* weight, int count)
-{
-    int i = 0;
-    for (; i + 8 <= count; i += 8) Store8(out + i, GatherEight(sums, col + i, weight + i));
-    for (; i < count; ++i) out[i] = BlendOnePixel(sums + 4 * col[i], weight[i]);
-}
-
-void BlendColumnsStep(uint32_t* out, const int16_t* sums, uint32_t weight, int count)
-{
-    const __m256i w = _mm256_set1_epi32(int(weight));
-    int i = 0;
-    for (; i + 8 <= count; i += 8) Store8(out + i, StepEight(sums + 4 * i, w));
-    for (; i < count; ++i) out[i] = BlendOnePixel(sums + 4 * i, weight);
-}
+};
 
 // Two bilinear samples a lane in 16-bit channels, as the SSE2 kernel: the horizontal sums
 // c0 (256 - fx) + c1 fx are exact in 16 bits, the vertical step multiplies to 32 bits, adds half and keeps
@@ -264,21 +117,6 @@ inline __m256i BilinearPairs16(__m256i a, __m256i b, __m256i c, __m256i d, __m25
     const __m256i sumB = _mm256_add_epi32(
         _mm256_add_epi32(_mm256_unpackhi_epi16(lo0, hi0), _mm256_unpackhi_epi16(lo1, hi1)), half);
     return _mm256_packs_epi32(_mm256_srli_epi32(sumA, 16), _mm256_srli_epi32(sumB, 16));
-}
-
-inline __m256i BlendEight(StepOutput mode, __m256i src, __m256i dst, __m256i force)
-{
-    switch (mode)
-    {
-    case StepOutput::Normal:
-        return _mm256_or_si256(BlendNormal8(src, _mm256_or_si256(dst, force)), force);
-    case StepOutput::Additive:
-        return _mm256_or_si256(BlendAdditive8(src, dst), force);
-    case StepOutput::Replace:
-        return _mm256_or_si256(src, force);
-    default:
-        return src;
-    }
 }
 
 // The SSE2 step loop eight pixels at a time, with the same clamping (see RasterKernelsSse2.cpp).
@@ -318,9 +156,8 @@ template <bool kLinear, bool kClamp> void SampleStepLoop(uint32_t* out, const St
     };
 
     const bool modulate = span.color != 0xFFFFFFFFu;
-    const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(span.color)), zero);
+    const __m256i c16 = Color16<Avx2>(span.color);
     const __m256i force = _mm256_set1_epi32(int(span.force));
-    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
     alignas(32) int32_t offsets[8];
     for (int i = 0; i < count; i += 8)
     {
@@ -355,27 +192,21 @@ template <bool kLinear, bool kClamp> void SampleStepLoop(uint32_t* out, const St
         const __m256i r0 = pairs(0, _mm256_unpacklo_epi32(wx2, wx2), _mm256_unpacklo_epi32(wy2, wy2));
         const __m256i r1 = pairs(2, _mm256_unpackhi_epi32(wx2, wx2), _mm256_unpackhi_epi32(wy2, wy2));
         __m256i eight = _mm256_packus_epi16(r0, r1);
-        if (modulate) eight = Modulate8(eight, c16);
-        const bool whole = count - i >= 8;
-        if ((mode == StepOutput::Normal || mode == StepOutput::Additive) && whole)
-        {
-            // The row kernels' shortcuts on whole groups: clear pixels leave the target, opaque ones
-            // replace it.
-            const __m256i alpha = _mm256_and_si256(eight, alphaMask);
-            if (AllLanes(_mm256_cmpeq_epi32(alpha, zero))) continue;
-            if (mode == StepOutput::Normal && AllLanes(_mm256_cmpeq_epi32(alpha, alphaMask)))
-            {
-                Store8(out + i, _mm256_or_si256(eight, force));
-                continue;
-            }
-        }
+        if (modulate) eight = ModulatePixels<Avx2>(eight, c16);
         const bool reads = mode == StepOutput::Normal || mode == StepOutput::Additive;
-        if (whole)
-            Store8(out + i, BlendEight(mode, eight, reads ? Load8(out + i) : zero, force));
+        if (count - i >= 8)
+        {
+            const Shortcut shortcut = reads ? Shortcuts<Avx2>(mode, eight) : Shortcut::None;
+            if (shortcut == Shortcut::Skip) continue;
+            Avx2::Store(out + i, shortcut == Shortcut::Replace
+                                     ? _mm256_or_si256(eight, force)
+                                     : Put<Avx2>(mode, eight, reads ? Avx2::Load(out + i) : zero, force));
+        }
         else
         {
-            const __m256i tail = TailMask(count - i);
-            MaskStore(out + i, tail, BlendEight(mode, eight, reads ? MaskLoad(out + i, tail) : zero, force));
+            const __m256i tail = Avx2::TailMask(count - i);
+            Avx2::StoreTail(out + i, tail,
+                            Put<Avx2>(mode, eight, reads ? Avx2::LoadTail(out + i, tail) : zero, force));
         }
     }
 }
@@ -395,120 +226,16 @@ void SampleStep(uint32_t* out, const StepSpan& span)
         SampleStepLoop<false, false>(out, span);
 }
 
-// Bilinear pixels from column sums, modulated and put into the row in one pass.
-template <bool kStep>
-void FilterBlendLoop(uint32_t* dst, const int16_t* sums, const int32_t* col, const uint32_t* weight,
-                     int count, uint32_t color, StepOutput mode, uint32_t forceBits)
-{
-    const __m256i zero = _mm256_setzero_si256(), force = _mm256_set1_epi32(int(forceBits));
-    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
-    const bool modulate = color != 0xFFFFFFFFu;
-    const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), zero);
-    const __m256i w = _mm256_set1_epi32(int(weight[0]));
-    const bool reads = mode == StepOutput::Normal || mode == StepOutput::Additive;
-    for (int i = 0; i < count; i += 8)
-    {
-        // The last group reads sums, columns and weights past the row (padded by the caller); its
-        // lanes past the row are not stored.
-        __m256i eight = kStep ? StepEight(sums + 4 * i, w) : GatherEight(sums, col + i, weight + i);
-        if (modulate) eight = Modulate8(eight, c16);
-        if (count - i >= 8)
-        {
-            if (reads)
-            {
-                const __m256i alpha = _mm256_and_si256(eight, alphaMask);
-                if (AllLanes(_mm256_cmpeq_epi32(alpha, zero))) continue;
-                if (mode == StepOutput::Normal && AllLanes(_mm256_cmpeq_epi32(alpha, alphaMask)))
-                {
-                    Store8(dst + i, _mm256_or_si256(eight, force));
-                    continue;
-                }
-            }
-            Store8(dst + i, BlendEight(mode, eight, reads ? Load8(dst + i) : zero, force));
-        }
-        else
-        {
-            const __m256i tail = TailMask(count - i);
-            MaskStore(dst + i, tail, BlendEight(mode, eight, reads ? MaskLoad(dst + i, tail) : zero, force));
-        }
-    }
-}
-
-void FilterBlend(uint32_t* dst, const int16_t* sums, const int32_t* col, const uint32_t* weight, int count,
-                 uint32_t color, StepOutput mode, uint32_t force)
-{
-    if (col)
-        FilterBlendLoop<false>(dst, sums, col, weight, count, color, mode, force);
-    else
-        FilterBlendLoop<true>(dst, sums, col, weight, count, color, mode, force);
-}
-
-template <StepOutput kMode, bool kModulate>
-void CopyRectLoop(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width, int height,
-                  uint32_t color, uint32_t forceBits)
-{
-    const __m256i zero = _mm256_setzero_si256(), force = _mm256_set1_epi32(int(forceBits));
-    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
-    const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), zero);
-    const bool reads = kMode != StepOutput::Replace;
-    const __m256i tail = TailMask(width & 7);
-    for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch)
-    {
-        int i = 0;
-        for (; i + 8 <= width; i += 8)
-        {
-            __m256i s = Load8(src + i);
-            if (kModulate) s = Modulate8(s, c16);
-            if (reads)
-            {
-                const __m256i alpha = _mm256_and_si256(s, alphaMask);
-                if (AllLanes(_mm256_cmpeq_epi32(alpha, zero))) continue;
-                if (kMode == StepOutput::Normal && AllLanes(_mm256_cmpeq_epi32(alpha, alphaMask)))
-                {
-                    Store8(dst + i, _mm256_or_si256(s, force));
-                    continue;
-                }
-            }
-            Store8(dst + i, BlendEight(kMode, s, reads ? Load8(dst + i) : zero, force));
-        }
-        if (i < width)
-        {
-            __m256i s = MaskLoad(src + i, tail);
-            if (kModulate) s = Modulate8(s, c16);
-            MaskStore(dst + i, tail, BlendEight(kMode, s, reads ? MaskLoad(dst + i, tail) : zero, force));
-        }
-    }
-}
-
-template <StepOutput kMode>
-void CopyRectMode(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width, int height,
-                  uint32_t color, uint32_t force)
-{
-    if (color == 0xFFFFFFFFu)
-        CopyRectLoop<kMode, false>(dst, dstPitch, src, srcPitch, width, height, color, force);
-    else
-        CopyRectLoop<kMode, true>(dst, dstPitch, src, srcPitch, width, height, color, force);
-}
-
-void CopyRect(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width, int height,
-              uint32_t color, StepOutput mode, uint32_t force)
-{
-    switch (mode)
-    {
-    case StepOutput::Normal:
-        CopyRectMode<StepOutput::Normal>(dst, dstPitch, src, srcPitch, width, height, color, force);
-        break;
-    case StepOutput::Additive:
-        CopyRectMode<StepOutput::Additive>(dst, dstPitch, src, srcPitch, width, height, color, force);
-        break;
-    default:
-        CopyRectMode<StepOutput::Replace>(dst, dstPitch, src, srcPitch, width, height, color, force);
-        break;
-    }
-}
-
-const RowKernels kAvx2 = {"AVX2",       BlendNormal,      BlendAdditive, ModulateRows, ColumnSums,
-                          BlendColumns, BlendColumnsStep, SampleStep,    FilterBlend,  CopyRect};
+const RowKernels kAvx2 = {"AVX2",
+                          BlendNormalRow<Avx2>,
+                          BlendAdditiveRow<Avx2>,
+                          ModulateRow<Avx2>,
+                          ColumnSumsRow<Avx2>,
+                          BlendColumnsRow<Avx2>,
+                          BlendColumnsStepRow<Avx2>,
+                          SampleStep,
+                          FilterBlendRow<Avx2>,
+                          CopyRectRows<Avx2>};
 
 } // namespace
 
