@@ -8,6 +8,7 @@
 #include "support/LogCapture.h"
 
 #include "quest/effects/EffectsList.h"
+#include "quest/luaapi/QuestLuaApi.h"
 #include "quest/model/Area.h"
 #include "quest/model/ClipObject.h"
 #include "quest/model/ImageObject.h"
@@ -19,6 +20,8 @@
 #include "core/xml/XmlElement.h"
 #include "core/xml/XmlWriter.h"
 #include "graphics/images/TexturesAlpha.h"
+#include "lua/Lua.h"
+#include "luaapi/FrameworkLuaApi.h"
 
 #include <fstream>
 #include <sstream>
@@ -95,6 +98,7 @@ protected:
 
     void TearDown() override
     {
+        m_Lua.reset();
         m_Quest.reset();
         qe::CEffectsList::ResetForTests();
         misc::anim::CClipsLoader::ResetForTests();
@@ -149,6 +153,36 @@ protected:
         return text;
     }
 
+    // The level state "qe_level" with the framework's and the quest engine's tables, as a level has it.
+    lua::CLua& LevelState()
+    {
+        if (!m_Lua)
+        {
+            luaapi::InstallFrameworkLuaApi();
+            m_Lua = std::make_unique<lua::CLua>("qe_level", false);
+            lua::BindKO(*m_Lua);
+            qe::BindQuestEngine(*m_Lua);
+        }
+        return *m_Lua;
+    }
+    // Runs a chunk in the level state, failing the test when it does not run or logs anything.
+    void Lua(const std::string& chunk)
+    {
+        LogCapture log;
+        const bool ran = LevelState().Run(chunk);
+        EXPECT_TRUE(ran) << chunk;
+        for (const std::string& line : log.Lines()) ADD_FAILURE() << chunk << ": " << line;
+    }
+    template <class R> R LuaValue(const std::string& expression)
+    {
+        EXPECT_TRUE(LevelState().Run("function __value() return " + expression + " end")) << expression;
+        LogCapture log;
+        const R value = LevelState().CallLuaFunction<R>("__value");
+        for (const std::string& line : log.Lines()) ADD_FAILURE() << expression << ": " << line;
+        return value;
+    }
+
+    std::unique_ptr<lua::CLua> m_Lua;
     std::unique_ptr<ScratchFolder> m_Folder;
     core::CTexturesBlob m_Blob;
     qe::CQuestPtrT m_Quest;

@@ -1,0 +1,153 @@
+// Level and scene scripts run as Lua functions of the level state, and the quest tree as scripts
+// reach it through the table "qe": lists, searches, states, fades, and links that read nil once their
+// target is gone.
+#include "quest/QuestFixture.h"
+
+namespace ko::test
+{
+namespace
+{
+using qe::CLevel;
+
+class QuestScripts : public QuestTest
+{
+};
+
+TEST_F(QuestScripts, LevelAndSceneScriptsRunAsFunctions)
+{
+    LoadFixtureQuest();
+    Lua("quest = {}");
+    Hall().RunLevelScript();
+    Hall().RunLevelScript();
+    EXPECT_EQ(LuaValue<int>("hall_runs"), 2);
+    Hall().RunStartLevelScript();
+    EXPECT_TRUE(LuaValue<bool>("hall_started"));
+    HallScene().RunSceneScript();
+    EXPECT_EQ(LuaValue<std::string>("shown_scene"), "hall");
+
+    // The exact chunks: the script between "()\n" (or the scene's parameter) and "\nend".
+    Lua("function quest.probe() end");
+    Hall().SetLuaScript("src = debug.getinfo(1, 'S').source -- a comment to the end", CLevel::ScriptLevel);
+    Hall().RunLevelScript();
+    EXPECT_EQ(
+        LuaValue<std::string>("src"),
+        "function quest.runlevelscript()\nsrc = debug.getinfo(1, 'S').source -- a comment to the end\nend");
+    Hall().SetLuaScript("src = debug.getinfo(1, 'S').source", CLevel::ScriptStart);
+    Hall().RunStartLevelScript();
+    EXPECT_EQ(LuaValue<std::string>("src"),
+              "function quest.on_box_take()\nsrc = debug.getinfo(1, 'S').source\nend");
+    HallScene().SetScript("src = debug.getinfo(1, 'S').source seen = _current_scene.GetId().c_str");
+    HallScene().RunSceneScript();
+    EXPECT_EQ(LuaValue<std::string>("src"),
+              "function quest.on_show_scene(_current_scene)\nsrc = debug.getinfo(1, 'S').source seen = "
+              "_current_scene.GetId().c_str\nend");
+}
+
+// An empty script calls nothing; a script that does not compile calls nothing either, so the
+// function it would have replaced never runs in its place.
+TEST_F(QuestScripts, EmptyOrBrokenScriptsCallNothing)
+{
+    LoadFixtureQuest();
+    Lua("quest = {} calls = 0 "
+        "function quest.runlevelscript() calls = calls + 1 end "
+        "function quest.on_box_take() calls = calls + 10 end "
+        "function quest.on_show_scene() calls = calls + 100 end");
+    CLevel& hall = Hall();
+    for (const char* script : {"", "this is not lua (", "end"})
+    {
+        LogCapture log;
+        hall.SetLuaScript(script, CLevel::ScriptLevel);
+        hall.SetLuaScript(script, CLevel::ScriptStart);
+        HallScene().SetScript(script);
+        hall.RunLevelScript();
+        hall.RunStartLevelScript();
+        HallScene().RunSceneScript();
+        EXPECT_EQ(LuaValue<int>("calls"), 0) << script;
+        EXPECT_EQ(log.Count("[lua][3]") > 0, *script != 0) << script; // a broken chunk is reported
+    }
+}
+
+TEST_F(QuestScripts, WithoutTheLevelStateNothingRuns)
+{
+    LoadFixtureQuest();
+    LogCapture log;
+    Hall().RunLevelScript();
+    Hall().RunStartLevelScript();
+    HallScene().RunSceneScript();
+    EXPECT_EQ(lua::CLua::GetLua("qe_level"), nullptr);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(QuestScripts, TheTreeThroughTheTable)
+{
+    LoadFixtureQuest();
+    Lua("function __set_quest(q) quest_ = q end");
+    LevelState().CallLuaFunction<void>("__set_quest", m_Quest.get());
+    Lua("hall = quest_.GetLevelById(ko.StringA88('hall')) "
+        "scene = hall.GetSceneById(ko.StringA88('hall')) "
+        "ids = '' "
+        "local it = scene.GetObjects() "
+        "while not it.IsEnd() do ids = ids .. it.Get().get().GetId().c_str() .. ' ' it.Next() end");
+    EXPECT_EQ(LuaValue<std::string>("ids"), "key vase gone door lamp floor ");
+    EXPECT_EQ(LuaValue<int>("scene.EnumChilds()"), 8);
+    EXPECT_EQ(LuaValue<std::string>("scene.FindObjectById(ko.StringA88('__inv'), true, false).GetFullId()"),
+              "hall/__inv");
+    EXPECT_EQ(LuaValue<int>("qe.CBaseSceneObject.ObjectFlagSavePos"), 32);
+    EXPECT_EQ(LuaValue<int>("qe.CScene.FlagSceneInNewWindow"), 2);
+    EXPECT_EQ(LuaValue<int>("qe.CLevel.ScriptStart"), 1);
+}
+
+TEST_F(QuestScripts, ScriptsBuildAndChangeTrees)
+{
+    Lua("scene = qe.CScene() scene.SetId(ko.StringA88('s')) "
+        "g = qe.CSceneGroup() g.SetId(ko.StringA88('g')) "
+        "a = qe.CImageObject() a.SetId(ko.StringA88('a')) "
+        "b = qe.CImageObject() b.SetId(ko.StringA88('b')) "
+        "b.RaiseObjectFlag(qe.CBaseSceneObject.ObjectFlagHidden) "
+        "g.InsertChild(qe.CBaseSceneObjectPtrT(a), nil) g.InsertChild(qe.CBaseSceneObjectPtrT(b), a) "
+        "a.SetParentGroup(g) b.SetParentGroup(g) "
+        "scene.InsertObject(qe.CBaseSceneObjectPtrT(g), nil) scene.UpdateTotalChildList() "
+        "g.SetCurrent(ko.StringA88('b'), false, 500, nil) "
+        "area = qe.CArea() area.SetId(ko.StringA88('z')) "
+        "area.InsertPoint(qe.CAreaPointPtrT(qe.CAreaPoint(ko.misc.FloatVector(0, 0))), nil) "
+        "scene.InsertArea(qe.CBaseSceneObjectPtrT(area), nil) "
+        "scene.InsertArea(qe.CBaseSceneObjectPtrT(a), nil) "
+        "copy = scene.Clone()");
+    EXPECT_EQ(LuaValue<int>("scene.EnumChilds()"), 2);
+    EXPECT_EQ(LuaValue<std::string>("g.GetFirstVisibleState().c_str()"), "b");
+    EXPECT_EQ(qe::CEffectsList::Instance().EnumEffects(), 2u);
+    EXPECT_EQ(LuaValue<int>("scene.EnumAreas()"), 1); // only areas go into the areas list
+    EXPECT_EQ(LuaValue<int>("copy.EnumChilds()"), 2);
+    EXPECT_EQ(LuaValue<std::string>("a.GetFullId()"), "s/a");
+    {
+        LogCapture log;
+        EXPECT_TRUE(LevelState().Run("g.InsertChild(qe.CBaseSceneObjectPtrT(g), nil)")); // a cycle: refused
+        EXPECT_EQ(log.Count("group \"g\" cannot go into \"g\""), 1u);
+    }
+    EXPECT_EQ(LuaValue<int>("g.EnumChilds()"), 2);
+    Lua("qe.g_EffectsList.Instance().Clear()");
+    EXPECT_EQ(qe::CEffectsList::Instance().EnumEffects(), 0u);
+}
+
+// An object a script holds outlives its scene and group; its links then read nil. A group a script
+// set as parent, once collected, reads nil too.
+TEST_F(QuestScripts, ObjectsHeldByScriptsOutliveTheirTree)
+{
+    LoadFixtureQuest();
+    Lua("function __hold(o) held = o end");
+    LevelState().CallLuaFunction<void>("__hold", HallObject("__cur"));
+    m_Quest.reset();
+    Lua("collectgarbage()");
+    EXPECT_TRUE(LuaValue<bool>("held.GetParentScene() == nil"));
+    EXPECT_TRUE(LuaValue<bool>("held.GetParentGroup() == nil"));
+    EXPECT_EQ(LuaValue<std::string>("held.GetFullId()"), "__cur");
+    Lua("do local g = qe.CSceneGroup() held.SetParentGroup(g) end");
+    EXPECT_FALSE(LuaValue<bool>("held.GetParentGroup() == nil"));
+    Lua("collectgarbage() collectgarbage()");
+    EXPECT_TRUE(LuaValue<bool>("held.GetParentGroup() == nil"));
+    EXPECT_TRUE(LuaValue<bool>("held.IsParentGroupVisible()"));
+    Lua("held = nil collectgarbage()");
+}
+
+} // namespace
+} // namespace ko::test
