@@ -236,16 +236,16 @@ private:
         case KindImage:
         case KindClip:
         {
-            const std::size_t at = Reserve(kind == KindImage ? image::kSize : image::kClipSize);
-            PutId(at + image::kResourceId, e.GetValue(kind == KindImage ? "image_id" : "clip_id"));
+            const std::size_t at = Reserve(kind == KindImage ? picture::kSize : picture::kClipSize);
+            PutId(at + picture::kResourceId, e.GetValue(kind == KindImage ? "image_id" : "clip_id"));
             const ko::graphics::Color color = e.GetColor("color");
             const int16_t channels[4] = {color.red, color.green, color.blue, color.alpha};
-            for (int c = 0; c < 4; ++c) Put16(at + image::kColor + 2 * c, uint16_t(channels[c]));
-            PutPoint(at + image::kPos, e.GetPoint("offset"));
-            PutPoint(at + image::kSizeXY, e.GetPoint("size"));
-            PutF(at + image::kAngle, e.GetFloat("angle"));
+            for (int c = 0; c < 4; ++c) Put16(at + picture::kColor + 2 * c, uint16_t(channels[c]));
+            PutPoint(at + picture::kPos, e.GetPoint("offset"));
+            PutPoint(at + picture::kSizeXY, e.GetPoint("size"));
+            PutF(at + picture::kAngle, e.GetFloat("angle"));
             if (kind == KindClip)
-                m_Out[at + image::kClipUseAlpha] = e.GetValue("use_alpha") == "true" ? 1 : 0;
+                m_Out[at + picture::kClipUseAlpha] = e.GetValue("use_alpha") == "true" ? 1 : 0;
             return true;
         }
         default: // area

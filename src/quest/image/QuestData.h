@@ -20,6 +20,8 @@ public:
 
     // Loads the image from the cache, or compiles the XML when there is no cache or it is damaged.
     void Load();
+    // A new level built from the image; null without an image, for a null id or an id it does not have.
+    CLevel* CreateLevel(const char* id) const;
     // Writes a compiled image to "properties/quest.bindump"; false for an image read from the file or
     // when the file cannot be written (the old one then stays whole).
     bool SaveDump() const;

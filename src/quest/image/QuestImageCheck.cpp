@@ -151,7 +151,7 @@ private:
         case KindImage:
         case KindClip:
         {
-            const uint64_t bytes = kind == KindImage ? image::kSize : image::kClipSize;
+            const uint64_t bytes = kind == KindImage ? picture::kSize : picture::kClipSize;
             if (!Fits(q, bytes, limit))
                 return Fail(kind == KindImage ? "image record" : "clip record", q, "cut");
             if (!Id(kind == KindImage ? "image record" : "clip record", q)) return false;

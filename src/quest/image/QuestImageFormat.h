@@ -55,13 +55,13 @@ constexpr uint32_t kSize = 8;
 } // namespace group
 
 // Image record; the clip record is the same with the clip id and a use-alpha byte behind it.
-namespace image
+namespace picture
 {
 constexpr uint32_t kResourceId = 0, kColor = 96, kPos = 104, kSizeXY = 112, kAngle = 120;
 constexpr uint32_t kSize = 124;
 constexpr uint32_t kClipUseAlpha = 124;
 constexpr uint32_t kClipSize = 128;
-} // namespace image
+} // namespace picture
 
 namespace area
 {
