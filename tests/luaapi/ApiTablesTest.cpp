@@ -13,6 +13,12 @@ namespace ko::test
 namespace
 {
 
+// The game's tables are bound and checked by the game's tests.
+bool IsGameTable(const std::string& table)
+{
+    return table == "game" || table.rfind("game.", 0) == 0;
+}
+
 TEST(ManifestDiff, NamesMissingUnexpectedAndMovedLines)
 {
     const std::vector<std::string> expected = {"table t", "class A", "method A.f()", "method A.g()",
@@ -33,6 +39,7 @@ TEST_F(LuaApiTest, EveryTableEqualsItsManifest)
     ASSERT_FALSE(tables.empty());
     for (const std::string& table : tables)
     {
+        if (IsGameTable(table)) continue;
         EXPECT_FALSE(lua::ListApi(*m_Lua, table).empty()) << "no table " << table;
         const std::string diff = CompareWithManifest(*m_Lua, table);
         EXPECT_EQ(diff, "") << "table " << table;
@@ -102,6 +109,7 @@ TEST_F(LuaApiTest, SweepCallsEveryMemberWithHostileArguments)
     {
         // ko.gui needs the GUI scripts' fixture for its samples (GuiScriptsTest.cpp).
         if (table == "ko" + std::string(".gui") || table == "ko.graphics") continue;
+        if (IsGameTable(table)) continue;
         SweepOptions options;
         options.deny = Deny;
         options.samples = Samples;

@@ -53,9 +53,9 @@ public:
 
     ScreenModeInfo GetScreenMode() const { return m_ScreenMode; }
     bool SetScreenMode(const ScreenModeInfo& mode);
-    bool GetFullScreenMode() const { return m_ScreenMode.FullScreen; }
+    bool GetFullScreenMode() { return m_ScreenMode.FullScreen; }
     void SetFullScreenMode(bool on) { m_ScreenMode.FullScreen = on; }
-    bool GetProportionsMode() const { return m_ScreenMode.KeepProportions; }
+    bool GetProportionsMode() { return m_ScreenMode.KeepProportions; }
     void SetProportionsMode(bool on) { m_ScreenMode.KeepProportions = on; }
 
     int GetDificultyLevel() const { return m_Current.m_DificultyLevel; }

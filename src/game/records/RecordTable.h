@@ -39,7 +39,7 @@ public:
     void Clear();
     // The 1-based place of the score, or -1 when it does not rank.
     int AddRecord(const CProfile& profile, int score);
-    int GetLastRecordPos() const { return m_LastRecordPos; }
+    int GetLastRecordPos() { return m_LastRecordPos; }
     RecordsIteratorT GetRecords() { return RecordsIteratorT(m_Records); }
     const Records& GetList() const { return m_Records; }
     const std::u16string& GetDefaultPlayerName() const { return m_DefaultPlayerName; }

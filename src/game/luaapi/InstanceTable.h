@@ -1,0 +1,20 @@
+// A singleton as the scripts reach it: a table holding one function "Instance" that returns the
+// singleton as a view Lua does not own.
+#pragma once
+
+#include "lua/Declare.h"
+
+namespace game
+{
+
+template <typename T> T& InstanceOf()
+{
+    return T::Instance();
+}
+
+template <typename T> mluabind::NamespaceDeclaration& DeclareInstanceTable(const char* name)
+{
+    return mluabind::DeclareNamespace(name).AddFunction(mluabind::Function("Instance", &InstanceOf<T>));
+}
+
+} // namespace game

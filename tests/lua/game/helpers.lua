@@ -1,0 +1,38 @@
+-- The game table's small functions, the options' script view and the records.
+check(not game.IsValidProfileName('   '))
+check(not game.IsValidProfileName(''))
+check(game.IsValidProfileName(' a '))
+check_eq(game.CharToInt('A'), 65)
+check(game.CharToInt('\200') < 0)
+local guid = tostring(game.misc.CreateGUIDString())
+check(string.match(guid, '^[0-9a-f]+$') ~= nil and #guid >= 11 and #guid <= 32)
+
+local o = game.g_GameOptions.Instance()
+o.SetSoundVolume(150)
+check_eq(o.GetSoundVolume(), 150)
+o.SetSoundVolume(1 / 0)
+check_eq(o.GetSoundVolume(), 150)
+local mode = o.GetScreenMode()
+check_eq(mode.Width, 1024)
+mode.FullScreen = true
+check(o.SetScreenMode(mode))
+check(o.GetFullScreenMode())
+o.SetFullScreenMode(false)
+check_eq(game.CGameOptions.DificultyLevelHard, 1)
+
+local records = game.g_RecordTable.Instance()
+records.Clear()
+local p = game.CProfile()
+p.SetName('Ann')
+p.SetGameGUID('g1')
+check_eq(records.AddRecord(p, 100), 1)
+check_eq(records.GetLastRecordPos(), 1)
+local it = records.GetRecords()
+local first = it.Get()
+check_eq(tostring(first.Name), 'Ann')
+check_eq(first.Score, 100)
+local n = 0
+while not it.IsEnd() do n = n + 1; it.Next() end
+check_eq(n, 10)
+records.Clear()
+check_eq(first.Score, 0)
