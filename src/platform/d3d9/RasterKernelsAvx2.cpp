@@ -56,6 +56,13 @@ struct Avx2
     static T UnpackHi8(T a, T b) { return _mm256_unpackhi_epi8(a, b); }
     static T Shuffle8(T a, T pattern) { return _mm256_shuffle_epi8(a, pattern); }
     static bool AllEqual32(T a, T b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
+    static Shortcut ClassifyAlpha(T s)
+    {
+        const T alphaMask = Set32(0xFF000000u), alpha = And(s, alphaMask);
+        return AllEqual32(alpha, Zero())      ? Shortcut::Skip
+               : AllEqual32(alpha, alphaMask) ? Shortcut::Replace
+                                              : Shortcut::None;
+    }
     // The multiply-adds of pixels 0, 1 | 4, 5 (lo) and 2, 3 | 6, 7 (hi), put in order.
     static void StoreSums(int16_t* p, T lo, T hi)
     {

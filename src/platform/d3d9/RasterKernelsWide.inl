@@ -16,18 +16,22 @@ template <class V> KO_RASTER_INLINE Vec<V> Div255FromBiased(Vec<V> xPlus128)
 }
 
 // s * a + d * (255 - a) per channel with one multiply-add a channel pair: the pixels biased by -128 fit
-// signed bytes, and the sums, -128 * 255 off, fit signed 16 bits without saturating.
+// signed bytes, and the sums, -128 * 255 off, fit signed 16 bits without saturating. The destination's
+// alpha does not reach the colour channels.
 template <class V> KO_RASTER_INLINE Vec<V> BlendNormalPixels(Vec<V> s, Vec<V> d)
 {
-    const Vec<V> alphaIndex =
-        V::Repeat(_mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15));
-    const Vec<V> bias = V::Set8(char(0x80)), ones = V::Set8(char(0xFF));
-    const Vec<V> a = V::Shuffle8(s, alphaIndex), ia = V::Xor(a, ones);
+    // (alpha, 255 - alpha) pairs: pixels 0, 1 of each 128-bit lane (lo) and 2, 3 (hi).
+    const Vec<V> alphaLo = V::Repeat(_mm_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7));
+    const Vec<V> alphaHi =
+        V::Repeat(_mm_setr_epi8(11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15));
+    const Vec<V> invert = V::Set16(short(0xFF00)), bias = V::Set8(char(0x80));
     const Vec<V> sb = V::Xor(s, bias), db = V::Xor(d, bias);
     // -128 * 255 + 128 * 255 + 128: back to the sum, plus the rounding half.
     const Vec<V> back = V::Set16(short(32768));
-    const Vec<V> lo = V::Add16(V::MulAddUbs(V::UnpackLo8(a, ia), V::UnpackLo8(sb, db)), back);
-    const Vec<V> hi = V::Add16(V::MulAddUbs(V::UnpackHi8(a, ia), V::UnpackHi8(sb, db)), back);
+    const Vec<V> lo =
+        V::Add16(V::MulAddUbs(V::Xor(V::Shuffle8(s, alphaLo), invert), V::UnpackLo8(sb, db)), back);
+    const Vec<V> hi =
+        V::Add16(V::MulAddUbs(V::Xor(V::Shuffle8(s, alphaHi), invert), V::UnpackHi8(sb, db)), back);
     return V::PackUs16(Div255FromBiased<V>(lo), Div255FromBiased<V>(hi));
 }
 
@@ -65,7 +69,7 @@ template <class V> KO_RASTER_INLINE Vec<V> Put(StepOutput mode, Vec<V> src, Vec<
     switch (mode)
     {
     case StepOutput::Normal:
-        return V::Or(BlendNormalPixels<V>(src, V::Or(dst, force)), force);
+        return V::Or(BlendNormalPixels<V>(src, dst), force);
     case StepOutput::Additive:
         return V::Or(BlendAdditivePixels<V>(src, dst), force);
     case StepOutput::Replace:
@@ -76,7 +80,7 @@ template <class V> KO_RASTER_INLINE Vec<V> Put(StepOutput mode, Vec<V> src, Vec<
 }
 
 // Where a whole group of blended pixels needs no arithmetic: all clear leave the target (Skip), all
-// opaque replace it (Replace, Normal only).
+// opaque replace it (Replace, Normal only). V::ClassifyAlpha tells which a group is.
 enum class Shortcut
 {
     None,
@@ -86,11 +90,8 @@ enum class Shortcut
 
 template <class V> KO_RASTER_INLINE Shortcut Shortcuts(StepOutput mode, Vec<V> src)
 {
-    const Vec<V> alphaMask = V::Set32(0xFF000000u);
-    const Vec<V> alpha = V::And(src, alphaMask);
-    if (V::AllEqual32(alpha, V::Zero())) return Shortcut::Skip;
-    if (mode == StepOutput::Normal && V::AllEqual32(alpha, alphaMask)) return Shortcut::Replace;
-    return Shortcut::None;
+    const Shortcut shortcut = V::ClassifyAlpha(src);
+    return shortcut == Shortcut::Replace && mode != StepOutput::Normal ? Shortcut::None : shortcut;
 }
 
 // One group of pixels into the target at dst as mode says, with the shortcuts on blended groups.
