@@ -1,60 +1,31 @@
-// Cost of a script's call into bound native code, against a plain lua_CFunction in the same run.
+// Cost of a script's call into bound native code, against a plain lua_CFunction in the same run: the
+// binding on its own small classes, then the framework's API on a state "main" bound as the game binds
+// it (FloatVector.X, BitwiseAnd, CTimer.GetTime, CAudioManager.IsSound('x')), each beside a
+// hand-written lua_CFunction doing the same native work; and the time to bind the whole framework.
 // Each case runs a Lua loop of CallsPerRun calls. After the Google Benchmark cases, a summary runs
 // every case in interleaved rounds (thread CPU time, so other processes on a shared machine count
-// less), prints the median and minimum per call, the ratio of the medians to the raw function's,
-// and the heap allocations per call (Lua heap and operator new).
+// less), prints the median and minimum per call, the ratio of the medians to the reference's, and the
+// heap allocations per call (Lua heap and operator new).
 #include "lua/Declare.h"
 #include "lua/Lua.h"
 #include "lua/LuaHeap.h"
+#include "support/CallCounting.h"
 
 #include "core/log/Log.h"
+#include "core/math/Vector.h"
+#include "core/time/TimeManager.h"
+#include "core/time/Timer.h"
+#include "sound/AudioManager.h"
+#include "support/BenchApp.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <new>
-#include <sched.h>
+#include <string>
 #include <vector>
-
-// The replacements pair malloc with free; the compiler cannot see that new and delete match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-// Every operator new of the process is counted, so a call that allocates shows in the summary.
-namespace
-{
-std::atomic<std::size_t> g_NewCount{0};
-}
-void* operator new(std::size_t n)
-{
-    g_NewCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n)
-{
-    return operator new(n);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 using namespace mluabind;
 
@@ -178,136 +149,253 @@ ko::lua::CLua& State()
     return *lua;
 }
 
-void RunLoop(const char* name)
+// ---- the framework's API on a bound "main" state, each call beside its raw equivalent ----
+
+// The raw equivalents: hand-written lua_CFunctions doing the adaptors' native work in the same Lua form.
+int RawVectorIndex(lua_State* L)
 {
-    lua_State* L = State().GetState();
+    const auto* v = static_cast<const ko::misc::FloatVector*>(lua_touserdata(L, 1));
+    const char* key = lua_tostring(L, 2);
+    if (key && key[0] == 'X' && key[1] == 0)
+        lua_pushnumber(L, v->x);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+int RawBitwiseAnd(lua_State* L)
+{
+    lua_pushnumber(L, lua_Number(int(lua_tointeger(L, 1)) & int(lua_tointeger(L, 2))));
+    return 1;
+}
+int RawGetTime(lua_State* L)
+{
+    auto* timer = static_cast<ko::core::CTimer*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (!ko::core::CTimeManager::Instance().IsAlive(timer)) return luaL_error(L, "the timer was removed");
+    lua_pushnumber(L, timer->GetTime());
+    return 1;
+}
+int RawIsSound(lua_State* L)
+{
+    const char* id = lua_tostring(L, 1);
+    lua_pushboolean(L, ko::core::CAudioManager::Instance().IsSound(ko::StringA88(id ? id : "")));
+    return 1;
+}
+// An object whose every key reads as the method kept in __index's upvalue (the floor's shape).
+void MakeRawObject(lua_State* L, const char* name, lua_CFunction method, void* upvalue)
+{
+    lua_newuserdata(L, 8);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, upvalue);
+    lua_pushcclosure(L, method, 1);
+    lua_pushcclosure(L, &FloorIndex, 1);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, name);
+}
+
+ko::bench::BenchApp& App()
+{
+    static ko::bench::BenchApp app;
+    static const bool loopsMade = []
+    {
+        lua_State* L = app.State();
+        new (lua_newuserdata(L, sizeof(ko::misc::FloatVector))) ko::misc::FloatVector(1, 2);
+        lua_newtable(L);
+        lua_pushcfunction(L, &RawVectorIndex);
+        lua_setfield(L, -2, "__index");
+        lua_setmetatable(L, -2);
+        lua_setglobal(L, "raw_vector");
+        lua_register(L, "RawBitwiseAnd", &RawBitwiseAnd);
+        lua_register(L, "Raw", &Raw);
+        ko::core::CTimer* timer = ko::core::CTimeManager::Instance().AttachTimer(nullptr);
+        MakeRawObject(L, "raw_timer", &RawGetTime, timer);
+        MakeRawObject(L, "raw_audio", &RawIsSound, nullptr);
+        lua_pushlightuserdata(L, timer);
+        lua_setglobal(L, "bench_timer");
+        return app.Lua().Run(std::string(R"(
+            local core, misc = ko.core, ko.misc
+            local v = misc.FloatVector(1, 2)
+            local t = core.g_Application.GetTimeManager().AttachTimer(nil)
+            local a = core.g_Application.GetAudioManager()
+            local And = misc.BitwiseAnd
+            local rv, rt, ra = raw_vector, raw_timer, raw_audio
+            local N = )" + std::to_string(CallsPerRun) +
+                                         R"(
+            loops = {
+                raw = function() for i = 1, N do Raw(i) end end,
+                vector_x = function() for i = 1, N do local x = v.X end end,
+                raw_vector_x = function() for i = 1, N do local x = rv.X end end,
+                bitwise_and = function() for i = 1, N do And(i, 7) end end,
+                raw_bitwise_and = function() for i = 1, N do RawBitwiseAnd(i, 7) end end,
+                timer_get_time = function() for i = 1, N do t.GetTime() end end,
+                raw_timer_get_time = function() for i = 1, N do rt.GetTime() end end,
+                is_sound = function() for i = 1, N do a.IsSound('x') end end,
+                raw_is_sound = function() for i = 1, N do ra.IsSound('x') end end,
+            }
+        )"));
+    }();
+    if (!loopsMade) std::fprintf(stderr, "bench_lua_calls: the API loops did not load\n");
+    return app;
+}
+
+void RunLoop(lua_State* L, const char* name)
+{
     lua_getglobal(L, "loops");
     lua_getfield(L, -1, name);
     lua_call(L, 0, 0);
     lua_pop(L, 1);
 }
 
-struct Allocations
-{
-    std::size_t lua = 0, cxx = 0;
-    static Allocations Now()
-    {
-        return {ko::lua::LuaHeap::Global().AllocationCount(), g_NewCount.load(std::memory_order_relaxed)};
-    }
-};
+using ko::bench::Allocations;
 
-void CallCase(benchmark::State& state, const char* name)
+void CallCase(benchmark::State& state, lua_State* L, const char* name)
 {
-    lua_gc(State().GetState(), LUA_GCCOLLECT, 0);
-    RunLoop(name);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    RunLoop(L, name);
     const Allocations before = Allocations::Now();
-    for (auto _ : state) RunLoop(name);
-    const Allocations after = Allocations::Now();
+    for (auto _ : state) RunLoop(L, name);
+    const Allocations spent = Allocations::Now() - before;
     const double calls = double(state.iterations()) * CallsPerRun;
     state.counters["time_per_call"] =
         benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["lua_allocs_per_call"] = double(after.lua - before.lua) / calls;
-    state.counters["new_per_call"] = double(after.cxx - before.cxx) / calls;
+    state.counters["lua_allocs_per_call"] = double(spent.lua) / calls;
+    state.counters["new_per_call"] = double(spent.cxx) / calls;
 }
-
-BENCHMARK_CAPTURE(CallCase, raw_lua_CFunction, "raw");
-BENCHMARK_CAPTURE(CallCase, free_function_1_overload, "one");
-BENCHMARK_CAPTURE(CallCase, free_function_6_overloads, "six");
-BENCHMARK_CAPTURE(CallCase, method_through_base, "base_method");
-BENCHMARK_CAPTURE(CallCase, property_read, "property");
-
-double ThreadCpuNs()
+void BindingCase(benchmark::State& state, const char* name)
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+    CallCase(state, State().GetState(), name);
+}
+void ApiCase(benchmark::State& state, const char* name)
+{
+    CallCase(state, App().State(), name);
 }
 
-double Median(std::vector<double> v)
+BENCHMARK_CAPTURE(BindingCase, raw_lua_CFunction, "raw");
+BENCHMARK_CAPTURE(BindingCase, free_function_1_overload, "one");
+BENCHMARK_CAPTURE(BindingCase, free_function_6_overloads, "six");
+BENCHMARK_CAPTURE(BindingCase, method_through_base, "base_method");
+BENCHMARK_CAPTURE(BindingCase, property_read, "property");
+BENCHMARK_CAPTURE(ApiCase, FloatVector_X, "vector_x");
+BENCHMARK_CAPTURE(ApiCase, BitwiseAnd, "bitwise_and");
+BENCHMARK_CAPTURE(ApiCase, CTimer_GetTime, "timer_get_time");
+BENCHMARK_CAPTURE(ApiCase, CAudioManager_IsSound, "is_sound");
+
+// A new state bound with the whole framework, as the game binds "main" (the state's own making apart).
+void BindFramework(benchmark::State& state)
 {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    App();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto lua = std::make_unique<ko::lua::CLua>("bind", false);
+        state.ResumeTiming();
+        ko::lua::BindKO(*lua);
+        state.PauseTiming();
+        lua.reset();
+        state.ResumeTiming();
+    }
 }
+BENCHMARK(BindFramework)->Unit(benchmark::kMillisecond);
+
+struct Case
+{
+    const char* label;
+    lua_State* L;
+    const char* loop;
+    int raw;       // the case this one is measured against
+    double target; // at most this ratio to it; 0: no target (a reference, or for comparison)
+    std::vector<double> ns;
+    Allocations allocs;
+};
 
 // Interleaved rounds, so a slow spell of the machine touches every case alike.
-void PrintSummary()
+void PrintTable(const char* title, std::vector<Case>& cases)
 {
-    struct Case
-    {
-        const char* label;
-        const char* loop;
-        double target; // at most this ratio to raw; 0: no target (the reference, or for comparison)
-        std::vector<double> ns;
-        Allocations allocs;
-    };
-    std::vector<Case> cases = {{"raw lua_CFunction", "raw", 0, {}, {}},
-                               {"property read", "property", 2.0, {}, {}},
-                               {"free function, 1 overload", "one", 2.0, {}, {}},
-                               {"free function, 6 overloads", "six", 2.5, {}, {}},
-                               {"method through a base class", "base_method", 2.5, {}, {}},
-                               {"floor: bare __index + call", "floor_method", 0, {}, {}},
-                               {"  its call alone (kept value)", "call_only", 0, {}, {}},
-                               {"  its read alone (obj.Method)", "read_only", 0, {}, {}},
-                               {"floor: its read alone", "floor_read", 0, {}, {}},
-                               {"floor: its call alone", "floor_call", 0, {}, {}}};
+    using ko::bench::Median;
     constexpr int Rounds = 41;
     constexpr int LoopsPerSample = 20;
-    for (Case& c : cases) RunLoop(c.loop); // method values and tables made before counting
-    lua_gc(State().GetState(), LUA_GCCOLLECT, 0);
+    for (Case& c : cases) RunLoop(c.L, c.loop); // method values and tables made before counting
+    for (Case& c : cases) lua_gc(c.L, LUA_GCCOLLECT, 0);
     for (int r = 0; r < Rounds; ++r)
         for (Case& c : cases)
         {
             const Allocations before = Allocations::Now();
-            const double start = ThreadCpuNs();
-            for (int k = 0; k < LoopsPerSample; ++k) RunLoop(c.loop);
-            const double ns = (ThreadCpuNs() - start) / (double(LoopsPerSample) * CallsPerRun);
-            const Allocations after = Allocations::Now();
+            const double start = ko::bench::ThreadCpuNs();
+            for (int k = 0; k < LoopsPerSample; ++k) RunLoop(c.L, c.loop);
+            const double ns = (ko::bench::ThreadCpuNs() - start) / (double(LoopsPerSample) * CallsPerRun);
+            c.allocs += Allocations::Now() - before;
             c.ns.push_back(ns);
-            c.allocs.lua += after.lua - before.lua;
-            c.allocs.cxx += after.cxx - before.cxx;
         }
     const double calls = double(Rounds) * LoopsPerSample * CallsPerRun;
-    const double raw = Median(cases[0].ns);
-    std::printf("\nSummary: %d interleaved rounds of %d calls per case, thread CPU time\n", Rounds,
+    std::printf("\n%s: %d interleaved rounds of %d calls per case, thread CPU time\n", title, Rounds,
                 LoopsPerSample * CallsPerRun);
-    std::printf("%-30s %10s %10s %8s %8s %14s %12s\n", "case", "median ns", "min ns", "x raw", "target",
+    std::printf("%-34s %10s %10s %8s %8s %14s %12s\n", "case", "median ns", "min ns", "x ref", "target",
                 "lua allocs/call", "new/call");
     for (const Case& c : cases)
     {
         const double median = Median(c.ns);
-        const double ratio = median / raw;
+        const double ratio = median / Median(cases[std::size_t(c.raw)].ns);
         char target[16] = "-";
         if (c.target > 0)
             std::snprintf(target, sizeof target, "<=%.1f%s", c.target, ratio <= c.target ? "" : "!");
-        std::printf("%-30s %10.2f %10.2f %8.2f %8s %14.4f %12.4f\n", c.label, median,
+        std::printf("%-34s %10.2f %10.2f %8.2f %8s %14.4f %12.4f\n", c.label, median,
                     *std::min_element(c.ns.begin(), c.ns.end()), ratio, target, double(c.allocs.lua) / calls,
                     double(c.allocs.cxx) / calls);
     }
 }
 
-// One core, as the program runs: the lowest-numbered processor the process may use.
-void PinToOneCpu()
+void PrintBindingTime()
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &set))
-        {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(cpu, &one);
-            sched_setaffinity(0, sizeof one, &one);
-            return;
-        }
+    App();
+    std::vector<double> ms;
+    for (int r = 0; r < 21; ++r)
+    {
+        auto lua = std::make_unique<ko::lua::CLua>("bind", false);
+        const double start = ko::bench::ThreadCpuNs();
+        ko::lua::BindKO(*lua);
+        ms.push_back((ko::bench::ThreadCpuNs() - start) / 1e6);
+    }
+    const double median = ko::bench::Median(ms);
+    std::printf(
+        "\nBinding the whole framework into a new state: median %.2f ms, min %.2f ms (target <=5.0%s)\n",
+        median, *std::min_element(ms.begin(), ms.end()), median <= 5.0 ? "" : "!");
+}
+
+void PrintSummary()
+{
+    lua_State* B = State().GetState();
+    std::vector<Case> binding = {{"raw lua_CFunction", B, "raw", 0, 0, {}, {}},
+                                 {"property read", B, "property", 0, 2.0, {}, {}},
+                                 {"free function, 1 overload", B, "one", 0, 2.0, {}, {}},
+                                 {"free function, 6 overloads", B, "six", 0, 2.5, {}, {}},
+                                 {"method through a base class", B, "base_method", 0, 2.5, {}, {}},
+                                 {"floor: bare __index + call", B, "floor_method", 0, 0, {}, {}},
+                                 {"  its call alone (kept value)", B, "call_only", 0, 0, {}, {}},
+                                 {"  its read alone (obj.Method)", B, "read_only", 0, 0, {}, {}},
+                                 {"floor: its read alone", B, "floor_read", 0, 0, {}, {}},
+                                 {"floor: its call alone", B, "floor_call", 0, 0, {}, {}}};
+    PrintTable("The binding (x ref: against the raw lua_CFunction)", binding);
+
+    lua_State* M = App().State();
+    std::vector<Case> api = {{"raw lua_CFunction", M, "raw", 0, 0, {}, {}},
+                             {"raw FloatVector.X", M, "raw_vector_x", 1, 0, {}, {}},
+                             {"FloatVector.X", M, "vector_x", 1, 2.0, {}, {}},
+                             {"raw BitwiseAnd(i, 7)", M, "raw_bitwise_and", 3, 0, {}, {}},
+                             {"BitwiseAnd(i, 7)", M, "bitwise_and", 3, 2.0, {}, {}},
+                             {"raw CTimer.GetTime()", M, "raw_timer_get_time", 5, 0, {}, {}},
+                             {"CTimer.GetTime()", M, "timer_get_time", 5, 2.5, {}, {}},
+                             {"raw CAudioManager.IsSound('x')", M, "raw_is_sound", 7, 0, {}, {}},
+                             {"CAudioManager.IsSound('x')", M, "is_sound", 7, 2.5, {}, {}}};
+    PrintTable("The framework's API on the bound state \"main\" (x ref: against the raw equivalent above)",
+               api);
+    PrintBindingTime();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    PinToOneCpu();
+    ko::bench::PinToOneCpu();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -288,6 +288,22 @@ void* GenericClass::ConstructObjectFrom(CHost* host, lua_State* L, int index) co
     return nullptr;
 }
 
+void* GenericClass::PlaceObjectFrom(CHost* host, lua_State* L, int index) const
+{
+    if (!m_DestroyInPlace || IsCounted()) return nullptr;
+    for (CustomClass::Constructor* c : m_Constructors)
+    {
+        if (c->argCount != 1 || c->copy || c->matcher(host, L, index, 1, false) >= NoMatch) continue;
+        if (!c->placer || c->policy) return nullptr;
+        void* room = host->PushScratch(m_PlaceSize, m_PlaceAlign);
+        if (!room) return nullptr;
+        void* object = c->placer(room, host, L, index);
+        host->SetLastCleanup(m_DestroyInPlace);
+        return object;
+    }
+    return nullptr;
+}
+
 } // namespace i
 
 void CHost::RegisterBuiltins()

@@ -9,10 +9,24 @@
 #include <typeinfo>
 #include <utility>
 
+namespace ko
+{
+template <typename T, unsigned N> class String;
+}
+
 namespace mluabind
 {
 namespace i
 {
+
+// The engine's fixed 8-bit strings (identifiers): a Lua string taken for one by value or const
+// reference is made right in the call, as the class's constructor from text would make it.
+template <typename C> struct IsFixedNarrowString : std::false_type
+{
+};
+template <unsigned N> struct IsFixedNarrowString<ko::String<char, N>> : std::true_type
+{
+};
 
 // Thrown after a failure was reported inside a dispatched call: the call ends with no results.
 struct CallAborted
@@ -151,6 +165,7 @@ template <typename P> struct Arg
                           : (std::is_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>));
     static_assert(IsBool || IsChar || IsWChar || IsNumber || IsText || IsWText || IsClass,
                   "parameter type has no Lua conversion");
+    static constexpr bool FixedTextByValue = IsFixedNarrowString<C>::value && !IsPtr && !NeedsMutable;
 
     // nil stands for no object: only a pointer can take it, and at 2 so that a text overload (nil at
     // 1) wins over it instead of tying. Never a temporary: a reference or value needs an object.
@@ -169,6 +184,7 @@ template <typename P> struct Arg
         // A temporary made for the call cannot stand for an object the callee may change or keep:
         // it is gone when the call returns.
         if (!allowImplicit || NeedsMutable) return NoMatch;
+        if constexpr (FixedTextByValue) return t == LUA_TSTRING ? 3 : NoMatch;
         GenericClass* target = FindClassForParam(host, L, KeyOf<C>(), typeid(C));
         if (!target) return NoMatch;
         return target->CanConstructFrom(host, L, index) ? 3 : NoMatch;
@@ -207,7 +223,8 @@ template <typename P> struct Arg
         }
         else if (IsPtr && lua_isnil(L, index))
             return nullptr;
-        if (ClassCost(host, L, index, true) >= NoMatch)
+        // The match allowed a temporary made from the value; the class's constructors say which.
+        if (NeedsMutable || lua_isnil(L, index))
             AbortExtraction(host, L,
                             "PM::ExtractParam: panic - MLuaBind internal error: trying to extract an "
                             "unconvertable parameter!");
@@ -215,6 +232,8 @@ template <typename P> struct Arg
         if (!target)
             AbortExtraction(host, L, "PM::ExtractParam: panic - can't find generic class for '%s'.",
                             TypeNameOf(typeid(C)).c_str());
+        // Made in the host's scratch room where it can be: no allocation for a text made an id.
+        if (void* placed = target->PlaceObjectFrom(host, L, index)) return static_cast<C*>(placed);
         void* made = target->ConstructObjectFrom(host, L, index);
         if (!made)
             AbortExtraction(host, L,
@@ -275,6 +294,11 @@ template <typename P> struct Arg
         }
         else if constexpr (IsPtr)
             return static_cast<Pointee*>(ClassPointer(host, L, index));
+        else if constexpr (FixedTextByValue)
+        {
+            if (lua_type(L, index) == LUA_TSTRING) return C(lua_tostring(L, index));
+            return C(*NonNull(host, L, ClassPointer(host, L, index)));
+        }
         else if constexpr (std::is_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>)
             return static_cast<C&>(*NonNull(host, L, ClassPointer(host, L, index)));
         else

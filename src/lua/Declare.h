@@ -351,6 +351,20 @@ template <typename T, typename... A> void* Create(CHost* host, lua_State* L, int
 {
     return CreateWith<T, A...>(host, L, first, std::index_sequence_for<A...>{});
 }
+template <typename T, typename... A, std::size_t... I>
+T* PlaceWith(void* where, [[maybe_unused]] CHost* host, [[maybe_unused]] lua_State* L,
+             [[maybe_unused]] int first, std::index_sequence<I...>)
+{
+    return new (where) T(Arg<A>::Get(host, L, first + static_cast<int>(I))...);
+}
+template <typename T, typename... A> void* Place(void* where, CHost* host, lua_State* L, int first)
+{
+    return PlaceWith<T, A...>(where, host, L, first, std::index_sequence_for<A...>{});
+}
+template <typename T> void DestroyInPlaceAs(void* object)
+{
+    static_cast<T*>(object)->~T();
+}
 // A class whose destructor is not public (a singleton manager) is never owned by Lua: nothing to free.
 template <typename T> void DestroyAs(void* object)
 {
@@ -402,6 +416,7 @@ public:
     explicit CCl(const char* name)
         : GenericClass(name && *name ? name : nullptr, KeyOf<T>(), typeid(T).name(), &DestroyAs<T>)
     {
+        if constexpr (std::is_destructible_v<T>) SetPlacement(sizeof(T), alignof(T), &DestroyInPlaceAs<T>);
     }
 
     // Methods: member functions of T or its bases, or free functions taking the object first.
@@ -420,9 +435,12 @@ public:
         using Sig = SigOf<std::tuple<A...>>;
         constexpr bool copy =
             sizeof...(A) == 1 && (std::is_same_v<std::remove_cv_t<std::remove_reference_t<A>>, T> && ...);
+        // Only a one-argument constructor makes temporaries for parameters.
+        CustomClass::Constructor::Placer placer = nullptr;
+        if constexpr (sizeof...(A) == 1 && !copy) placer = &Place<T, A...>;
         AddConstructor(Make<CustomClass::Constructor>(
             CustomClass::Constructor{KeyOf<T>(), Sig::Matcher, Sig::Builder, &Create<T, A...>, policy, copy,
-                                     int(sizeof...(A)), Sig::Notes}));
+                                     int(sizeof...(A)), Sig::Notes, placer}));
         return *this;
     }
     // A data member, or a getter (member function or free function taking the object first).

@@ -124,6 +124,9 @@ private:
 
 // Keeps argument n (n >= 1) alive as long as the new object a constructor or function returns: for
 // objects that keep using what they were made from, in whatever order the collector finds them.
+// Keeps the value at index value alive as long as the holder at index holder (in its environment).
+void Anchor(lua_State* L, int holder, int value);
+
 class KeepAlivePolicy : public GenericMethodPolicy
 {
 public:
@@ -328,6 +331,9 @@ struct CustomClass
         bool copy;
         int argCount;
         SignatureBuilder notes = nullptr; // as GenericMethod's
+        // Builds the object in the given room instead of on the heap (call temporaries); may be null.
+        using Placer = void* (*)(void* where, CHost* host, lua_State* L, int first);
+        Placer placer = nullptr;
     };
 };
 
@@ -414,6 +420,14 @@ public:
     void* ConvertTo(CHost* host, TypeKey key, void* object) const;
     bool CanConstructFrom(CHost* host, lua_State* L, int index) const;
     void* ConstructObjectFrom(CHost* host, lua_State* L, int index) const;
+    // The same temporary built in the host's scratch room, destroyed when the call's guard ends; null
+    // (nothing made) where the class or its constructor cannot be placed: counted classes, policies.
+    void* PlaceObjectFrom(CHost* host, lua_State* L, int index) const;
+    // What placing an object of this class needs.
+    void SetPlacement(std::size_t size, std::size_t align, Destroyer destroyInPlace)
+    {
+        m_PlaceSize = size, m_PlaceAlign = align, m_DestroyInPlace = destroyInPlace;
+    }
 
     // Pushes a new holder with this class's metatable: object null, owned 1, const 0.
     ObjectHolder* NewObjectHolder(lua_State* L);
@@ -492,9 +506,15 @@ private:
     TypeKey m_Key;
     std::string m_RttiName;
     Destroyer m_Destroy;
+    std::size_t m_PlaceSize = 0, m_PlaceAlign = 0;
+    Destroyer m_DestroyInPlace = nullptr;
     std::vector<MethodEntry> m_Methods;
     std::vector<CustomClass::Constructor*> m_Constructors;
     int m_ImplicitConstructors = 0; // one argument, not the copy constructor
+    // Methods and operators are sorted once the class is placed (Initialize), not on every add.
+    bool m_Unsorted = false;
+    bool m_Initialized = false;
+    void SortDeclarations();
     std::vector<std::pair<SmallString, GenericMember*>> m_Properties;
     std::vector<std::pair<SmallString, GenericConstant*>> m_Constants;
     std::vector<std::pair<int, GenericMethod*>> m_Operators;

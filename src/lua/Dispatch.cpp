@@ -114,11 +114,23 @@ GenericClass::~GenericClass()
 
 bool GenericClass::AddMethod(const char* name, GenericMethod* method)
 {
+    if (!m_Methods.empty() && std::strcmp(m_Methods.back().first, method->Name.c_str()) > 0)
+        m_Unsorted = true;
     m_Methods.emplace_back(method->Name.c_str(), method);
+    if (m_Initialized) SortDeclarations();
+    return true;
+}
+
+void GenericClass::SortDeclarations()
+{
+    if (!m_Unsorted) return;
+    m_Unsorted = false;
+    // Stable: the overloads of one name stay in declaration order.
     std::stable_sort(m_Methods.begin(), m_Methods.end(),
                      [](const MethodEntry& a, const MethodEntry& b)
                      { return std::strcmp(a.first, b.first) < 0; });
-    return true;
+    std::stable_sort(m_Operators.begin(), m_Operators.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 bool GenericClass::AddConstructor(CustomClass::Constructor* constructor)
@@ -142,9 +154,9 @@ bool GenericClass::AddConstant(const char* name, GenericConstant* constant)
 
 bool GenericClass::AddOperator(int id, GenericMethod* method)
 {
+    if (!m_Operators.empty() && m_Operators.back().first > id) m_Unsorted = true;
     m_Operators.emplace_back(id, method);
-    std::stable_sort(m_Operators.begin(), m_Operators.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (m_Initialized) SortDeclarations();
     return true;
 }
 
@@ -156,6 +168,8 @@ bool GenericClass::AddBase(ClassConvertAdapter* adapter)
 
 void GenericClass::Initialize(CHost* host)
 {
+    SortDeclarations();
+    m_Initialized = true;
     m_BasePaths.clear();
     for (auto& link : m_Bases) m_BasePaths[link.first] = {this};
     for (auto& link : m_Bases)
@@ -223,7 +237,10 @@ void GenericClass::PushMetatable(lua_State* L)
                                                            { return e->kind == MemberLookup::Method; });
         lua_pushvalue(L, -1);
         if (methods)
-            lua_pushcclosure(L, &GenericClass::IndexFast, 1);
+        {
+            lua_pushlightuserdata(L, this);
+            lua_pushcclosure(L, &GenericClass::IndexFast, 2);
+        }
         else
             lua_pushcclosure(L, &Guarded<&GenericClass::IndexMember>, 1);
         lua_setfield(L, -2, "__index");

@@ -163,10 +163,25 @@ void CHost::UnwindCleanup(std::size_t depth)
 {
     while (m_Cleanup.size() > depth)
     {
-        auto entry = m_Cleanup.back();
+        const Cleanup entry = m_Cleanup.back();
         m_Cleanup.pop_back();
-        if (entry.second) entry.second(entry.first);
+        if (entry.destroy) entry.destroy(entry.object);
+        m_ScratchTop = entry.scratchTop;
     }
+}
+
+void* CHost::PushScratch(std::size_t size, std::size_t align)
+{
+    if (size > ScratchBlock || align == 0 || align > alignof(std::max_align_t) || (align & (align - 1)))
+        return nullptr;
+    std::size_t block = m_ScratchTop / ScratchBlock;
+    std::size_t offset = (m_ScratchTop % ScratchBlock + align - 1) & ~(align - 1);
+    if (offset + size > ScratchBlock) ++block, offset = 0;
+    while (m_Scratch.size() <= block) m_Scratch.emplace_back(new unsigned char[ScratchBlock]);
+    void* room = m_Scratch[block].get() + offset;
+    m_Cleanup.push_back({room, nullptr, m_ScratchTop});
+    m_ScratchTop = block * ScratchBlock + offset + size;
+    return room;
 }
 
 void CHost::ReportErrorV(lua_State* L, const char* format, va_list args)

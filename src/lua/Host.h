@@ -7,7 +7,9 @@
 #include "core/memory/BlockArena.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace mluabind
@@ -120,9 +122,17 @@ public:
     };
 
     // Temporaries made for the call in progress, destroyed when its guard ends.
-    void PushCleanup(void* object, void (*destroy)(void*)) { m_Cleanup.emplace_back(object, destroy); }
+    void PushCleanup(void* object, void (*destroy)(void*))
+    {
+        m_Cleanup.push_back({object, destroy, m_ScratchTop});
+    }
     std::size_t CleanupDepth() const { return m_Cleanup.size(); }
     void UnwindCleanup(std::size_t depth);
+    // Room for a temporary of the call in progress from a scratch stack that calls reuse, so converting
+    // an argument allocates nothing once the stack has grown; null when it does not fit a block. The
+    // room goes back when the guard ends; SetLastCleanup names the destructor once an object is in it.
+    void* PushScratch(std::size_t size, std::size_t align);
+    void SetLastCleanup(void (*destroy)(void*)) { m_Cleanup.back().destroy = destroy; }
 
 protected:
     // Destroys the descriptors and the arena; a derived host calls it after closing the state, so
@@ -166,7 +176,16 @@ private:
     std::map<std::string, i::GenericClass*, std::less<>> m_ClassesByName;
     // Map nodes never move, so the closures carry pointers to their overload sets.
     std::map<std::string, i::OverloadSet, std::less<>> m_Functions;
-    std::vector<std::pair<void*, void (*)(void*)>> m_Cleanup;
+    struct Cleanup
+    {
+        void* object;
+        void (*destroy)(void*);
+        std::size_t scratchTop; // the scratch stack's top before the entry
+    };
+    std::vector<Cleanup> m_Cleanup;
+    static constexpr std::size_t ScratchBlock = 4096;
+    std::vector<std::unique_ptr<unsigned char[]>> m_Scratch;
+    std::size_t m_ScratchTop = 0; // an offset across the blocks
     std::vector<Placement> m_Placements;
     ko::BlockArena m_Arena{32768};
     std::vector<bool> m_RegistrationPushes;

@@ -12,7 +12,16 @@ int KeepAlivePolicy::AfterCall(CHost*, lua_State* L, ObjectHolder*, bool, int re
     const int top = lua_gettop(L);
     if (results != 1 || m_Index < 1 || m_Index >= top || !ToHolder(L, top) || lua_isnil(L, m_Index))
         return results;
-    lua_getfenv(L, top);
+    Anchor(L, top, m_Index);
+    return results;
+}
+
+void Anchor(lua_State* L, int holder, int value)
+{
+    const int top = lua_gettop(L);
+    if (holder < 0 && holder > LUA_REGISTRYINDEX) holder = top + holder + 1;
+    if (value < 0 && value > LUA_REGISTRYINDEX) value = top + value + 1;
+    lua_getfenv(L, holder);
     const bool own = lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX) &&
                      !lua_rawequal(L, -1, LUA_GLOBALSINDEX);
     if (!own)
@@ -20,12 +29,11 @@ int KeepAlivePolicy::AfterCall(CHost*, lua_State* L, ObjectHolder*, bool, int re
         lua_pop(L, 1);
         lua_createtable(L, 1, 0);
         lua_pushvalue(L, -1);
-        lua_setfenv(L, top);
+        lua_setfenv(L, holder);
     }
-    lua_pushvalue(L, m_Index);
+    lua_pushvalue(L, value);
     lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
     lua_pop(L, 1);
-    return results;
 }
 
 } // namespace i

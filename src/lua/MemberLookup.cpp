@@ -374,9 +374,16 @@ int GenericClass::IndexFast(lua_State* L)
 {
     // A method value made before. Only holders' own environments keep our method values, only under
     // their names; the registry, where a holder without one points, has none. Nothing here can throw,
-    // so the guard is kept for the rest.
+    // so the guard is kept for the rest. A name the metatable's class reads as a property or constant
+    // is never kept per object: it goes straight to its read.
     if (lua_type(L, 1) == LUA_TUSERDATA)
     {
+        if (lua_type(L, 2) == LUA_TSTRING)
+        {
+            const auto* made = static_cast<const GenericClass*>(lua_touserdata(L, lua_upvalueindex(2)));
+            const MemberLookup* entry = made->FindByAddress(lua_tostring(L, 2));
+            if (entry && entry->kind != MemberLookup::Method) return Guarded<&GenericClass::IndexMember>(L);
+        }
         lua_getfenv(L, 1);
         lua_pushvalue(L, 2);
         lua_rawget(L, -2);

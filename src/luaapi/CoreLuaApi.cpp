@@ -263,7 +263,16 @@ void* MakeSettingsGroupPtr(mluabind::CHost* host, lua_State* L, int index)
                                      "shared",
                                      group->GetId().c_str());
     holder->owned = 0;
-    return new SettingsGroupPtrT(group);
+    auto* adopted = new SettingsGroupPtrT(group);
+    // The holder that owned the group is a view now: it keeps a share, so dropping every pointer a
+    // script made never frees the group under it.
+    if (mluabind::i::GenericClass* cls = host->FindClassByType(mluabind::i::KeyOf<SettingsGroupPtrT>()))
+    {
+        cls->PushObject(L, new SettingsGroupPtrT(*adopted), true, false);
+        mluabind::i::Anchor(L, index, -1);
+        lua_pop(L, 1);
+    }
+    return adopted;
 }
 
 CSettingsGroup* PtrGet(const SettingsGroupPtrT& p)
@@ -310,7 +319,8 @@ void RemoveChild(CSettingsGroup& parent, const CSettingsGroup& child)
 {
     SettingsGroupPtrT kept = const_cast<CSettingsGroup&>(child).weak_from_this().lock();
     parent.RemoveChild(child);
-    if (kept && kept.use_count() == 1) RemovedGroups::Keep(std::move(kept));
+    // Whatever else shares it now (a script's pointer) may go before the views do.
+    if (kept) RemovedGroups::Keep(std::move(kept));
 }
 StringA88 GetId(const CSettingsGroup& g)
 {

@@ -27,6 +27,7 @@
 #include "luaapi/AnimLuaApi.h"
 #include "luaapi/StringLuaApi.h"
 
+#include <cstring>
 #include <unistd.h>
 
 namespace ko::luaapi
@@ -352,9 +353,12 @@ void SaveToFile(const CXmlWriter& w, W path)
 {
     w.SaveToFile(path);
 }
+// A count past the text's end would read beyond it: the text ends the count.
 void WriteText(CXmlWriter& w, const char* text, int length)
 {
-    w.Write(text, length);
+    if (!text) return;
+    const std::size_t available = std::strlen(text);
+    w.Write(text, length < 0 || std::size_t(length) > available ? int(available) : length);
 }
 void WriteWide(CXmlWriter& w, W text)
 {

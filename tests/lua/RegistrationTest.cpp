@@ -2,6 +2,8 @@
 
 #include "lua/Declare.h"
 
+#include "core/text/String.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -324,6 +326,124 @@ TEST_F(RegistrationTest, ImplicitTemporariesLiveForTheCallOnly)
     EXPECT_FALSE(lua->Run(std::string("RaiseInside('abc')")));
     EXPECT_NE(reports.Last().find("raised inside"), std::string::npos);
     EXPECT_EQ(Tracked::alive, 0);
+}
+
+// Temporaries are built in the host's scratch room: several in one call, calls nested inside a call,
+// a constructor that raises, and a class too big for the room (made on the heap instead).
+struct Wide
+{
+    explicit Wide(const char* t) : tracked(t) {}
+    char bytes[3000] = {}; // two do not fit one block of the room
+    Tracked tracked;
+};
+struct Huge
+{
+    explicit Huge(const char* t) : tracked(t) {}
+    char bytes[5000] = {};
+    Tracked tracked;
+};
+struct Raising
+{
+    explicit Raising(const char* t) : tracked(t)
+    {
+        if (tracked.text == "bad") luaL_error(g_RaiseOn, "refused %s", t);
+    }
+    Tracked tracked;
+};
+// Texts answered to Lua live here until the next answer.
+std::string g_Answer;
+const char* Answer(std::string text)
+{
+    g_Answer = std::move(text);
+    return g_Answer.c_str();
+}
+const char* JoinWide(const Wide& a, const Wide& b, const Wide& c)
+{
+    const bool apart = &a != &b && &b != &c && &a != &c;
+    return Answer(a.tracked.text + b.tracked.text + c.tracked.text + (apart ? "" : " shared") + " " +
+                  std::to_string(Tracked::alive));
+}
+const char* UseHuge(const Huge& h)
+{
+    return Answer(h.tracked.text + " " + std::to_string(Tracked::alive));
+}
+int UseRaising(const Raising&, const Tracked& t)
+{
+    return int(t.text.size());
+}
+// Runs the Lua function inner while t is in use, then tells whether t is still whole.
+const char* Outer(const Tracked& t)
+{
+    lua_getglobal(g_RaiseOn, "inner");
+    lua_call(g_RaiseOn, 0, 1);
+    const std::string inner = lua_tostring(g_RaiseOn, -1);
+    lua_pop(g_RaiseOn, 1);
+    return Answer(t.text + "/" + inner);
+}
+std::size_t IdLength(const ko::StringA24& id)
+{
+    return id.length();
+}
+
+TEST_F(RegistrationTest, TemporariesInTheScratchRoom)
+{
+    lua->BeginRegistration();
+    lua->RegisterNamespace(DeclareNamespace("")
+                               .AddClass(Class<Tracked>("Tracked").Constructor<const char*>())
+                               .AddClass(Class<Wide>("Wide").Constructor<const char*>())
+                               .AddClass(Class<Huge>("Huge").Constructor<const char*>())
+                               .AddClass(Class<Raising>("Raising").Constructor<const char*>())
+                               .AddFunction(Function("JoinWide", &JoinWide))
+                               .AddFunction(Function("UseHuge", &UseHuge))
+                               .AddFunction(Function("UseRaising", &UseRaising))
+                               .AddFunction(Function("Outer", &Outer)));
+    lua->EndRegistration();
+    g_RaiseOn = lua->GetState();
+    ASSERT_TRUE(lua->Run(std::string("function inner() return JoinWide('d', 'e', 'f') end")));
+    const struct
+    {
+        const char* expression;
+        const char* result;
+    } cases[] = {
+        {"JoinWide('a', 'b', 'c')", "abc 3"}, {"UseHuge('h')", "h 1"}, {"Outer('outer')", "outer/def 4"},
+        {"Outer('again')", "again/def 4"}, // the room given back by the first is used again
+        {"UseRaising('fine', 'xyz')", "3"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Eval(*lua, c.expression), c.result) << c.expression;
+        EXPECT_EQ(Tracked::alive, 0) << c.expression;
+    }
+    // A constructor that raises after the first temporary was made: both rooms go back, nothing leaks.
+    EXPECT_FALSE(lua->Run(std::string("UseRaising('bad', 'xyz')")));
+    EXPECT_NE(reports.Last().find("refused bad"), std::string::npos) << reports.Last();
+    EXPECT_EQ(Tracked::alive, 0);
+    EXPECT_EQ(Eval(*lua, "Outer('after')"), "after/def 4");
+    EXPECT_EQ(Tracked::alive, 0);
+}
+
+TEST_F(RegistrationTest, FixedStringParametersTakeLuaStrings)
+{
+    lua->BeginRegistration();
+    lua->RegisterNamespace(DeclareNamespace("")
+                               .AddClass(Class<ko::StringA24>("StringA24").Constructor<const char*>())
+                               .AddFunction(Function("IdLength", &IdLength)));
+    lua->EndRegistration();
+    const std::string longest = std::to_string(ko::StringA24(std::string(40, 'x').c_str()).length());
+    const struct
+    {
+        std::string expression;
+        std::string result;
+    } cases[] = {
+        {"IdLength('abc')", "3"},
+        {"IdLength(StringA24('abcd'))", "4"},
+        {"IdLength(string.rep('x', 40))", longest}, // cut as the constructor cuts it
+        {"IdLength('a\\0b')", "1"}, // the text ends at a zero byte, as the constructor reads it
+        {"IdLength(nil)", "nil"},
+        {"IdLength(5)", "nil"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Eval(*lua, c.expression), c.result) << c.expression;
+    EXPECT_NE(reports.Last().find("Can't match"), std::string::npos) << reports.Last();
 }
 
 TEST_F(RegistrationTest, RunFromLuaNeedsAStringObject)
