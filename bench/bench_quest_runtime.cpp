@@ -1,10 +1,13 @@
 // The quest runtime's costs on a quest of 20 levels x 8 scenes x 60 objects (images, clips, groups,
-// areas; 200-byte scripts): loading the image with its one check against compiling the XML, and the
-// script-thread pump over 100 yielding coroutines against the same Lua loop called by raw lua_pcall.
+// areas; 200-byte scripts): loading the image with its one check against compiling the XML, building a
+// level from the image against loading it from its parsed XML node, and the script-thread pump over 100
+// yielding coroutines against the same Lua loop called by raw lua_pcall.
 #include "core/files/GamePack.h"
 #include "core/log/Log.h"
+#include "core/settings/Settings.h"
 #include "lua/Lua.h"
 #include "quest/image/QuestData.h"
+#include "quest/model/Level.h"
 #include "quest/threads/LuaThreadManager.h"
 
 #include <benchmark/benchmark.h>
@@ -141,6 +144,34 @@ void BM_CompileXml(benchmark::State& state)
 }
 BENCHMARK(BM_LoadImageWithCheck)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompileXml)->Unit(benchmark::kMillisecond);
+
+// One level of 8 scenes x 60 objects, as the scripts ask for it.
+void BM_CreateLevel(benchmark::State& state)
+{
+    Folder().UseImage(true);
+    qe::CQuestData::Instance().Load();
+    for (auto _ : state)
+    {
+        qe::CLevelPtrT level(qe::CQuestData::Instance().CreateLevel("level_7"));
+        benchmark::DoNotOptimize(level.get());
+    }
+}
+void BM_LevelLoadFromNode(benchmark::State& state)
+{
+    ko::core::CSettings document;
+    ko::core::ParseSettingsXml(document, QuestXml().data(), QuestXml().size());
+    const ko::core::CSettingsGroup* node = document.GetFirstChild().GetChildByAttributeRef(
+        ko::StringA88("level"), ko::StringA88("id"), "level_7");
+    if (!node) state.SkipWithError("no level node");
+    for (auto _ : state)
+    {
+        qe::CLevelPtrT level(new qe::CLevel());
+        level->Load(node, false);
+        benchmark::DoNotOptimize(level.get());
+    }
+}
+BENCHMARK(BM_CreateLevel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelLoadFromNode)->Unit(benchmark::kMicrosecond);
 
 // 100 coroutines that yield forever, resumed by a Lua "ManageThreads" as the game scripts write it.
 const char* const kThreadScript = R"(

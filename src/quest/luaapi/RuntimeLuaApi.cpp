@@ -1,0 +1,71 @@
+#include "quest/luaapi/RuntimeLuaApi.h"
+
+#include "quest/image/QuestData.h"
+#include "quest/model/Level.h"
+#include "quest/shader/ShaderDraw.h"
+#include "quest/threads/LuaThreadManager.h"
+
+#include "core/time/GroupTimer.h"
+#include "graphics/render/Renderer.h"
+#include "lua/Declare.h"
+#include "lua/Lua.h"
+
+using namespace mluabind;
+
+namespace qe
+{
+
+namespace
+{
+bool LoadShader(CShaderDraw& pass, const char* file)
+{
+    return file && pass.LoadShader(file);
+}
+void SetShaderValue(CShaderDraw& pass, const char* name, float value)
+{
+    if (name) pass.SetShaderValue(name, value);
+}
+CLuaThreadManager& ThreadManager()
+{
+    return CLuaThreadManager::Instance();
+}
+CQuestData& QuestData()
+{
+    return CQuestData::Instance();
+}
+CLevel* CreateLevel(const CQuestData& data, const char* id)
+{
+    return id ? data.CreateLevel(id) : nullptr;
+}
+} // namespace
+
+void AddShaderDrawLuaApi(NamespaceDeclaration& qe)
+{
+    qe.AddClass(Class<CShaderDraw>("CShaderDraw")
+                    .Constructor<>()
+                    .Method("Init", &CShaderDraw::Init)
+                    .Method("LoadShader", &LoadShader)
+                    .Method("SetShaderValue", &SetShaderValue)
+                    .Method("StartSurface", &CShaderDraw::StartSurface)
+                    .Method("FlushSurface", &CShaderDraw::FlushSurface)
+                    .Method("SetTargetShaderSurface", &CShaderDraw::SetTargetShaderSurface)
+                    .Method("IsShadersEnabled", &CShaderDraw::IsShadersEnabled));
+}
+
+void AddQuestRuntimeLuaApi(NamespaceDeclaration& qe)
+{
+    qe.AddNamespace(DeclareNamespace("g_LuaThreadManager").AddFunction(Function("Instance", &ThreadManager)))
+        .AddClass(Class<CLuaThreadManager>("CLuaThreadManager")
+                      .Method("Clear", &CLuaThreadManager::Clear)
+                      .Method("SetLua", &CLuaThreadManager::SetLua)
+                      .Method("SetTimer", &CLuaThreadManager::SetTimer)
+                      .Method("Error", &CLuaThreadManager::Error)
+                      .Method("GetElapsedTime", &CLuaThreadManager::GetElapsedTime))
+        .AddNamespace(DeclareNamespace("g_QuestData").AddFunction(Function("Instance", &QuestData)))
+        .AddClass(Class<CQuestData>("CQuestData")
+                      .Method("Load", &CQuestData::Load)
+                      // A new level: its holder takes the first reference, so a level the scripts drop goes.
+                      .Method("CreateLevel", &CreateLevel, MakeAdoptPolicy(-1)));
+}
+
+} // namespace qe
