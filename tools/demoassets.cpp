@@ -1,8 +1,10 @@
 // Paints the bundled demo's pictures from gradients and simple shapes and writes them as PNG files:
 // the attic background (1024 x 768) shown by the demo's first screen, the dust mote (16 x 16, with
 // alpha) of its particle effect, the button strip, and the edit field's box and caret.
+// The demo game's own pictures (the study, objects, widget parts...) come from DemoGamePictures.h.
 // Usage: demoassets [demo folder]   (default "demo"; writes <folder>/gfx/attic.png, mote.png,
-// button.png, edit.png and caret.png)
+// button.png, edit.png, caret.png and the game's pictures)
+#include "DemoGamePictures.h"
 #include "PngFile.h"
 
 #include <algorithm>
@@ -428,5 +430,12 @@ int main(int argc, char** argv)
         }
         std::printf("demoassets: wrote %s\n", file.c_str());
     }
+    std::string failed;
+    if (!ko::tools::demo::WriteGamePictures(folder, failed))
+    {
+        std::fprintf(stderr, "demoassets: cannot write %s\n", failed.c_str());
+        return 1;
+    }
+    std::printf("demoassets: wrote the game's pictures\n");
     return 0;
 }

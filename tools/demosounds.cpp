@@ -1,7 +1,10 @@
 // Makes the bundled demo's sounds: a short chime (0.6 s, mono 22,050 Hz WAV) that the loading screen
 // plays on demand, and a wind loop (6 s, stereo 44,100 Hz Ogg Vorbis) that loops as its music. Both are
 // computed, so the output is the same on every run.
-// Usage: demosounds [demo folder]   (default "demo"; writes <folder>/sfx/chime.wav and wind.ogg)
+// The demo game's music and the attic's creak come from DemoGameSounds.h.
+// Usage: demosounds [demo folder]   (default "demo"; writes <folder>/sfx/chime.wav, wind.ogg, menu.ogg,
+// calm.ogg, tense.ogg, pre_tense.ogg and creak.wav)
+#include "DemoGameSounds.h"
 #include "SoundWriters.h"
 
 #include <cmath>
@@ -111,7 +114,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "demosounds: the wind loop could not be encoded\n");
         return 1;
     }
-    for (const auto& file : {std::make_pair("chime.wav", &chime), std::make_pair("wind.ogg", &wind)})
+    namespace demo = ko::tools::demo;
+    const std::vector<uint8_t> menu =
+        ko::tools::EncodeOggVorbis(demo::MenuLoop(), demo::kMusicRate, 1, 0.1f, 2);
+    const std::vector<uint8_t> calm =
+        ko::tools::EncodeOggVorbis(demo::CalmTrack(), demo::kMusicRate, 1, 0.0f, 3);
+    const std::vector<uint8_t> tense =
+        ko::tools::EncodeOggVorbis(demo::TenseTrack(), demo::kMusicRate, 1, 0.0f, 4);
+    const std::vector<uint8_t> preTense =
+        ko::tools::EncodeOggVorbis(demo::PreTense(), demo::kMusicRate, 1, 0.0f, 5);
+    const std::vector<uint8_t> creak = ko::tools::MakeWav16(demo::Creak(), 22050, 1);
+    if (menu.empty() || calm.empty() || tense.empty() || preTense.empty())
+    {
+        std::fprintf(stderr, "demosounds: the music could not be encoded\n");
+        return 1;
+    }
+    for (const auto& file : {std::make_pair("chime.wav", &chime), std::make_pair("wind.ogg", &wind),
+                             std::make_pair("menu.ogg", &menu), std::make_pair("calm.ogg", &calm),
+                             std::make_pair("tense.ogg", &tense), std::make_pair("pre_tense.ogg", &preTense),
+                             std::make_pair("creak.wav", &creak)})
     {
         if (!WriteFile(folder / file.first, *file.second))
         {

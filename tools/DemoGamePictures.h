@@ -1,0 +1,734 @@
+// The pictures of the demo game's levels and screens, painted from simple shapes: the study (1024 x 640),
+// the hidden objects, key, chest and drawer states with alpha, the mini-game's dial, the parts of the
+// screens' widgets and the hint sparkle. Used by demoassets; every picture is computed, so each run
+// writes the same bytes.
+#pragma once
+
+#include "PngFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ko::tools::demo
+{
+
+struct Rgba
+{
+    float r, g, b, a;
+};
+
+inline Rgba Lerp(const Rgba& x, const Rgba& y, float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+}
+
+inline Rgba Shade(const Rgba& c, float k)
+{
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
+
+inline Rgba WithAlpha(const Rgba& c, float a)
+{
+    return {c.r, c.g, c.b, a};
+}
+
+// Coverage of a shape edge: 1 inside, 0 outside, a one-pixel ramp across the edge (signed distance,
+// negative inside).
+inline float Cover(float distance)
+{
+    return std::clamp(0.5f - distance, 0.0f, 1.0f);
+}
+
+// Signed distance to a rounded rectangle.
+inline float RoundRect(float x, float y, float x0, float y0, float x1, float y1, float radius)
+{
+    const float qx = std::fabs(x - (x0 + x1) / 2) - ((x1 - x0) / 2 - radius);
+    const float qy = std::fabs(y - (y0 + y1) / 2) - ((y1 - y0) / 2 - radius);
+    return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - radius;
+}
+
+inline float Ellipse(float x, float y, float cx, float cy, float rx, float ry)
+{
+    const float d = std::hypot((x - cx) / rx, (y - cy) / ry);
+    return (d - 1.0f) * std::min(rx, ry);
+}
+
+// Signed distance to the segment (ax, ay)-(bx, by) thickened by half the width.
+inline float Segment(float x, float y, float ax, float ay, float bx, float by, float width)
+{
+    const float vx = bx - ax, vy = by - ay;
+    const float t = std::clamp(((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
+    return std::hypot(x - ax - vx * t, y - ay - vy * t) - width / 2;
+}
+
+// An RGBA picture painted layer by layer; each layer is blended over what is there.
+class Picture
+{
+public:
+    Picture(int width, int height, Rgba fill = {0, 0, 0, 0})
+        : m_Width(width), m_Height(height), m_Pixels(std::size_t(width) * height, fill)
+    {
+    }
+
+    int Width() const { return m_Width; }
+    int Height() const { return m_Height; }
+    Rgba& At(int x, int y) { return m_Pixels[std::size_t(y) * m_Width + x]; }
+
+    // colour(x, y) gives the layer's colour at a pixel centre; its alpha is the layer's coverage there.
+    void Layer(const std::function<Rgba(float, float)>& colour)
+    {
+        for (int y = 0; y < m_Height; ++y)
+            for (int x = 0; x < m_Width; ++x)
+            {
+                const Rgba c = colour(float(x) + 0.5f, float(y) + 0.5f);
+                if (c.a <= 0) continue;
+                Rgba& d = At(x, y);
+                const float a = std::min(c.a, 1.0f);
+                const float out = a + d.a * (1 - a);
+                if (out <= 0) continue;
+                d.r = (c.r * a + d.r * d.a * (1 - a)) / out;
+                d.g = (c.g * a + d.g * d.a * (1 - a)) / out;
+                d.b = (c.b * a + d.b * d.a * (1 - a)) / out;
+                d.a = out;
+            }
+    }
+
+    // A shape: colour inside where distance(x, y) < 0, edges smoothed.
+    template <typename Distance, typename Colour> void Fill(Distance distance, Colour colour)
+    {
+        Layer(
+            [&](float x, float y)
+            {
+                const float k = Cover(distance(x, y));
+                if (k <= 0) return Rgba{0, 0, 0, 0};
+                const Rgba c = colour(x, y);
+                return WithAlpha(c, c.a * k);
+            });
+    }
+
+    bool Save(const std::string& path, bool withAlpha) const
+    {
+        const int channels = withAlpha ? 4 : 3;
+        return WritePngFile(path, m_Width, m_Height, withAlpha, 9,
+                            [&](int y, png_byte* row)
+                            {
+                                for (int x = 0; x < m_Width; ++x)
+                                {
+                                    const Rgba& c = m_Pixels[std::size_t(y) * m_Width + x];
+                                    const float v[4] = {c.r, c.g, c.b, c.a};
+                                    for (int i = 0; i < channels; ++i)
+                                        row[x * channels + i] =
+                                            png_byte(std::lround(std::clamp(v[i], 0.0f, 1.0f) * 255));
+                                }
+                            });
+    }
+
+private:
+    int m_Width, m_Height;
+    std::vector<Rgba> m_Pixels;
+};
+
+inline Rgba Solid(float r, float g, float b)
+{
+    return {r, g, b, 1};
+}
+
+const Rgba kInk = Solid(0.12f, 0.09f, 0.07f);
+const Rgba kBrass = Solid(0.80f, 0.64f, 0.30f);
+const Rgba kBrassDark = Solid(0.45f, 0.33f, 0.12f);
+const Rgba kPaper = Solid(0.93f, 0.88f, 0.74f);
+const Rgba kOak = Solid(0.45f, 0.29f, 0.16f);
+const Rgba kOakDark = Solid(0.24f, 0.14f, 0.08f);
+const Rgba kOakLight = Solid(0.62f, 0.43f, 0.25f);
+
+// Seven-segment digit 0..9 in the box (x0, y0, w, h): the code on the study's note.
+inline float Digit(float x, float y, int digit, float x0, float y0, float w, float h, float stroke)
+{
+    static const unsigned char segments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    const float l = x0, r = x0 + w, t = y0, m = y0 + h / 2, b = y0 + h;
+    const float ends[7][4] = {{l, t, r, t}, {r, t, r, m}, {r, m, r, b}, {l, b, r, b},
+                              {l, m, l, b}, {l, t, l, m}, {l, m, r, m}};
+    float d = 1e9f;
+    for (int s = 0; s < 7; ++s)
+        if (segments[digit] & (1 << s))
+            d = std::min(d, Segment(x, y, ends[s][0], ends[s][1], ends[s][2], ends[s][3], stroke));
+    return d;
+}
+
+// The code the study's drawer opens with; the mini-game script holds the same digits.
+constexpr int kDrawerCode[3] = {4, 7, 2};
+
+// The desk in the study: its top, body and the drawer's slot, where the drawer pictures sit.
+constexpr float kDeskX0 = 610, kDeskX1 = 950, kDeskTop = 392, kDeskBottom = 590;
+constexpr float kDrawerX = 780, kDrawerY = 450; // centre of the drawer pictures (200 x 90)
+
+inline Picture Study()
+{
+    constexpr int W = 1024, H = 640;
+    constexpr float kFloor = 470;
+    Picture p(W, H, Solid(0, 0, 0));
+    // Green striped wallpaper above a panelled wainscot.
+    p.Layer(
+        [](float x, float y)
+        {
+            const float stripe = std::fmod(x, 48.0f) < 24.0f ? 1.0f : 0.9f;
+            const float light = 0.8f + 0.2f * (1 - y / kFloor);
+            return Shade(Solid(0.16f, 0.30f, 0.24f), stripe * light);
+        });
+    p.Layer(
+        [](float x, float y)
+        {
+            if (y < 330 || y >= kFloor) return Rgba{0, 0, 0, 0};
+            const float u = std::fmod(x, 128.0f), v = y - 330;
+            const bool frame = u < 10 || u > 118 || v < 10 || v > 130;
+            return Shade(kOak, frame ? 0.8f : 1.0f - 0.1f * v / 140);
+        });
+    // Floor boards and a rug.
+    p.Layer(
+        [](float x, float y)
+        {
+            if (y < kFloor) return Rgba{0, 0, 0, 0};
+            const float depth = (y - kFloor) / (H - kFloor);
+            const float u = std::fmod((x - 512) / (0.3f + depth * 0.7f) + 4096, 80.0f);
+            return Shade(Lerp(kOakDark, kOak, 0.2f + 0.8f * depth), u < 3 ? 0.6f : 1.0f);
+        });
+    p.Fill([](float x, float y) { return Ellipse(x, y, 420, 570, 300, 50); },
+           [](float x, float y)
+           {
+               const float ring = std::hypot((x - 420) / 300, (y - 570) / 50);
+               return ring > 0.8f ? Solid(0.70f, 0.55f, 0.20f) : Solid(0.50f, 0.10f, 0.12f);
+           });
+    // A tall window with dusk outside.
+    p.Fill([](float x, float y) { return RoundRect(x, y, 380, 60, 560, 300, 6); },
+           [](float x, float y)
+           {
+               if (std::fabs(x - 470) < 5 || std::fabs(y - 180) < 5 || x < 392 || x > 548 || y < 72 ||
+                   y > 288)
+                   return kOakDark;
+               return Lerp(Solid(0.20f, 0.22f, 0.45f), Solid(0.95f, 0.60f, 0.35f), (y - 72) / 216);
+           });
+    // A bookshelf on the left with rows of spines.
+    p.Fill([](float x, float y) { return RoundRect(x, y, 40, 60, 300, 470, 2); },
+           [](float x, float y)
+           {
+               const float shelf = std::fmod(y - 60, 100.0f);
+               if (x < 52 || x > 288 || shelf < 12) return kOakDark;
+               const int book = int((x - 52) / 18) + int((y - 60) / 100) * 7;
+               const float height = 60 + float((book * 29) % 25);
+               if (shelf < 100 - height) return Shade(kOakDark, 0.6f);
+               static const Rgba colours[4] = {Solid(0.55f, 0.12f, 0.10f), Solid(0.15f, 0.25f, 0.45f),
+                                               Solid(0.20f, 0.40f, 0.20f), Solid(0.60f, 0.45f, 0.20f)};
+               const float edge = std::fmod(x - 52, 18.0f) < 2 ? 0.5f : 1.0f;
+               return Shade(colours[(book * 7) % 4], edge);
+           });
+    // The note with the drawer's code, pinned above the desk.
+    p.Fill([](float x, float y) { return RoundRect(x, y, 700, 150, 860, 250, 3); },
+           [](float, float y) { return Shade(kPaper, 0.95f + 0.05f * std::sin(y * 0.3f)); });
+    p.Fill(
+        [](float x, float y)
+        {
+            float d = 1e9f;
+            for (int i = 0; i < 3; ++i)
+                d = std::min(d, Digit(x, y, kDrawerCode[i], 722 + i * 44.0f, 172, 26, 52, 5));
+            return d;
+        },
+        [](float, float) { return kInk; });
+    p.Fill([](float x, float y) { return Ellipse(x, y, 780, 158, 5, 5); },
+           [](float, float) { return Solid(0.7f, 0.1f, 0.1f); });
+    // The desk: a top, a body with a dark slot where the drawer sits, and legs.
+    p.Fill([](float x, float y)
+           { return RoundRect(x, y, kDeskX0 + 20, kDeskTop, kDeskX1 - 20, kDeskBottom + 30, 2); },
+           [](float x, float y)
+           {
+               if (y > kDeskBottom && x > kDeskX0 + 50 && x < kDeskX1 - 50) return Rgba{0, 0, 0, 0};
+               if (std::fabs(x - kDrawerX) < 102 && std::fabs(y - kDrawerY) < 32)
+                   return Shade(kOakDark, 0.4f);
+               return Lerp(kOak, kOakDark, (y - kDeskTop) / (kDeskBottom - kDeskTop));
+           });
+    p.Fill([](float x, float y) { return RoundRect(x, y, kDeskX0, kDeskTop - 18, kDeskX1, kDeskTop, 4); },
+           [](float, float y) { return Lerp(kOakLight, kOak, (y - kDeskTop + 18) / 18); });
+    // Vignette.
+    p.Layer(
+        [&](float x, float y)
+        {
+            const float dx = (x - 512) / 512, dy = (y - 320) / 320;
+            return Rgba{0, 0, 0, 0.4f * std::min(1.0f, (dx * dx + dy * dy) * 0.5f)};
+        });
+    return p;
+}
+
+// The hidden objects, each on a clear background so that only its pixels take a click.
+inline Picture Candle()
+{
+    Picture p(48, 96);
+    p.Fill([](float x, float y) { return Ellipse(x, y, 24, 88, 22, 7); },
+           [](float, float) { return kBrass; });
+    p.Fill([](float x, float y) { return RoundRect(x, y, 15, 30, 33, 88, 2); }, [](float x, float)
+           { return Lerp(Solid(0.98f, 0.95f, 0.85f), Solid(0.75f, 0.70f, 0.60f), (x - 15) / 18); });
+    p.Fill([](float x, float y) { return Segment(x, y, 24, 30, 24, 22, 2); },
+           [](float, float) { return kInk; });
+    p.Fill([](float x, float y) { return Ellipse(x, y, 24, 14, 6, 12); },
+           [](float, float y) { return Lerp(Solid(1, 0.95f, 0.6f), Solid(1, 0.5f, 0.1f), (y - 2) / 24); });
+    return p;
+}
+
+inline Picture Book()
+{
+    Picture p(96, 64);
+    p.Fill([](float x, float y) { return RoundRect(x, y, 6, 10, 90, 56, 3); },
+           [](float x, float y)
+           {
+               if (y > 46) return kPaper;
+               return std::fabs(x - 48) < 3 ? Solid(0.35f, 0.06f, 0.05f) : Solid(0.55f, 0.10f, 0.08f);
+           });
+    p.Fill([](float x, float y) { return RoundRect(x, y, 30, 22, 66, 34, 2); },
+           [](float, float) { return kBrass; });
+    return p;
+}
+
+inline Picture Watch()
+{
+    Picture p(72, 88);
+    p.Fill([](float x, float y) { return std::fabs(Ellipse(x, y, 36, 12, 9, 9)) - 2.5f; },
+           [](float, float) { return kBrass; });
+    p.Fill([](float x, float y) { return Ellipse(x, y, 36, 54, 32, 32); },
+           [](float x, float y)
+           {
+               const float d = std::hypot(x - 36, y - 54);
+               return d > 26 ? kBrass : Solid(0.97f, 0.95f, 0.90f);
+           });
+    p.Fill([](float x, float y)
+           { return std::min(Segment(x, y, 36, 54, 36, 34, 2.5f), Segment(x, y, 36, 54, 50, 60, 2.5f)); },
+           [](float, float) { return kInk; });
+    return p;
+}
+
+inline Picture Bottle()
+{
+    Picture p(48, 104);
+    p.Fill([](float x, float y)
+           { return std::min(RoundRect(x, y, 8, 40, 40, 100, 8), RoundRect(x, y, 18, 8, 30, 44, 2)); },
+           [](float x, float) {
+               return Rgba{0.15f, 0.45f + 0.15f * (x / 48), 0.25f, 0.9f};
+           });
+    p.Fill([](float x, float y) { return RoundRect(x, y, 17, 2, 31, 12, 2); },
+           [](float, float) { return Solid(0.6f, 0.45f, 0.3f); });
+    p.Fill([](float x, float y) { return RoundRect(x, y, 12, 60, 36, 82, 1); },
+           [](float, float) { return kPaper; });
+    return p;
+}
+
+inline Picture Feather()
+{
+    Picture p(104, 40);
+    p.Fill([](float x, float y) { return Ellipse(x, y, 56, 20, 44, 13); },
+           [](float x, float y)
+           {
+               const float barb = 0.85f + 0.15f * std::sin((x + std::fabs(y - 20) * 1.5f) * 0.9f);
+               return Shade(Solid(0.92f, 0.92f, 0.96f), barb);
+           });
+    p.Fill([](float x, float y) { return Segment(x, y, 4, 26, 100, 18, 2); },
+           [](float, float) { return Solid(0.75f, 0.7f, 0.6f); });
+    return p;
+}
+
+inline Picture Ring()
+{
+    Picture p(56, 56);
+    p.Fill([](float x, float y) { return std::fabs(Ellipse(x, y, 28, 32, 20, 18)) - 4; },
+           [](float, float y) { return Lerp(Solid(1, 0.88f, 0.45f), kBrassDark, (y - 12) / 40); });
+    p.Fill([](float x, float y) { return Ellipse(x, y, 28, 12, 8, 8); },
+           [](float, float) { return Solid(0.3f, 0.5f, 1.0f); });
+    return p;
+}
+
+inline Picture Key()
+{
+    Picture p(104, 48);
+    p.Fill(
+        [](float x, float y)
+        {
+            const float bow = std::fabs(Ellipse(x, y, 22, 24, 16, 16)) - 4;
+            const float shaft = Segment(x, y, 36, 24, 96, 24, 6);
+            const float bit1 = Segment(x, y, 84, 24, 84, 38, 6);
+            const float bit2 = Segment(x, y, 94, 24, 94, 34, 5);
+            return std::min({bow, shaft, bit1, bit2});
+        },
+        [](float, float y) { return Lerp(Solid(0.95f, 0.80f, 0.40f), kBrassDark, (y - 6) / 36); });
+    return p;
+}
+
+inline Picture Globe()
+{
+    Picture p(88, 104);
+    p.Fill([](float x, float y)
+           { return std::min(RoundRect(x, y, 20, 92, 68, 102, 3), Segment(x, y, 44, 80, 44, 94, 6)); },
+           [](float, float) { return kOakDark; });
+    p.Fill([](float x, float y) { return Ellipse(x, y, 44, 44, 34, 34); },
+           [](float x, float y)
+           {
+               const bool land = std::sin(x * 0.15f) + std::cos(y * 0.12f + x * 0.05f) > 0.6f;
+               const float light = 1.1f - std::hypot(x - 34, y - 32) / 60;
+               return Shade(land ? Solid(0.55f, 0.45f, 0.25f) : Solid(0.25f, 0.45f, 0.65f), light);
+           });
+    p.Fill([](float x, float y) { return std::fabs(Ellipse(x, y, 44, 44, 39, 39)) - 1.5f; },
+           [](float, float) { return kBrass; });
+    return p;
+}
+
+inline Picture Spectacles()
+{
+    Picture p(96, 40);
+    p.Fill(
+        [](float x, float y)
+        {
+            return std::min({std::fabs(Ellipse(x, y, 26, 22, 16, 13)) - 2,
+                             std::fabs(Ellipse(x, y, 70, 22, 16, 13)) - 2, Segment(x, y, 42, 18, 54, 18, 3),
+                             Segment(x, y, 10, 18, 2, 10, 2.5f), Segment(x, y, 86, 18, 94, 10, 2.5f)});
+        },
+        [](float, float) { return kBrassDark; });
+    p.Fill([](float x, float y)
+           { return std::min(Ellipse(x, y, 26, 22, 14, 11), Ellipse(x, y, 70, 22, 14, 11)); },
+           [](float x, float y) {
+               return Rgba{0.8f, 0.9f, 1.0f, (x + y) / 140 < 0.45f ? 0.55f : 0.3f};
+           });
+    return p;
+}
+
+inline Picture Teacup()
+{
+    Picture p(88, 64);
+    p.Fill([](float x, float y) { return Ellipse(x, y, 44, 56, 40, 6); },
+           [](float, float) { return Solid(0.9f, 0.9f, 0.95f); });
+    p.Fill([](float x, float y) { return std::fabs(Ellipse(x, y, 70, 30, 10, 10)) - 3; },
+           [](float, float) { return Solid(0.95f, 0.95f, 1); });
+    p.Fill(
+        [](float x, float y)
+        {
+            if (y < 14) return 1.0f;
+            return Ellipse(x, y, 40, 14, 28, 38);
+        },
+        [](float x, float y)
+        {
+            const bool band = std::fabs(y - 24) < 3;
+            return band ? Solid(0.25f, 0.35f, 0.75f)
+                        : Shade(Solid(0.97f, 0.97f, 1.0f), 1.0f - 0.2f * (x - 12) / 56);
+        });
+    return p;
+}
+
+inline Picture Inkwell()
+{
+    Picture p(72, 96);
+    p.Fill([](float x, float y) { return Segment(x, y, 40, 60, 64, 4, 3); },
+           [](float, float) { return Solid(0.85f, 0.85f, 0.9f); });
+    p.Fill([](float x, float y)
+           { return std::min(RoundRect(x, y, 10, 56, 58, 92, 6), RoundRect(x, y, 24, 46, 44, 58, 2)); },
+           [](float x, float)
+           { return Lerp(Solid(0.15f, 0.15f, 0.25f), Solid(0.05f, 0.05f, 0.1f), x / 72); });
+    return p;
+}
+
+inline Picture Letter()
+{
+    Picture p(96, 64);
+    p.Fill([](float x, float y) { return RoundRect(x, y, 4, 8, 92, 60, 2); },
+           [](float, float) { return kPaper; });
+    p.Fill([](float x, float y)
+           { return std::min(Segment(x, y, 6, 10, 48, 38, 2), Segment(x, y, 90, 10, 48, 38, 2)); },
+           [](float, float) { return Shade(kPaper, 0.75f); });
+    p.Fill([](float x, float y) { return Ellipse(x, y, 48, 38, 8, 8); },
+           [](float, float) { return Solid(0.65f, 0.08f, 0.08f); });
+    return p;
+}
+
+// The chest in the attic, closed and open: both 160 x 150 with the body at the same place, so the two
+// states of its group line up.
+inline Picture Chest(bool open)
+{
+    Picture p(160, 150);
+    const Rgba red = Solid(0.45f, 0.16f, 0.10f), redDark = Solid(0.25f, 0.08f, 0.05f);
+    p.Fill([](float x, float y) { return Ellipse(x, y, 80, 144, 78, 6); },
+           [](float, float) {
+               return Rgba{0, 0, 0, 0.4f};
+           });
+    if (open)
+    {
+        // The lid stands up behind the body; the inside shows dark with a glint.
+        p.Fill([](float x, float y) { return RoundRect(x, y, 10, 8, 150, 66, 10); },
+               [&](float x, float y)
+               {
+                   const bool band = std::fabs(x - 40) < 6 || std::fabs(x - 120) < 6;
+                   return band ? kBrass : Lerp(redDark, red, (y - 8) / 58);
+               });
+        p.Fill([](float x, float y) { return RoundRect(x, y, 14, 60, 146, 78, 3); },
+               [](float, float) { return Solid(0.08f, 0.05f, 0.04f); });
+    }
+    else
+        p.Fill([](float x, float y) { return std::max(Ellipse(x, y, 80, 74, 72, 26), y - 74.0f); },
+               [&](float x, float y)
+               {
+                   const bool band = std::fabs(x - 40) < 6 || std::fabs(x - 120) < 6;
+                   return band ? kBrass : Lerp(red, redDark, (74 - y) / 26);
+               });
+    p.Fill([](float x, float y) { return RoundRect(x, y, 8, 72, 152, 140, 4); },
+           [&](float x, float y)
+           {
+               const bool band = std::fabs(x - 40) < 6 || std::fabs(x - 120) < 6 || y < 78;
+               return band ? kBrass : Lerp(red, redDark, (y - 72) / 68);
+           });
+    // The lock plate, with its keyhole while closed.
+    p.Fill([](float x, float y) { return RoundRect(x, y, 68, 78, 92, 106, 3); },
+           [](float, float) { return Solid(0.85f, 0.72f, 0.38f); });
+    if (!open)
+        p.Fill([](float x, float y)
+               { return std::min(Ellipse(x, y, 80, 88, 3.5f, 3.5f), Segment(x, y, 80, 88, 80, 99, 3)); },
+               [](float, float) { return kInk; });
+    return p;
+}
+
+// The desk's drawer, shut and pulled out: both 200 x 90, the front at the same place.
+inline Picture Drawer(bool open)
+{
+    Picture p(200, 90);
+    if (open)
+        p.Fill([](float x, float y) { return RoundRect(x, y, 14, 0, 186, 40, 2); },
+               [](float x, float y)
+               {
+                   if (x < 22 || x > 178 || y < 6) return kOakLight;
+                   return Shade(kOakDark, 0.7f);
+               });
+    const float top = open ? 34 : 14;
+    p.Fill([&](float x, float y) { return RoundRect(x, y, 0, top, 200, top + 56, 3); },
+           [&](float x, float y)
+           {
+               const bool rim = x < 6 || x > 194 || y < top + 6 || y > top + 50;
+               return rim ? kOakDark : Lerp(kOakLight, kOak, (y - top) / 56);
+           });
+    p.Fill([&](float x, float y) { return RoundRect(x, y, 80, top + 22, 120, top + 32, 4); },
+           [](float, float) { return kBrass; });
+    return p;
+}
+
+// One dial of the drawer's lock: a brass ring around a dark face where the mini-game writes the digit,
+// with notches for the ten positions.
+inline Picture Dial()
+{
+    Picture p(96, 96);
+    p.Fill([](float x, float y) { return Ellipse(x, y, 48, 48, 46, 46); },
+           [](float x, float y)
+           {
+               const float d = std::hypot(x - 48, y - 48);
+               if (d < 32) return Solid(0.10f, 0.08f, 0.06f);
+               const float angle = std::atan2(y - 48, x - 48);
+               const float notch = std::fabs(std::sin(angle * 5)) > 0.97f && d > 38 ? 0.55f : 1.0f;
+               return Shade(Lerp(Solid(1, 0.85f, 0.5f), kBrassDark, (y - 2) / 92), notch);
+           });
+    return p;
+}
+
+// The mini-game's arrow buttons: a strip of four frames 48 x 48 (normal, over, pressed, disabled).
+inline Picture ArrowStrip(bool up)
+{
+    Picture p(192, 48);
+    p.Fill(
+        [up](float x, float y)
+        {
+            const float u = std::fmod(x, 48.0f), v = up ? y : 48 - y;
+            return std::max({v - 38.0f, 10.0f - v + std::fabs(u - 24) * 1.1f});
+        },
+        [](float x, float)
+        {
+            const int frame = int(x / 48);
+            const Rgba base = frame == 3 ? Solid(0.5f, 0.5f, 0.5f) : kBrass;
+            return frame == 1 ? Lerp(base, Solid(1, 0.95f, 0.8f), 0.4f)
+                              : Shade(base, frame == 2 ? 0.8f : 1.0f);
+        });
+    return p;
+}
+
+// A dialog's panel, drawn as a box image: dark wood with a brass rim; the corners (24 x 24) keep their
+// size however large the window.
+inline Picture Panel()
+{
+    Picture p(96, 96);
+    p.Fill([](float x, float y) { return RoundRect(x, y, 0, 0, 96, 96, 14); },
+           [](float x, float y)
+           {
+               const float rim = -RoundRect(x, y, 0, 0, 96, 96, 14);
+               if (rim < 4) return kBrass;
+               if (rim < 6) return kBrassDark;
+               return WithAlpha(Lerp(Solid(0.22f, 0.14f, 0.09f), Solid(0.14f, 0.09f, 0.06f), y / 96), 0.96f);
+           });
+    return p;
+}
+
+// The objects box under the scene: a shelf strip (box image) and one cell frame.
+inline Picture Shelf()
+{
+    Picture p(96, 96);
+    p.Fill([](float x, float y) { return RoundRect(x, y, 0, 0, 96, 96, 8); },
+           [](float x, float y)
+           {
+               const float rim = -RoundRect(x, y, 0, 0, 96, 96, 8);
+               if (rim < 3) return kBrassDark;
+               return Lerp(kOak, kOakDark, y / 96);
+           });
+    return p;
+}
+
+inline Picture Cell()
+{
+    Picture p(48, 48);
+    p.Fill([](float x, float y) { return RoundRect(x, y, 0, 0, 48, 48, 6); },
+           [](float x, float y)
+           {
+               const float rim = -RoundRect(x, y, 0, 0, 48, 48, 6);
+               return rim < 2 ? WithAlpha(kBrass, 0.8f) : Rgba{0, 0, 0, 0.35f};
+           });
+    return p;
+}
+
+inline Picture SliderTrack()
+{
+    Picture p(48, 12);
+    p.Fill([](float x, float y) { return RoundRect(x, y, 0, 0, 48, 12, 5); }, [](float x, float y)
+           { return -RoundRect(x, y, 0, 0, 48, 12, 5) < 2 ? kBrass : Solid(0.08f, 0.05f, 0.03f); });
+    return p;
+}
+
+inline Picture SliderThumb()
+{
+    Picture p(20, 32);
+    p.Fill([](float x, float y) { return RoundRect(x, y, 1, 1, 19, 31, 5); },
+           [](float, float y) { return Lerp(Solid(1, 0.9f, 0.6f), kBrassDark, y / 32); });
+    return p;
+}
+
+inline Picture CheckBox()
+{
+    Picture p(28, 28);
+    p.Fill([](float x, float y) { return RoundRect(x, y, 1, 1, 27, 27, 4); }, [](float x, float y)
+           { return -RoundRect(x, y, 1, 1, 27, 27, 4) < 2.5f ? kBrass : Solid(0.08f, 0.05f, 0.03f); });
+    return p;
+}
+
+inline Picture CheckMark()
+{
+    Picture p(28, 28);
+    p.Fill([](float x, float y)
+           { return std::min(Segment(x, y, 7, 14, 12, 20, 4), Segment(x, y, 12, 20, 22, 7, 4)); },
+           [](float, float) { return Solid(1, 0.92f, 0.6f); });
+    return p;
+}
+
+// The list's background: light paper in a brass rim, a box image with 12 x 12 corners.
+inline Picture ListBack()
+{
+    Picture p(48, 48);
+    p.Fill([](float x, float y) { return RoundRect(x, y, 0, 0, 48, 48, 6); }, [](float x, float y)
+           { return -RoundRect(x, y, 0, 0, 48, 48, 6) < 2.5f ? kBrass : Solid(0.12f, 0.08f, 0.05f); });
+    return p;
+}
+
+// The records table: a cell back, the back of the marked row, and the 15-piece strip of grid lines
+// (pieces 8 pixels wide, one clear pixel at each side of a piece).
+inline Picture TableCell(bool marked)
+{
+    Picture p(24, 24);
+    p.Fill([](float x, float y) { return RoundRect(x, y, 0, 0, 24, 24, 3); },
+           [marked](float, float) {
+               return marked ? Rgba{0.85f, 0.65f, 0.25f, 0.55f} : Rgba{0, 0, 0, 0.25f};
+           });
+    return p;
+}
+
+inline Picture TableLines()
+{
+    Picture p(15 * 8, 8);
+    p.Layer(
+        [](float x, float)
+        {
+            const float u = std::fmod(x, 8.0f);
+            return u < 1 || u > 7 ? Rgba{0, 0, 0, 0} : WithAlpha(kBrassDark, 0.8f);
+        });
+    return p;
+}
+
+// The hint's sparkle: a four-pointed star of white light fading to clear.
+inline Picture Sparkle()
+{
+    constexpr int kSize = 32;
+    Picture p(kSize, kSize);
+    p.Layer(
+        [](float x, float y)
+        {
+            const float dx = std::fabs(x - 16) / 16, dy = std::fabs(y - 16) / 16;
+            const float star = std::max(0.0f, 1 - (dx * 6 + 1) * (dy * 6 + 1) / 7);
+            const float glow = std::max(0.0f, 1 - std::hypot(dx, dy) * 2.2f);
+            return Rgba{1, 0.97f, 0.85f, std::min(1.0f, star + glow * glow)};
+        });
+    return p;
+}
+
+// Every picture above with its file name under gfx/.
+inline std::vector<std::pair<std::string, std::function<Picture()>>> GamePictures()
+{
+    return {{"study.png", Study},
+            {"candle.png", Candle},
+            {"book.png", Book},
+            {"watch.png", Watch},
+            {"bottle.png", Bottle},
+            {"feather.png", Feather},
+            {"ring.png", Ring},
+            {"key.png", Key},
+            {"globe.png", Globe},
+            {"spectacles.png", Spectacles},
+            {"teacup.png", Teacup},
+            {"inkwell.png", Inkwell},
+            {"letter.png", Letter},
+            {"chest_closed.png", [] { return Chest(false); }},
+            {"chest_open.png", [] { return Chest(true); }},
+            {"drawer_closed.png", [] { return Drawer(false); }},
+            {"drawer_open.png", [] { return Drawer(true); }},
+            {"dial.png", Dial},
+            {"arrow_up.png", [] { return ArrowStrip(true); }},
+            {"arrow_down.png", [] { return ArrowStrip(false); }},
+            {"panel.png", Panel},
+            {"shelf.png", Shelf},
+            {"cell.png", Cell},
+            {"slider_track.png", SliderTrack},
+            {"slider_thumb.png", SliderThumb},
+            {"check_box.png", CheckBox},
+            {"check_mark.png", CheckMark},
+            {"list.png", ListBack},
+            {"table_cell.png", [] { return TableCell(false); }},
+            {"table_marked.png", [] { return TableCell(true); }},
+            {"table_lines.png", TableLines},
+            {"sparkle.png", Sparkle}};
+}
+
+// Writes every picture into folder/gfx; the study is opaque, the rest keep alpha. False names the first
+// file that could not be written in failed.
+inline bool WriteGamePictures(const std::filesystem::path& folder, std::string& failed)
+{
+    for (const auto& [name, paint] : GamePictures())
+    {
+        const std::string path = (folder / "gfx" / name).string();
+        if (!paint().Save(path, name != "study.png"))
+        {
+            failed = path;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace ko::tools::demo
