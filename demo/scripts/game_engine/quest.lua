@@ -279,16 +279,20 @@ function quest.UseItem(id)
     qe.g_Cursor.Instance().ClearCursor(false)
 end
 
--- Hint: spends one of the profile's hints and sets a sparkle on the first object still to find.
+-- Hint: spends one of the profile's hints and sets a sparkle on the first object still to find that
+-- can be seen.
 function quest.Hint()
     local profile = Profile()
-    local remaining = Remaining()
-    if not profile or profile.GetHintsCount() <= 0 or #remaining == 0 then return false end
+    local target = nil
+    for _, object in ipairs(Remaining()) do
+        if not target and not object.ReadObjectFlag(O.ObjectFlagHidden) then target = object end
+    end
+    if not profile or profile.GetHintsCount() <= 0 or not target then return false end
     profile.SetHintsCount(profile.GetHintsCount() - 1)
     profile.SetHintsUseCount(profile.GetHintsUseCount() + 1)
-    quest.hinted = remaining[1]
-    local pos = quest.hinted.GetPos()
-    quest.sparkle = ko.graphics.CParticleSystem(quest.timer.AttachTimer())
+    quest.hinted = target
+    local pos = target.GetPos()
+    quest.sparkle = ko.graphics.CParticleSystem(app.GetTimeManager().AttachTimer(quest.timer))
     quest.sparkle.LoadById('hint_sparkle')
     quest.sparkle.SetLocation(pos.x, pos.y)
     UpdateCounters()
