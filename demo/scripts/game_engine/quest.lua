@@ -1,0 +1,375 @@
+-- The level's side of the game, run in the Lua state "qe_level" that qe.StartLevel binds: everything the
+-- quest engine calls by name (the click path, the script threads, the game cursor, the level's start and
+-- close), the finds, the objects box, hints, saves and the level's end. The level scripts
+-- (scripts/levels/<level>.lua) add what is their own.
+
+ko.lua.CLua.GetLua('qe_level').LoadScript('scripts/screens.lua')
+
+local O = qe.CBaseSceneObject
+local app = ko.core.g_Application
+local Widget = screens.Widget
+
+quest = {}
+game_screen = {}
+cursor_lua_widget = {}
+
+-- Script threads: every object script runs as a coroutine. A thread may wait with quest.Wait (ms); the
+-- engine's "ManageThreads" resumes the waiting ones each frame.
+
+local threads = {}
+local click_owner = nil -- the object whose click script the next "CreateScript" starts
+
+local function Now()
+    return qe.g_LuaThreadManager.Instance().GetElapsedTime()
+end
+
+local function Resume(thread, ...)
+    local ok, wait = coroutine.resume(thread.co, ...)
+    if not ok then
+        qe.g_LuaThreadManager.Instance().Error(tostring(wait))
+    elseif coroutine.status(thread.co) ~= 'dead' then
+        thread.wake = Now() + (tonumber(wait) or 0)
+    end
+end
+
+function quest.Wait(ms)
+    coroutine.yield(ms)
+end
+
+-- Starts the thread and runs it at once up to its first wait, so a script that never waits has done its
+-- work before the engine asks for the modify flag.
+function CreateScript(name, owner)
+    local body = _G[name]
+    if type(body) ~= 'function' then return end
+    local thread = {co = coroutine.create(body), click = click_owner ~= nil}
+    click_owner = nil
+    threads[#threads + 1] = thread
+    Resume(thread, owner)
+end
+
+local told = {} -- calls for the main state, made from here where no widget of the level is busy
+
+function ManageThreads()
+    local calls = told
+    told = {}
+    local main = ko.lua.CLua.GetLua('main')
+    for _, call in ipairs(calls) do
+        if main then main.Run(call) end
+    end
+    local now = Now()
+    for i = #threads, 1, -1 do
+        local thread = threads[i]
+        if coroutine.status(thread.co) == 'dead' then
+            table.remove(threads, i)
+        elseif now >= thread.wake then
+            Resume(thread)
+        end
+    end
+end
+
+function IsClikThread()
+    for _, thread in ipairs(threads) do
+        if thread.click and coroutine.status(thread.co) ~= 'dead' then return true end
+    end
+    return false
+end
+
+-- The click path (the scene widget calls these around a click script).
+
+local modify = false
+local click_pos = nil
+local script_object = nil
+
+function quest.SetModifyFlag(flag) modify = flag end
+function quest.GetModifyFlag() return modify end
+function quest.SetClickPos(pos) click_pos = pos end
+function quest.SetScriptObject(object)
+    script_object = object
+    click_owner = object
+end
+
+function empty_script_function(self) end
+function pre_click_event() end
+function post_click_event() end
+
+-- An item carried on the game cursor that the click did not use goes back: it never left the box.
+function wrone_item_click()
+    if not modify then qe.g_Cursor.Instance().ClearCursor(false) end
+end
+
+function quest.right_click(pos)
+    local audio = app.GetAudioManager()
+    if audio then audio.Play('chime', -2, -2, -2, -2, -2) end
+end
+
+function wrong_click(pos)
+    qe.g_Cursor.Instance().ClearCursor(false)
+end
+
+function clear_cursor()
+    if modify then qe.g_Cursor.Instance().ClearCursor(false) end
+end
+
+-- The system cursor shows a hand over anything that reacts to a click.
+function cursor_lua_widget.SetGameCursor(full_id)
+    ko.gui.g_Cursor.Instance().SetCursor(ko.gui.CCursor.CursorHand)
+end
+
+function cursor_lua_widget.DropGameCursor()
+    ko.gui.g_Cursor.Instance().SetCursor(ko.gui.CCursor.CursorPointer)
+end
+
+function cursor_lua_widget.AllowChangeCursor() end
+
+-- The Lua widget on top of the game window: it draws the hint's sparkle and the game cursor.
+function cursor_lua_widget.__CreateInstance() return '' end
+
+function cursor_lua_widget.DoDraw(widget, renderer)
+    if quest.sparkle then
+        quest.sparkle.Update()
+        quest.sparkle.Render(renderer)
+    end
+    qe.g_Cursor.Instance().Draw(renderer)
+    return false
+end
+
+function quest._OnCloseScene(widget, flag) end
+function quest.OnCloseScene(widget, flag) end
+function quest.OnLevelChanged() end
+
+-- The level.
+
+local function Profile()
+    return game.g_ProfileManager.Instance().GetCurrentProfile()
+end
+
+-- The hidden objects still to find: every object whose click script is a find, in scene order.
+local function Remaining()
+    local list = {}
+    local objects = quest.scene.GetObjects()
+    while not objects.IsEnd() do
+        local object = objects.Get().get()
+        if string.find(object.GetLuaScript(O.ScriptMouseClick), 'quest.Find', 1, true) and
+            not object.ReadObjectFlag(O.ObjectFlagRemoved) then
+            list[#list + 1] = object
+        end
+        objects.Next()
+    end
+    return list
+end
+
+local function Each(scene, visit)
+    local objects = scene.GetObjects()
+    while not objects.IsEnd() do
+        visit(objects.Get().get())
+        objects.Next()
+    end
+    local areas = scene.GetAreas()
+    while not areas.IsEnd() do
+        visit(areas.Get().get())
+        areas.Next()
+    end
+end
+
+local function UpdateCounters()
+    local profile = Profile()
+    local hints = Widget(quest.window, 'hints_left', 'ko.gui.CLabelWidget')
+    if hints and profile then hints.SetText(screens.Text(152, profile.GetHintsCount())) end
+    local found = Widget(quest.window, 'found', 'ko.gui.CLabelWidget')
+    if found then found.SetText(screens.Text(153, quest.total - #Remaining(), quest.total)) end
+end
+
+-- Writes the level's changes (the partial form) into the profile's save, then the profiles with its
+-- checksum.
+function quest.Save()
+    local profile = Profile()
+    if not profile or not quest.level then return end
+    local writer = ko.misc.CXmlWriter(true)
+    local root = ko.misc.CXmlElement(writer, 'save')
+    quest.level.Save(root, true)
+    root.Flush()
+    writer.SaveToFile(profile.GetSaveFileName())
+    profile.UpdateSaveFileCRC()
+    game.g_ProfileManager.Instance().Save()
+end
+
+-- Copies the saved flags, user data and positions onto the level; false when the save holds no such level.
+local function Restore(path)
+    local settings = ko.core.CSettings()
+    if not settings.LoadXmlDirect(path) then return false end
+    local node = settings.GetChildRef('level', true)
+    if not node then return false end
+    local saved = qe.CLevel()
+    saved.Load(node, true)
+    if tostring(saved.GetId()) ~= tostring(quest.level.GetId()) then return false end
+    local scenes = saved.GetScenes()
+    while not scenes.IsEnd() do
+        local from = scenes.Get().get()
+        local to = quest.level.GetSceneById(from.GetId())
+        if to then
+            Each(from, function(object)
+                local live = to.FindObjectById(object.GetId(), true, true)
+                if live then
+                    live.SetObjectFlags(object.GetObjectFlags())
+                    live.SetUserData(object.GetUserData())
+                    if object.GetType() == O.GroupType then
+                        local children = __cast(object, 'qe.CSceneGroup').GetChilds()
+                        while not children.IsEnd() do
+                            local child = children.Get().get()
+                            local state = __cast(live, 'qe.CSceneGroup').GetStateById(child.GetId())
+                            if state then state.SetObjectFlags(child.GetObjectFlags()) end
+                            children.Next()
+                        end
+                    end
+                end
+            end)
+        end
+        scenes.Next()
+    end
+    return true
+end
+
+-- Found objects go into the box in the order they were found ("ud" holds the order); the used key does not.
+local function FillBox()
+    local found = {}
+    Each(quest.scene, function(object)
+        local order = tonumber(string.match(object.GetUserData(), '^found (%d+)$'))
+        if order then found[#found + 1] = {order = order, object = object} end
+    end)
+    table.sort(found, function(a, b) return a.order < b.order end)
+    for _, entry in ipairs(found) do
+        quest.box.InsertObject(qe.CBaseSceneObjectPtrT(entry.object), nil)
+    end
+    quest.found = #found
+end
+
+-- A hidden object was clicked: it leaves the scene for the box and the level is saved.
+function quest.Find(self)
+    quest.SetModifyFlag(true)
+    quest.found = quest.found + 1
+    self.RaiseObjectFlag(O.ObjectFlagRemoved)
+    self.SetUserData('found ' .. quest.found)
+    quest.box.InsertObject(qe.CBaseSceneObjectPtrT(self), nil)
+    if quest.hinted == self then quest.sparkle = nil end
+    quest.level.UpdateFocusedObject(nil)
+    UpdateCounters()
+    quest.Save()
+    if #Remaining() == 0 and quest.on_all_found then quest.on_all_found() end
+end
+
+-- A click on a box item carrying a box script ("s4"): the item rides on the game cursor.
+function quest.TakeToCursor(self)
+    quest.SetModifyFlag(true)
+    qe.g_Cursor.Instance().SetCursorObject(self)
+end
+
+-- Whether the game cursor carries the object with that id; used by the scripts of areas.
+function quest.IsCarrying(id)
+    local carried = qe.g_Cursor.Instance().GetCursorObject()
+    return carried ~= nil and tostring(carried.GetId()) == id
+end
+
+-- Takes an item out of the box for good once it is used.
+function quest.UseItem(id)
+    local object = quest.scene.FindObjectById(id, true, true)
+    if object then
+        object.SetUserData('used')
+        quest.box.RemoveObject(object.GetFullId())
+    end
+    qe.g_Cursor.Instance().ClearCursor(false)
+end
+
+-- Hint: spends one of the profile's hints and sets a sparkle on the first object still to find that
+-- can be seen.
+function quest.Hint()
+    local profile = Profile()
+    local target = nil
+    for _, object in ipairs(Remaining()) do
+        if not target and not object.ReadObjectFlag(O.ObjectFlagHidden) then target = object end
+    end
+    if not profile or profile.GetHintsCount() <= 0 or not target then return false end
+    profile.SetHintsCount(profile.GetHintsCount() - 1)
+    profile.SetHintsUseCount(profile.GetHintsUseCount() + 1)
+    quest.hinted = target
+    local pos = target.GetPos()
+    quest.sparkle = ko.graphics.CParticleSystem(app.GetTimeManager().AttachTimer(quest.timer))
+    quest.sparkle.LoadById('hint_sparkle')
+    quest.sparkle.SetLocation(pos.x, pos.y)
+    UpdateCounters()
+    game.g_ProfileManager.Instance().Save()
+    return true
+end
+
+-- Tells the main state at the next frame; what it does then (the menu, the next level, the end) may
+-- replace the game window, which must not happen inside the window's own handlers.
+function quest.Tell(call)
+    told[#told + 1] = call
+end
+
+-- The game window's events.
+function game_screen.OnChildAction(window, action, sender)
+    local id = sender and tostring(sender.GetId()) or ''
+    if action == 'pressed' and id == 'hint' then
+        quest.Hint()
+    elseif action == 'pressed' and id == 'menu' then
+        quest.Tell('OnLevelMenu()')
+    elseif action == 'object_selected' and id == 'box' then
+        local item = __cast(sender, 'qe.CObjectsBoxWidget').GetSelectedObject()
+        if item then quest.scene_widget.RunIventoryClickScript(item) end
+    end
+end
+
+function game_screen.DoUpdate(window)
+    game.g_BackgroundSounds.Instance().Update()
+end
+
+-- Starts the level in the game window. continue: take up the profile's save. Returns 1 for a new
+-- start, 2 for a continued level, 3 when the save was bad and the level starts again.
+function quest.StartLevel(window, level, id, settings, text1, text2, continue)
+    quest.window, quest.level, quest.id = window, level, tostring(id)
+    local lua = ko.lua.CLua.GetLua('qe_level')
+    local threadManager = qe.g_LuaThreadManager.Instance()
+    threadManager.SetLua(lua)
+    local main = app.GetTimeManager().GetTimer('main')
+    quest.timer = main and (main.GetChildGroupTimer('level') or main.AttachGroupTimer('level'))
+    threadManager.SetTimer(quest.timer)
+
+    quest.scene = level.GetScenes().Get().get()
+    quest.scene_widget = Widget(window, 'scene', 'qe.CSceneWidget')
+    quest.box = qe.CObjectsBox()
+    Widget(window, 'box', 'qe.CObjectsBoxWidget').SetObjectsBox(quest.box)
+    local cursor = qe.g_Cursor.Instance()
+    cursor.ClearCursor(true)
+    cursor.SetHintFont('default')
+    cursor.SetWorkAreaSize(ko.misc.FloatVector(1024, 640))
+    cursor.SetObjectWidth(72)
+
+    local result = 1
+    local profile = Profile()
+    if continue and profile then
+        if profile.CheckSaveFileCRC() and Restore(profile.GetSaveFileName()) then
+            result = 2
+        else
+            result = 3
+        end
+    end
+    quest.found, quest.hinted, quest.sparkle = 0, nil, nil
+    FillBox()
+    quest.total = quest.found + #Remaining()
+    quest.scene_widget.SetScene(quest.scene)
+    lua.LoadScript('scripts/levels/' .. quest.id .. '.lua')
+    level.RunLevelScript()
+    game.g_TrackManager.Instance().SetActiveGroup('game')
+    game.g_BackgroundSounds.Instance().UpdateSoundsVolume(tostring(quest.scene.GetId()))
+    UpdateCounters()
+    if result ~= 2 then quest.Save() end
+    return result
+end
+
+-- The program or the menu closes the level: its state goes into the save.
+function quest.OnClose()
+    if quest.level then quest.Save() end
+    return true
+end
+
+function game.OnActivate() end

@@ -1,0 +1,26 @@
+-- The attic: five objects in plain sight and a key; the key, taken from the box onto the game cursor,
+-- opens the chest, which holds the ring.
+
+attic = {}
+
+local O = qe.CBaseSceneObject
+
+function attic.OnStart()
+    -- The wind blows through the attic; a floorboard creaks now and then.
+    local sounds = game.g_BackgroundSounds.Instance()
+    sounds.Init()
+    sounds.AddSceneInfoToSound(sounds.InsertSound('wind', 0, -1, -1, true), 'attic_room', 0.8)
+    sounds.AddSceneInfoToSound(sounds.InsertSound('creak', 1500, 2500, 6000, false), 'attic_room', 1)
+    quest.on_all_found = function() quest.Tell("OnLevelDone('attic')") end
+end
+
+-- The chest's area: only the key opens it; anything else is a wrong click.
+function attic.UseOnChest(self)
+    local chest = __cast(quest.scene.FindObjectById('chest', false, true), 'qe.CSceneGroup')
+    if chest.IsCurrent('open') or not quest.IsCarrying('key') then return end
+    quest.SetModifyFlag(true)
+    quest.UseItem('key')
+    chest.SetCurrent('open', false, 400, quest.timer)
+    quest.scene.FindObjectById('ring', false, true).ClearObjectFlag(O.ObjectFlagHidden)
+    quest.Save()
+end
