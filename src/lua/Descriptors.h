@@ -541,6 +541,7 @@ private:
     }
     int m_LookupRef = LUA_NOREF;
     bool m_LookupBuilt = false;
+    bool m_LooksUpData = false; // the look-up holds properties or constants, not only methods
 };
 
 // Destroys an arena-placed descriptor without freeing its memory.

@@ -304,6 +304,9 @@ bool GenericClass::BuildLookup(CHost* host, lua_State* L)
         m_ByAddress[k] = {key, entry.get()};
     }
     lua_pop(L, 1);
+    m_LooksUpData =
+        std::any_of(m_Lookups.begin(), m_Lookups.end(),
+                    [](const std::unique_ptr<MemberLookup>& e) { return e->kind != MemberLookup::Method; });
     m_LookupBuilt = true;
     return true;
 }
@@ -381,7 +384,8 @@ int GenericClass::IndexFast(lua_State* L)
         if (lua_type(L, 2) == LUA_TSTRING)
         {
             const auto* made = static_cast<const GenericClass*>(lua_touserdata(L, lua_upvalueindex(2)));
-            const MemberLookup* entry = made->FindByAddress(lua_tostring(L, 2));
+            const MemberLookup* entry =
+                made->m_LooksUpData ? made->FindByAddress(lua_tostring(L, 2)) : nullptr;
             if (entry && entry->kind != MemberLookup::Method) return Guarded<&GenericClass::IndexMember>(L);
         }
         lua_getfenv(L, 1);
