@@ -2,6 +2,7 @@
 
 #include "core/math/FloatMatrix.h"
 #include "core/settings/SettingsGroup.h"
+#include "core/text/NumberText.h"
 #include "graphics/render/Renderer.h"
 #include "gui/SelfHold.h"
 
@@ -22,7 +23,9 @@ void CObjectsBoxWidget::Load(const ko::core::CSettingsGroup& element,
 {
     CWidget::Load(element, templates);
     m_CellSize.y = GetSize().y;
-    element.ReadUInt(StringA88("visible_cells_count"), m_VisibleCells);
+    // Read as the int it was written as: "-1" is the largest count, as in the original data.
+    const std::string& cells = element.GetValue(StringA88("visible_cells_count"));
+    if (!cells.empty()) m_VisibleCells = uint32_t(ko::core::ReadLeadingInt32(cells));
     m_CellSize.x = GetSize().x / float(m_VisibleCells);
 }
 
