@@ -46,12 +46,17 @@ inline std::string ReadTextFile(const std::filesystem::path& path)
     return text.str();
 }
 
-class QuestTest : public GuiTest
+// On the plain GUI bench (QuestTest) or on one with the real message path (QuestTestOn<GuiAppTest>).
+template <class Base> class QuestTestOn : public Base
 {
 protected:
+    using Base::Texture;
+    using Base::Xml;
+
     void SetUp() override
     {
-        GuiTest::SetUp();
+        Base::SetUp();
+        if (::testing::Test::HasFatalFailure()) return;
         qe::CEffectsList::ResetForTests();
         graphics::CTexturesAlpha::ResetForTests();
         misc::anim::CClipsLoader::ResetForTests();
@@ -103,7 +108,7 @@ protected:
         qe::CEffectsList::ResetForTests();
         misc::anim::CClipsLoader::ResetForTests();
         graphics::CTexturesAlpha::ResetForTests();
-        GuiTest::TearDown();
+        Base::TearDown();
         m_Blob.Release();
         m_Folder.reset();
     }
@@ -177,7 +182,7 @@ protected:
     {
         EXPECT_TRUE(LevelState().Run("function __value() return " + expression + " end")) << expression;
         LogCapture log;
-        const R value = LevelState().CallLuaFunction<R>("__value");
+        const R value = LevelState().template CallLuaFunction<R>("__value");
         for (const std::string& line : log.Lines()) ADD_FAILURE() << expression << ": " << line;
         return value;
     }
@@ -187,5 +192,7 @@ protected:
     core::CTexturesBlob m_Blob;
     qe::CQuestPtrT m_Quest;
 };
+
+using QuestTest = QuestTestOn<GuiTest>;
 
 } // namespace ko::test

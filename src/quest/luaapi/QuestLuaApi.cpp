@@ -1,4 +1,5 @@
 #include "quest/luaapi/QuestLuaApi.h"
+#include "quest/luaapi/QuestWidgetsLuaApi.h"
 
 #include "quest/effects/AlphaEffect.h"
 #include "quest/effects/EffectsList.h"
@@ -480,6 +481,7 @@ void BindQuestEngine(ko::lua::CLua& lua)
             .AddNamespace(
                 DeclareNamespace("g_EffectsList").AddFunction(Function("Instance", &EffectsListInstance)))
             .AddClass(effectsList);
+    DeclareQuestWidgets(qe);
     lua.RegisterNamespace(qe);
     lua.EndRegistration();
 }

@@ -4,10 +4,13 @@
 #include "quest/model/InsertionRule.h"
 #include "quest/model/LevelScripts.h"
 #include "quest/model/SceneGroup.h"
+#include "quest/threads/ObjectScripts.h"
+#include "quest/widgets/Cursor.h"
 
 #include "core/log/Log.h"
 #include "core/settings/SettingsGroup.h"
 #include "core/xml/XmlElement.h"
+#include "lua/Lua.h"
 
 namespace qe
 {
@@ -97,9 +100,67 @@ void CLevel::RemoveObject(const StringA88& objectId)
     if (!object) return;
     const CBaseSceneObject* focused = GetFocusedObject();
     if (focused && (focused == object.get() || focused->GetParentGroup() == object.get()))
-        m_FocusedObject.Reset(nullptr);
+    {
+        m_FocusedObject.reset();
+        HintStep(nullptr, false);
+    }
     scene->RemoveObject(object.get());
     scene->UpdateTotalChildList();
+}
+
+namespace
+{
+const char* const kLevelState = "qe_level";
+
+// Looked up for every call: a script may drop the state during the one before.
+template <class... A> void CallLevelState(const char* name, const A&... args)
+{
+    if (ko::lua::CLua* lua = ko::lua::CLua::GetLua(kLevelState)) lua->CallLuaFunction(name, args...);
+}
+} // namespace
+
+void CLevel::HintStep(const CBaseSceneObject* object, bool flag)
+{
+    if (!object)
+    {
+        CCursor::Instance().SetHintText(std::u16string(), false);
+        return;
+    }
+    const std::u16string* hint = &object->GetHint();
+    if (hint->empty())
+        if (const CSceneGroup* group = object->GetParentGroup()) hint = &group->GetHint();
+    CCursor::Instance().SetHintText(*hint, flag);
+}
+
+void CLevel::UpdateHint(CBaseSceneObject* object)
+{
+    if (object && object == m_FocusedObject.get()) HintStep(object, false);
+}
+
+void CLevel::UpdateFocusedObject(CBaseSceneObject* object)
+{
+    if (object == m_FocusedObject.get()) return;
+    // The scripts run below may drop this level, the new object or the old one.
+    const boost::intrusive_ptr<CLevel> self(GetRefCount() ? this : nullptr);
+    const CBaseSceneObjectPtrT next(object);
+    const CBaseSceneObjectPtrT previous = m_FocusedObject;
+    bool drop = false;
+    if (previous)
+    {
+        RunMouseLeaveScript(previous.get());
+        drop = true;
+    }
+    if (next)
+    {
+        RunMouseEnterScript(next.get());
+        const CSceneGroupPtrT group(next->GetParentGroup());
+        const std::string id = group ? group->GetFullId() : next->GetFullId();
+        CallLevelState("cursor_lua_widget.SetGameCursor", id);
+        drop = false;
+    }
+    if (drop) CallLevelState("cursor_lua_widget.DropGameCursor");
+    HintStep(next.get(), true);
+    m_FocusedObject = next;
 }
 
 void CLevel::Load(const ko::core::CSettingsGroup* node, bool partial)

@@ -53,7 +53,12 @@ public:
     // Removes the last top-level object with that id from its scene.
     void RemoveObject(const StringA88& objectId);
 
-    CBaseSceneObject* GetFocusedObject() const { return m_FocusedObject.Get(); }
+    // The object under the mouse changes: its leave and enter scripts run, the game cursor and the hint
+    // follow.
+    void UpdateFocusedObject(CBaseSceneObject* object);
+    // The hint again, when object is the focused object.
+    void UpdateHint(CBaseSceneObject* object);
+    CBaseSceneObject* GetFocusedObject() const { return m_FocusedObject.get(); }
     bool GetShowChildSceneAreas() const { return m_ShowChildSceneAreas; }
     void SetShowChildSceneAreas(bool show) { m_ShowChildSceneAreas = show; }
 
@@ -64,10 +69,14 @@ public:
     CLevel* Clone() const { return new CLevel(*this); }
 
 private:
+    // Hands the object's hint (its group's when it has none) to the game cursor; none clears it.
+    static void HintStep(const CBaseSceneObject* object, bool flag);
+
     SceneList m_Scenes;
     StringA88 m_Id;
     std::string m_Scripts[ScriptCount];
-    CTreeLink<CBaseSceneObject> m_FocusedObject;
+    // Held: an object taken out of its scene other than by RemoveObject must still run its leave script.
+    CBaseSceneObjectPtrT m_FocusedObject;
     bool m_ShowChildSceneAreas = true;
 };
 

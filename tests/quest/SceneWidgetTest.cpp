@@ -1,0 +1,240 @@
+// The scene widget on the real message path: hover and focus, the click path end to end, hit order,
+// transforms, the close button, and the framed scene's picture.
+#include "SceneWidgetFixture.h"
+
+#include "quest/widgets/ObjectsBoxWidget.h"
+
+#include "gui/widgets/ButtonWidget.h"
+
+namespace ko::test
+{
+namespace
+{
+
+using qe::CBaseSceneObject;
+
+TEST_F(SceneWidgetTest, ClickOnAnItemPutsItIntoTheBoxAndReportsARightClick)
+{
+    AddHall();
+    boost::intrusive_ptr<qe::CObjectsBoxWidget> boxWidget(new qe::CObjectsBoxWidget());
+    boxWidget->Load(
+        Xml("<objects_box_widget x='600' y='0' width='400' height='60' visible_cells_count='4'/>"),
+        Xml("<GUITemplates/>"));
+    boxWidget->SetObjectsBox(m_Box.get());
+    log->AddWidget(boxWidget);
+    HallObject("key")->SetLuaScript(
+        "note('key script') box.InsertObject(self, nil) quest.SetModifyFlag(true) "
+        "level.RemoveObject(self.GetId())",
+        CBaseSceneObject::ScriptMouseClick);
+    Click(100, 100);
+    Step();
+    EXPECT_EQ(Calls(), "SetModifyFlag false | SetClickPos 100,100 | key script | SetModifyFlag true | "
+                       "right_click 100,100 | clear_cursor");
+    EXPECT_EQ(ThreadLog(), "pre | wrong item | post");
+    EXPECT_EQ(HallScene().IsContentObject(StringA88("key")), nullptr);
+    ASSERT_EQ(m_Box->EnumObjects(), 1u);
+    EXPECT_EQ(m_Box->GetObject(0)->Item->GetId(), StringA88("key"));
+    EXPECT_TRUE(m_Box->FindObjectInBox(StringA88("hall/key")));
+    // Cell 0 of 100 x 60 shows the key's middle at its centre, one unit to the right.
+    EXPECT_EQ(Px(651, 30), kQtBlue);
+    EXPECT_NE(Px(100, 100), kQtBlue);
+    Lua("collectgarbage()");
+    EXPECT_EQ(Calls(), "");
+}
+
+TEST_F(SceneWidgetTest, TheFrontMostObjectIsHitThenAreasThenNothing)
+{
+    AddHall();
+    // Three at (300, 550): the front one has transparent corners.
+    qe::CScene& scene = HallScene();
+    const char* shapes[3][2] = {{"back", "qt_red"}, {"mid", "qt_green"}, {"front", "qt_corners"}};
+    for (auto& s : shapes)
+    {
+        qe::CBaseSceneObjectPtrT o = MakeObject(std::string("<object id='") + s[0] +
+                                                "' offset='300 550' size='40 40' type='image' "
+                                                "image_id='" +
+                                                s[1] + "' s1=\"note('" + s[0] + "')\"/>");
+        scene.InsertObject(o, nullptr);
+    }
+    scene.UpdateTotalChildList();
+    Click(300, 550);
+    Step();
+    Click(283, 533); // the front one's transparent corner: the one behind
+    Step();
+    Click(950, 150); // the exit area
+    Step();
+    Click(950, 600, 1); // nothing, with the right button
+    Step();
+    const std::string calls = Calls();
+    EXPECT_NE(calls.find("front | "), std::string::npos) << calls;
+    EXPECT_NE(calls.find("mid | "), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("back"), std::string::npos) << calls;
+    EXPECT_EQ(LuaValue<bool>("exit_clicked"), true);
+    EXPECT_NE(calls.find("AllowChangeCursor | wrong_click 950,600 | clear_cursor"), std::string::npos)
+        << calls;
+}
+
+TEST_F(SceneWidgetTest, HoverRunsEnterAndLeaveScriptsAndMovesTheGameCursorAndHint)
+{
+    AddHall();
+    HallObject("key")->SetHint(u"Take the $12");
+    HallObject("key")->SetLuaScript("note('enter key')", CBaseSceneObject::ScriptMouseEnter);
+    HallObject("key")->SetLuaScript("note('leave key')", CBaseSceneObject::ScriptMouseLeave);
+    Move(100, 100);
+    Step();
+    EXPECT_EQ(Calls(), "enter key | SetGameCursor hall/key");
+    EXPECT_EQ(qe::CCursor::Instance().GetHintText(), u"Take the key");
+    Move(600, 300); // the door's state "a": the group's id and hint
+    Step();
+    EXPECT_EQ(Calls(), "leave key | SetGameCursor hall/door");
+    EXPECT_EQ(qe::CCursor::Instance().GetHintText(), u"Door");
+    EXPECT_EQ(Hall().GetFocusedObject(), HallObject("a"));
+    Move(400, 600); // nothing: the cursor is dropped once
+    Step();
+    Move(401, 600);
+    Step();
+    EXPECT_EQ(Calls(), "DropGameCursor");
+    EXPECT_EQ(qe::CCursor::Instance().GetHintText(), u"");
+    EXPECT_EQ(Hall().GetFocusedObject(), nullptr);
+    // Removing the focused object's group clears focus and hint.
+    Move(600, 300);
+    Step();
+    EXPECT_EQ(qe::CCursor::Instance().GetHintText(), u"Door");
+    Hall().RemoveObject(StringA88("door"));
+    EXPECT_EQ(Hall().GetFocusedObject(), nullptr);
+    EXPECT_EQ(qe::CCursor::Instance().GetHintText(), u"");
+    Calls();
+    // An object taken out of its scene directly still runs its leave script at the next move.
+    Move(100, 100);
+    Step();
+    HallScene().RemoveObject(HallObject("key"));
+    HallScene().UpdateTotalChildList();
+    Move(400, 600);
+    Step();
+    EXPECT_EQ(Calls(), "enter key | SetGameCursor hall/key | leave key | DropGameCursor");
+}
+
+TEST_F(SceneWidgetTest, WhileAClickScriptRunsClicksAndHoversAreDropped)
+{
+    AddHall();
+    HallObject("key")->SetLuaScript("note('key') wait_frames(3)", CBaseSceneObject::ScriptMouseClick);
+    HallObject("lamp")->SetLuaScript("note('enter lamp')", CBaseSceneObject::ScriptMouseEnter);
+    Click(100, 100);
+    Step();
+    Calls();
+    Click(950, 150); // the exit area: dropped
+    Click(950, 600); // nothing: no wrong click either
+    Move(195, 400);  // the lamp: no enter script, the cursor still follows
+    Step();
+    EXPECT_EQ(Calls(), "SetGameCursor hall/lamp");
+    EXPECT_FALSE(LuaValue<bool>("exit_clicked == true"));
+    Step(3);
+    Click(950, 600, 1);
+    Step();
+    EXPECT_EQ(Calls(), "AllowChangeCursor | wrong_click 950,600 | clear_cursor");
+}
+
+TEST_F(SceneWidgetTest, AClickUndoesTheTransformAMoveDoesNot)
+{
+    boost::intrusive_ptr<qe::CSceneWidget> widget = AddHall();
+    qe::CBaseSceneObjectPtrT probe =
+        MakeObject("<object id='probe' offset='50 50' size='10 10' type='image' image_id='qt_green' "
+                   "s1=\"note('probe')\"/>");
+    HallScene().InsertObject(probe, nullptr);
+    HallScene().UpdateTotalChildList();
+    widget->SetTransformationMatrix(misc::MatrixScale(2, 2));
+    Click(100, 100); // the scene point (50, 50)
+    Step();
+    // The click position is the widget point with the transform undone.
+    EXPECT_EQ(Calls(), "SetModifyFlag false | SetClickPos 50,50 | probe | wrong_click 50,50 | clear_cursor");
+    Move(100, 100); // the scene point (100, 100): the key
+    Step();
+    EXPECT_EQ(Calls(), "SetGameCursor hall/key");
+    // A scale of 0 has no inverse: nothing is hit, the wrong click is at the point itself.
+    widget->SetTransformationMatrix(misc::MatrixScale(0, 0));
+    Click(100, 100);
+    Step();
+    EXPECT_EQ(Calls(), "AllowChangeCursor | wrong_click 100,100 | clear_cursor");
+}
+
+TEST_F(SceneWidgetTest, TheCloseButtonTellsTheParentAndTheScriptsWhichMayDropTheWidget)
+{
+    boost::intrusive_ptr<qe::CSceneWidget> widget =
+        AddScene("<scene_widget id='closet' show_border='true' scene_widget_template='framed'/>",
+                 *Hall().GetSceneById(StringA88("closet")));
+    ASSERT_NE(widget->GetCloseButton(), nullptr);
+    // The closet opens where the level places it: (200, 150) less the insets' corner.
+    EXPECT_EQ(widget->GetOffset(), misc::FloatVector(180, 140));
+    EXPECT_EQ(widget->GetSize(), misc::FloatVector(340, 250));
+    EXPECT_EQ(widget->GetCloseButton()->GetOffset(), misc::FloatVector(150, 220));
+    Lua("function on_close(w) log_widget.RemoveAllWidgets() end");
+    gui::CButtonWidget* button = widget->GetCloseButton();
+    m_Scene.reset();
+    widget.reset();
+    Click(350, 375);
+    Step();
+    // The button's own action goes up first; its id is its template's.
+    EXPECT_EQ(log->actions, (std::vector<std::string>{"pressed framed", "close_button_pressed closet"}));
+    EXPECT_EQ(Calls(), "_OnCloseScene false | OnCloseScene false | OnLevelChanged");
+    EXPECT_TRUE(log->GetWidgets().empty());
+    (void)button;
+}
+
+TEST_F(SceneWidgetTest, ClosingChildScenesWalksASnapshot)
+{
+    boost::intrusive_ptr<qe::CSceneWidget> widget = AddHall();
+    boost::intrusive_ptr<qe::CSceneWidget> a(new qe::CSceneWidget()), b(new qe::CSceneWidget());
+    a->SetScene(Hall().GetSceneById(StringA88("closet")));
+    widget->AddWidget(a);
+    widget->AddWidget(b);
+    Lua("function on_close(w) w.GetParentWidget().RemoveAllWidgets() end");
+    widget->CloseChildSceneById(StringA88("closet"), true);
+    EXPECT_TRUE(a->IsDead());
+    EXPECT_FALSE(b->IsDead());
+    EXPECT_EQ(Calls(), "_OnCloseScene true | OnCloseScene true | OnLevelChanged");
+    widget->AddWidget(a);
+    widget->AddWidget(b);
+    widget->CloseChildScenes();
+    EXPECT_TRUE(b->IsDead());
+    EXPECT_FALSE(widget->IsDead());
+}
+
+TEST_F(SceneWidgetTest, LoadingKeepsTheLayerAndASecondTemplateReplacesTheButton)
+{
+    const core::CSettingsGroup& t = Xml(kSceneTemplates);
+    gui::CWidgetPtr plain = gui::WidgetFactory::Instance().Create(StringA88("scene_widget"));
+    plain->Load(Xml("<scene_widget scene_widget_template='framed'/>"), t);
+    auto* p = dynamic_cast<qe::CSceneWidget*>(plain.get());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetCloseButton(), nullptr);
+    EXPECT_EQ(p->GetInsets(), gui::FloatInsets());
+    gui::CWidgetPtr framed = gui::WidgetFactory::Instance().Create(StringA88("scene_widget"));
+    framed->Load(Xml("<scene_widget show_border='true' scene_widget_template='framed'/>"), t);
+    EXPECT_EQ(framed->GetLayer(), 0u);
+    EXPECT_EQ(framed->GetInsets(), gui::FloatInsets(20, 20, 10, 40));
+    // Made by a script: layer 10 with a border; no templates read as none.
+    boost::intrusive_ptr<qe::CSceneWidget> scripted(new qe::CSceneWidget("framed", true, &t));
+    EXPECT_EQ(scripted->GetLayer(), 10u);
+    ASSERT_NE(scripted->GetCloseButton(), nullptr);
+    scripted->SetCloseButtonText(u"Close");
+    framed->Load(Xml("<scene_widget scene_widget_template='framed'/>"), t);
+    EXPECT_EQ(framed->GetWidgets().size(), 1u);
+    boost::intrusive_ptr<qe::CSceneWidget> bare(new qe::CSceneWidget("framed", true, nullptr));
+    EXPECT_NE(bare->GetCloseButton(), nullptr);
+    EXPECT_EQ(bare->GetInsets(), gui::FloatInsets());
+}
+
+TEST_F(SceneWidgetTest, TheFramedSceneDrawsItsFieldBackgroundAndButton)
+{
+    AddScene("<scene_widget id='closet' show_border='true' scene_widget_template='framed'/>",
+             *Hall().GetSceneById(StringA88("closet")));
+    Frame();
+    EXPECT_EQ(Px(190, 145), kQtBg);
+    EXPECT_EQ(Px(201, 151), 0xFF000000u);
+    EXPECT_EQ(Px(350, 250), kQtGreen); // the coat in the closet's middle
+    EXPECT_EQ(Px(350, 375), kQtButton);
+    ExpectGolden("quest_scene_framed", 170, 130, 360, 270);
+}
+
+} // namespace
+} // namespace ko::test
