@@ -51,7 +51,17 @@ void AdoptPolicy::BeforeCall(CHost*, lua_State* L, ObjectHolder* holder, bool, i
 int AdoptPolicy::AfterCall(CHost*, lua_State* L, ObjectHolder*, bool, int results)
 {
     if (m_Index == -1 && results == 1)
-        if (ObjectHolder* h = ToHolder(L, -1)) h->owned = 1;
+        if (ObjectHolder* h = ToHolder(L, -1))
+        {
+            h->owned = 1;
+            // A counted object is owned through a reference: native holders it gets later (a quest the
+            // clone goes into) keep it alive after Lua lets go.
+            if (h->object && !h->counted && h->cls->IsCounted())
+            {
+                intrusive_ptr_add_ref(h->cls->CountedOf(h->object));
+                h->counted = 1;
+            }
+        }
     return results;
 }
 

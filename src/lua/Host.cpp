@@ -305,17 +305,34 @@ void CHost::RunProtected(const std::function<void(lua_State*)>& work)
     lua_settop(m_State, top);
 }
 
+void CHost::EnterClass(i::GenericClass& cls)
+{
+    cls.m_LookupBuilt = false;
+    m_ClassesByType[cls.Key()] = &cls;
+    for (TypeSlot& slot : m_TypeCache) slot = TypeSlot{};
+    ++m_ClassGeneration;
+    m_ClassesByName[cls.FullName] = &cls;
+}
+
+void CHost::InitializeAfterBases(i::GenericClass& cls, const std::vector<i::GenericClass*>& batch,
+                                 std::vector<i::GenericClass*>& done)
+{
+    if (std::find(done.begin(), done.end(), &cls) != done.end()) return;
+    done.push_back(&cls);
+    for (const auto& link : cls.Bases())
+    {
+        i::GenericClass* base = link.second->PeekTargetGenericClass(this);
+        if (base && std::find(batch.begin(), batch.end(), base) != batch.end())
+            InitializeAfterBases(*base, batch, done);
+    }
+    cls.Initialize(this);
+}
+
 void CHost::PlaceClass(lua_State* L, i::GenericClass& cls)
 {
     PlaceAt(L, LUA_GLOBALSINDEX, cls.FullName.c_str(),
             [&](int table, const char*)
             {
-                cls.Initialize(this);
-                cls.m_LookupBuilt = false;
-                m_ClassesByType[cls.Key()] = &cls;
-                for (TypeSlot& slot : m_TypeCache) slot = TypeSlot{};
-                ++m_ClassGeneration;
-                m_ClassesByName[cls.FullName] = &cls;
                 lua_getfield(L, table, cls.ShortName.c_str());
                 TableInPlace(L);
                 const int t = lua_gettop(L);
@@ -372,6 +389,11 @@ void CHost::RegisterNamespace(NamespaceDeclaration& ns)
     RunProtected(
         [&](lua_State* L)
         {
+            // Every class of the batch is known and set up, bases first, before any is placed: a table
+            // may list a class before its bases.
+            for (i::GenericClass* cls : ns.m_Classes) EnterClass(*cls);
+            std::vector<i::GenericClass*> done;
+            for (i::GenericClass* cls : ns.m_Classes) InitializeAfterBases(*cls, ns.m_Classes, done);
             for (i::GenericClass* cls : ns.m_Classes) PlaceClass(L, *cls);
             for (i::GenericFunction* fn : ns.m_Functions) PlaceFunction(L, *fn);
             for (i::GenericConstant* c : ns.m_Constants) PlaceConstant(L, *c);

@@ -145,6 +145,9 @@ protected:
 
 private:
     template <typename R, typename... A> R CallByName(CallStatus& status, const char* name, const A&... args);
+    void EnterClass(i::GenericClass& cls);
+    void InitializeAfterBases(i::GenericClass& cls, const std::vector<i::GenericClass*>& batch,
+                              std::vector<i::GenericClass*>& done);
     void PlaceClass(lua_State* L, i::GenericClass& cls);
     void PlaceFunction(lua_State* L, i::GenericFunction& fn);
     void PlaceConstant(lua_State* L, i::GenericConstant& c);

@@ -10,6 +10,7 @@
 
 #include <lfs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -22,10 +23,19 @@ namespace ko::lua
 
 namespace
 {
-std::map<std::string, CLua*>& Registry()
+// The living states of each name, oldest first; the newest answers to the name. A level made again
+// before the last one is collected is the one clicks must reach, and the old one's end must not
+// take the name from it.
+std::map<std::string, std::vector<CLua*>>& Registry()
 {
-    static std::map<std::string, CLua*> registry;
+    static std::map<std::string, std::vector<CLua*>> registry;
     return registry;
+}
+bool IsRegistered(const CLua* state)
+{
+    for (const auto& entry : Registry())
+        if (std::find(entry.second.begin(), entry.second.end(), state) != entry.second.end()) return true;
+    return false;
 }
 
 int32_t g_LastStep = 0;
@@ -71,7 +81,7 @@ CLua::CLua(const std::string& name, bool watchFiles) : m_LuaState(GetState()), m
     UseSharedRandom(m_LuaState);
     luaopen_lfs(m_LuaState);
     lua_settop(m_LuaState, 0);
-    if (!m_Name.empty()) Registry().emplace(m_Name, this);
+    if (!m_Name.empty()) Registry()[m_Name].push_back(this);
 }
 
 CLua::~CLua()
@@ -91,13 +101,18 @@ void CLua::Retire()
     if (m_Retired) return;
     m_Retired = true;
     m_Life.reset();
-    if (!m_Name.empty()) Registry().erase(m_Name);
+    if (m_Name.empty()) return;
+    auto it = Registry().find(m_Name);
+    if (it == Registry().end()) return;
+    std::vector<CLua*>& states = it->second;
+    states.erase(std::remove(states.begin(), states.end(), this), states.end());
+    if (states.empty()) Registry().erase(it);
 }
 
 CLua* CLua::GetLua(const std::string& name)
 {
     auto it = Registry().find(name);
-    return it == Registry().end() ? nullptr : it->second;
+    return it == Registry().end() ? nullptr : it->second.back();
 }
 
 bool CLua::LoadScript(const char* path)
@@ -205,12 +220,10 @@ void CLua::CollectGarbageStep(int32_t nowMs)
     g_LastStep = nowMs;
     // A finalizer may drop another state, which leaves the registry at once.
     std::vector<CLua*> states;
-    for (auto& entry : Registry()) states.push_back(entry.second);
+    for (auto& entry : Registry()) states.insert(states.end(), entry.second.begin(), entry.second.end());
     for (CLua* state : states)
     {
-        bool registered = false;
-        for (auto& entry : Registry()) registered = registered || entry.second == state;
-        if (!registered) continue;
+        if (!IsRegistered(state)) continue;
         ActiveCall call(state);
         lua_gc(state->GetState(), LUA_GCSTEP, GcStepSize);
     }

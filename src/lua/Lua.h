@@ -22,7 +22,7 @@ public:
     CLua(const std::string& name, bool watchFiles);
     ~CLua() override;
 
-    // The state registered under name, or null.
+    // The newest living state of that name, or null.
     static CLua* GetLua(const std::string& name);
 
     // Loads and runs a script file; false when it is missing or failed (a failure is reported).

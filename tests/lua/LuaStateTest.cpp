@@ -29,9 +29,16 @@ TEST(LuaStateTest, NamedStatesAreFoundByName)
     EXPECT_EQ(first->GetId(), "alpha");
     EXPECT_EQ(CLua::GetLua("beta"), nullptr);
     {
-        // A second state under a taken name is not entered, and removes the entry when it goes.
+        // A newer state under a taken name answers to it; when it goes, the older one answers again.
         CLua second("alpha", false);
-        EXPECT_EQ(CLua::GetLua("alpha"), first.get());
+        EXPECT_EQ(CLua::GetLua("alpha"), &second);
+    }
+    EXPECT_EQ(CLua::GetLua("alpha"), first.get());
+    {
+        // The older one going first leaves the name to the newer.
+        auto third = std::make_unique<CLua>("alpha", false);
+        first.reset();
+        EXPECT_EQ(CLua::GetLua("alpha"), third.get());
     }
     EXPECT_EQ(CLua::GetLua("alpha"), nullptr);
     CLua unnamed("", false);

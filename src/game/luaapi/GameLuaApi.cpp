@@ -4,15 +4,16 @@
 #include "core/math/Vector.h"
 #include "core/text/String.h"
 #include "game/luaapi/ClipFunctions.h"
-#include "game/luaapi/InstanceTable.h"
 #include "game/options/GameOptions.h"
 #include "game/profiles/ProfileManager.h"
 #include "game/records/RecordTable.h"
 #include "game/sound/BackgroundSounds.h"
 #include "game/sound/TrackManager.h"
 #include "graphics/render/Renderer.h"
+#include "lua/BindOnce.h"
 #include "lua/Declare.h"
 #include "lua/GenericDeclarers.h"
+#include "lua/InstanceTable.h"
 #include "lua/Lua.h"
 #include "luaapi/ReportOnce.h"
 
@@ -28,18 +29,11 @@ using W = const std::u16string&;
 using ko::misc::anim::CClip;
 
 // Each part is bound once per state: a second binding would list every member twice.
-bool MarkBound(ko::lua::CLua& state, const char* part)
+bool FirstBinding(ko::lua::CLua& state, const char* part)
 {
-    lua_State* L = state.GetState();
-    const std::string key = std::string("game.bound.") + part;
-    lua_getfield(L, LUA_REGISTRYINDEX, key.c_str());
-    const bool bound = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 1);
-    if (bound) return false;
-    lua_pushboolean(L, 1);
-    lua_setfield(L, LUA_REGISTRYINDEX, key.c_str());
-    return true;
+    return ko::lua::MarkBound(state, (std::string("game.") + part).c_str());
 }
+using ko::lua::DeclareInstanceTable;
 
 // ---- adaptors ----
 
@@ -284,7 +278,7 @@ mluabind::i::CCl<CBackgroundSounds>& BackgroundSoundsClass()
 
 void BindGameClasses(ko::lua::CLua& state)
 {
-    if (!MarkBound(state, "classes")) return;
+    if (!FirstBinding(state, "classes")) return;
     state.BeginRegistration();
     NamespaceDeclaration& ns = DeclareNamespace("game")
                                    .AddClass(TrackManagerClass())
@@ -301,12 +295,12 @@ void BindGameClasses(ko::lua::CLua& state)
 
 void BindGame(ko::lua::CLua& state)
 {
-    if (!MarkBound(state, "main")) return;
+    if (!FirstBinding(state, "main")) return;
     state.BeginRegistration();
     state.RegisterNamespace(DeclareNamespace("").AddFunction(Function("__QEBindGame", &BindGameInto)));
     state.EndRegistration();
     BindGameClasses(state);
-    MarkBound(state, "options");
+    FirstBinding(state, "options");
     state.BeginRegistration();
     NamespaceDeclaration& ns =
         DeclareNamespace("game")
@@ -331,7 +325,7 @@ void BindGame(ko::lua::CLua& state)
 void QEBindGame(ko::lua::CLua& state)
 {
     BindGameClasses(state);
-    if (!MarkBound(state, "qe")) return;
+    if (!FirstBinding(state, "qe")) return;
     state.BeginRegistration();
     NamespaceDeclaration& ns = DeclareNamespace("game")
                                    .AddFunction(Function("GetDificultyLevel", &GetDificultyLevel))
@@ -339,7 +333,7 @@ void QEBindGame(ko::lua::CLua& state)
                                    .AddFunction(Function("GetSoundVolume", &GetSoundVolume))
                                    .AddFunction(Function("GetMusicVolume", &GetMusicVolume));
     // A state bound with BindGame has the whole class already.
-    if (MarkBound(state, "options")) ns.AddClass(OptionsConstants(Class<CGameOptions>("CGameOptions")));
+    if (FirstBinding(state, "options")) ns.AddClass(OptionsConstants(Class<CGameOptions>("CGameOptions")));
     ns.AddClass(BackgroundSoundsClass())
         .AddNamespace(DeclareInstanceTable<CBackgroundSounds>("g_BackgroundSounds"))
         .AddNamespace(DeclareNamespace("misc").AddFunction(Function("RenderBorderedClip", &RenderBordered)));

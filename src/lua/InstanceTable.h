@@ -1,10 +1,10 @@
 // A singleton as the scripts reach it: a table holding one function "Instance" that returns the
-// singleton as a view Lua does not own.
+// singleton as a view Lua does not own. Used by every table that offers singletons (qe, game).
 #pragma once
 
 #include "lua/Declare.h"
 
-namespace game
+namespace ko::lua
 {
 
 template <typename T> T& InstanceOf()
@@ -17,4 +17,4 @@ template <typename T> mluabind::NamespaceDeclaration& DeclareInstanceTable(const
     return mluabind::DeclareNamespace(name).AddFunction(mluabind::Function("Instance", &InstanceOf<T>));
 }
 
-} // namespace game
+} // namespace ko::lua
