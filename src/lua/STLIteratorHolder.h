@@ -165,6 +165,11 @@ class IteratorValueMember : public GenericMember
     using Param = typename Cross::Param;
 
 public:
+    IteratorValueMember()
+    {
+        TypeNote = &BuildNotes<Param>;
+        Writable = !H::IsConst;
+    }
     int Get(CHost* host, lua_State* L, const CallSelf& self) override
     {
         const H* it = static_cast<const H*>(self.object);

@@ -98,9 +98,9 @@ bool LoadClip(CClip& clip, const StringA88& id, bool reset)
 {
     return clip.Load(id, reset);
 }
-bool LoadClipReset(CClip& clip, const StringA88& id)
+void LoadClipReset(CClip& clip, const StringA88& id)
 {
-    return clip.Load(id, true);
+    clip.Load(id, true);
 }
 void ReloadClips()
 {

@@ -283,6 +283,10 @@ void RenderParticles(const CParticleSystem& p, CRenderer* r)
 {
     if (HasRenderer(r, "CParticleSystem.Render")) p.Render(*r);
 }
+bool IsDead(CParticleSystem& p)
+{
+    return p.IsDead();
+}
 void SetEmiterSize(CParticleSystem& p, const FloatVector& size)
 {
     p.SetEmiterSize(size);
@@ -521,7 +525,7 @@ void RegisterGraphicsLuaApi(ko::lua::CLua& state)
                           .Method("Update", &CParticleSystem::Update)
                           .Method("Render", &RenderParticles)
                           .Method("GetLifeParticlesCount", &CParticleSystem::GetLifeParticlesCount)
-                          .Method("IsDead", &CParticleSystem::IsDead)
+                          .Method("IsDead", &IsDead)
                           .Method("DropOldPos", &CParticleSystem::DropOldPos)
                           .Method("GetFlags", &CParticleSystem::GetFlags)
                           .Method("SetFlags", &CParticleSystem::SetFlags)

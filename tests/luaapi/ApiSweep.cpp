@@ -75,7 +75,10 @@ local function call(e, args, n)
     else
         local object = sample(e.cls)
         if object == nil then return false end
-        if e.kind == 'method' then
+        if e.kind == 'prop' then
+            -- A write with no value given writes nil.
+            target = function(...) object[e.name] = (...) end
+        elseif e.kind == 'method' then
             target = object[e.name]
         else
             local op = operators[e.name]
@@ -148,11 +151,23 @@ std::vector<std::string> SplitParams(const std::string& text)
     return out;
 }
 
-// "method CApplication.GetItem(string, bool) const -> X" and the like.
+// "method CApplication.GetItem(string, bool) const -> X" and the like; a writable property
+// ("prop Color.Red: short rw") is swept as a member taking one value.
 bool ParseLine(const std::string& line, Entry& e)
 {
     const std::size_t space = line.find(' ');
     e.kind = line.substr(0, space);
+    if (e.kind == "prop")
+    {
+        const std::size_t colon = line.find(": ", space);
+        if (colon == std::string::npos || line.compare(line.size() - 3, 3, " rw") != 0) return false;
+        const std::string name = line.substr(space + 1, colon - space - 1);
+        const std::size_t dot = name.rfind('.');
+        e.cls = name.substr(0, dot);
+        e.name = name.substr(dot + 1);
+        e.params = {line.substr(colon + 2, line.size() - 3 - colon - 2)};
+        return true;
+    }
     if (e.kind != "method" && e.kind != "op" && e.kind != "ctor" && e.kind != "function") return false;
     const std::size_t open = line.find('(', space);
     const std::size_t close = line.rfind(')');

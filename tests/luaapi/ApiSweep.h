@@ -1,7 +1,8 @@
-// Calls every constructor, method, operator and function a table lists with no arguments, with
-// plausible arguments, and with each argument replaced in turn by nil, a wrong type (a table), -1,
-// 4294967295, 1e300 and 0/0. Every call must end in the dispatcher's report, a defined result or a
-// single report of its own; a crash, a hang or a sanitizer line fails the run by itself.
+// Calls every constructor, method, operator and function a table lists, and writes each writable
+// property, with no arguments, with plausible arguments, and with each argument replaced in turn by
+// nil, a wrong type (a table), -1, 4294967295, 1e300 and 0/0. Every call must end in the dispatcher's report,
+// a defined result or a single report of its own; a crash, a hang or a sanitizer line fails the run by
+// itself.
 #pragma once
 
 #include <string>

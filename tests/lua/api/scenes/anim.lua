@@ -13,21 +13,21 @@ anim.CClip.ReloadClips()
 
 -- Load(id) resets as Load(id, true) does.
 local clip = anim.CClip()
-check(clip.Load('scene'))
+check_eq(select('#', clip.Load('scene')), 0) -- the one-argument form answers nothing
 check_eq(clip.GetSize().X, 200)
 clip.SetSize(V(10, 10))
 check(clip.Load('scene', false))
 check_eq(clip.GetSize().X, 10)
-check(clip.Load('scene'))
+clip.Load('scene')
 check_eq(clip.GetSize().X, 200)
-check(not clip.Load('none'))
-check(clip.Load('scene'))
+check(not clip.Load('none', true))
+check(clip.Load('scene', true))
 
 -- An object found by a script outlives the reload that dropped it from the clip.
 local spot = clip.FindObject('spot')
 check_eq(spot.GetType(), 'image')
 check_eq(spot.GetId().c_str(), 'spot')
-check(clip.Load('scene'))
+check(clip.Load('scene', true))
 check_eq(spot.GetId().c_str(), 'spot')
 check_eq(spot.GetPos().X, 50)
 check(clip.FindObject('spot') ~= nil)
@@ -35,7 +35,7 @@ check(clip.FindObject('missing') == nil)
 check(clip.FindObject(nil) == nil)
 -- ... and the clip itself stays while a view of its objects does.
 local other = anim.CClip()
-check(other.Load('scene'))
+check(other.Load('scene', true))
 local kept = other.FindObject('spot')
 other = nil
 collect()
