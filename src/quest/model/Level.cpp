@@ -108,17 +108,6 @@ void CLevel::RemoveObject(const StringA88& objectId)
     scene->UpdateTotalChildList();
 }
 
-namespace
-{
-const char* const kLevelState = "qe_level";
-
-// Looked up for every call: a script may drop the state during the one before.
-template <class... A> void CallLevelState(const char* name, const A&... args)
-{
-    if (ko::lua::CLua* lua = ko::lua::CLua::GetLua(kLevelState)) lua->CallLuaFunction(name, args...);
-}
-} // namespace
-
 void CLevel::HintStep(const CBaseSceneObject* object, bool flag)
 {
     if (!object)
@@ -155,10 +144,10 @@ void CLevel::UpdateFocusedObject(CBaseSceneObject* object)
         RunMouseEnterScript(next.get());
         const CSceneGroupPtrT group(next->GetParentGroup());
         const std::string id = group ? group->GetFullId() : next->GetFullId();
-        CallLevelState("cursor_lua_widget.SetGameCursor", id);
+        CallLevelFunction("cursor_lua_widget.SetGameCursor", id);
         drop = false;
     }
-    if (drop) CallLevelState("cursor_lua_widget.DropGameCursor");
+    if (drop) CallLevelFunction("cursor_lua_widget.DropGameCursor");
     HintStep(next.get(), true);
     m_FocusedObject = next;
 }

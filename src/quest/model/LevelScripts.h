@@ -20,4 +20,11 @@ void RunScriptAsFunction(const char* name, const char* params, const std::string
     lua->CallLuaFunction<void>(name, args...);
 }
 
+// Calls a function of the level state by name, when the state exists; looked up for every call, as a
+// script may drop the state during the one before.
+template <class... A> void CallLevelFunction(const char* name, const A&... args)
+{
+    if (ko::lua::CLua* lua = ko::lua::CLua::GetLua("qe_level")) lua->CallLuaFunction(name, args...);
+}
+
 } // namespace qe

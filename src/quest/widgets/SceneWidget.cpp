@@ -2,6 +2,7 @@
 
 #include "quest/model/Area.h"
 #include "quest/model/Level.h"
+#include "quest/model/LevelScripts.h"
 #include "quest/model/SceneGroup.h"
 #include "quest/threads/ObjectScripts.h"
 #include "quest/widgets/Cursor.h"
@@ -27,12 +28,6 @@ using ko::misc::detail::TruncToInt;
 namespace
 {
 const char* const kLevelState = "qe_level";
-
-// Looked up for every call: a script may drop the state during the one before.
-template <class... A> void CallLevelState(const char* name, const A&... args)
-{
-    if (ko::lua::CLua* lua = ko::lua::CLua::GetLua(kLevelState)) lua->CallLuaFunction(name, args...);
-}
 
 bool LevelStateAnswer(const char* name)
 {
@@ -171,9 +166,9 @@ void CSceneWidget::Close(bool flag)
     const ko::gui::CSelfHold hold(this);
     m_Dead = true;
     CSceneWidget* self = this;
-    CallLevelState("quest._OnCloseScene", self, flag);
-    CallLevelState("quest.OnCloseScene", self, flag);
-    CallLevelState("quest.OnLevelChanged");
+    CallLevelFunction("quest._OnCloseScene", self, flag);
+    CallLevelFunction("quest.OnCloseScene", self, flag);
+    CallLevelFunction("quest.OnLevelChanged");
 }
 
 void CSceneWidget::CloseChildScenes()
@@ -264,9 +259,9 @@ void CSceneWidget::HandleClick(const FloatVector& q, bool hit)
             return;
         }
     if (IsClickThreadRunning()) return;
-    CallLevelState("cursor_lua_widget.AllowChangeCursor");
-    CallLevelState("wrong_click", abs);
-    CallLevelState("clear_cursor");
+    CallLevelFunction("cursor_lua_widget.AllowChangeCursor");
+    CallLevelFunction("wrong_click", abs);
+    CallLevelFunction("clear_cursor");
 }
 
 void CSceneWidget::RunMouseCickScript(CBaseSceneObject* object, const FloatVector& pos)
@@ -274,12 +269,12 @@ void CSceneWidget::RunMouseCickScript(CBaseSceneObject* object, const FloatVecto
     if (IsClickThreadRunning()) return;
     // The click script commonly removes its own object.
     const CBaseSceneObjectPtrT hold(object);
-    CallLevelState("quest.SetModifyFlag", false);
+    CallLevelFunction("quest.SetModifyFlag", false);
     CCursor::Instance().SetIsDrag(false);
-    CallLevelState("quest.SetClickPos", pos);
+    CallLevelFunction("quest.SetClickPos", pos);
     RunObjectScript(CBaseSceneObject::ScriptMouseClick, object, true, true);
-    CallLevelState(LevelStateAnswer("quest.GetModifyFlag") ? "quest.right_click" : "wrong_click", pos);
-    CallLevelState("clear_cursor");
+    CallLevelFunction(LevelStateAnswer("quest.GetModifyFlag") ? "quest.right_click" : "wrong_click", pos);
+    CallLevelFunction("clear_cursor");
 }
 
 void CSceneWidget::RunIventoryClickScript(CBaseSceneObject* object)
