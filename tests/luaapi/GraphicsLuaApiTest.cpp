@@ -2,7 +2,15 @@
 #include "ApiSweep.h"
 #include "SceneScriptFixture.h"
 
+#include "anim/Clip.h"
+#include "anim/particles/ParticleSystem.h"
 #include "anim/particles/ParticlesLoader.h"
+#include "core/math/Random.h"
+#include "graphics/images/Image.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/text/Font.h"
+#include "graphics/video/OpaqueVideo.h"
+#include "gui/Window.h"
 #include "support/VideoTestClips.h"
 
 namespace ko::test
@@ -62,6 +70,116 @@ TEST_F(SceneScriptTest, SweepOfGraphicsAndAnimCallsEveryMemberWithHostileArgumen
     }
     m_Reports->Clear();
     graphics::CParticlesLoader::ResetForTests();
+}
+
+// The calls of lua_draw in draw_every_member.lua, made from C++ on the objects the script made.
+int NativeDraw(lua_State* L)
+{
+    using namespace graphics;
+    using misc::FloatRect;
+    using misc::FloatVector;
+    using misc::Poly4;
+    using misc::ShortRect;
+    using mluabind::i::Arg;
+    mluabind::CHost* host = mluabind::CHost::CurrentHost();
+    CRenderer* r = Arg<CRenderer*>::Get(host, L, 1);
+    CTexture* t = Arg<CTexture*>::Get(host, L, 2);
+    const CImage* image = Arg<CImage*>::Get(host, L, 3);
+    const CFont* font = Arg<const CFont*>::Get(host, L, 4);
+    misc::anim::CClip* clip = Arg<misc::anim::CClip*>::Get(host, L, 5);
+    const CParticleSystem* particles = Arg<CParticleSystem*>::Get(host, L, 6);
+    COpaqueVideo* video = Arg<COpaqueVideo*>::Get(host, L, 7);
+    const Color white(255, 255, 255, 255), tint(255, 128, 64, 200), none(0, 0, 0, 0);
+    auto box = [](float x, float y, float w, float h) { return FloatRect(x, y, w, h); };
+    r->RenderTexture(t, 10, 10, 0, white);
+    r->RenderTexture(t, 40, 10, ShortRect(4, 4, 8, 8), tint);
+    r->RenderTexture(t, box(70, 10, 24, 20), 0, tint);
+    r->RenderTexture(t, box(100, 10, 20, 30), ShortRect(0, 0, 8, 16), white);
+    Poly4 quad;
+    quad.Point(0) = FloatVector(130, 10);
+    quad.Point(1) = FloatVector(160, 14);
+    quad.Point(2) = FloatVector(156, 40);
+    quad.Point(3) = FloatVector(128, 36);
+    r->RenderTexture(t, quad, 0, white);
+    r->RenderTexture(t, misc::Poly4FromRect(box(170, 10, 16, 16)), ShortRect(8, 8, 8, 8), tint);
+    r->RenderTextureBox(t, box(200, 10, 40, 30), 0, white);
+    r->RenderTextureBox(t, box(250, 10, 40, 30), ShortRect(0, 0, 12, 12), tint);
+    r->RenderLine(FloatVector(10, 60), FloatVector(300, 90), tint);
+    r->RenderRect(box(10, 100, 50, 20), tint);
+    r->RenderFilledPoly4(misc::Poly4FromRect(box(70, 100, 30, 30)), white);
+    image->Draw(*r);
+    image->Draw(*r, 50, 200);
+    image->DrawTransformed(*r, box(100, 200, 24, 24), misc::MatrixRotation(0.3f));
+    r->RenderString(font, u"Draw #1", 10, 300, 0, 0, 1, white, tint);
+    misc::IntRect textBox(10, 340, 200, 60);
+    r->RenderText(font, u"text in a box", textBox, 0, 13, white, tint, none, none, -1, -1);
+    clip->Draw(*r);
+    particles->Render(*r);
+    video->Draw(*r, 400, 300);
+    video->Draw(*r, 500, 300, 40, 20);
+    return 0;
+}
+
+// A window's Lua DoDraw using every drawing member gives exactly the frame of the same calls from C++.
+TEST_F(SceneScriptTest, LuaDrawingEqualsTheSameCallsFromCpp)
+{
+    graphics::CTexture* texture = Texture(
+        "tex", 16, 16, [](int x, int y) { return 0xFF000000u | uint32_t(x * 16) << 16 | uint32_t(y * 16); });
+    LoadClips("<Clip id=\"scene\" w=\"64\" h=\"32\"><image id=\"spot\" i_id=\"tex\" vis=\"true\" "
+              "p=\"20 10\" py=\"-8 -8 8 -8 8 8 -8 8\"/></Clip>");
+    Font();
+    graphics::CParticlesLoader::ResetForTests();
+    m_FontFolder->Write(
+        "properties/particle.xml",
+        graphics::testing::TextBytes(
+            "<?xml version=\"1.0\"?>\n<particles><particle id=\"spark\" flags=\"2048\" emission=\"50\" "
+            "life_time_max=\"2000\" life_time_min=\"2000\" max_life_particles=\"40\" "
+            "start_speed_max=\"60\" start_speed_min=\"20\" spread=\"6\" tex_id=\"tex\"/>"
+            "</particles>"));
+    ASSERT_TRUE(graphics::CParticlesLoader::Instance().Load());
+    m_FontFolder->Write("video.ogv", videogen::MakeClip(ClipOptions(32, 32, 4)));
+    misc::ResetRandomForTests();
+    lua_register(m_Lua->GetState(), "native_draw", &NativeDraw);
+    mluabind::i::Ret<graphics::CTexture*>::Push(m_Lua.get(), m_Lua->GetState(), texture);
+    lua_setglobal(m_Lua->GetState(), "texture");
+    ASSERT_EQ(RunScript("draw_every_member.lua"), "");
+    // The particles have lived a while before the frames drawn.
+    for (int i = 0; i < 5; ++i)
+    {
+        Frame(100);
+        ASSERT_EQ(RunLuaChunk(*m_Lua, "objects.particles.Update()", "update"), "");
+    }
+    ASSERT_EQ(RunLuaChunk(*m_Lua, "check(objects.particles.GetLifeParticlesCount() > 0)", "count"), "");
+
+    gui::CWindowPtr window = new gui::CWindow();
+    window->Load(Xml("<window x='0' y='0' lua='main' lua_overload_table='handlers'/>"),
+                 Xml("<GUITemplates/>"));
+    window->SetSize(1024, 768);
+    Show(window);
+    auto frameIn = [&](const char* mode)
+    {
+        EXPECT_EQ(RunLuaChunk(*m_Lua, std::string("mode = '") + mode + "'", "mode"), "");
+        Frame();
+        return m_Sink.GetFrame();
+    };
+    const std::vector<uint32_t> empty = frameIn("none");
+    const std::vector<uint32_t> fromLua = frameIn("lua");
+    const std::vector<uint32_t> fromCpp = frameIn("native");
+    ASSERT_EQ(fromLua.size(), fromCpp.size());
+    EXPECT_TRUE(fromLua == fromCpp);
+    std::size_t drawn = 0, differ = 0;
+    for (std::size_t i = 0; i < fromLua.size(); ++i)
+        drawn += fromLua[i] != empty[i], differ += fromLua[i] != fromCpp[i];
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(drawn, 5000u);
+    // The textures, the image, the text and the video left their marks.
+    for (auto [x, y] : {std::pair{12, 12}, {20, 210}, {12, 304}, {416, 316}})
+        EXPECT_NE(fromLua[std::size_t(y) * 1024 + std::size_t(x)],
+                  empty[std::size_t(y) * 1024 + std::size_t(x)])
+            << x << "," << y;
+    m_App->SetMainWindow(core::MainWindowPtr());
+    graphics::CParticlesLoader::ResetForTests();
+    EXPECT_EQ(Untaken(), "");
 }
 
 } // namespace
