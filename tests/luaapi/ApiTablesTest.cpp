@@ -13,10 +13,13 @@ namespace ko::test
 namespace
 {
 
-// The game's tables are bound and checked by the game's tests.
+// The game's tables and the quest engine's (with the mini-games beside it) are bound and checked by the
+// game's tests.
 bool IsGameTable(const std::string& table)
 {
-    return table == "game" || table.rfind("game.", 0) == 0;
+    for (const char* name : {"game", "qe", "kominigames"})
+        if (table == name || table.rfind(std::string(name) + ".", 0) == 0) return true;
+    return false;
 }
 
 TEST(ManifestDiff, NamesMissingUnexpectedAndMovedLines)

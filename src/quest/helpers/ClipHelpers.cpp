@@ -114,7 +114,11 @@ CClip* FindChildClipById(CClip& clip, const ko::StringA88& id)
 {
     for (CClipObject* item : clip.GetObjects())
         if (IsKind(item, ko::misc::anim::CClipViewObject::GetClassType(), id))
+        {
+            // The inner clip lives in that object: the clip keeps it while a script may hold the view.
+            clip.KeepForScripts(item);
             return &static_cast<ko::misc::anim::CClipViewObject*>(item)->GetClip();
+        }
     return nullptr;
 }
 

@@ -1,0 +1,398 @@
+// The quest engine's Lua table: its manifest both ways, the sweep with hostile arguments, the helpers
+// that fit clips onto objects, StartLevel and OnClose on level states, the system cursor placed on the
+// virtual screen, and the scripts of tests/lua/quest.
+#include "QuestLuaFixture.h"
+
+#include "ApiManifest.h"
+#include "ApiSweep.h"
+
+#include "quest/helpers/ClipHelpers.h"
+#include "quest/luaapi/QuestFunctions.h"
+#include "quest/model/Area.h"
+#include "quest/model/ImageObject.h"
+#include "quest/model/SceneGroup.h"
+
+#include "anim/Clip.h"
+#include "anim/ClipViewObject.h"
+#include "anim/TextObject.h"
+#include "core/math/Random.h"
+#include "lua/LuaTestSupport.h"
+
+namespace ko::test
+{
+namespace
+{
+using misc::FloatVector;
+using misc::anim::CClip;
+
+TEST_F(QuestLuaTest, TheQuestTableEqualsItsManifest)
+{
+    const std::string diff = CompareWithManifest(*m_Lua, "qe");
+    EXPECT_EQ(diff, "");
+    if (!diff.empty() && std::getenv("KO_PRINT_LISTINGS"))
+        for (const std::string& line : ManifestListing(*m_Lua, "qe"))
+            std::printf("LISTING %s\n", line.c_str());
+    // Binding again adds nothing.
+    qe::BindQuestEngine(*m_Lua);
+    EXPECT_EQ(CompareWithManifest(*m_Lua, "qe"), "");
+}
+
+// Calls that would end the session or load files the bench does not have.
+const std::vector<std::string> Deny = {"ApplyOptionsChanges", "ChangeScreenMode", "Stop",     "Shutdown",
+                                       "MessageBox",          "MessageBoxW",      "LimitFPS", "CLua.*",
+                                       "CQuest.Save",         "CQuest.Load"};
+
+const char* const Samples = R"(
+local function fixture()
+    local q = qe.CQuest()
+    q.Load()
+    return q
+end
+local function hall() return fixture().GetLevelById(ko.StringA88('hall')) end
+local function scene() return hall().GetSceneById(ko.StringA88('hall')) end
+return {
+    CEffectsList = function() return qe.g_EffectsList.Instance() end,
+    CLuaThreadManager = function() return qe.g_LuaThreadManager.Instance() end,
+    CQuestData = function() return qe.g_QuestData.Instance() end,
+    CLevel = hall,
+    CScene = scene,
+    CQuest = fixture,
+    CTreeNode = scene,
+    CBaseSceneObject = function() return scene().FindObjectById(ko.StringA88('key'), true, true) end,
+    CSceneObject = function() return __cast(scene().FindObjectById(ko.StringA88('key'), true, true), 'qe.CSceneObject') end,
+    CObject = function() return __cast(scene().FindObjectById(ko.StringA88('key'), true, true), 'qe.CObject') end,
+    CSceneGroup = function()
+        return __cast(scene().FindObjectById(ko.StringA88('door'), true, true), 'qe.CSceneGroup')
+    end,
+    CArea = function() return __cast(scene().IsContentArea(ko.StringA88('exit')), 'qe.CArea') end,
+    CClip = function() local c = ko.misc.anim.CClip(); c.Load('fx'); return c end,
+    CRenderer = function() return ko.core.g_Application.GetRenderer() end,
+    CLua = function() return ko.lua.CLua.GetLua('main') end,
+}
+)";
+
+TEST_F(QuestLuaTest, SweepCallsEveryMemberWithHostileArguments)
+{
+    SweepOptions options;
+    options.deny = Deny;
+    options.samples = Samples;
+    const SweepResult result = SweepTable(*m_Lua, "qe", options);
+    std::string problems;
+    for (const std::string& p : result.problems) problems += p + "\n";
+    EXPECT_EQ(problems, "");
+    EXPECT_GT(result.calls, 500);
+    lua_gc(m_Lua->GetState(), LUA_GCCOLLECT, 0);
+}
+
+// ---- clip helpers ----
+
+qe::CImageObject* Image(const FloatVector& pos, const FloatVector& size, bool hidden = false)
+{
+    auto* image = new qe::CImageObject();
+    image->SetPos(pos);
+    image->SetSize(size);
+    if (hidden) image->RaiseObjectFlag(qe::CBaseSceneObject::ObjectFlagHidden);
+    return image;
+}
+
+struct Placed
+{
+    FloatVector pos;
+    misc::Poly4 poly;
+};
+std::vector<Placed> PlacesOf(const CClip& clip)
+{
+    std::vector<Placed> places;
+    for (const misc::anim::CClipObject* o : clip.GetObjects()) places.push_back({o->GetPos(), o->GetPoly()});
+    return places;
+}
+
+TEST_F(QuestLuaTest, EffectClipsTakeTheBoxOfTheirObject)
+{
+    qe::CBaseSceneObjectPtrT image(Image(FloatVector(100, 50), FloatVector(40, 20)));
+    qe::CSceneGroupPtrT group(new qe::CSceneGroup());
+    group->InsertChild(qe::CBaseSceneObjectPtrT(Image(FloatVector(0, 0), FloatVector(8, 8), true)), nullptr);
+    group->InsertChild(qe::CBaseSceneObjectPtrT(Image(FloatVector(300, 300), FloatVector(20, 10))), nullptr);
+    qe::CSceneGroupPtrT hiddenGroup(new qe::CSceneGroup());
+    hiddenGroup->InsertChild(qe::CBaseSceneObjectPtrT(Image(FloatVector(1, 1), FloatVector(2, 2), true)),
+                             nullptr);
+    boost::intrusive_ptr<qe::CArea> area(new qe::CArea());
+    area->InsertPoint(qe::CAreaPointPtrT(new qe::CAreaPoint(FloatVector(10, 40))), nullptr);
+    area->InsertPoint(qe::CAreaPointPtrT(new qe::CAreaPoint(FloatVector(50, 20))), nullptr);
+    boost::intrusive_ptr<qe::CArea> bare(new qe::CArea());
+    struct Row
+    {
+        const char* what;
+        const qe::CBaseSceneObject* object;
+        FloatVector offset;
+        FloatVector centre;
+        FloatVector half;
+    };
+    const Row rows[] = {
+        {"image with offset", image.get(), FloatVector(10, 0), FloatVector(110, 50), FloatVector(20, 10)},
+        {"group's first visible state", group.get(), FloatVector(0, 0), FloatVector(300, 300),
+         FloatVector(10, 5)},
+        {"area's points", area.get(), FloatVector(0, 0), FloatVector(30, 30), FloatVector(20, 10)},
+        {"area without points", bare.get(), FloatVector(5, 0), FloatVector(5, 0), FloatVector(5000, 5000)},
+    };
+    for (const Row& r : rows)
+    {
+        CClip clip;
+        ASSERT_TRUE(clip.Load("fx"));
+        const std::vector<Placed> before = PlacesOf(clip);
+        qe::InitObjectEffectS14(clip, *r.object, r.offset);
+        const std::vector<Placed> after = PlacesOf(clip);
+        for (std::size_t k = 0; k < after.size(); ++k)
+        {
+            const misc::anim::CClipObject* o = clip.GetObjects()[k];
+            if (o->GetId() == StringA88("late"))
+            {
+                // No key point at time 0: left as it was.
+                EXPECT_EQ(after[k].pos, before[k].pos) << r.what;
+                continue;
+            }
+            EXPECT_EQ(after[k].pos, r.centre) << r.what << " " << o->GetId().c_str();
+            const FloatVector h = r.half;
+            const FloatVector expected[4] = {FloatVector(-h.x, -h.y), FloatVector(h.x, -h.y),
+                                             FloatVector(h.x, h.y), FloatVector(-h.x, h.y)};
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(after[k].poly.points[i], expected[i]) << r.what << " " << i;
+            // The start of the animation is the new place.
+            const misc::anim::CClipObject::KeyPoint* start = o->GetKeyPoints();
+            ASSERT_NE(start, nullptr);
+            EXPECT_EQ(start->pos, r.centre) << r.what;
+            EXPECT_EQ(start->poly.points[2], expected[2]) << r.what;
+        }
+    }
+    // A group with no visible state changes nothing.
+    CClip clip;
+    ASSERT_TRUE(clip.Load("fx"));
+    const std::vector<Placed> before = PlacesOf(clip);
+    qe::InitLeaveAreaEffectS15(clip, *hiddenGroup);
+    const std::vector<Placed> after = PlacesOf(clip);
+    for (std::size_t k = 0; k < after.size(); ++k) EXPECT_EQ(after[k].pos, before[k].pos);
+}
+
+TEST_F(QuestLuaTest, NamedObjectsOfAClipAreReplacedAndFound)
+{
+    CClip clip;
+    ASSERT_TRUE(clip.Load("fx"));
+    EXPECT_TRUE(qe::ReplaceImageInClip(clip, StringA88("a"), StringA88("pic")));
+    int replaced = 0;
+    for (const misc::anim::CClipObject* o : clip.GetObjects())
+        if (o->GetId() == StringA88("a")) replaced += o->GetResourceId() == StringA88("pic");
+    EXPECT_EQ(replaced, 2);
+    // Kind and id must both match.
+    EXPECT_FALSE(qe::ReplaceImageInClip(clip, StringA88("t"), StringA88("pic")));
+    EXPECT_FALSE(qe::ReplaceImageInClip(clip, StringA88("none"), StringA88("pic")));
+    EXPECT_FALSE(qe::ReplaceTextInClip(clip, StringA88("a"), "x"));
+    EXPECT_TRUE(qe::ReplaceTextInClip(clip, StringA88("t"), "bye"));
+    auto* text = static_cast<misc::anim::CTextObject*>(clip.FindObject("t"));
+    EXPECT_EQ(text->GetText(), u"bye");
+    CClip* inner = qe::FindChildClipById(clip, StringA88("inner"));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->GetId(), StringA88("box"));
+    EXPECT_EQ(qe::FindChildClipById(clip, StringA88("a")), nullptr);
+    EXPECT_EQ(qe::FindChildClipById(clip, StringA88("none")), nullptr);
+    // Clip times: the longest once-played object; -1 when every object loops; 0 without a clip.
+    EXPECT_EQ(qe::GetClipTime(&clip), 1000.0f);
+    CClip loop;
+    ASSERT_TRUE(loop.Load("loop"));
+    EXPECT_EQ(qe::GetClipTime(&loop), -1.0f);
+    EXPECT_EQ(qe::GetClipTime(nullptr), 0.0f);
+    EXPECT_EQ(qe::Clip_GetObjectById(&clip, "late"), clip.FindObject("late"));
+    EXPECT_EQ(qe::Clip_GetObjectById(&clip, nullptr), nullptr);
+    EXPECT_EQ(qe::Clip_GetObjectById(nullptr, "a"), nullptr);
+}
+
+// ---- the system cursor ----
+
+TEST_F(QuestLuaTest, TheCursorGoesToTheVirtualPointInsideTheLetterboxBars)
+{
+    // A window wider than the screen's proportions shows it between bars on the left and the right.
+    m_Sink.SetClientSize(1280, 768);
+    ASSERT_TRUE(Renderer().InitWindow(false, true, 1280, 768));
+    const misc::FloatRect active = Renderer().GetActiveRect();
+    ASSERT_EQ(active.x, 128.0f);
+    ASSERT_EQ(active.width, 1024.0f);
+    struct Row
+    {
+        int x, y;
+        misc::IntVector client;
+    };
+    for (const Row& r : {Row{0, 0, {128, 0}}, Row{512, 384, {640, 384}}, Row{1023, 767, {1151, 767}},
+                         Row{-10, 2000000000, {118, 2000000000}}})
+    {
+        m_Platform->ClearJournal();
+        ASSERT_EQ(Run("qe.ChangeCursorPos(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ")"), "");
+        misc::IntVector screen = r.client;
+        m_Shell->ClientToScreen(screen);
+        const std::string line =
+            "SetCursorPos(" + std::to_string(screen.x) + "," + std::to_string(screen.y) + ")";
+        EXPECT_EQ(m_Platform->GetJournal(), std::vector<std::string>{line}) << r.x << "," << r.y;
+    }
+    // Without a source size there is no mapping: nothing moves.
+    Renderer().SetSourceResolution(0, 0);
+    m_Platform->ClearJournal();
+    ASSERT_EQ(Run("qe.ChangeCursorPos(10, 10)"), "");
+    EXPECT_EQ(m_Platform->GetJournal(), std::vector<std::string>());
+}
+
+// ---- StartLevel and OnClose ----
+
+// Records what the level start sees: __g_InitScript already defined, the seven arguments.
+const char* const QuestScript = R"(
+quest = quest or {}
+loads = (loads or 0) + 1
+init_seen_at_load = __g_InitScript ~= nil
+function quest.StartLevel(window, level, id, settings, text1, text2, flag)
+    __g_InitScript()
+    args = { window = window, level = level, id = id, settings = settings, text1 = text1, text2 = text2,
+             flag = flag }
+    if fail_start then error('start failed') end
+    return 7
+end
+)";
+
+class LevelBinding : public qe::ILevelBinding
+{
+public:
+    void BindLevel(lua::CLua& lua) override
+    {
+        ++calls;
+        lua.Run(std::string("bound_by_hook = (bound_by_hook or 0) + 1"));
+    }
+    int calls = 0;
+};
+
+TEST_F(QuestLuaTest, StartLevelBindsRunsTheInitScriptAndCallsTheScripts)
+{
+    m_Folder.Write("scripts/game_engine/quest.lua", QuestScript);
+    LevelBinding hook;
+    qe::SetLevelBinding(&hook);
+    lua::test::ReportCapture reports;
+    ASSERT_EQ(Run(R"(
+        level_state = ko.lua.CLua('qe_level', false)
+        ko.lua.BindKO(level_state)
+        local window = ko.gui.CWindow()
+        local level = qe.CLevel()
+        level.SetId(ko.StringA88('hall'))
+        result = qe.StartLevel(level_state, window, level, ko.StringA88('hall'),
+                               ko.core.g_Application.GetSettings(), 'x = 1', 'one', 'two', true)
+    )"),
+              "");
+    EXPECT_EQ(reports.Reports(), std::vector<std::string>());
+    lua::CLua* level = lua::CLua::GetLua("qe_level");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(RunLuaChunk(*m_Lua, "assert(result == 7)", "result"), "");
+    EXPECT_EQ(RunLuaChunk(*level, std::string(LuaPrelude) + R"(
+        check(init_seen_at_load, 'the init script is defined before quest.lua runs')
+        check_eq(x, 1)
+        check(args.window ~= nil)
+        check_eq(args.level.GetId().c_str(), 'hall')
+        check_eq(args.id.c_str(), 'hall')
+        check(args.settings ~= nil)
+        check_eq(args.text1, 'one')
+        check_eq(args.text2, 'two')
+        check_eq(args.flag, true)
+        check_eq(bound_by_hook, 1)
+        check(qe.CScene ~= nil and qe.misc.FindChildClipById ~= nil)
+    )",
+                          "level"),
+              "");
+    EXPECT_EQ(hook.calls, 1);
+
+    // Fifty starts on one state: one set of declarations, the same listing.
+    const std::vector<std::string> listing = ManifestListing(*level, "qe");
+    ASSERT_EQ(Run(R"(
+        for i = 1, 50 do
+            qe.StartLevel(level_state, nil, nil, ko.StringA88('x'), nil, '', '', '', false)
+        end
+    )"),
+              "");
+    EXPECT_EQ(ManifestListing(*level, "qe"), listing);
+    EXPECT_EQ(CompareWithManifest(*level, "qe"), "");
+    EXPECT_EQ(hook.calls, 51);
+    EXPECT_EQ(
+        RunLuaChunk(*level, "assert(loads == 51) assert(args.window == nil and args.level == nil)", "nil"),
+        "");
+
+    // A failing "quest.StartLevel" gives 0, and so does no state.
+    ASSERT_TRUE(level->Run(std::string("fail_start = true")));
+    ASSERT_EQ(Run(R"(
+        check_eq(qe.StartLevel(level_state, nil, nil, ko.StringA88('x'), nil, '', '', '', false), 0)
+        check_eq(qe.StartLevel(nil, nil, nil, ko.StringA88('x'), nil, '', '', '', false), 0)
+    )"),
+              "");
+    EXPECT_FALSE(reports.Reports().empty());
+
+    // OnClose: false without the function, else its answer.
+    reports.Clear();
+    ASSERT_EQ(Run(R"(
+        check_eq(qe.OnClose(level_state), false)
+        check_eq(qe.OnClose(nil), false)
+    )"),
+              "");
+    ASSERT_TRUE(level->Run(std::string("function quest.OnClose() return true end")));
+    ASSERT_EQ(Run(R"(
+        check_eq(qe.OnClose(level_state), true)
+        level_state = nil
+        collectgarbage()
+    )"),
+              "");
+    EXPECT_EQ(lua::CLua::GetLua("qe_level"), nullptr);
+}
+
+TEST_F(QuestLuaTest, ANewLevelStateMadeBeforeTheOldOneIsCollectedTakesTheName)
+{
+    ASSERT_EQ(Run("old_state = ko.lua.CLua('qe_level', false)"), "");
+    lua::CLua* old = lua::CLua::GetLua("qe_level");
+    ASSERT_EQ(Run("new_state = ko.lua.CLua('qe_level', false)"), "");
+    lua::CLua* current = lua::CLua::GetLua("qe_level");
+    ASSERT_NE(current, nullptr);
+    EXPECT_NE(current, old);
+    ASSERT_EQ(Run("old_state = nil collectgarbage() collectgarbage()"), "");
+    EXPECT_EQ(lua::CLua::GetLua("qe_level"), current);
+    ASSERT_EQ(Run("new_state = nil collectgarbage() collectgarbage()"), "");
+    EXPECT_EQ(lua::CLua::GetLua("qe_level"), nullptr);
+}
+
+TEST_F(QuestLuaTest, EachSingletonTableGivesTheOneObject)
+{
+    ASSERT_EQ(Run(R"(
+        qe.g_LuaThreadManager.Instance().SetLua(ko.lua.CLua.GetLua('main'))
+        qe.g_QuestData.Instance().Load()
+    )"),
+              "");
+    EXPECT_EQ(qe::CLuaThreadManager::Instance().GetLua(), m_Lua.get());
+    EXPECT_GT(qe::CQuestData::Instance().GetSize(), 0u);
+    ASSERT_EQ(Run("check(qe.g_QuestData.Instance().CreateLevel('hall').GetId().c_str() == 'hall')"), "");
+}
+
+// ---- scripts ----
+
+std::filesystem::path QuestScriptFolder()
+{
+    return SourceRoot() / "tests" / "lua" / "quest";
+}
+
+class QuestScriptTest : public QuestLuaTest, public ::testing::WithParamInterface<std::string>
+{
+};
+
+TEST_P(QuestScriptTest, Runs)
+{
+    lua::test::ReportCapture reports;
+    ScriptReports untaken(reports);
+    misc::ResetRandomForTests();
+    untaken.Install(m_Lua->GetState());
+    EXPECT_EQ(Run(ReadTextFile(QuestScriptFolder() / GetParam()), GetParam()), "");
+    lua_gc(m_Lua->GetState(), LUA_GCCOLLECT, 0);
+    EXPECT_EQ(untaken.Untaken(), "") << "reports the script did not take";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, QuestScriptTest, ::testing::ValuesIn(LuaScriptsIn(QuestScriptFolder())),
+                         [](const ::testing::TestParamInfo<std::string>& info)
+                         { return ScriptTestName(info.param); });
+
+} // namespace
+} // namespace ko::test
