@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ko::gui
 {
@@ -14,6 +15,23 @@ const char* CLuaEventDispatcher::EventName(Event event)
         "OnDoubleClick", "OnMouseWheel", "OnChildAction", "DoDraw",      "DoUpdate",
     };
     return names[event];
+}
+
+CLuaEventDispatcher::HandlerName::HandlerName(const std::string& table, Event event)
+{
+    const char* eventName = EventName(event);
+    const std::size_t eventLength = std::strlen(eventName);
+    m_Size = table.size() + 1 + eventLength;
+    char* out = m_Short;
+    if (m_Size >= sizeof m_Short)
+    {
+        m_Long.resize(m_Size);
+        out = m_Long.data();
+    }
+    std::memcpy(out, table.data(), table.size());
+    out[table.size()] = '.';
+    std::memcpy(out + table.size() + 1, eventName, eventLength + 1);
+    m_Text = out;
 }
 
 void CLuaEventDispatcher::SetLua(lua::CLua* state)
@@ -40,7 +58,7 @@ bool CLuaEventDispatcher::Has(Event event)
     if (!state || m_Table.empty()) return false;
     if (m_Cache[event] == 0)
     {
-        const std::string name = m_Table + "." + EventName(event);
+        const HandlerName name(m_Table, event);
         if (name.size() > m_MaxNameLength)
         {
             if (!m_LongNameLogged)
@@ -57,12 +75,13 @@ bool CLuaEventDispatcher::Has(Event event)
     return m_Cache[event] > 0;
 }
 
-void CLuaEventDispatcher::Called(Event event, const std::string& name, mluabind::CHost::CallStatus status,
+void CLuaEventDispatcher::Called(Event event, const char* name, mluabind::CHost::CallStatus status,
                                  bool& called)
 {
     called = true;
     // The handler may have set another table meanwhile; its look-ups are not touched.
-    if (status == mluabind::CHost::CallStatus::NoFunction && name == m_Table + "." + EventName(event))
+    if (status == mluabind::CHost::CallStatus::NoFunction &&
+        std::strcmp(name, HandlerName(m_Table, event).c_str()) == 0)
         m_Cache[event] = Gone;
 }
 

@@ -58,7 +58,8 @@ public:
         called = false;
         if (!Has(event)) return R();
         lua::CLua* state = GetLua();
-        const std::string name = m_Table + "." + EventName(event);
+        // Its own copy: the handler may set another table during the call.
+        const HandlerName name(m_Table, event);
         // Gone and reported already: asked quietly, so the log does not grow by a line a call.
         if (m_Cache[event] == Gone && !state->IsExist(name.c_str()))
         {
@@ -69,12 +70,12 @@ public:
         if constexpr (std::is_void_v<R>)
         {
             state->template CallLuaFunction<void>(status, name.c_str(), args...);
-            Called(event, name, status, called);
+            Called(event, name.c_str(), status, called);
         }
         else
         {
             R result = state->template CallLuaFunction<R>(status, name.c_str(), args...);
-            Called(event, name, status, called);
+            Called(event, name.c_str(), status, called);
             return called ? result : R();
         }
     }
@@ -86,8 +87,25 @@ public:
     }
 
 private:
+    // "<table>.<event>", made on the stack where it fits: events come every frame.
+    class HandlerName
+    {
+    public:
+        HandlerName(const std::string& table, Event event);
+        HandlerName(const HandlerName&) = delete;
+        HandlerName& operator=(const HandlerName&) = delete;
+        const char* c_str() const { return m_Text; }
+        std::size_t size() const { return m_Size; }
+
+    private:
+        char m_Short[160];
+        std::string m_Long;
+        const char* m_Text;
+        std::size_t m_Size;
+    };
+
     // After a call: a function found gone is marked so, and counts as called.
-    void Called(Event event, const std::string& name, mluabind::CHost::CallStatus status, bool& called);
+    void Called(Event event, const char* name, mluabind::CHost::CallStatus status, bool& called);
 
     std::size_t m_MaxNameLength;
     lua::CLua* m_Lua = nullptr;

@@ -465,7 +465,7 @@ template <typename R> struct Ret
                                 TypeNameOf(typeid(C)).c_str());
             return 0;
         }
-        cls->PushObject(L, const_cast<C*>(object), false, isConst);
+        cls->PushView(L, const_cast<C*>(object), isConst);
         return 1;
     }
 

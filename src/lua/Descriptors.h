@@ -433,6 +433,10 @@ public:
     ObjectHolder* NewObjectHolder(lua_State* L);
     // Pushes a holder for object with the given flags.
     ObjectHolder* PushObject(lua_State* L, void* object, bool owned, bool isConst);
+    // Pushes a view of object (not owned). A counted object's view is its counted holder made before
+    // while that one lives, so handing the same object to Lua again and again (an event's window)
+    // makes no new holder and keeps the method values already read on it.
+    ObjectHolder* PushView(lua_State* L, void* object, bool isConst);
     void PushMetatable(lua_State* L);
 
     TypeKey Key() const { return m_Key; }
@@ -542,6 +546,9 @@ private:
     int m_LookupRef = LUA_NOREF;
     bool m_LookupBuilt = false;
     bool m_LooksUpData = false; // the look-up holds properties or constants, not only methods
+    // The holders' metatable once made, and the weak table of counted views by object address.
+    int m_MetatableRef = LUA_NOREF;
+    int m_ViewsRef = LUA_NOREF;
 };
 
 // Destroys an arena-placed descriptor without freeing its memory.

@@ -217,6 +217,12 @@ void GenericClass::Initialize(CHost* host)
 
 void GenericClass::PushMetatable(lua_State* L)
 {
+    // Made once per class and state; every later holder takes it from the registry.
+    if (m_MetatableRef != LUA_NOREF)
+    {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_MetatableRef);
+        return;
+    }
     // Raw access: scripts that guard their globals (strict mode) must not stop objects being made.
     // Whatever a script stored in place of the tables is replaced, never used as a metatable.
     lua_pushstring(L, StorageKey);
@@ -270,12 +276,14 @@ void GenericClass::PushMetatable(lua_State* L)
         lua_rawset(L, -4);
     }
     lua_remove(L, -2);
+    lua_pushvalue(L, -1);
+    m_MetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 ObjectHolder* GenericClass::NewObjectHolder(lua_State* L)
 {
     auto* h = static_cast<ObjectHolder*>(lua_newuserdata(L, sizeof(ObjectHolder)));
-    *h = ObjectHolder{nullptr, this, 1, 0};
+    *h = ObjectHolder{nullptr, this, 1, 0, 0};
     lua_pushvalue(L, LUA_REGISTRYINDEX);
     lua_setfenv(L, -2);
     PushMetatable(L);
@@ -300,6 +308,45 @@ ObjectHolder* GenericClass::PushObject(lua_State* L, void* object, bool owned, b
             h->counted = 1;
         }
     }
+    return h;
+}
+
+ObjectHolder* GenericClass::PushView(lua_State* L, void* object, bool isConst)
+{
+    // Only a holder that counts is found again: its reference keeps the object, so no other object of
+    // this class can have come to the same address while it lives. Iterator-like classes keep anchors
+    // in their holders' environments and always get holders of their own.
+    if (!object || !IsCounted() || KeepsParent || CountedOf(object)->GetRefCount() <= 0)
+        return PushObject(L, object, false, isConst);
+    if (m_ViewsRef == LUA_NOREF)
+    {
+        lua_newtable(L);
+        lua_createtable(L, 0, 1);
+        lua_pushliteral(L, "v");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        m_ViewsRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_ViewsRef);
+    lua_pushlightuserdata(L, object);
+    lua_rawget(L, -2);
+    if (lua_type(L, -1) == LUA_TUSERDATA)
+    {
+        // A script can end a holder early through its metatable's __gc, or a policy adopt it: then
+        // it no longer stands for a plain counted view and a new one is made in its place.
+        auto* h = static_cast<ObjectHolder*>(lua_touserdata(L, -1));
+        if (h->object == object && h->cls == this && h->counted && !h->owned && (h->isConst != 0) == isConst)
+        {
+            lua_remove(L, -2);
+            return h;
+        }
+    }
+    lua_pop(L, 1);
+    ObjectHolder* h = PushObject(L, object, false, isConst);
+    lua_pushlightuserdata(L, object);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+    lua_remove(L, -2);
     return h;
 }
 

@@ -408,6 +408,37 @@ void CHost::RegisterFunction(i::GenericFunction& fn)
     RunProtected([&](lua_State* L) { PlaceFunction(L, fn); });
 }
 
+namespace
+{
+// PushGlobalByPath's component length.
+std::size_t ComponentLength(const char* at, const char* dot)
+{
+    return dot ? std::min<std::size_t>(dot - at, 255) : std::strlen(at);
+}
+
+// The walk with raw reads only, where it gives what the full walk gives: every step a table whose own
+// entry is set, so no metamethod takes part and no protected call is needed. False (nothing pushed)
+// where the full walk must decide.
+bool PushGlobalRaw(lua_State* L, const char* name)
+{
+    const int top = lua_gettop(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    for (const char* at = name;;)
+    {
+        const char* dot = std::strchr(at, '.');
+        if (lua_type(L, -1) != LUA_TTABLE) break;
+        lua_pushlstring(L, at, ComponentLength(at, dot));
+        lua_rawget(L, -2);
+        if (lua_isnil(L, -1)) break;
+        lua_remove(L, -2);
+        if (!dot) return true;
+        at = dot + 1;
+    }
+    lua_settop(L, top);
+    return false;
+}
+} // namespace
+
 bool PushGlobalByPath(lua_State* L, const char* name)
 {
     lua_pushvalue(L, LUA_GLOBALSINDEX);
@@ -415,8 +446,8 @@ bool PushGlobalByPath(lua_State* L, const char* name)
     for (;;)
     {
         const char* dot = std::strchr(at, '.');
-        const std::string component(at, dot ? std::min<std::size_t>(dot - at, 255) : std::strlen(at));
-        lua_getfield(L, -1, component.c_str());
+        lua_pushlstring(L, at, ComponentLength(at, dot));
+        lua_gettable(L, -2);
         lua_remove(L, -2);
         if (!dot) break;
         const int t = lua_type(L, -1);
@@ -437,6 +468,7 @@ bool PushGlobalByPath(lua_State* L, const char* name)
 
 int CHost::PushGlobalProtected(const char* name)
 {
+    if (PushGlobalRaw(m_State, name)) return 1;
     lua_rawgeti(m_State, LUA_REGISTRYINDEX, m_LookupRef);
     lua_pushstring(m_State, name);
     if (lua_pcall(m_State, 1, 1, 0) != 0) return -1;

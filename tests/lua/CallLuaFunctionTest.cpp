@@ -179,6 +179,40 @@ TEST_F(CallLuaFunctionTest, IsExistFollowsDottedNames)
     EXPECT_EQ(Top(), 0);
 }
 
+// A table that answers through its metatable is asked as Lua would ask it; an entry a table holds
+// itself is read without its metamethod.
+TEST_F(CallLuaFunctionTest, NamesFoundThroughMetatables)
+{
+    ASSERT_TRUE(lua->Run(std::string(R"(
+        asked = 0
+        inherited = setmetatable({}, { __index = { Flag = function() return true end } })
+        counting = setmetatable({ Flag = function() return true end },
+                                { __index = function(t, k) asked = asked + 1 end })
+        setmetatable(_G, { __index = function(t, k)
+            asked = asked + 1
+            if k == 'viaGlobals' then return game.hooks end
+        end })
+    )")));
+    struct Case
+    {
+        const char* name;
+        bool result;
+        int asked; // metamethod calls a walk makes
+    } cases[] = {
+        {"inherited.Flag", true, 0},  {"counting.Flag", true, 0},   {"counting.Missing", false, 1},
+        {"viaGlobals.Flag", true, 1}, {"game.hooks.Flag", true, 0}, {"nowhere.Flag", false, 1},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(lua->Run(std::string("asked = 0")));
+        EXPECT_EQ(lua->CallLuaFunction<bool>(c.name), c.result) << c.name;
+        EXPECT_EQ(lua->IsExist(c.name), c.result) << c.name;
+        // Twice: the call and IsExist.
+        EXPECT_EQ(Eval(*lua, "asked"), std::to_string(2 * c.asked)) << c.name;
+        EXPECT_EQ(Top(), 0) << c.name;
+    }
+}
+
 } // namespace
 
 // The form that tells how the call ended: only a name that leads nowhere is "no function", so a caller

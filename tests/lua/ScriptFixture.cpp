@@ -67,6 +67,10 @@ CountedItem* Held()
 {
     return g_Held.get();
 }
+const CountedItem* HeldConst()
+{
+    return g_Held.get();
+}
 void Drop()
 {
     g_Held.reset();
@@ -119,6 +123,7 @@ void Bind(ko::lua::CLua& lua)
             .AddClass(Class<CountedChild>("CountedChild").Base<CountedItem>().Constructor<const char*>())
             .AddFunction(Function("Hold", &Hold))
             .AddFunction(Function("Held", &Held))
+            .AddFunction(Function("HeldConst", &HeldConst))
             .AddFunction(Function("Drop", &Drop))
             .AddFunction(Function("RefCount", &RefCount))
             .AddFunction(Function("Fresh", &Fresh))

@@ -86,3 +86,34 @@ getmetatable(h).__gc(h)
 getmetatable(h).__gc(h)
 check_eq(gone(), 8)
 expect_report('empty object', function() return h.GetName() end)
+
+-- Handed to Lua again while its holder lives, an object comes back as that holder (one reference, the
+-- method values read on it); a const view, an ended holder or a collected one gives a holder of its own.
+local function hold(name) fx.Hold(fx.CountedItem(name)) end
+hold('g')
+collect()
+local function handOver()
+    local first = fx.Held()
+    check(rawequal(first, fx.Held()))
+    check(rawequal(first.GetName, fx.Held().GetName))
+    check_eq(fx.RefCount(first), 2)
+    local constant = fx.HeldConst()
+    check(not rawequal(constant, first))
+    check(rawequal(constant, fx.HeldConst()))
+    check_eq(fx.RefCount(first), 3)
+    first.SetName('g2')
+    check_eq(constant.GetName(), 'g2')
+    getmetatable(first).__gc(first)
+    local again = fx.Held()
+    check(not rawequal(again, first))
+    check_eq(again.GetName(), 'g2')
+    check_eq(fx.RefCount(again), 3)
+end
+handOver()
+collect()
+-- Only the native reference is left: the holders went, and the next one is new.
+local function countNow() return fx.RefCount(fx.Held()) end
+check_eq(countNow(), 2)
+fx.Drop()
+collect()
+check_eq(gone(), 9)
