@@ -24,6 +24,7 @@
 #include "gui/StandardWidgets.h"
 #include "gui/WidgetManager.h"
 #include "gui/widgets/EditWidget.h"
+#include "lua/Declare.h"
 #include "lua/Host.h"
 #include "platform/win32/Win32Constants.h"
 #include "sound/AudioManager.h"
@@ -55,8 +56,21 @@ public:
 
 namespace
 {
-// The game's and the quest engine's tables, bound after the framework's.
-void BindGameTables(ko::lua::CLua& state) {}
+// The game's and the quest engine's tables, bound after the framework's. Until the game's table is bound
+// here, the application's class is declared alone, so the scripts read the replay state.
+void BindGameTables(ko::lua::CLua& state)
+{
+    using namespace mluabind;
+    state.BeginRegistration();
+    state.RegisterNamespace(
+        DeclareNamespace("game").AddClass(Class<CApp>("CApp")
+                                              .Constant("StateNormal", int(CApp::StateNormal))
+                                              .Constant("StateRecord", int(CApp::StateRecord))
+                                              .Constant("StatePlayback", int(CApp::StatePlayback))
+                                              .Method("GetState", &CApp::GetState)
+                                              .Method("GetStateLevel", &CApp::GetStateLevel)));
+    state.EndRegistration();
+}
 
 // The saved state in the saves folder: options, profiles, the options applied, the records. Until the
 // options choose the screen mode, the game opens in a window of the virtual screen's size.
@@ -208,8 +222,7 @@ bool CApp::Init()
 
     log.Print("app", LogTrace, "CApp::Init(): load script main.lua and run it");
     m_MainLua->LoadScript("scripts/main.lua");
-    // The scripts see the application as the framework's until the game's table declares it.
-    m_MainLua->CallLuaFunction("Init", static_cast<CApplication*>(this));
+    m_MainLua->CallLuaFunction("Init", this);
     log.Print("app", LogTrace, "CApp::Init(): done");
 
     // The frame-rate overlay, drawn when debugging.

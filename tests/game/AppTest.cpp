@@ -285,8 +285,26 @@ boost::intrusive_ptr<game::CLoadWindow> OpenLoadingWindow(game::CApp& app)
     return window;
 }
 
-// The bundled demo, copied into the test's folder without its intro clip (which would cover the middle
-// of the frame; the media tests look after it), and with game.xml's debug level replaced.
+// The demo's loading window run through its logos and story clip until the scripts' "Run" opened the
+// title window, whose opening effect has then ended.
+boost::intrusive_ptr<gui::CWindow> OpenTitleWindow(game::CApp& app, ko::test::ManualClock& clock)
+{
+    const boost::intrusive_ptr<game::CLoadWindow> loading = OpenLoadingWindow(app);
+    for (int i = 0; i < 100 && app.GetMainWindow().get() == loading.get(); ++i)
+    {
+        clock.Advance(400);
+        app.Tick();
+    }
+    boost::intrusive_ptr<gui::CWindow> title(dynamic_cast<gui::CWindow*>(app.GetMainWindow().get()));
+    for (int i = 0; i < 3; ++i)
+    {
+        clock.Advance(200);
+        app.Tick();
+    }
+    return title;
+}
+
+// The bundled demo, copied into the test's folder with game.xml's debug level replaced.
 void CopyDemo(const std::string& folder, const char* debug)
 {
     // This file is <source>/tests/game/AppTest.cpp.
@@ -296,9 +314,6 @@ void CopyDemo(const std::string& folder, const char* debug)
     std::ifstream in(xml);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
-    const size_t at = text.find(" loading_video=\"");
-    ASSERT_NE(at, std::string::npos);
-    text.erase(at, text.find('"', text.find('"', at) + 1) + 1 - at);
     const size_t level = text.find("debug=\"");
     ASSERT_NE(level, std::string::npos);
     text.replace(level + 7, 1, debug);
@@ -322,17 +337,17 @@ TEST_F(GameAppTest, DemoShowsItsLoadingWindowAndTheFrameCount)
         ASSERT_NE(font, nullptr);
         window = core::CStandaloneApplicationWindows::Instance()->GetHWND();
         RegisterPresentSink(window, &sink);
-        const boost::intrusive_ptr<game::CLoadWindow> loading = OpenLoadingWindow(app);
-        app.SetMainWindow(core::MainWindowPtr(loading.get()));
+        const boost::intrusive_ptr<gui::CWindow> loading = OpenTitleWindow(app, clock);
+        ASSERT_NE(loading, nullptr);
 
         // The window of the definitions: the attic behind a caption and a button.
-        EXPECT_EQ(std::string(loading->GetId().c_str()), "loading");
+        EXPECT_EQ(std::string(loading->GetId().c_str()), "title");
         EXPECT_EQ(loading->GetSize(), misc::FloatVector(1024, 768));
         auto* caption = dynamic_cast<gui::CLabelWidget*>(loading->GetWidget(StringA88("caption")).get());
         auto* button = dynamic_cast<gui::CButtonWidget*>(loading->GetWidget(StringA88("continue")).get());
         ASSERT_NE(caption, nullptr);
         ASSERT_NE(button, nullptr);
-        EXPECT_EQ(caption->GetText(), u"Loading...");
+        EXPECT_EQ(caption->GetText(), u"The attic of whispers");
         EXPECT_EQ(button->GetText(), u"Click to continue");
         EXPECT_EQ(button->GetOffset(), misc::FloatVector(432, 630));
         EXPECT_EQ(button->GetSize(), misc::FloatVector(160, 48));
@@ -371,7 +386,7 @@ TEST_F(GameAppTest, DemoShowsItsLoadingWindowAndTheFrameCount)
         {
             graphics::CRenderStateGuard state(renderer);
             renderer.ApplyMatrix(misc::MatrixTranslation(262, 690));
-            renderer.RenderText(font, u"Loading...", caption->GetTextRect(),
+            renderer.RenderText(font, u"The attic of whispers", caption->GetTextRect(),
                                 uint32_t(caption->GetTextFlags()), 0, white, none, none, none, -1, -1);
         }
         name->Draw(&renderer);
@@ -450,10 +465,14 @@ replay::EventRecord MouseEvent(int32_t time, uint8_t kind, const misc::FloatVect
 // loading window are recorded, played back until the replay ends, and check sees the window and the
 // last frame.
 void PlayDemoReplay(ko::test::ManualClock& clock, ko::test::TempFolder& folder,
-                    const std::function<std::vector<replay::EventRecord>(game::CLoadWindow&)>& makeEvents,
-                    const std::function<void(game::CLoadWindow&, const std::vector<uint32_t>&)>& check)
+                    const std::vector<replay::EventRecord>& events,
+                    const std::function<void(gui::CWindow&, const std::vector<uint32_t>&)>& check)
 {
     CopyDemo(folder.Path(), "2");
+    folder.WriteBytes("events.replay", replay::EncodeReplay(events));
+    // The test's own output stays in view: folders in the way keep the streams from being redirected.
+    std::filesystem::create_directory(folder / "vx4_stdout.txt");
+    std::filesystem::create_directory(folder / "vx4_stderr.txt");
     CMemoryPresentSink sink(1024, 768);
     HWND window = nullptr;
     // The sink leaves the window system however the test ends.
@@ -472,12 +491,11 @@ void PlayDemoReplay(ko::test::ManualClock& clock, ko::test::TempFolder& folder,
     core::CFrameLimiter::Instance().SetFps(0);
     window = core::CStandaloneApplicationWindows::Instance()->GetHWND();
     RegisterPresentSink(window, &sink);
-    const boost::intrusive_ptr<game::CLoadWindow> loading = OpenLoadingWindow(app);
-    app.SetMainWindow(core::MainWindowPtr(loading.get()));
-    folder.WriteBytes("events.replay", replay::EncodeReplay(makeEvents(*loading)));
-    ASSERT_TRUE(replay::CPlayback::Instance().LoadEvents(u"events.replay"));
-    replay::CPlayback::Instance().Start();
-    for (int i = 0; i < 60 && replay::CPlayback::Instance().IsPlaying(); ++i)
+    // The demo's "Run" starts the player as the title window opens.
+    const boost::intrusive_ptr<gui::CWindow> title = OpenTitleWindow(app, clock);
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(replay::CPlayback::Instance().IsPlaying());
+    for (int i = 0; i < 100 && replay::CPlayback::Instance().IsPlaying(); ++i)
     {
         clock.Advance(20);
         app.Tick();
@@ -486,68 +504,57 @@ void PlayDemoReplay(ko::test::ManualClock& clock, ko::test::TempFolder& folder,
     EXPECT_FALSE(replay::CPlayback::Instance().IsPlaying());
     app.Tick();
     app.Render();
-    check(*loading, sink.GetFrame());
+    check(*title, sink.GetFrame());
     app.DoShutdown();
 }
 
-// A recorded click on the loading window's button reaches its script, which changes the caption, once.
+// A recorded click on the title window's button reaches its script, which changes the caption, once.
 TEST_F(GameAppTest, DemoReplayClicksTheButtonAndTheScriptAnswers)
 {
-    PlayDemoReplay(
-        clock, folder,
-        [](game::CLoadWindow& loading)
-        {
-            // A move onto the button, a press and a release, after the window has opened.
-            const misc::FloatVector at =
-                loading.GetWidget(StringA88("continue"))->GetAbsPos(true) + misc::FloatVector(80, 24);
-            return std::vector<replay::EventRecord>{MouseEvent(200, replay::EventMouseMove, at),
-                                                    MouseEvent(260, replay::EventMouseDown, at),
-                                                    MouseEvent(300, replay::EventMouseUp, at)};
-        },
-        [](game::CLoadWindow& loading, const std::vector<uint32_t>& frame)
-        {
-            auto* caption = dynamic_cast<gui::CLabelWidget*>(loading.GetWidget(StringA88("caption")).get());
-            ASSERT_NE(caption, nullptr);
-            EXPECT_EQ(caption->GetText(), u"The attic door creaks open...");
-            ko::lua::CLua* mainLua = ko::lua::CLua::GetLua("main");
-            ASSERT_NE(mainLua, nullptr);
-            EXPECT_EQ(ko::lua::test::Eval(*mainLua, "presses"), "1");
-            // The new caption, drawn: a probe of its middle.
-            ExpectGoldenProbe(frame, "demo_caption_after_click", 362, 698, 300, 24);
-        });
+    // A move onto the button's middle, a press and a release, once the title window has opened.
+    const misc::FloatVector at(432 + 80, 630 + 24);
+    PlayDemoReplay(clock, folder,
+                   {MouseEvent(1200, replay::EventMouseMove, at),
+                    MouseEvent(1260, replay::EventMouseDown, at), MouseEvent(1300, replay::EventMouseUp, at)},
+                   [](gui::CWindow& loading, const std::vector<uint32_t>& frame)
+                   {
+                       auto* caption =
+                           dynamic_cast<gui::CLabelWidget*>(loading.GetWidget(StringA88("caption")).get());
+                       ASSERT_NE(caption, nullptr);
+                       EXPECT_EQ(caption->GetText(), u"The attic door creaks open...");
+                       ko::lua::CLua* mainLua = ko::lua::CLua::GetLua("main");
+                       ASSERT_NE(mainLua, nullptr);
+                       EXPECT_EQ(ko::lua::test::Eval(*mainLua, "presses"), "1");
+                       // The new caption, drawn: a probe of its middle.
+                       ExpectGoldenProbe(frame, "demo_caption_after_click", 362, 698, 300, 24);
+                   });
 }
 
-// A recorded click on the loading window's name field and typed characters, a refused one and a
+// A recorded click on the title window's name field and typed characters, a refused one and a
 // Backspace among them: the field holds the text and shows it with its caret.
 TEST_F(GameAppTest, DemoReplayTypesIntoTheNameField)
 {
-    PlayDemoReplay(
-        clock, folder,
-        [](game::CLoadWindow& loading)
-        {
-            const misc::FloatVector at =
-                loading.GetWidget(StringA88("name"))->GetAbsPos(true) + misc::FloatVector(150, 24);
-            std::vector<replay::EventRecord> events{MouseEvent(200, replay::EventMouseMove, at),
-                                                    MouseEvent(220, replay::EventMouseDown, at),
-                                                    MouseEvent(240, replay::EventMouseUp, at)};
-            int32_t time = 300;
-            for (char16_t c : std::u16string(u"Ada!x"))
-                events.push_back(replay::EventRecord{time += 20, replay::EventChar, 0, c, 1});
-            events.push_back(
-                replay::EventRecord{time += 20, replay::EventKeyDown, 0, uint16_t(gui::KO_BACK), 1});
-            for (char16_t c : std::u16string(u" Lovelace"))
-                events.push_back(replay::EventRecord{time += 20, replay::EventChar, 0, c, 1});
-            return events;
-        },
-        [](game::CLoadWindow& loading, const std::vector<uint32_t>& frame)
-        {
-            auto* name = dynamic_cast<gui::CEditWidget*>(loading.GetWidget(StringA88("name")).get());
-            ASSERT_NE(name, nullptr);
-            EXPECT_TRUE(name->IsFocused());
-            EXPECT_EQ(name->GetText(), u"Ada Lovelace");
-            EXPECT_EQ(name->GetCaretPos(), 12);
-            ExpectGoldenProbe(frame, "demo_name_typed", 362, 560, 300, 48);
-        });
+    const misc::FloatVector at(362 + 150, 560 + 24);
+    std::vector<replay::EventRecord> events{MouseEvent(1200, replay::EventMouseMove, at),
+                                            MouseEvent(1220, replay::EventMouseDown, at),
+                                            MouseEvent(1240, replay::EventMouseUp, at)};
+    int32_t time = 1300;
+    for (char16_t c : std::u16string(u"Ada!x"))
+        events.push_back(replay::EventRecord{time += 20, replay::EventChar, 0, c, 1});
+    events.push_back(replay::EventRecord{time += 20, replay::EventKeyDown, 0, uint16_t(gui::KO_BACK), 1});
+    for (char16_t c : std::u16string(u" Lovelace"))
+        events.push_back(replay::EventRecord{time += 20, replay::EventChar, 0, c, 1});
+    PlayDemoReplay(clock, folder, events,
+                   [](gui::CWindow& loading, const std::vector<uint32_t>& frame)
+                   {
+                       auto* name =
+                           dynamic_cast<gui::CEditWidget*>(loading.GetWidget(StringA88("name")).get());
+                       ASSERT_NE(name, nullptr);
+                       EXPECT_TRUE(name->IsFocused());
+                       EXPECT_EQ(name->GetText(), u"Ada Lovelace");
+                       EXPECT_EQ(name->GetCaretPos(), 12);
+                       ExpectGoldenProbe(frame, "demo_name_typed", 362, 560, 300, 48);
+                   });
 }
 
 // The dumps run writes the demo font's cache beside its properties file, and the next start uses it.

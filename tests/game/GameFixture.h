@@ -16,6 +16,7 @@
 #include "graphics/resources/TextureManager.h"
 #include "graphics/resources/TexturesBlob.h"
 #include "graphics/text/FontManager.h"
+#include "gui/Cursor.h"
 #include "gui/widgets/EditWidget.h"
 #include "platform/win32/ShellPlatform.h"
 #include "sound/AudioManager.h"
@@ -92,6 +93,8 @@ protected:
         misc::anim::CClipsLoader::ResetForTests();
         misc::anim::CClip::SetLoadHiddenObjects(true);
         core::CFontManager::ResetForTests();
+        // The cursors hold images of the textures.
+        gui::CCursor::ResetForTests();
         core::CTextureManager::ResetForTests();
         core::CTexturesBlob::Instance().Release();
         gui::CEditWidget::EnableClipboard(true);
