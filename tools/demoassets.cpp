@@ -1,9 +1,9 @@
 // Paints the bundled demo's pictures from gradients and simple shapes and writes them as PNG files:
 // the attic background (1024 x 768) shown by the demo's first screen, the dust mote (16 x 16, with
-// alpha) of its particle effect, the button strip, and the edit field's box and caret.
+// alpha) of its particle effect, the button strip, the edit field's box and caret, and the four cursors.
 // The demo game's own pictures (the study, objects, widget parts...) come from DemoGamePictures.h.
 // Usage: demoassets [demo folder]   (default "demo"; writes <folder>/gfx/attic.png, mote.png,
-// button.png, edit.png, caret.png and the game's pictures)
+// button.png, edit.png, caret.png, cursor_*.png and the game's pictures)
 #include "DemoGamePictures.h"
 #include "PngFile.h"
 
@@ -377,6 +377,40 @@ bool SaveCaret(const std::string& path)
                                    });
 }
 
+// The four drawn cursors, 32 x 32 with alpha; the engine puts their middle on the mouse point, so each
+// is drawn about its centre: a ring with a dot (pointer), a filled disc (hand), an I-beam (text) and an
+// hourglass.
+bool SaveCursor(const std::string& path, int kind)
+{
+    constexpr int kSize = 32;
+    auto inside = [kind](float x, float y)
+    {
+        const float dx = x - 16, dy = y - 16, r = std::sqrt(dx * dx + dy * dy);
+        switch (kind)
+        {
+        case 0:
+            return (r > 9 && r < 12) || r < 2.5f;
+        case 1:
+            return r < 10;
+        case 2:
+            return (std::fabs(dx) < 1.5f && std::fabs(dy) < 12) ||
+                   (std::fabs(dy) > 10 && std::fabs(dy) < 13 && std::fabs(dx) < 6);
+        default:
+            return std::fabs(dy) < 13 && std::fabs(dx) < 10 && std::fabs(dx) <= std::fabs(dy) * 0.75f + 1;
+        }
+    };
+    return ko::tools::WritePngFile(path, kSize, kSize, true, 9,
+                                   [&](int y, png_byte* row)
+                                   {
+                                       for (int x = 0; x < kSize; ++x)
+                                       {
+                                           png_byte* p = &row[std::size_t(x) * 4];
+                                           const bool on = inside(float(x) + 0.5f, float(y) + 0.5f);
+                                           p[0] = 255, p[1] = 236, p[2] = 190, p[3] = on ? 240 : 0;
+                                       }
+                                   });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -411,6 +445,19 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("demoassets: wrote %s\n", mote.c_str());
+
+    const char* cursors[] = {"pointer", "hand", "text", "hourglass"};
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        const std::string cursor =
+            (folder / "gfx" / ("cursor_" + std::string(cursors[kind]) + ".png")).string();
+        if (!SaveCursor(cursor, kind))
+        {
+            std::fprintf(stderr, "demoassets: cannot write %s\n", cursor.c_str());
+            return 1;
+        }
+        std::printf("demoassets: wrote %s\n", cursor.c_str());
+    }
 
     const std::string button = (folder / "gfx" / "button.png").string();
     if (!SaveButtonStrip(button))

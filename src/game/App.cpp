@@ -1,13 +1,13 @@
 #include "game/App.h"
+#include "game/effects/GameEffects.h"
 
 #include "anim/Clip.h"
 #include "anim/ClipsLoader.h"
 #include "anim/particles/ParticleStatistics.h"
 #include "anim/particles/ParticlesLoader.h"
 #include "core/files/Files.h"
+#include "core/files/GamePack.h"
 #include "core/log/Log.h"
-#include "core/replay/Playback.h"
-#include "core/replay/Record.h"
 #include "core/app/SystemIntegration.h"
 #include "core/time/TimeManager.h"
 #include "core/settings/Settings.h"
@@ -24,12 +24,19 @@
 #include "gui/StandardWidgets.h"
 #include "gui/WidgetManager.h"
 #include "gui/widgets/EditWidget.h"
+#include "lua/Declare.h"
 #include "lua/Host.h"
 #include "platform/win32/Win32Constants.h"
 #include "sound/AudioManager.h"
 #include "sound/SoundLibrary.h"
 #include "sound/SoundsLoader.h"
 #include "sound/VideoSoundStream.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace game
 {
@@ -43,8 +50,55 @@ public:
     void CollectGarbageStep() override { ko::lua::CLua::CollectGarbageStep(); }
 };
 
+// ---- the parts of the game built beside this class ----------------------------------------------------
+// Until the game's saved state (profiles, options, records, music tracks), its Lua table and the quest
+// engine join the application, these are where they come in.
+
+namespace
+{
+// The game's and the quest engine's tables, bound after the framework's. Until the game's table is bound
+// here, the application's class is declared alone, so the scripts read the replay state.
+void BindGameTables(ko::lua::CLua& state)
+{
+    using namespace mluabind;
+    state.BeginRegistration();
+    state.RegisterNamespace(
+        DeclareNamespace("game").AddClass(Class<CApp>("CApp")
+                                              .Constant("StateNormal", int(CApp::StateNormal))
+                                              .Constant("StateRecord", int(CApp::StateRecord))
+                                              .Constant("StatePlayback", int(CApp::StatePlayback))
+                                              .Method("GetState", &CApp::GetState)
+                                              .Method("GetStateLevel", &CApp::GetStateLevel)));
+    state.EndRegistration();
+}
+
+// The saved state in the saves folder: options, profiles, the options applied, the records. Until the
+// options choose the screen mode, the game opens in a window of the virtual screen's size.
+void LoadSavedState(CApp& app, const std::u16string& savesFolder)
+{
+    app.ChangeScreenMode(false, true, 1024, 768);
+}
+
+void LoadMusicTracks() {}
+// The quest engine's widget types ("scene_widget", "objects_box_widget", "alpha_image_widget") and the
+// game's "minigame_widget".
+void RegisterGameWidgets() {}
+void LoadQuestData() {}
+// The quest image's cache, the last of the dumps run.
+bool SaveQuestDump()
+{
+    return true;
+}
+// Every frame: the music tracks; the quest engine's script threads and object fades.
+void UpdateMusicTracks() {}
+void UpdateQuestEngine() {}
+} // namespace
+
 CApp::CApp() : m_LuaCollector(new CLuaCollector)
 {
+    // The game's effect and widget types, known before any window loads.
+    RegisterGameEffects();
+    RegisterGameWidgets();
     AppServices services = GetServices();
     services.lua = m_LuaCollector.get();
     services.device = &m_DeviceService;
@@ -91,10 +145,14 @@ CApp::~CApp()
     // The shell is ours: shut down while it still exists, then let the base forget it.
     DoShutdown();
     SetSystemIntegration(nullptr);
+    RestoreStandardStreams();
 }
+
+// ---- start-up --------------------------------------------------------------------------------------
 
 bool CApp::Init()
 {
+    CLog& log = CLog::Instance();
     mluabind::CHost::SetHeapSize(10 * 1024 * 1024);
     ko::misc::anim::CClip::SetLoadHiddenObjects(false);
     m_Shell.reset(new CStandaloneApplicationWindows(false));
@@ -105,28 +163,30 @@ bool CApp::Init()
     LimitFPS(m_FpsLimit);
     if (!CApplication::Init()) return false;
 
-    if (GetDebugLevel() > DebugCheats)
+    if (GetDebugLevel() >= DebugLight)
     {
-        for (size_t i = 1; i + 1 < m_Arguments.size(); ++i)
+        RedirectStandardStreams();
+        // "game record FILE" or "game playback FILE": only these words in these places.
+        if (m_Arguments.size() > 2)
         {
-            const ReplayMode mode = m_Arguments[i] == "record"     ? ReplayRecord
-                                    : m_Arguments[i] == "playback" ? ReplayPlayback
-                                                                   : ReplayNone;
-            if (mode == ReplayNone) continue;
-            m_ReplayMode = mode;
-            m_ReplayFile = ko::Utf8ToWide(m_Arguments[i + 1]);
-            // Nobody answers a message box while a replay drives the game.
-            if (mode == ReplayPlayback) message::Supress(true);
-            break;
+            if (m_Arguments[1] == "record")
+                SetRecordMode(m_Arguments[2].c_str());
+            else if (m_Arguments[1] == "playback")
+                SetPlaybackMode(m_Arguments[2].c_str());
         }
     }
 
-    CTimeManager::Instance().AttachGroupTimer(ko::StringA24("main"));
+    m_MainTimer = CTimeManager::Instance().AttachGroupTimer(ko::StringA24("main"));
 
     for (const char* file : {"properties/constants.xml", "properties/effects.xml",
                              "properties/guitemplates.xml", "properties/gui.xml"})
+    {
+        log.Print("app", LogTrace, "CApp::Init(): GetSettings().LoadXml(L\"%s\");", file);
         GetSettings().LoadXml(file);
+        log.Print("app", LogTrace, "CApp::Init(): done");
+    }
 
+    log.Print("app", LogTrace, "CApp::Init(): Bind lua");
     ko::luaapi::InstallFrameworkLuaApi();
     ko::lua::SetBindStep(ko::lua::BindStep::Application,
                          [](ko::lua::CLua& state)
@@ -135,6 +195,10 @@ bool CApp::Init()
                          });
     m_MainLua = std::make_unique<ko::lua::CLua>("main", true);
     ko::lua::BindKO(*m_MainLua);
+    BindGameTables(*m_MainLua);
+    log.Print("app", LogTrace, "CApp::Init(): done");
+
+    ko::gui::CCursor::Instance().EnableCustomCursors(true);
 
     const std::u16string saves = AppendPath(GetAppDataFolder(), u"saves");
     if (!PathExists(saves))
@@ -144,8 +208,22 @@ bool CApp::Init()
     }
 
     GetRenderer().SetSourceResolution(1024, 768);
-    // Until the options and scripts choose a mode, the game opens in a window of the virtual screen's size.
-    ChangeScreenMode(false, true, 1024, 768);
+
+    if (CGamePack::Instance().IsFileExist("scripts/init.lua"))
+    {
+        m_MainLua->LoadScript("scripts/init.lua");
+        m_SavesDisabled = m_MainLua->CallLuaFunction<bool>("ShoudDisableSaves");
+    }
+
+    if (m_SavesDisabled)
+        ChangeScreenMode(false, true, 1024, 768);
+    else
+        LoadSavedState(*this, saves);
+
+    log.Print("app", LogTrace, "CApp::Init(): load script main.lua and run it");
+    m_MainLua->LoadScript("scripts/main.lua");
+    m_MainLua->CallLuaFunction("Init", this);
+    log.Print("app", LogTrace, "CApp::Init(): done");
 
     // The frame-rate overlay, drawn when debugging.
     const CSettingsGroup& settings = GetSettings().GetChild("settings");
@@ -167,7 +245,85 @@ bool CApp::Init()
     if (sounds.Load()) CAudioManager::Instance().LoadSounds(sounds);
     sounds.Release();
     CFontManager::Instance().Load(GetResourceDeclarations().GetRoot(), nullptr);
+    LoadMusicTracks();
+    log.Print("app", LogTrace, "CApp::Init(): done");
+
+    if (!m_SavesDisabled) LoadQuestData();
     return true;
+}
+
+void CApp::RedirectStandardStreams()
+{
+    // Opened first, so a folder that refuses the files (read-only) keeps the streams as they are; a
+    // planted link is not followed, and only the player may read what the game prints.
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    struct Stream
+    {
+        const char* file;
+        FILE* stream;
+        int fd;
+        int& saved;
+    } streams[] = {{"vx4_stdout.txt", stdout, STDOUT_FILENO, m_SavedStdout},
+                   {"vx4_stderr.txt", stderr, STDERR_FILENO, m_SavedStderr}};
+    int opened[2];
+    for (int i = 0; i < 2; ++i) opened[i] = open(streams[i].file, flags, 0600);
+    for (int i = 0; i < 2; ++i)
+    {
+        Stream& s = streams[i];
+        if (opened[i] < 0)
+        {
+            CLog::Instance().Print("app", LogWarning, "cannot open %s (%s); the stream stays as it is",
+                                   s.file, std::strerror(errno));
+            continue;
+        }
+        std::fflush(s.stream);
+        if (s.saved < 0) s.saved = fcntl(s.fd, F_DUPFD_CLOEXEC, 0);
+        if (dup2(opened[i], s.fd) < 0)
+            CLog::Instance().Print("app", LogWarning, "cannot redirect to %s (%s)", s.file,
+                                   std::strerror(errno));
+        close(opened[i]);
+    }
+}
+
+void CApp::RestoreStandardStreams()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (auto [saved, fd] :
+         {std::pair<int*, int>{&m_SavedStdout, STDOUT_FILENO}, {&m_SavedStderr, STDERR_FILENO}})
+    {
+        if (*saved < 0) continue;
+        dup2(*saved, fd);
+        close(*saved);
+        *saved = -1;
+    }
+}
+
+bool CApp::SetReplayMode(States state, const char* file)
+{
+    const size_t length = file ? std::strlen(file) : 0;
+    if (length >= ko::StringA88::Capacity)
+    {
+        // The fixed string would cut it, and the run would read or write another file.
+        CLog::Instance().Print("app", LogError,
+                               "the replay file name is longer than %u bytes; no replay runs",
+                               ko::StringA88::Capacity - 1);
+        return false;
+    }
+    m_ReplayState = state;
+    m_ReplayFile = ko::StringA88(file ? file : "");
+    return true;
+}
+
+void CApp::SetRecordMode(const char* file)
+{
+    SetReplayMode(StateRecord, file);
+}
+
+void CApp::SetPlaybackMode(const char* file)
+{
+    // Nobody answers a message box while a replay drives the game.
+    if (SetReplayMode(StatePlayback, file)) message::Supress(true);
 }
 
 bool CApp::WriteDumps(bool all)
@@ -185,39 +341,35 @@ bool CApp::WriteDumps(bool all)
             ok = ko::graphics::CParticlesLoader::Instance().SaveBindump() && ok;
         ok = ko::misc::CStringTable::Instance().SaveDumps() && ok;
         ok = CFontManager::Instance().WriteBindumps() && ok;
+        ok = SaveQuestDump() && ok;
     }
     CLog::Instance().Print("game", ok ? LogInfo : LogError,
                            ok ? "dumps written" : "writing the dumps failed");
     return ok;
 }
 
-void CApp::StartReplay()
+void CApp::StartGame()
 {
-    if (m_ReplayMode == ReplayRecord)
-    {
-        ko::replay::CRecord::Instance().Start();
-    }
-    else if (m_ReplayMode == ReplayPlayback)
-    {
-        if (!ko::replay::CPlayback::Instance().LoadEvents(m_ReplayFile))
-            CLog::Instance().Print("game", LogError, "cannot load the replay %s",
-                                   ko::WideToUtf8(m_ReplayFile).c_str());
-        ko::replay::CPlayback::Instance().Start();
-    }
+    ko::gui::CCursor::Instance().LoadCursorImages();
+    if (m_MainLua) m_MainLua->CallLuaFunction("Run");
 }
 
-void CApp::FinishReplay()
+void CApp::DoLoad()
 {
-    if (m_ReplayMode != ReplayRecord) return;
-    ko::replay::CRecord::Instance().Stop();
-    const bool saved = ko::replay::CRecord::Instance().SaveEvents(m_ReplayFile);
-    CLog::Instance().Print("game", saved ? LogInfo : LogError,
-                           saved ? "replay saved to %s" : "cannot save the replay to %s",
-                           ko::WideToUtf8(m_ReplayFile).c_str());
+    CApplication::DoLoad();
+}
+
+void CApp::OnUpdate()
+{
+    UpdateMusicTracks();
+    if (m_MainLua) m_MainLua->CheckFileChanges();
+    UpdateQuestEngine();
+    CApplication::OnUpdate();
 }
 
 void CApp::OnClose()
 {
+    if (!m_SavesDisabled && m_MainLua) m_MainLua->CallLuaFunction("quest.OnClose");
     CApplication::OnClose();
 }
 

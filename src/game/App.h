@@ -1,9 +1,11 @@
-// The game's application object: installs the window shell, paces the frame and prepares the game's
-// own start-up over the framework's application.
+// The game's application object: installs the window shell, runs the game's start-up (settings, Lua
+// state "main", the game's saved state, the scripts, every declaration), and hooks the framework's
+// per-frame, activation, close and window-message events to the game and its scripts.
 #pragma once
 
 #include "core/app/Application.h"
 #include "core/app/StandaloneApplicationWindows.h"
+#include "core/text/String.h"
 #include "lua/Lua.h"
 #include "graphics/device/GraphicsDeviceService.h"
 #include "graphics/render/ShellRenderWindow.h"
@@ -14,7 +16,8 @@
 namespace ko::core
 {
 class CTimer;
-}
+class CGroupTimer;
+} // namespace ko::core
 namespace ko::graphics
 {
 class CFont;
@@ -30,6 +33,14 @@ namespace game
 class CApp : public ko::core::CApplication
 {
 public:
+    // The replay run the command line chose; the scripts start the recorder or the player for it.
+    enum States
+    {
+        StateNormal = 0,
+        StateRecord = 1,
+        StatePlayback = 2
+    };
+
     CApp();
     ~CApp() override;
 
@@ -40,27 +51,30 @@ public:
     void OnActivate(bool active) override;
     // The GUI, then (when debugging with "show_fps" on) the frames counted in the last full second.
     void OnRender(ko::core::IRenderer& renderer) override;
+    void OnUpdate() override;
+    void DoLoad() override;
+
+    // The loading window is done: the scripts' "Run" takes the game over.
+    void StartGame();
 
     // The binary caches of the "--create-dumps" run (all) or of "--dump-textures" (textures only).
     bool WriteDumps(bool all);
 
     // The program's arguments (the program name first), read by Init.
     void SetCommandLine(std::vector<std::string> arguments) { m_Arguments = std::move(arguments); }
-    // When debugging, "record <file>" or "playback <file>" on the command line choose a replay run:
-    // the recorder or the player starts with the run, and a recording is saved when it ends.
-    enum ReplayMode
-    {
-        ReplayNone,
-        ReplayRecord,
-        ReplayPlayback
-    };
-    ReplayMode GetReplayMode() const { return m_ReplayMode; }
-    void StartReplay();
-    void FinishReplay();
+
+    // The replay run and its file. A name longer than the fixed string holds is refused (the run stays
+    // normal): cut, it would name another file.
+    void SetRecordMode(const char* file);
+    void SetPlaybackMode(const char* file);
+    States GetState() const { return m_ReplayState; }
+    const ko::StringA88& GetStateLevel() const { return m_ReplayFile; }
 
     // The folder the game runs from, recorded by the entry point.
-    void SetWorkingFolder(const std::u16string& folder) { m_WorkingFolder = folder; }
-    const std::u16string& GetWorkingFolder() const { return m_WorkingFolder; }
+    void SetWorkingDirectory(const std::u16string& folder) { m_WorkingDirectory = folder; }
+    std::u16string GetWorkingDirectory() const { return m_WorkingDirectory; }
+
+    bool AreSavesDisabled() const { return m_SavesDisabled; }
     unsigned GetFpsLimit() const { return m_FpsLimit; }
     bool IsFpsOverlayOn() const { return m_ShowFps; }
     const std::string& GetFpsFontName() const { return m_FpsFontName; }
@@ -68,19 +82,29 @@ public:
 private:
     class CLuaCollector;
 
+    bool SetReplayMode(States state, const char* file);
+    // Standard output and error go to "vx4_stdout.txt" and "vx4_stderr.txt" in the working folder.
+    void RedirectStandardStreams();
+    void RestoreStandardStreams();
+
     std::unique_ptr<ko::core::CStandaloneApplicationWindows> m_Shell;
     std::unique_ptr<CLuaCollector> m_LuaCollector;
+    ko::core::CGroupTimer* m_MainTimer = nullptr;
     std::unique_ptr<ko::lua::CLua> m_MainLua; // the state "main" the game's scripts run in
     ko::graphics::CShellRenderWindow m_RenderWindow{nullptr};
     ko::graphics::CGraphicsDeviceService m_DeviceService;
     ko::graphics::CVideoPlayback m_VideoPlayback; // the active video, paused while inactive
     ko::graphics::CFlashMovies m_FlashMovies;
     ko::sound::CAudioMediaSounds m_MediaSounds; // the declared sounds of clips and movies
-    std::u16string m_WorkingFolder;
+    std::u16string m_WorkingDirectory;
+    States m_ReplayState = StateNormal;
+    ko::StringA88 m_ReplayFile;
+    bool m_SavesDisabled = false;
     unsigned m_FpsLimit = 0;
     std::vector<std::string> m_Arguments;
-    ReplayMode m_ReplayMode = ReplayNone;
-    std::u16string m_ReplayFile;
+    // The standard streams as they were before the redirection, restored when the application goes.
+    int m_SavedStdout = -1;
+    int m_SavedStderr = -1;
 
     // The frame-rate overlay: its font is looked up on the first frame it is drawn.
     bool m_ShowFps = false;

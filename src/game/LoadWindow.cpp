@@ -1,106 +1,133 @@
 #include "game/LoadWindow.h"
 
+#include "anim/Clip.h"
+#include "anim/ClipObject.h"
 #include "core/app/Application.h"
-#include "core/files/GamePack.h"
-#include "core/settings/Settings.h"
-#include "graphics/render/Renderer.h"
-#include "gui/Widget.h"
-#include "gui/widgets/ImageWidget.h"
-#include "lua/Lua.h"
-#include "sound/AudioManager.h"
+#include "core/time/TimeManager.h"
+#include "game/App.h"
+#include "game/Branch.h"
+#include "gui/SelfHold.h"
+
+#include <algorithm>
 
 namespace game
 {
 
+using ko::graphics::Color;
+
 namespace
 {
-// The scripts the loading window's handlers live in, until the game application runs them itself.
-const char kScripts[] = "scripts/main.lua";
+// Whether a profile exists to play with; until the game's profiles join, there is none.
+bool AnyProfileExists()
+{
+    return false;
+}
 } // namespace
 
-// The loading clip as a widget, so it lies above the window's background and below its other widgets.
-class CLoadWindow::CVideoWidget : public ko::gui::CWidget
+CLoadWindow::CLoadWindow(bool replayActive)
+    : m_ReplayActive(replayActive), m_Timer(ko::core::CTimeManager::Instance().AttachTimer())
 {
-public:
-    CVideoWidget() : CWidget(ko::StringA88("loading_video"), LayerTop, 0) { AddFlags(FlagDisabled); }
-
-    void Start(const std::string& path)
-    {
-        // No options set the video volume yet: the intro plays at full volume.
-        ko::graphics::SetVideoVolume(100.0f);
-        m_Video = std::make_unique<ko::graphics::CVideoPlayer>();
-        if (!m_Video->LoadFromFile(path.c_str())) m_Video.reset();
-    }
-    void Advance()
-    {
-        if (m_Video) m_Video->Update();
-    }
-    void DoDraw(ko::graphics::CRenderer* renderer) override
-    {
-        if (!m_Video || m_Video->GetWidth() <= 0 || m_Video->GetHeight() <= 0) return;
-        // As wide as the screen, in its own proportions, in the middle.
-        const ko::misc::IntVector size = renderer->GetSourceResolution();
-        const float height = float(size.x) * float(m_Video->GetHeight()) / float(m_Video->GetWidth());
-        m_Video->Draw(*renderer, 0.f, (float(size.y) - height) / 2.f, float(size.x), height);
-    }
-    const ko::graphics::CVideoPlayer* GetVideo() const { return m_Video.get(); }
-
-private:
-    std::unique_ptr<ko::graphics::CVideoPlayer> m_Video;
-};
-
-CLoadWindow::CLoadWindow(std::string videoPath) : m_VideoPath(std::move(videoPath)) {}
+    m_Splash = new CBranch();
+    m_Splash->SetLayer(ko::gui::CWidget::LayerAlwaysOnTop);
+    AddWidget(m_Splash);
+}
 
 CLoadWindow::~CLoadWindow() = default;
 
-boost::intrusive_ptr<CLoadWindow> CLoadWindow::FromSettings(const ko::core::CSettings& settings)
+void CLoadWindow::Load(const ko::core::CSettingsGroup& element, const ko::core::CSettingsGroup& templates)
 {
-    if (ko::lua::CLua* state = ko::lua::CLua::GetLua("main"))
-        if (ko::core::CGamePack::Instance().IsFileExist(kScripts)) state->LoadScript(kScripts);
-    const ko::core::CSettingsGroup& group = settings.GetChild(ko::StringA88("settings"));
-    boost::intrusive_ptr<CLoadWindow> window(
-        new CLoadWindow(group.GetString(ko::StringA88("loading_video"))));
-    window->Load(settings.GetChildByAttribute(ko::StringA88("window"), ko::StringA88("id"), "loading", true),
-                 settings.GetChild(ko::StringA88("GUITemplates")));
-    return window;
+    CWindow::Load(element, templates);
+    // The window's own widgets stay unseen while the splash runs.
+    SetColor(Color(0, 0, 0, 0));
 }
 
-void CLoadWindow::OnOpen()
+int32_t CLoadWindow::ClipLength(const ko::misc::anim::CClip& clip)
 {
-    CWindow::OnOpen();
-    ko::core::CApplication* app = ko::core::CApplication::Instance();
-    if (!app) return;
-    const ko::core::CSettingsGroup& settings = app->GetSettings().GetChild(ko::StringA88("settings"));
-    for (const char* name : {"loading_sound", "loading_music"})
-    {
-        const std::string& id = settings.GetString(ko::StringA88(name));
-        if (!id.empty()) ko::core::CAudioManager::Instance().Play(ko::StringA88(id.c_str()));
-    }
+    int32_t length = -1;
+    for (const auto& object : clip.GetObjects())
+        if (object && object->IsVisible()) length = std::max(length, object->GetPeriodTime());
+    return length;
+}
+
+void CLoadWindow::FinishLoading()
+{
+    if (m_Finished) return;
+    m_Finished = true;
+    // "Run" replaces the main window, which may drop this one meanwhile.
+    ko::gui::CSelfHold hold(this);
+    if (auto* app = dynamic_cast<CApp*>(ko::core::CApplication::Instance())) app->StartGame();
 }
 
 void CLoadWindow::DoUpdate()
 {
-    const boost::intrusive_ptr<CLoadWindow> hold(GetRefCount() ? this : nullptr);
-    if (!m_Loaded)
-    {
-        m_Loaded = true;
-        if (ko::core::CApplication* app = ko::core::CApplication::Instance()) app->Load();
-        if (!m_VideoPath.empty())
-        {
-            m_VideoWidget = new CVideoWidget();
-            m_VideoWidget->Start(m_VideoPath);
-            AddWidget(m_VideoWidget);
-            // Just above the background, which is the bottom child.
-            if (GetBackground()) m_VideoWidget->LayInFront(*GetBackground());
-        }
-    }
-    if (m_VideoWidget) m_VideoWidget->Advance();
+    ko::gui::CSelfHold hold(this);
     CWindow::DoUpdate();
+    ko::core::CApplication* app = ko::core::CApplication::Instance();
+
+    if ((!m_Splash || m_Splash->IsFinished()) && !m_LoadStarted)
+    {
+        m_LoadStarted = true;
+        if (app) app->Load();
+        SetColor(Color(255, 255, 255, 255));
+        const WidgetList children = GetWidgets();
+        for (const ko::gui::CWidgetPtr& child : children)
+        {
+            auto* clipWidget = dynamic_cast<ko::gui::CClipWidget*>(child.get());
+            if (!clipWidget) continue;
+            ko::misc::anim::CClip& clip = clipWidget->GetClip();
+            clip.SetTime(0);
+            clip.Stop();
+            clip.Play();
+            const std::string id = clipWidget->GetId().c_str();
+            if (id == "loading_progress")
+            {
+                m_ProgressClip = clipWidget;
+                m_ProgressClipLength = ClipLength(clip);
+                clip.Stop();
+            }
+            else if (id == "loading_story")
+                m_StoryClipLength = float(ClipLength(clip));
+        }
+        if (m_Timer.Get() && ko::core::CTimeManager::Instance().IsAlive(m_Timer.Get())) m_Timer->SetTime(0);
+    }
+
+    // A clip that left the window (or died) is not driven any more.
+    if (m_ProgressClip &&
+        (m_ProgressClip->GetParentWidget() != this || (m_ProgressClip->GetFlags() & FlagDead)))
+        m_ProgressClip.reset();
+    if (m_ProgressClip && app)
+        m_ProgressClip->GetClip().SetTime(
+            ko::misc::detail::TruncToInt(float(m_ProgressClipLength) * app->GetLoadingProgress()));
+
+    if (m_Finished || !app || app->GetState() != ko::core::CApplication::StateRunning) return;
+    const bool timerAlive = m_Timer.Get() && ko::core::CTimeManager::Instance().IsAlive(m_Timer.Get());
+    const float now = timerAlive ? float(m_Timer->GetTime()) : m_StoryClipLength;
+    if (m_StoryClipLength <= now || m_ReplayActive)
+    {
+        FinishLoading();
+        return;
+    }
+    if (m_ProgressClip)
+    {
+        if (m_FadeStart < 0) m_FadeStart = now;
+        int alpha = ko::misc::detail::TruncToInt(255 - (now - m_FadeStart) * 255 / 1000);
+        if (alpha <= 0)
+        {
+            alpha = 0;
+            m_FadedOut = true;
+        }
+        Color c = m_ProgressClip->GetColor();
+        c.alpha = int16_t(alpha);
+        m_ProgressClip->SetColor(c);
+    }
 }
 
-const ko::graphics::CVideoPlayer* CLoadWindow::GetVideo() const
+bool CLoadWindow::OnMouseDown(const ko::misc::IntVector& pos, MouseButtons button, int modifiers,
+                              bool broadcast)
 {
-    return m_VideoWidget ? m_VideoWidget->GetVideo() : nullptr;
+    ko::gui::CSelfHold hold(this);
+    if (m_FadedOut && AnyProfileExists() && !m_ReplayActive) FinishLoading();
+    return CWindow::OnMouseDown(pos, button, modifiers, broadcast);
 }
 
 } // namespace game

@@ -33,6 +33,7 @@
 #include "support/AudioCapture.h"
 #include "support/SourceTree.h"
 
+#include "game/EntryPoint.h"
 #include "game/LoadWindow.h"
 #include "lua/Host.h"
 #include "lua/LuaTestSupport.h"
@@ -52,35 +53,7 @@ using namespace ko::platform;
 namespace
 {
 
-class GameAppTest : public ko::test::GameFixture
-{
-protected:
-    void Reset() override
-    {
-        core::CFrameLimiter::Instance().SetFps(0);
-        core::CAudioManager::ResetForTests();
-        misc::CStringTable::ResetForTests();
-        graphics::CParticlesLoader::ResetForTests();
-        graphics::CParticleStatistics::ResetForTests();
-        core::CGamePack::ResetForTests();
-        core::CTimeManager::ResetForTests();
-        CLog::Instance().ResetForTests();
-        replay::CPlayback::Instance().ResetForTests();
-        replay::CRecord::Instance().ResetForTests();
-        message::Supress(false);
-        misc::anim::CClipsLoader::ResetForTests();
-        misc::anim::CClip::SetLoadHiddenObjects(true);
-        core::CFontManager::ResetForTests();
-        core::CTextureManager::ResetForTests();
-        core::CTexturesBlob::Instance().Release();
-        gui::CEditWidget::EnableClipboard(true);
-    }
-
-    void WriteGameXml(const std::string& attributes)
-    {
-        folder.Write("game.xml", "<?xml version=\"1.0\"?>\n<settings " + attributes + "/>\n");
-    }
-};
+using GameAppTest = ko::test::GameAppFixture;
 
 TEST_F(GameAppTest, StartOpensTheWindowAndPreparesTheGame)
 {
@@ -197,7 +170,7 @@ TEST_F(GameAppTest, LoadingWindowRunsTheLoadingPhaseOnce)
     game::CApp app;
     ASSERT_TRUE(app.Init());
     app.SetMainWindow(core::MainWindowPtr(new game::CLoadWindow()));
-    EXPECT_EQ(app.GetState(), core::CApplication::StateStarting);
+    EXPECT_EQ(app.CApplication::GetState(), core::CApplication::StateStarting);
     for (int i = 0; i < 3; ++i) app.Tick();
     app.DoShutdown();
     CLog::Instance().SetCaptureForTests(nullptr);
@@ -205,69 +178,66 @@ TEST_F(GameAppTest, LoadingWindowRunsTheLoadingPhaseOnce)
                             [](const std::string& l)
                             { return l.find("loading complete") != std::string::npos; }),
               1);
-    EXPECT_EQ(app.GetState(), core::CApplication::StateShutDown);
+    EXPECT_EQ(app.CApplication::GetState(), core::CApplication::StateShutDown);
 }
 
-// The replay run modes of the command line, chosen only when debugging.
-struct ReplayRunCase
+// The replay words of the command line, read only when debugging and only as words 1 and 2; the
+// scripts start the recorder or the player from them.
+struct ReplayWordsCase
 {
     const char* name;
     unsigned debug;
     std::vector<std::string> arguments;
-    game::CApp::ReplayMode mode;
+    game::CApp::States state;
+    std::string file;
 };
 
-class ReplayRunTest : public GameAppTest, public ::testing::WithParamInterface<ReplayRunCase>
+class ReplayWordsTest : public GameAppTest, public ::testing::WithParamInterface<ReplayWordsCase>
 {
 };
 
-TEST_P(ReplayRunTest, CommandLineChoosesTheReplay)
+TEST_P(ReplayWordsTest, CommandLineChoosesTheReplay)
 {
-    const ReplayRunCase& c = GetParam();
+    const ReplayWordsCase& c = GetParam();
     WriteGameXml("product=\"Quest\" debug=\"" + std::to_string(c.debug) + "\"");
-    // A replay of one key press at 0 ms, for the playback cases.
-    folder.Write("in.replay",
-                 std::string("\x10\0\0\0\x01\0\0\0\0\0\0\0\x05\0\x41\0", 16) + std::string(8, '\0'));
-    bool recording = false, playing = false, boxesHidden = false;
-    {
-        game::CApp app;
-        app.SetCommandLine(c.arguments);
-        ASSERT_TRUE(app.Init());
-        EXPECT_EQ(app.GetReplayMode(), c.mode);
-        app.StartReplay();
-        recording = replay::CRecord::Instance().IsRecording();
-        playing = replay::CPlayback::Instance().IsPlaying();
-        boxesHidden = message::IsSupressed();
-        replay::CRecord::Instance().AddEvent(replay::EventKeyDown, 0, 0x42, 1u);
-        app.FinishReplay();
-        app.DoShutdown();
-    }
-    EXPECT_EQ(recording, c.mode == game::CApp::ReplayRecord);
-    EXPECT_EQ(playing, c.mode == game::CApp::ReplayPlayback);
-    EXPECT_EQ(boxesHidden, c.mode == game::CApp::ReplayPlayback);
+    std::vector<std::string> lines;
+    CLog::Instance().SetCaptureForTests([&](const std::string& line) { lines.push_back(line); });
+    game::CApp app;
+    app.SetCommandLine(c.arguments);
+    ASSERT_TRUE(app.Init());
+    CLog::Instance().SetCaptureForTests(nullptr);
+    EXPECT_EQ(app.GetState(), c.state);
+    EXPECT_EQ(std::string(app.GetStateLevel().c_str()), c.file);
+    // Nobody is there to answer message boxes while a replay plays.
+    EXPECT_EQ(message::IsSupressed(), c.state == game::CApp::StatePlayback);
+    // Nothing starts by itself: the scripts start the recorder or the player.
     EXPECT_FALSE(replay::CRecord::Instance().IsRecording());
-    // A recording run leaves its file for a playback run to read.
-    EXPECT_EQ(std::filesystem::exists(folder.Path() + "/out.replay"), c.mode == game::CApp::ReplayRecord);
-    if (c.mode == game::CApp::ReplayRecord)
-    {
-        EXPECT_TRUE(replay::CPlayback::Instance().LoadEvents(u"out.replay"));
-        EXPECT_EQ(replay::CPlayback::Instance().GetEventCount(), 1u);
-    }
-    if (c.mode == game::CApp::ReplayPlayback)
-    {
-        EXPECT_EQ(replay::CPlayback::Instance().GetEventCount(), 1u);
-    }
+    EXPECT_FALSE(replay::CPlayback::Instance().IsPlaying());
+    const bool refused = std::any_of(lines.begin(), lines.end(),
+                                     [](const std::string& l)
+                                     { return l.find("replay file name is longer") != std::string::npos; });
+    EXPECT_EQ(refused, std::string(c.name).find("Long") != std::string::npos);
+    app.DoShutdown();
 }
 
+const std::string k87(83, 'n'), k88(84, 'n'); // with ".rpl", 87 and 88 bytes
+
 INSTANTIATE_TEST_SUITE_P(
-    Modes, ReplayRunTest,
+    Words, ReplayWordsTest,
     ::testing::Values(
-        ReplayRunCase{"Record", 2, {"game", "record", "out.replay"}, game::CApp::ReplayRecord},
-        ReplayRunCase{"Playback", 3, {"game", "playback", "in.replay"}, game::CApp::ReplayPlayback},
-        ReplayRunCase{"NotWhenPlaying", 1, {"game", "record", "out.replay"}, game::CApp::ReplayNone},
-        ReplayRunCase{"NeedsAFileName", 2, {"game", "record"}, game::CApp::ReplayNone},
-        ReplayRunCase{"OtherArguments", 2, {"game", "--dump-textures"}, game::CApp::ReplayNone}),
-    [](const ::testing::TestParamInfo<ReplayRunCase>& info) { return std::string(info.param.name); });
+        ReplayWordsCase{"Record", 2, {"game", "record", "out.replay"}, game::CApp::StateRecord, "out.replay"},
+        ReplayWordsCase{
+            "Playback", 3, {"game", "playback", "in.replay", "x"}, game::CApp::StatePlayback, "in.replay"},
+        ReplayWordsCase{"NotAtDebugLevel1", 1, {"game", "record", "out.replay"}, game::CApp::StateNormal, ""},
+        ReplayWordsCase{"NeedsAFileName", 2, {"game", "record"}, game::CApp::StateNormal, ""},
+        ReplayWordsCase{
+            "OnlyAsWord1", 2, {"game", "--x", "record", "out.replay"}, game::CApp::StateNormal, ""},
+        ReplayWordsCase{"Exactly", 2, {"game", "Record", "out.replay"}, game::CApp::StateNormal, ""},
+        ReplayWordsCase{
+            "NameOf87Bytes", 2, {"game", "record", k87 + ".rpl"}, game::CApp::StateRecord, k87 + ".rpl"},
+        ReplayWordsCase{
+            "LongNameRefused", 2, {"game", "playback", k88 + ".rpl"}, game::CApp::StateNormal, ""}),
+    [](const ::testing::TestParamInfo<ReplayWordsCase>& info) { return std::string(info.param.name); });
 
 struct FpsKeyCase
 {
@@ -302,8 +272,39 @@ INSTANTIATE_TEST_SUITE_P(Keys, FpsKeyTest,
                          [](const ::testing::TestParamInfo<FpsKeyCase>& info)
                          { return std::string(info.param.name); });
 
-// The bundled demo, copied into the test's folder without its intro clip (which would cover the middle
-// of the frame; the media tests look after it), and with game.xml's debug level replaced.
+// The loading window of the game's data, made the main window as the game's run makes it; its first
+// update ends the splash (the demo has no logos) and runs the load step.
+boost::intrusive_ptr<game::CLoadWindow> OpenLoadingWindow(game::CApp& app)
+{
+    boost::intrusive_ptr<game::CLoadWindow> window(
+        new game::CLoadWindow(app.GetState() != game::CApp::StateNormal));
+    window->Load(game::FindLoadingWindow(app.GetSettings()),
+                 app.GetSettings().GetChild(StringA88("GUITemplates")));
+    app.SetMainWindow(core::MainWindowPtr(window.get()));
+    app.Tick();
+    return window;
+}
+
+// The demo's loading window run through its logos and story clip until the scripts' "Run" opened the
+// title window, whose opening effect has then ended.
+boost::intrusive_ptr<gui::CWindow> OpenTitleWindow(game::CApp& app, ko::test::ManualClock& clock)
+{
+    const boost::intrusive_ptr<game::CLoadWindow> loading = OpenLoadingWindow(app);
+    for (int i = 0; i < 100 && app.GetMainWindow().get() == loading.get(); ++i)
+    {
+        clock.Advance(400);
+        app.Tick();
+    }
+    boost::intrusive_ptr<gui::CWindow> title(dynamic_cast<gui::CWindow*>(app.GetMainWindow().get()));
+    for (int i = 0; i < 3; ++i)
+    {
+        clock.Advance(200);
+        app.Tick();
+    }
+    return title;
+}
+
+// The bundled demo, copied into the test's folder with game.xml's debug level replaced.
 void CopyDemo(const std::string& folder, const char* debug)
 {
     // This file is <source>/tests/game/AppTest.cpp.
@@ -313,9 +314,6 @@ void CopyDemo(const std::string& folder, const char* debug)
     std::ifstream in(xml);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
-    const size_t at = text.find(" loading_video=\"");
-    ASSERT_NE(at, std::string::npos);
-    text.erase(at, text.find('"', text.find('"', at) + 1) + 1 - at);
     const size_t level = text.find("debug=\"");
     ASSERT_NE(level, std::string::npos);
     text.replace(level + 7, 1, debug);
@@ -339,18 +337,17 @@ TEST_F(GameAppTest, DemoShowsItsLoadingWindowAndTheFrameCount)
         ASSERT_NE(font, nullptr);
         window = core::CStandaloneApplicationWindows::Instance()->GetHWND();
         RegisterPresentSink(window, &sink);
-        const boost::intrusive_ptr<game::CLoadWindow> loading =
-            game::CLoadWindow::FromSettings(app.GetSettings());
-        app.SetMainWindow(core::MainWindowPtr(loading.get()));
+        const boost::intrusive_ptr<gui::CWindow> loading = OpenTitleWindow(app, clock);
+        ASSERT_NE(loading, nullptr);
 
         // The window of the definitions: the attic behind a caption and a button.
-        EXPECT_EQ(std::string(loading->GetId().c_str()), "loading");
+        EXPECT_EQ(std::string(loading->GetId().c_str()), "title");
         EXPECT_EQ(loading->GetSize(), misc::FloatVector(1024, 768));
         auto* caption = dynamic_cast<gui::CLabelWidget*>(loading->GetWidget(StringA88("caption")).get());
         auto* button = dynamic_cast<gui::CButtonWidget*>(loading->GetWidget(StringA88("continue")).get());
         ASSERT_NE(caption, nullptr);
         ASSERT_NE(button, nullptr);
-        EXPECT_EQ(caption->GetText(), u"Loading...");
+        EXPECT_EQ(caption->GetText(), u"The attic of whispers");
         EXPECT_EQ(button->GetText(), u"Click to continue");
         EXPECT_EQ(button->GetOffset(), misc::FloatVector(432, 630));
         EXPECT_EQ(button->GetSize(), misc::FloatVector(160, 48));
@@ -389,7 +386,7 @@ TEST_F(GameAppTest, DemoShowsItsLoadingWindowAndTheFrameCount)
         {
             graphics::CRenderStateGuard state(renderer);
             renderer.ApplyMatrix(misc::MatrixTranslation(262, 690));
-            renderer.RenderText(font, u"Loading...", caption->GetTextRect(),
+            renderer.RenderText(font, u"The attic of whispers", caption->GetTextRect(),
                                 uint32_t(caption->GetTextFlags()), 0, white, none, none, none, -1, -1);
         }
         name->Draw(&renderer);
@@ -468,10 +465,14 @@ replay::EventRecord MouseEvent(int32_t time, uint8_t kind, const misc::FloatVect
 // loading window are recorded, played back until the replay ends, and check sees the window and the
 // last frame.
 void PlayDemoReplay(ko::test::ManualClock& clock, ko::test::TempFolder& folder,
-                    const std::function<std::vector<replay::EventRecord>(game::CLoadWindow&)>& makeEvents,
-                    const std::function<void(game::CLoadWindow&, const std::vector<uint32_t>&)>& check)
+                    const std::vector<replay::EventRecord>& events,
+                    const std::function<void(gui::CWindow&, const std::vector<uint32_t>&)>& check)
 {
     CopyDemo(folder.Path(), "2");
+    folder.WriteBytes("events.replay", replay::EncodeReplay(events));
+    // The test's own output stays in view: folders in the way keep the streams from being redirected.
+    std::filesystem::create_directory(folder / "vx4_stdout.txt");
+    std::filesystem::create_directory(folder / "vx4_stderr.txt");
     CMemoryPresentSink sink(1024, 768);
     HWND window = nullptr;
     // The sink leaves the window system however the test ends.
@@ -486,16 +487,15 @@ void PlayDemoReplay(ko::test::ManualClock& clock, ko::test::TempFolder& folder,
     game::CApp app;
     app.SetCommandLine({"game", "playback", "events.replay"});
     ASSERT_TRUE(app.Init());
-    ASSERT_EQ(app.GetReplayMode(), game::CApp::ReplayPlayback);
+    ASSERT_EQ(app.GetState(), game::CApp::StatePlayback);
     core::CFrameLimiter::Instance().SetFps(0);
     window = core::CStandaloneApplicationWindows::Instance()->GetHWND();
     RegisterPresentSink(window, &sink);
-    const boost::intrusive_ptr<game::CLoadWindow> loading =
-        game::CLoadWindow::FromSettings(app.GetSettings());
-    app.SetMainWindow(core::MainWindowPtr(loading.get()));
-    folder.WriteBytes("events.replay", replay::EncodeReplay(makeEvents(*loading)));
-    app.StartReplay();
-    for (int i = 0; i < 60 && replay::CPlayback::Instance().IsPlaying(); ++i)
+    // The demo's "Run" starts the player as the title window opens.
+    const boost::intrusive_ptr<gui::CWindow> title = OpenTitleWindow(app, clock);
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(replay::CPlayback::Instance().IsPlaying());
+    for (int i = 0; i < 100 && replay::CPlayback::Instance().IsPlaying(); ++i)
     {
         clock.Advance(20);
         app.Tick();
@@ -504,68 +504,57 @@ void PlayDemoReplay(ko::test::ManualClock& clock, ko::test::TempFolder& folder,
     EXPECT_FALSE(replay::CPlayback::Instance().IsPlaying());
     app.Tick();
     app.Render();
-    check(*loading, sink.GetFrame());
+    check(*title, sink.GetFrame());
     app.DoShutdown();
 }
 
-// A recorded click on the loading window's button reaches its script, which changes the caption, once.
+// A recorded click on the title window's button reaches its script, which changes the caption, once.
 TEST_F(GameAppTest, DemoReplayClicksTheButtonAndTheScriptAnswers)
 {
-    PlayDemoReplay(
-        clock, folder,
-        [](game::CLoadWindow& loading)
-        {
-            // A move onto the button, a press and a release, after the window has opened.
-            const misc::FloatVector at =
-                loading.GetWidget(StringA88("continue"))->GetAbsPos(true) + misc::FloatVector(80, 24);
-            return std::vector<replay::EventRecord>{MouseEvent(200, replay::EventMouseMove, at),
-                                                    MouseEvent(260, replay::EventMouseDown, at),
-                                                    MouseEvent(300, replay::EventMouseUp, at)};
-        },
-        [](game::CLoadWindow& loading, const std::vector<uint32_t>& frame)
-        {
-            auto* caption = dynamic_cast<gui::CLabelWidget*>(loading.GetWidget(StringA88("caption")).get());
-            ASSERT_NE(caption, nullptr);
-            EXPECT_EQ(caption->GetText(), u"The attic door creaks open...");
-            ko::lua::CLua* mainLua = ko::lua::CLua::GetLua("main");
-            ASSERT_NE(mainLua, nullptr);
-            EXPECT_EQ(ko::lua::test::Eval(*mainLua, "presses"), "1");
-            // The new caption, drawn: a probe of its middle.
-            ExpectGoldenProbe(frame, "demo_caption_after_click", 362, 698, 300, 24);
-        });
+    // A move onto the button's middle, a press and a release, once the title window has opened.
+    const misc::FloatVector at(432 + 80, 630 + 24);
+    PlayDemoReplay(clock, folder,
+                   {MouseEvent(1200, replay::EventMouseMove, at),
+                    MouseEvent(1260, replay::EventMouseDown, at), MouseEvent(1300, replay::EventMouseUp, at)},
+                   [](gui::CWindow& loading, const std::vector<uint32_t>& frame)
+                   {
+                       auto* caption =
+                           dynamic_cast<gui::CLabelWidget*>(loading.GetWidget(StringA88("caption")).get());
+                       ASSERT_NE(caption, nullptr);
+                       EXPECT_EQ(caption->GetText(), u"The attic door creaks open...");
+                       ko::lua::CLua* mainLua = ko::lua::CLua::GetLua("main");
+                       ASSERT_NE(mainLua, nullptr);
+                       EXPECT_EQ(ko::lua::test::Eval(*mainLua, "presses"), "1");
+                       // The new caption, drawn: a probe of its middle.
+                       ExpectGoldenProbe(frame, "demo_caption_after_click", 362, 698, 300, 24);
+                   });
 }
 
-// A recorded click on the loading window's name field and typed characters, a refused one and a
+// A recorded click on the title window's name field and typed characters, a refused one and a
 // Backspace among them: the field holds the text and shows it with its caret.
 TEST_F(GameAppTest, DemoReplayTypesIntoTheNameField)
 {
-    PlayDemoReplay(
-        clock, folder,
-        [](game::CLoadWindow& loading)
-        {
-            const misc::FloatVector at =
-                loading.GetWidget(StringA88("name"))->GetAbsPos(true) + misc::FloatVector(150, 24);
-            std::vector<replay::EventRecord> events{MouseEvent(200, replay::EventMouseMove, at),
-                                                    MouseEvent(220, replay::EventMouseDown, at),
-                                                    MouseEvent(240, replay::EventMouseUp, at)};
-            int32_t time = 300;
-            for (char16_t c : std::u16string(u"Ada!x"))
-                events.push_back(replay::EventRecord{time += 20, replay::EventChar, 0, c, 1});
-            events.push_back(
-                replay::EventRecord{time += 20, replay::EventKeyDown, 0, uint16_t(gui::KO_BACK), 1});
-            for (char16_t c : std::u16string(u" Lovelace"))
-                events.push_back(replay::EventRecord{time += 20, replay::EventChar, 0, c, 1});
-            return events;
-        },
-        [](game::CLoadWindow& loading, const std::vector<uint32_t>& frame)
-        {
-            auto* name = dynamic_cast<gui::CEditWidget*>(loading.GetWidget(StringA88("name")).get());
-            ASSERT_NE(name, nullptr);
-            EXPECT_TRUE(name->IsFocused());
-            EXPECT_EQ(name->GetText(), u"Ada Lovelace");
-            EXPECT_EQ(name->GetCaretPos(), 12);
-            ExpectGoldenProbe(frame, "demo_name_typed", 362, 560, 300, 48);
-        });
+    const misc::FloatVector at(362 + 150, 560 + 24);
+    std::vector<replay::EventRecord> events{MouseEvent(1200, replay::EventMouseMove, at),
+                                            MouseEvent(1220, replay::EventMouseDown, at),
+                                            MouseEvent(1240, replay::EventMouseUp, at)};
+    int32_t time = 1300;
+    for (char16_t c : std::u16string(u"Ada!x"))
+        events.push_back(replay::EventRecord{time += 20, replay::EventChar, 0, c, 1});
+    events.push_back(replay::EventRecord{time += 20, replay::EventKeyDown, 0, uint16_t(gui::KO_BACK), 1});
+    for (char16_t c : std::u16string(u" Lovelace"))
+        events.push_back(replay::EventRecord{time += 20, replay::EventChar, 0, c, 1});
+    PlayDemoReplay(clock, folder, events,
+                   [](gui::CWindow& loading, const std::vector<uint32_t>& frame)
+                   {
+                       auto* name =
+                           dynamic_cast<gui::CEditWidget*>(loading.GetWidget(StringA88("name")).get());
+                       ASSERT_NE(name, nullptr);
+                       EXPECT_TRUE(name->IsFocused());
+                       EXPECT_EQ(name->GetText(), u"Ada Lovelace");
+                       EXPECT_EQ(name->GetCaretPos(), 12);
+                       ExpectGoldenProbe(frame, "demo_name_typed", 362, 560, 300, 48);
+                   });
 }
 
 // The dumps run writes the demo font's cache beside its properties file, and the next start uses it.
@@ -742,37 +731,6 @@ TEST_F(GameSoundTest, DeactivationSilencesAndReactivationResumesInPlace)
     const std::vector<float> left = ko::test::Side(capture->GetSamples(), 0);
     ASSERT_GE(left.size(), 13000u);
     for (size_t i = 0; i < 13000; ++i) ASSERT_EQ(left[i], pcm[i] / 32768.0f) << i;
-    app.DoShutdown();
-}
-
-TEST_F(GameSoundTest, TheLoadingWindowPlaysItsSoundAndMusicWhenItOpens)
-{
-    WriteGameXml("product=\"Quest\" loading_sound=\"chime\" loading_music=\"wind\"");
-    folder.WriteBytes("sfx/chime.wav", ko::tools::MakeWav16(ko::test::SinePcm16(880, 22050, 4410), 22050, 1));
-    folder.WriteBytes("sfx/wind.ogg", ko::tools::EncodeOggVorbis(
-                                          ko::test::SineFloat(200, 44100, 44100, 0.3, 2), 44100, 2, 0.1f));
-    WriteSounds(
-        R"(<sound_group flags="load_on_demand"><sound id="chime" file="sfx/chime.wav"/></sound_group>)"
-        R"(<sound id="wind" file="sfx/wind.ogg" group_template="music" max_concurrent_sound_play="1" repeat="-1"/>)");
-    game::CApp app;
-    ASSERT_TRUE(app.Init());
-    core::CFrameLimiter::Instance().SetFps(0);
-    core::CAudioManager& audio = core::CAudioManager::Instance();
-    app.SetMainWindow(core::MainWindowPtr(new game::CLoadWindow()));
-    TickFor(app, 20);
-    ASSERT_EQ(audio.GetInstanceCount(), 2u);
-    const uint32_t chime = 1, wind = 2;
-    EXPECT_EQ(audio.FindInstance(chime)->GetType(), audio.FindSoundType("chime"));
-    EXPECT_EQ(audio.FindInstance(wind)->GetType(), audio.FindSoundType("wind"));
-    EXPECT_EQ(audio.GetRepeatCount(wind), -1);
-    TickFor(app, 2000);
-    // The chime has ended; the wind loops on past its length.
-    EXPECT_FALSE(audio.IsSound(chime));
-    EXPECT_TRUE(audio.IsSound(wind));
-    EXPECT_GT(
-        ko::test::PeakLevel(ko::test::Side(ko::test::ScopedCaptureOutput::Output()->GetSamples(), 0,
-                                           ko::test::ScopedCaptureOutput::Output()->GetFrameCount() - 4410)),
-        0.1f);
     app.DoShutdown();
 }
 

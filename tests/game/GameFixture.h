@@ -2,7 +2,24 @@
 // goes under it, the clock moves by hand and the game's sound goes to the capture output.
 #pragma once
 
+#include "anim/Clip.h"
+#include "anim/ClipsLoader.h"
+#include "anim/particles/ParticleStatistics.h"
+#include "anim/particles/ParticlesLoader.h"
+#include "core/app/FrameLimiter.h"
+#include "core/files/GamePack.h"
+#include "core/log/Log.h"
+#include "core/replay/Playback.h"
+#include "core/replay/Record.h"
+#include "core/text/StringTable.h"
+#include "core/time/TimeManager.h"
+#include "graphics/resources/TextureManager.h"
+#include "graphics/resources/TexturesBlob.h"
+#include "graphics/text/FontManager.h"
+#include "gui/Cursor.h"
+#include "gui/widgets/EditWidget.h"
 #include "platform/win32/ShellPlatform.h"
+#include "sound/AudioManager.h"
 #include "platform/win32/headless/HeadlessShellPlatform.h"
 #include "support/AudioCapture.h"
 #include "support/ManualClock.h"
@@ -10,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace ko::test
 {
@@ -33,6 +52,7 @@ protected:
                     new ko::platform::CHeadlessShellPlatform());
                 p->SetRuntimeFolder(folder.Path());
                 platform = p.get();
+                if (prepareShell) prepareShell(*p);
                 return std::unique_ptr<ko::platform::CShellPlatform>(std::move(p));
             });
     }
@@ -49,6 +69,41 @@ protected:
     ManualClock clock{500.0};
     ScopedCaptureOutput audio; // the game's sound goes to the capture output
     ko::platform::CHeadlessShellPlatform* platform = nullptr;
+    // Runs on each new headless shell before the game uses it (failures, messages queued ahead).
+    std::function<void(ko::platform::CHeadlessShellPlatform&)> prepareShell;
+};
+
+// The game application's tests: every singleton the game's start-up fills is cleared between them.
+class GameAppFixture : public GameFixture
+{
+protected:
+    void Reset() override
+    {
+        core::CFrameLimiter::Instance().SetFps(0);
+        core::CAudioManager::ResetForTests();
+        misc::CStringTable::ResetForTests();
+        graphics::CParticlesLoader::ResetForTests();
+        graphics::CParticleStatistics::ResetForTests();
+        core::CGamePack::ResetForTests();
+        core::CTimeManager::ResetForTests();
+        CLog::Instance().ResetForTests();
+        replay::CPlayback::Instance().ResetForTests();
+        replay::CRecord::Instance().ResetForTests();
+        message::Supress(false);
+        misc::anim::CClipsLoader::ResetForTests();
+        misc::anim::CClip::SetLoadHiddenObjects(true);
+        core::CFontManager::ResetForTests();
+        // The cursors hold images of the textures.
+        gui::CCursor::ResetForTests();
+        core::CTextureManager::ResetForTests();
+        core::CTexturesBlob::Instance().Release();
+        gui::CEditWidget::EnableClipboard(true);
+    }
+
+    void WriteGameXml(const std::string& attributes)
+    {
+        folder.Write("game.xml", "<?xml version=\"1.0\"?>\n<settings " + attributes + "/>\n");
+    }
 };
 
 } // namespace ko::test

@@ -1,9 +1,7 @@
 // The game's video and Flash wiring on the headless shell: losing activity pauses the active video and
-// every Flash movie once, regaining it resumes them; the loading window plays the loading video; a video's
-// sound reaches the capture output and is its clock; clips and movies play their declared sounds; clips
-// may outlive the sound device.
+// every Flash movie once, regaining it resumes them; a video's sound reaches the capture output and is its
+// clock; clips and movies play their declared sounds; clips may outlive the sound device.
 #include "game/App.h"
-#include "game/LoadWindow.h"
 
 #include "core/app/FrameLimiter.h"
 #include "core/files/GamePack.h"
@@ -183,42 +181,6 @@ TEST_F(GameMediaTest, LosingActivityPausesTheActiveVideoAndEveryMovieOnce)
         EXPECT_EQ(a.GetVariable(u"pause_count"), u"0");
         EXPECT_EQ(b.GetVariable(u"pause_count"), u"0");
     }
-    Finish(app);
-}
-
-TEST_F(GameMediaTest, TheLoadingWindowPlaysTheLoadingVideo)
-{
-    game::CApp app;
-    Start(app);
-    auto* window = new game::CLoadWindow("clip.ogv");
-    app.SetMainWindow(core::MainWindowPtr(window));
-    app.Tick();
-    ASSERT_NE(window->GetVideo(), nullptr);
-    EXPECT_EQ(graphics::GetVideoVolume(), 100.0f);
-    EXPECT_EQ(window->GetVideo()->GetWidth(), 64);
-    for (int i = 0; i < 5; ++i)
-    {
-        clock.Advance(40);
-        app.Tick();
-    }
-    // The widgets update before the time manager: a frame's delta reaches the video in the next frame.
-    EXPECT_FLOAT_EQ(window->GetVideo()->GetTime(), 160.0f);
-    app.Render();
-    // As wide as the screen and centred: 1024 x 512 from y = 128; the bars above and below stay black.
-    EXPECT_NE(sink.GetPixel(512, 384) & 0xFFFFFFu, 0u);
-    EXPECT_EQ(sink.GetPixel(512, 60) & 0xFFFFFFu, 0u);
-    Finish(app);
-}
-
-TEST_F(GameMediaTest, AMissingLoadingVideoLeavesTheWindowWithout)
-{
-    game::CApp app;
-    Start(app);
-    auto* window = new game::CLoadWindow("missing.ogv");
-    app.SetMainWindow(core::MainWindowPtr(window));
-    app.Tick();
-    EXPECT_EQ(window->GetVideo(), nullptr);
-    app.Render();
     Finish(app);
 }
 

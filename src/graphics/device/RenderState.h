@@ -53,6 +53,9 @@ public:
     const FloatMatrix& GetMatrix() const { return m_Matrices.Top(); }
     // Top = matrix x top: the argument acts first, in local coordinates.
     void ApplyMatrix(const FloatMatrix& matrix);
+    // Top = matrix: drawing in the space it gives whatever was applied before (virtual-screen space for
+    // the identity).
+    void SetMatrix(const FloatMatrix& matrix) { m_Matrices.Top() = matrix; }
     void PushMatrix() { m_Matrices.Push(m_Matrices.Top()); }
     void PopMatrix() { m_Matrices.Pop(); }
 

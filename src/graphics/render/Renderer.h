@@ -123,6 +123,7 @@ public:
     void SetBlendMode(int mode) { m_State->SetBlendMode(mode); }
     int GetBlendMode() const { return m_State->GetBlendMode(); }
     void ApplyMatrix(const misc::FloatMatrix& matrix) { m_State->ApplyMatrix(matrix); }
+    void SetMatrix(const misc::FloatMatrix& matrix) { m_State->SetMatrix(matrix); }
     const misc::FloatMatrix& GetMatrix() const { return m_State->GetMatrix(); }
     void SetPixelShader(CPixelShader* shader) { m_State->SetPixelShader(shader); }
     void SetClipPoly(const misc::Poly4& poly) { m_State->SetClipPoly(poly); }

@@ -1,0 +1,77 @@
+#include "game/EntryPoint.h"
+
+#include "core/log/Log.h"
+#include "core/settings/Settings.h"
+#include "core/text/String.h"
+#include "game/App.h"
+#include "game/LoadWindow.h"
+
+#include <climits>
+#include <unistd.h>
+
+namespace game
+{
+
+namespace
+{
+std::u16string CurrentDirectory()
+{
+    char path[PATH_MAX];
+    return getcwd(path, sizeof path) ? ko::Utf8ToWide(path) : std::u16string();
+}
+} // namespace
+
+const ko::core::CSettingsGroup& FindLoadingWindow(const ko::core::CSettings& settings)
+{
+    const ko::core::CSettingsGroup* element =
+        settings.GetChildByAttributeRef(ko::StringA88("window"), ko::StringA88("id"), "loading", true);
+    if (element) return *element;
+    // Else the screen stays black with nothing to say why.
+    CLog::Instance().Print(
+        "game", LogError,
+        "properties/gui.xml has no element \"window\" with the id \"loading\"; the loading "
+        "window is empty");
+    return ko::core::CSettingsGroup::Empty();
+}
+
+RunMode ChooseRunMode(const std::vector<std::string>& arguments)
+{
+    std::string line;
+    for (size_t i = 1; i < arguments.size(); ++i) line += (i > 1 ? " " : "") + arguments[i];
+    if (line.find("--create-dumps") != std::string::npos) return RunMode::CreateDumps;
+    if (line.find("--dump-textures") != std::string::npos) return RunMode::DumpTextures;
+    return RunMode::Game;
+}
+
+int RunApplication(const std::vector<std::string>& arguments)
+{
+    CApp app;
+    app.SetWorkingDirectory(CurrentDirectory());
+    app.SetCommandLine(arguments);
+    if (app.Init())
+    {
+        switch (ChooseRunMode(arguments))
+        {
+        case RunMode::CreateDumps:
+            app.WriteDumps(true);
+            break;
+        case RunMode::DumpTextures:
+            app.WriteDumps(false);
+            break;
+        case RunMode::Game:
+        {
+            const boost::intrusive_ptr<CLoadWindow> window(
+                new CLoadWindow(app.GetState() != CApp::StateNormal));
+            window->Load(FindLoadingWindow(app.GetSettings()),
+                         app.GetSettings().GetChild(ko::StringA88("GUITemplates")));
+            app.SetMainWindow(ko::core::MainWindowPtr(window.get()));
+            app.Run();
+            break;
+        }
+        }
+    }
+    app.DoShutdown();
+    return 0;
+}
+
+} // namespace game

@@ -1,0 +1,67 @@
+#include "game/effects/EffectSettings.h"
+
+#include "core/app/Application.h"
+#include "core/settings/Settings.h"
+#include "core/time/TimeManager.h"
+
+namespace game
+{
+
+using ko::core::CSettingsGroup;
+
+namespace
+{
+const CSettingsGroup* RootChild(const char* name)
+{
+    ko::core::CApplication* app = ko::core::CApplication::Instance();
+    return app ? app->GetSettings().GetChildRef(ko::StringA88(name)) : nullptr;
+}
+
+const CSettingsGroup& UpDownGroup()
+{
+    const CSettingsGroup* constants = RootChild("Constants");
+    return constants ? constants->GetChild(ko::StringA88("up_down_effects")) : CSettingsGroup::Empty();
+}
+} // namespace
+
+float EffectNow()
+{
+    return float(ko::core::CTimeManager::Instance().GetTime());
+}
+
+const CSettingsGroup* FindEffectEntry(const char* name)
+{
+    const CSettingsGroup* effects = RootChild("Effects");
+    return effects
+               ? effects->GetChildByAttributeRef(ko::StringA88("gui_effect"), ko::StringA88("id"), name, true)
+               : nullptr;
+}
+
+UpDownConstants& UpDownConstants::Get()
+{
+    static UpDownConstants constants;
+    return constants;
+}
+
+void UpDownConstants::LoadDropConstants()
+{
+    if (dropTime >= 0) return;
+    const CSettingsGroup& group = UpDownGroup();
+    group.ReadFloat(ko::StringA88("drop_time"), dropTime);
+    group.ReadFloat(ko::StringA88("sin_time"), sinTime);
+    group.ReadFloat(ko::StringA88("sin_height"), sinHeight);
+    group.ReadFloat(ko::StringA88("sin_koef"), sinKoef);
+}
+
+void UpDownConstants::LoadGoUpTime()
+{
+    if (goUpTime >= 0) return;
+    UpDownGroup().ReadFloat(ko::StringA88("go_up_time"), goUpTime);
+}
+
+void UpDownConstants::ResetForTests()
+{
+    Get() = UpDownConstants();
+}
+
+} // namespace game

@@ -1,0 +1,36 @@
+// What the game's window effects read: the application time, their entries in the settings group
+// "Effects" and the process-wide constants of the drop and go-up effects.
+#pragma once
+
+namespace ko::core
+{
+class CSettingsGroup;
+}
+
+namespace game
+{
+
+// The time manager's current time, ms.
+float EffectNow();
+
+// The first "gui_effect" below the group "Effects" whose "id" is name; null when there is none.
+const ko::core::CSettingsGroup* FindEffectEntry(const char* name);
+
+// The constants of "Constants/up_down_effects": each is read, when present, by the first effect that
+// needs it while it still holds its start value (negative for the two times).
+struct UpDownConstants
+{
+    float dropTime = -900.0f; // D
+    float sinTime = 2070.0f;  // S
+    float sinHeight = 18.0f;  // A
+    float sinKoef = 5.0f;     // K
+    float goUpTime = -1.0f;   // G
+
+    static UpDownConstants& Get();
+    void LoadDropConstants();
+    void LoadGoUpTime();
+    // Tests only: back to the start values.
+    static void ResetForTests();
+};
+
+} // namespace game

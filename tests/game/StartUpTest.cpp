@@ -1,0 +1,318 @@
+// The game's entry and start-up: the run mode chosen from the command line, the start-up's steps and
+// log lines in their order, the scripts' start-up and close calls, the standard streams' redirection.
+#include "game/App.h"
+#include "game/EntryPoint.h"
+
+#include "GameFixture.h"
+#include "lua/LuaTestSupport.h"
+#include "platform/win32/Win32Constants.h"
+#include "support/SourceTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ko;
+using namespace ko::platform;
+
+namespace
+{
+
+// ---- run modes -------------------------------------------------------------------------------------
+
+struct RunModeCase
+{
+    std::vector<std::string> arguments;
+    game::RunMode mode;
+};
+
+TEST(RunModeTest, OptionsAreFoundAnywhereInTheJoinedArgumentsCreateDumpsFirst)
+{
+    const RunModeCase cases[] = {
+        {{"game"}, game::RunMode::Game},
+        {{}, game::RunMode::Game},
+        {{"game", "--create-dumps"}, game::RunMode::CreateDumps},
+        {{"game", "--dump-textures"}, game::RunMode::DumpTextures},
+        {{"game", "--dump-textures", "--create-dumps"}, game::RunMode::CreateDumps},
+        {{"game", "x--dump-texturesy"}, game::RunMode::DumpTextures},
+        {{"game", "record", "a--create-dumps.rpl"}, game::RunMode::CreateDumps},
+        // Joined by blanks, so options never form across two arguments...
+        {{"game", "--create", "-dumps"}, game::RunMode::Game},
+        // ...but one argument holding a blank counts as it stands.
+        {{"game", "a --dump-textures"}, game::RunMode::DumpTextures},
+        // The program's own name is not searched.
+        {{"/opt/--create-dumps/game"}, game::RunMode::Game},
+        {{"game", "--Create-Dumps"}, game::RunMode::Game},
+    };
+    for (const RunModeCase& c : cases)
+    {
+        std::string line;
+        for (const std::string& a : c.arguments) line += "[" + a + "]";
+        EXPECT_EQ(game::ChooseRunMode(c.arguments), c.mode) << line;
+    }
+}
+
+// ---- start-up --------------------------------------------------------------------------------------
+
+// Each script call the start-up makes is noted in the log (channel "script"), among the start-up's own
+// lines.
+const char kNotingMain[] = R"(
+ko.diag.LogA('script', 0, 'main.lua runs')
+function Init(app) ko.diag.LogA('script', 0, 'Init ' .. tostring(app ~= nil)) end
+function Run() ko.diag.LogA('script', 0, 'Run') end
+quest = { OnClose = function() ko.diag.LogA('script', 0, 'quest.OnClose') end }
+)";
+
+class GameStartTest : public ko::test::GameAppFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameAppFixture::SetUp();
+        CLog::Instance().SetCaptureForTests(
+            [this](const std::string& line)
+            {
+                if (line.rfind("[app][0]: CApp::Init()", 0) == 0 || line.rfind("[script]", 0) == 0)
+                    noted.push_back(line.substr(line.find(": ") + 2));
+                lines.push_back(line);
+            });
+    }
+    void TearDown() override
+    {
+        CLog::Instance().SetCaptureForTests(nullptr);
+        GameAppFixture::TearDown();
+    }
+
+    bool Logged(const std::string& text) const
+    {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    }
+    size_t CountNoted(const std::string& text) const { return std::count(noted.begin(), noted.end(), text); }
+
+    std::vector<std::string> noted; // the start-up's lines and the scripts' notes
+    std::vector<std::string> lines; // every line
+};
+
+TEST_F(GameStartTest, StartUpRunsItsStepsInOrder)
+{
+    WriteGameXml("company=\"Maker\" product=\"Quest\"");
+    folder.Write("scripts/init.lua", "ko.diag.LogA('script', 0, 'init.lua runs')\n"
+                                     "function ShoudDisableSaves() ko.diag.LogA('script', 0, "
+                                     "'ShoudDisableSaves') return false end\n");
+    folder.Write("scripts/main.lua", kNotingMain);
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    const std::vector<std::string> expected = {
+        "CApp::Init(): GetSettings().LoadXml(L\"properties/constants.xml\");",
+        "CApp::Init(): done",
+        "CApp::Init(): GetSettings().LoadXml(L\"properties/effects.xml\");",
+        "CApp::Init(): done",
+        "CApp::Init(): GetSettings().LoadXml(L\"properties/guitemplates.xml\");",
+        "CApp::Init(): done",
+        "CApp::Init(): GetSettings().LoadXml(L\"properties/gui.xml\");",
+        "CApp::Init(): done",
+        "CApp::Init(): Bind lua",
+        "CApp::Init(): done",
+        "init.lua runs",
+        "ShoudDisableSaves",
+        "CApp::Init(): load script main.lua and run it",
+        "main.lua runs",
+        "Init true",
+        "CApp::Init(): done",
+        "CApp::Init(): done", // the declarations
+    };
+    EXPECT_EQ(noted, expected);
+    EXPECT_FALSE(app.AreSavesDisabled());
+
+    // The loading window's hand-over runs the scripts' "Run"; the close runs "quest.OnClose".
+    noted.clear();
+    app.StartGame();
+    platform->SendMessage(core::CStandaloneApplicationWindows::Instance()->GetHWND(), WM_CLOSE);
+    EXPECT_EQ(noted, (std::vector<std::string>{"Run", "quest.OnClose"}));
+    app.DoShutdown();
+
+    // The saves folder is the player's alone.
+    struct stat st;
+    ASSERT_EQ(stat((folder.Path() + "/data/Maker/Quest/saves").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// "ShoudDisableSaves" of "init.lua" (absent: saves stay on) decides whether the close reaches the
+// scripts; with saves off the game opens in a 1024 x 768 window.
+TEST_F(GameStartTest, InitScriptMayDisableSaves)
+{
+    struct Case
+    {
+        const char* name;
+        const char* init; // nullptr: no "init.lua"
+        bool disabled;
+    } cases[] = {
+        {"Disabled", "function ShoudDisableSaves() return true end", true},
+        {"Enabled", "function ShoudDisableSaves() return false end", false},
+        {"NoInitScript", nullptr, false},
+        {"NoFunction", "x = 1", false},
+        {"FailingCall", "function ShoudDisableSaves() error('no') end", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        noted.clear();
+        WriteGameXml("product=\"Quest\"");
+        std::filesystem::remove(folder / "scripts/init.lua");
+        if (c.init) folder.Write("scripts/init.lua", c.init);
+        folder.Write("scripts/main.lua", kNotingMain);
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        EXPECT_EQ(app.AreSavesDisabled(), c.disabled);
+        misc::IntRect client;
+        core::CStandaloneApplicationWindows::Instance()->GetClientRect(client);
+        EXPECT_EQ(client.width, 1024);
+        EXPECT_EQ(client.height, 768);
+        platform->SendMessage(core::CStandaloneApplicationWindows::Instance()->GetHWND(), WM_CLOSE);
+        EXPECT_EQ(CountNoted("quest.OnClose"), c.disabled ? 0u : 1u);
+        app.DoShutdown();
+    }
+}
+
+// A refused framework start (here the window class cannot be registered) loads no settings and runs no
+// script; the run still shuts down and ends with 0.
+TEST_F(GameStartTest, RefusedStartRunsNoModeAndEndsWithZero)
+{
+    WriteGameXml("product=\"Quest\"");
+    folder.Write("scripts/main.lua", kNotingMain);
+    prepareShell = [](CHeadlessShellPlatform& shell) { shell.SetFailing("RegisterClass", true); };
+    EXPECT_EQ(game::RunApplication({"game", "--create-dumps"}), 0);
+    EXPECT_TRUE(noted.empty());
+    EXPECT_FALSE(Logged("dumps written"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "properties/resources.bindump"));
+}
+
+// The ordinary run opens the loading window (here without logos or clips, so it hands over at once) and
+// runs the loop until the scripts stop the game.
+TEST_F(GameStartTest, OrdinaryRunLoopsUntilStopped)
+{
+    WriteGameXml("product=\"Quest\"");
+    folder.Write("scripts/main.lua", std::string(kNotingMain) + "function Run() ko.diag.LogA('script', 0, "
+                                                                "'Run') ko.core.g_Application.Stop() end\n");
+    EXPECT_EQ(game::RunApplication({"game"}), 0);
+    EXPECT_EQ(CountNoted("Init true"), 1u);
+    EXPECT_EQ(CountNoted("Run"), 1u);
+    EXPECT_EQ(CountNoted("quest.OnClose"), 1u);
+}
+
+// The dumps run writes every cache the demo's declarations give and ends without a loop; the next start
+// reads the caches.
+TEST_F(GameStartTest, CreateDumpsWritesEveryCacheAndTheNextStartReadsThem)
+{
+    std::filesystem::copy(ko::test::DemoFolder(), folder.Path(), std::filesystem::copy_options::recursive);
+    folder.Write("scripts/main.lua", kNotingMain);
+    std::filesystem::remove(folder / "scripts/init.lua");
+    const char* caches[] = {"properties/resources.bindump", "properties/sounds.bindump",
+                            "properties/clips.bindump",     "properties/particles.bindump",
+                            "strings.xml.bin_utf16le",      "fonts/default.xml.bindump"};
+    for (const char* cache : caches) std::filesystem::remove(folder / cache);
+    EXPECT_EQ(game::RunApplication({"game", "--create-dumps"}), 0);
+    EXPECT_EQ(CountNoted("Init true"), 1u);
+    EXPECT_EQ(CountNoted("Run"), 0u);
+    EXPECT_FALSE(Logged("loading..."));
+    for (const char* cache : caches) EXPECT_TRUE(std::filesystem::is_regular_file(folder / cache)) << cache;
+
+    // The second start: the declarations come from the caches alone.
+    Reset();
+    for (const char* xml : {"properties/resources.xml", "properties/sounds.xml", "properties/clips.xml",
+                            "properties/particle.xml", "fonts/default.xml"})
+        std::filesystem::remove(folder / xml);
+    std::filesystem::remove_all(folder / "clips");
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    EXPECT_FALSE(graphics::CParticlesLoader::Instance().IsOwned());
+    EXPECT_FALSE(misc::anim::CClipsLoader::Instance().IsCompiled());
+    EXPECT_NE(core::CFontManager::Instance().GetItem("default"), nullptr);
+    EXPECT_NE(core::CTextureManager::Instance().GetItem("attic_background"), nullptr);
+    EXPECT_NE(core::CAudioManager::Instance().FindSoundType("wind"), nullptr);
+    app.DoShutdown();
+}
+
+// The texture cache alone.
+TEST_F(GameStartTest, DumpTexturesWritesTheTextureCacheOnly)
+{
+    std::filesystem::copy(ko::test::DemoFolder(), folder.Path(), std::filesystem::copy_options::recursive);
+    folder.Write("scripts/main.lua", kNotingMain);
+    std::filesystem::remove(folder / "properties/resources.bindump");
+    std::filesystem::remove(folder / "properties/sounds.bindump");
+    EXPECT_EQ(game::RunApplication({"game", "--dump-textures"}), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "properties/resources.bindump"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "properties/sounds.bindump"));
+    EXPECT_EQ(CountNoted("Run"), 0u);
+}
+
+// ---- the standard streams --------------------------------------------------------------------------
+
+// The identity of what a descriptor refers to.
+std::pair<dev_t, ino_t> Identity(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 ? std::make_pair(st.st_dev, st.st_ino) : std::make_pair(dev_t(0), ino_t(0));
+}
+
+// From debug level 2 on, what the game prints goes to "vx4_stdout.txt" and "vx4_stderr.txt" (the
+// player's alone) while it runs; the streams come back when it ends.
+TEST_F(GameStartTest, DebuggingSendsTheStandardStreamsToFiles)
+{
+    for (unsigned debug : {1u, 2u})
+    {
+        SCOPED_TRACE(debug);
+        Reset();
+        std::filesystem::remove(folder / "vx4_stdout.txt");
+        std::filesystem::remove(folder / "vx4_stderr.txt");
+        WriteGameXml("product=\"Quest\" debug=\"" + std::to_string(debug) + "\"");
+        folder.Write("scripts/main.lua", "print('printed by main.lua') io.stderr:write('an error line')");
+        const auto out = Identity(STDOUT_FILENO), err = Identity(STDERR_FILENO);
+        {
+            game::CApp app;
+            ASSERT_TRUE(app.Init());
+            EXPECT_EQ(Identity(STDOUT_FILENO) == out, debug < 2);
+            app.DoShutdown();
+        }
+        EXPECT_EQ(Identity(STDOUT_FILENO), out);
+        EXPECT_EQ(Identity(STDERR_FILENO), err);
+        if (debug < 2)
+        {
+            EXPECT_FALSE(std::filesystem::exists(folder / "vx4_stdout.txt"));
+            continue;
+        }
+        EXPECT_EQ(ko::test::ReadWholeFile(folder / "vx4_stdout.txt"), "printed by main.lua\n");
+        EXPECT_EQ(ko::test::ReadWholeFile(folder / "vx4_stderr.txt"), "an error line");
+        struct stat st;
+        ASSERT_EQ(stat((folder / "vx4_stdout.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
+// A name that cannot be opened as a new file (a folder, a planted link) keeps that stream as it is,
+// logged; the other stream is still redirected.
+TEST_F(GameStartTest, StreamsThatCannotBeRedirectedStay)
+{
+    WriteGameXml("product=\"Quest\" debug=\"2\"");
+    folder.Write("outside.txt", "keep");
+    std::filesystem::create_symlink(folder / "outside.txt", folder / "vx4_stdout.txt");
+    std::filesystem::create_directory(folder / "vx4_stderr.txt");
+    const auto out = Identity(STDOUT_FILENO), err = Identity(STDERR_FILENO);
+    {
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        EXPECT_EQ(Identity(STDOUT_FILENO), out);
+        EXPECT_EQ(Identity(STDERR_FILENO), err);
+        app.DoShutdown();
+    }
+    EXPECT_EQ(ko::test::ReadWholeFile(folder / "outside.txt"), "keep");
+    EXPECT_TRUE(Logged("cannot open vx4_stdout.txt"));
+    EXPECT_TRUE(Logged("cannot open vx4_stderr.txt"));
+}
+
+} // namespace
