@@ -1,6 +1,8 @@
 // The mini-game widget: its handlers by group and name in its Lua state, their answers (nothing
 // returned is "not handled", without a report), the preferred size, forwarded actions, the load
 // handler, a state that goes away, and the table kominigames.
+#include "ApiManifest.h"
+
 #include "game/minigames/MiniGamesLuaApi.h"
 #include "game/minigames/MiniGameWidget.h"
 
@@ -172,6 +174,18 @@ TEST_F(MiniGameWidgetTest, MainLuaIsTheLevelStateWhenRead)
     m_Lua.reset();
     EXPECT_EQ(Eval(main, "kominigames.g_MainLua"), "nil");
     EXPECT_EQ(Eval(main, "kominigames.CMiniGameWidget('w').GetGameResult()"), "0");
+}
+
+TEST_F(MiniGameWidgetTest, TheTableEqualsItsManifest)
+{
+    EXPECT_EQ(CompareWithManifest(*m_Lua, "kominigames"), "");
+    lua::CLua main("main", false);
+    lua::BindKO(main);
+    kominigames::BindMiniGames(main);
+    EXPECT_EQ(CompareWithManifest(main, "kominigames"), "");
+    // Without a level state g_MainLua reads as nil, and the listing shows it is gone.
+    m_Lua.reset();
+    EXPECT_EQ(CompareWithManifest(main, "kominigames"), "missing: const g_MainLua = CLua view\n");
 }
 
 } // namespace
