@@ -50,6 +50,15 @@ local function fixture()
 end
 local function hall() return fixture().GetLevelById(ko.StringA88('hall')) end
 local function scene() return hall().GetSceneById(ko.StringA88('hall')) end
+local function key() return scene().FindObjectById(ko.StringA88('key'), true, true) end
+local function door() return __cast(scene().FindObjectById(ko.StringA88('door'), true, true), 'qe.CSceneGroup') end
+local function area() return __cast(scene().IsContentArea(ko.StringA88('exit')), 'qe.CArea') end
+local function box()
+    local b = qe.CObjectsBox()
+    b.InsertObject(qe.CBaseSceneObjectPtrT(key()), nil)
+    b.InsertObject(qe.CBaseSceneObjectPtrT(door()), nil)
+    return b
+end
 return {
     CEffectsList = function() return qe.g_EffectsList.Instance() end,
     CLuaThreadManager = function() return qe.g_LuaThreadManager.Instance() end,
@@ -58,16 +67,47 @@ return {
     CScene = scene,
     CQuest = fixture,
     CTreeNode = scene,
-    CBaseSceneObject = function() return scene().FindObjectById(ko.StringA88('key'), true, true) end,
+    CBaseSceneObject = key,
     CSceneObject = function() return __cast(scene().FindObjectById(ko.StringA88('key'), true, true), 'qe.CSceneObject') end,
     CObject = function() return __cast(scene().FindObjectById(ko.StringA88('key'), true, true), 'qe.CObject') end,
-    CSceneGroup = function()
-        return __cast(scene().FindObjectById(ko.StringA88('door'), true, true), 'qe.CSceneGroup')
-    end,
-    CArea = function() return __cast(scene().IsContentArea(ko.StringA88('exit')), 'qe.CArea') end,
+    CSceneGroup = door,
+    CArea = area,
     CClip = function() local c = ko.misc.anim.CClip(); c.Load('fx'); return c end,
     CRenderer = function() return ko.core.g_Application.GetRenderer() end,
     CLua = function() return ko.lua.CLua.GetLua('main') end,
+    CAreaPoint = function() return qe.CAreaPoint(ko.misc.FloatVector(1, 2)) end,
+    BoxItem = function() return box().GetObject(0) end,
+    CObjectsBox = box,
+    CObjectsBoxWidget = function() local w = qe.CObjectsBoxWidget(); w.SetObjectsBox(box()); return w end,
+    CSceneWidget = function() local w = qe.CSceneWidget('t', true, nil); w.SetScene(scene()); return w end,
+    CAlphaImageWidget = function() return qe.CAlphaImageWidget(ko.StringA88('pic'), ko.StringA88('w'), 0, 0) end,
+    ['CScene.ObjectIteratorT'] = function() return scene().GetObjects() end,
+    ['CScene.ConstObjectIteratorT'] = function() return __const(scene()).GetChilds() end,
+    ['CLevel.SceneIteratorT'] = function() return hall().GetScenes() end,
+    ['CLevel.ConstSceneIteratorT'] = function() return __const(hall()).GetScenes() end,
+    ['CQuest.LevelIteratorT'] = function() return fixture().GetLevels() end,
+    ['CQuest.ConstLevelIteratorT'] = function() return __const(fixture()).GetLevels() end,
+    ['CArea.PointIteratorT'] = function() return area().GetPoints() end,
+    ['CArea.ConstPointIteratorT'] = function() return __const(area()).GetPoints() end,
+    ['CSceneGroup.GroupChildIteratorT'] = function() return door().GetChilds() end,
+    ['CSceneGroup.ConstGroupChildIteratorT'] = function() return __const(door()).GetChilds() end,
+    ['CObjectsBox.ObjectsListIteratorT'] = function() return box().GetObjects() end,
+    ['CObjectsBox.ConstObjectsListIteratorT'] = function() return __const(box()).GetObjects() end,
+    CAlphaEffectPtrT = function() return qe.CAlphaEffectPtrT(qe.CAlphaEffect(key(), true, false, 1, nil)) end,
+    CAlphaImageWidgetPtrT = function()
+        return qe.CAlphaImageWidgetPtrT(qe.CAlphaImageWidget(ko.StringA88('pic'), ko.StringA88('w'), 0, 0))
+    end,
+    CAreaPointPtrT = function() return qe.CAreaPointPtrT(qe.CAreaPoint(ko.misc.FloatVector(1, 2))) end,
+    CBaseEffectPtrT = function() return qe.CBaseEffectPtrT(qe.CBaseEffect()) end,
+    CBaseSceneObjectPtrT = function() return qe.CBaseSceneObjectPtrT(key()) end,
+    CCursorPtrT = function() return qe.CCursorPtrT(qe.CCursor()) end,
+    CLevelPtrT = function() return qe.CLevelPtrT(hall()) end,
+    CObjectsBoxPtrT = function() return qe.CObjectsBoxPtrT(box()) end,
+    CObjectsBoxWidgetPtrT = function() return qe.CObjectsBoxWidgetPtrT(qe.CObjectsBoxWidget()) end,
+    CSceneGroupPtrT = function() return qe.CSceneGroupPtrT(door()) end,
+    CSceneObjectPtrT = function() return qe.CSceneObjectPtrT(qe.CImageObject()) end,
+    CScenePtrT = function() return qe.CScenePtrT(scene()) end,
+    CSceneWidgetPtrT = function() return qe.CSceneWidgetPtrT(qe.CSceneWidget()) end,
 }
 )";
 
@@ -81,6 +121,7 @@ TEST_F(QuestLuaTest, SweepCallsEveryMemberWithHostileArguments)
     for (const std::string& p : result.problems) problems += p + "\n";
     EXPECT_EQ(problems, "");
     EXPECT_GT(result.calls, 500);
+    EXPECT_EQ(result.unsampled, std::vector<std::string>());
     lua_gc(m_Lua->GetState(), LUA_GCCOLLECT, 0);
 }
 
