@@ -109,8 +109,10 @@ std::string ValueText(lua_State* L, int index)
 class Lister
 {
 public:
-    Lister(CHost& host, const std::string& table, const std::vector<std::string>& skip)
-        : m_Host(host), L(host.GetState()), m_Table(table), m_Skip(skip.begin(), skip.end())
+    Lister(CHost& host, const std::string& table, const std::vector<std::string>& skip,
+           const std::vector<std::string>& lookups)
+        : m_Host(host), L(host.GetState()), m_Table(table), m_Skip(skip.begin(), skip.end()),
+          m_Lookups(lookups)
     {
         m_Globals = table == "_G";
         m_Prefix = m_Globals ? "" : table + ".";
@@ -150,6 +152,7 @@ public:
             WalkTable(lua_gettop(L), "", false, extra, 0);
             std::sort(extra.begin(), extra.end());
             m_Lines.insert(m_Lines.end(), extra.begin(), extra.end());
+            ListLookups(lua_gettop(L));
         }
         lua_settop(L, top);
         return m_Lines;
@@ -168,6 +171,20 @@ private:
         rel = fullName.substr(m_Prefix.size());
         const std::string first = rel.substr(0, rel.find('.'));
         return rel.find('.') == std::string::npos || m_Skip.count(first) == 0;
+    }
+
+    // Values the table answers through its metatable only.
+    void ListLookups(int index)
+    {
+        for (const std::string& name : m_Lookups)
+        {
+            lua_getfield(L, index, name.c_str());
+            lua_pushstring(L, name.c_str());
+            lua_rawget(L, index);
+            if (lua_isnil(L, -1) && !lua_isnil(L, -2))
+                m_Lines.push_back("const " + name + " = " + ValueText(L, -2));
+            lua_pop(L, 2);
+        }
     }
 
     std::string GlobalValue(const std::string& fullName)
@@ -266,6 +283,7 @@ private:
     std::string m_Prefix;
     bool m_Globals = false;
     std::set<std::string> m_Skip;
+    std::vector<std::string> m_Lookups;
     std::set<std::string> m_Seen;
     std::vector<std::string> m_Lines;
 };
@@ -273,9 +291,10 @@ private:
 } // namespace
 
 std::vector<std::string> ListApi(mluabind::CHost& host, const std::string& table,
-                                 const std::vector<std::string>& skip)
+                                 const std::vector<std::string>& skip,
+                                 const std::vector<std::string>& lookups)
 {
-    return Lister(host, table, skip).Run();
+    return Lister(host, table, skip, lookups).Run();
 }
 
 } // namespace ko::lua

@@ -16,8 +16,10 @@ namespace ko::lua
 
 // table: a dotted table name ("ko.core", "std"), or "_G" for the globals registered at the top level.
 // Items under a sub-table named in skip (relative to table: "anim") are left out. Empty when the table
-// does not exist.
+// does not exist. Names in lookups that the table does not hold but its metatable's __index answers
+// are listed last as constants, with the value read now.
 std::vector<std::string> ListApi(mluabind::CHost& host, const std::string& table,
-                                 const std::vector<std::string>& skip = {});
+                                 const std::vector<std::string>& skip = {},
+                                 const std::vector<std::string>& lookups = {});
 
 } // namespace ko::lua

@@ -1,6 +1,9 @@
 // The mini-game widget: its handlers by group and name in its Lua state, their answers (nothing
 // returned is "not handled", without a report), the preferred size, forwarded actions, the load
 // handler, a state that goes away, and the table kominigames.
+#include "ApiManifest.h"
+#include "ApiSweep.h"
+
 #include "game/minigames/MiniGamesLuaApi.h"
 #include "game/minigames/MiniGameWidget.h"
 
@@ -172,6 +175,47 @@ TEST_F(MiniGameWidgetTest, MainLuaIsTheLevelStateWhenRead)
     m_Lua.reset();
     EXPECT_EQ(Eval(main, "kominigames.g_MainLua"), "nil");
     EXPECT_EQ(Eval(main, "kominigames.CMiniGameWidget('w').GetGameResult()"), "0");
+}
+
+TEST_F(MiniGameWidgetTest, TheTableEqualsItsManifest)
+{
+    EXPECT_EQ(CompareWithManifest(*m_Lua, "kominigames"), "");
+    lua::CLua main("main", false);
+    lua::BindKO(main);
+    kominigames::BindMiniGames(main);
+    EXPECT_EQ(CompareWithManifest(main, "kominigames"), "");
+    // Without a level state g_MainLua reads as nil, and the listing shows it is gone.
+    m_Lua.reset();
+    EXPECT_EQ(CompareWithManifest(main, "kominigames"), "missing: const g_MainLua = CLua view\n");
+}
+
+TEST_F(MiniGameWidgetTest, SweepCallsEveryMemberWithHostileArguments)
+{
+    SweepOptions options;
+    // A widget whose handlers exist in this state.
+    options.samples = R"(
+        local function widget()
+            local w = kominigames.CMiniGameWidget('w')
+            w.SetGroupScriptName('g.')
+            w.SetOnMouseDownScriptName('Down')
+            w.SetOnUpdateScriptName('Update')
+            w.SetOnPreferredSizeScriptName('Size')
+            w.SetOnChildActionScriptName('Action')
+            w.SetOnLoadScriptName('loaded', 'qe_level')
+            return w
+        end
+        return {
+            CMiniGameWidget = widget,
+            CMiniGameWidgetPtrT = function() return kominigames.CMiniGameWidgetPtrT(widget()) end,
+        }
+    )";
+    const SweepResult result = SweepTable(*m_Lua, "kominigames", options);
+    std::string problems;
+    for (const std::string& p : result.problems) problems += p + "\n";
+    EXPECT_EQ(problems, "");
+    EXPECT_EQ(result.unsampled, std::vector<std::string>());
+    EXPECT_GT(result.calls, 100);
+    lua_gc(m_Lua->GetState(), LUA_GCCOLLECT, 0);
 }
 
 } // namespace

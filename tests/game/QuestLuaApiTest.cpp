@@ -6,6 +6,7 @@
 #include "ApiManifest.h"
 #include "ApiSweep.h"
 
+#include "game/minigames/MiniGamesLuaApi.h"
 #include "quest/helpers/ClipHelpers.h"
 #include "quest/luaapi/QuestFunctions.h"
 #include "quest/model/Area.h"
@@ -16,6 +17,7 @@
 #include "anim/ClipViewObject.h"
 #include "anim/TextObject.h"
 #include "core/math/Random.h"
+#include "gui/Window.h"
 #include "lua/LuaTestSupport.h"
 
 namespace ko::test
@@ -50,6 +52,15 @@ local function fixture()
 end
 local function hall() return fixture().GetLevelById(ko.StringA88('hall')) end
 local function scene() return hall().GetSceneById(ko.StringA88('hall')) end
+local function key() return scene().FindObjectById(ko.StringA88('key'), true, true) end
+local function door() return __cast(scene().FindObjectById(ko.StringA88('door'), true, true), 'qe.CSceneGroup') end
+local function area() return __cast(scene().IsContentArea(ko.StringA88('exit')), 'qe.CArea') end
+local function box()
+    local b = qe.CObjectsBox()
+    b.InsertObject(qe.CBaseSceneObjectPtrT(key()), nil)
+    b.InsertObject(qe.CBaseSceneObjectPtrT(door()), nil)
+    return b
+end
 return {
     CEffectsList = function() return qe.g_EffectsList.Instance() end,
     CLuaThreadManager = function() return qe.g_LuaThreadManager.Instance() end,
@@ -58,16 +69,47 @@ return {
     CScene = scene,
     CQuest = fixture,
     CTreeNode = scene,
-    CBaseSceneObject = function() return scene().FindObjectById(ko.StringA88('key'), true, true) end,
+    CBaseSceneObject = key,
     CSceneObject = function() return __cast(scene().FindObjectById(ko.StringA88('key'), true, true), 'qe.CSceneObject') end,
     CObject = function() return __cast(scene().FindObjectById(ko.StringA88('key'), true, true), 'qe.CObject') end,
-    CSceneGroup = function()
-        return __cast(scene().FindObjectById(ko.StringA88('door'), true, true), 'qe.CSceneGroup')
-    end,
-    CArea = function() return __cast(scene().IsContentArea(ko.StringA88('exit')), 'qe.CArea') end,
+    CSceneGroup = door,
+    CArea = area,
     CClip = function() local c = ko.misc.anim.CClip(); c.Load('fx'); return c end,
     CRenderer = function() return ko.core.g_Application.GetRenderer() end,
     CLua = function() return ko.lua.CLua.GetLua('main') end,
+    CAreaPoint = function() return qe.CAreaPoint(ko.misc.FloatVector(1, 2)) end,
+    BoxItem = function() return box().GetObject(0) end,
+    CObjectsBox = box,
+    CObjectsBoxWidget = function() local w = qe.CObjectsBoxWidget(); w.SetObjectsBox(box()); return w end,
+    CSceneWidget = function() local w = qe.CSceneWidget('t', true, nil); w.SetScene(scene()); return w end,
+    CAlphaImageWidget = function() return qe.CAlphaImageWidget(ko.StringA88('pic'), ko.StringA88('w'), 0, 0) end,
+    ['CScene.ObjectIteratorT'] = function() return scene().GetObjects() end,
+    ['CScene.ConstObjectIteratorT'] = function() return __const(scene()).GetChilds() end,
+    ['CLevel.SceneIteratorT'] = function() return hall().GetScenes() end,
+    ['CLevel.ConstSceneIteratorT'] = function() return __const(hall()).GetScenes() end,
+    ['CQuest.LevelIteratorT'] = function() return fixture().GetLevels() end,
+    ['CQuest.ConstLevelIteratorT'] = function() return __const(fixture()).GetLevels() end,
+    ['CArea.PointIteratorT'] = function() return area().GetPoints() end,
+    ['CArea.ConstPointIteratorT'] = function() return __const(area()).GetPoints() end,
+    ['CSceneGroup.GroupChildIteratorT'] = function() return door().GetChilds() end,
+    ['CSceneGroup.ConstGroupChildIteratorT'] = function() return __const(door()).GetChilds() end,
+    ['CObjectsBox.ObjectsListIteratorT'] = function() return box().GetObjects() end,
+    ['CObjectsBox.ConstObjectsListIteratorT'] = function() return __const(box()).GetObjects() end,
+    CAlphaEffectPtrT = function() return qe.CAlphaEffectPtrT(qe.CAlphaEffect(key(), true, false, 1, nil)) end,
+    CAlphaImageWidgetPtrT = function()
+        return qe.CAlphaImageWidgetPtrT(qe.CAlphaImageWidget(ko.StringA88('pic'), ko.StringA88('w'), 0, 0))
+    end,
+    CAreaPointPtrT = function() return qe.CAreaPointPtrT(qe.CAreaPoint(ko.misc.FloatVector(1, 2))) end,
+    CBaseEffectPtrT = function() return qe.CBaseEffectPtrT(qe.CBaseEffect()) end,
+    CBaseSceneObjectPtrT = function() return qe.CBaseSceneObjectPtrT(key()) end,
+    CCursorPtrT = function() return qe.CCursorPtrT(qe.CCursor()) end,
+    CLevelPtrT = function() return qe.CLevelPtrT(hall()) end,
+    CObjectsBoxPtrT = function() return qe.CObjectsBoxPtrT(box()) end,
+    CObjectsBoxWidgetPtrT = function() return qe.CObjectsBoxWidgetPtrT(qe.CObjectsBoxWidget()) end,
+    CSceneGroupPtrT = function() return qe.CSceneGroupPtrT(door()) end,
+    CSceneObjectPtrT = function() return qe.CSceneObjectPtrT(qe.CImageObject()) end,
+    CScenePtrT = function() return qe.CScenePtrT(scene()) end,
+    CSceneWidgetPtrT = function() return qe.CSceneWidgetPtrT(qe.CSceneWidget()) end,
 }
 )";
 
@@ -81,6 +123,7 @@ TEST_F(QuestLuaTest, SweepCallsEveryMemberWithHostileArguments)
     for (const std::string& p : result.problems) problems += p + "\n";
     EXPECT_EQ(problems, "");
     EXPECT_GT(result.calls, 500);
+    EXPECT_EQ(result.unsampled, std::vector<std::string>());
     lua_gc(m_Lua->GetState(), LUA_GCCOLLECT, 0);
 }
 
@@ -340,6 +383,97 @@ TEST_F(QuestLuaTest, StartLevelBindsRunsTheInitScriptAndCallsTheScripts)
     )"),
               "");
     EXPECT_EQ(lua::CLua::GetLua("qe_level"), nullptr);
+}
+
+// The level's side as a game keeps it: the thread machinery, the click path's functions, and a start
+// that shows the level's scene in a framed scene widget of the given window and makes the box the key's
+// click script fills.
+const char* const LevelScript = R"lua(
+function quest.StartLevel(window, level, id, settings, text1, text2, flag)
+    quest.level = level
+    quest.box = qe.CObjectsBox()
+    quest.scene_widget = qe.CSceneWidget('framed', true, settings.GetFirstChildRef())
+    quest.scene_widget.SetScene(level.GetSceneById(id))
+    window.AddWidget(ko.gui.CWidgetPtrT(quest.scene_widget))
+    qe.g_LuaThreadManager.Instance().SetLua(ko.lua.CLua.GetLua('qe_level'))
+    -- The fixture's pictures are not declared here: the key shows the one picture that is.
+    local key = __cast(level.FindObjectById(id, ko.StringA88('key'), true, true), 'qe.CImageObject')
+    key.SetTextureId(ko.StringA88('pic'))
+    key.SetLuaScript(
+        "table.insert(log, 'key') quest.box.InsertObject(self, nil) quest.SetModifyFlag(true) " ..
+        "quest.level.RemoveObject(self.GetId())", qe.CBaseSceneObject.ScriptMouseClick)
+    return 5
+end
+local modify = false
+function quest.SetModifyFlag(v) modify = v end
+function quest.GetModifyFlag() return modify end
+function quest.SetClickPos(p) click_pos = string.format('%g,%g', p.X, p.Y) end
+function quest.right_click(p) table.insert(log, 'right click') end
+function wrong_click(p) table.insert(log, 'wrong click') end
+function clear_cursor() end
+cursor_lua_widget = {}
+function cursor_lua_widget.SetGameCursor(id) end
+function cursor_lua_widget.DropGameCursor() end
+function cursor_lua_widget.AllowChangeCursor() end
+)lua";
+
+TEST_F(QuestLuaTest, AStartedLevelShowsItsSceneAndAClickOnAnItemFillsTheBox)
+{
+    m_Folder.Write("scripts/game_engine/quest.lua",
+                   ReadTextFile(SourceRoot() / "tests" / "fixtures" / "quest" / "quest.lua") + LevelScript);
+    // A framed scene: insets 20, 10, 20, 40.
+    m_Folder.Write("properties/templates.xml",
+                   "<?xml version=\"1.0\"?><GUITemplates><scene_widget_template id='framed'>"
+                   "<named_object name='insets'><insets left='20' top='10' right='20' bottom='40'/>"
+                   "</named_object></scene_widget_template></GUITemplates>");
+    kominigames::CMiniGamesLevelBinding miniGames;
+    qe::SetLevelBinding(&miniGames);
+    boost::intrusive_ptr<gui::CWindow> window(new gui::CWindow());
+    window->SetSize(1024, 768);
+    Show(window);
+    Frame();
+    lua::test::ReportCapture reports;
+    ASSERT_TRUE(m_Lua->Run(std::string("function start(window) "
+                                       R"(
+        level_state = ko.lua.CLua('qe_level', false)
+        ko.lua.BindKO(level_state)
+        quest_tree = qe.CQuest()
+        quest_tree.Load()
+        templates = ko.core.CSettings()
+        assert(templates.LoadXml('properties/templates.xml'))
+        result = qe.StartLevel(level_state, window, quest_tree.GetLevelById(ko.StringA88('hall')),
+                               ko.StringA88('hall'), templates, '', '', '', false)
+    end)")));
+    m_Lua->CallLuaFunction("start", window.get());
+    EXPECT_EQ(RunLuaChunk(*m_Lua, "assert(result == 5)", "result"), "");
+    lua::CLua* level = lua::CLua::GetLua("qe_level");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(RunLuaChunk(*level, std::string(LuaPrelude) + R"(
+        local size = quest.scene_widget.GetSize()
+        check_eq(size.X, 1064) check_eq(size.Y, 818)
+        check_eq(quest.scene_widget.GetSceneId().c_str(), 'hall')
+        check_eq(tostring(kominigames.g_MainLua.GetId()), 'qe_level')
+    )",
+                          "level"),
+              "");
+    EXPECT_EQ(CompareWithManifest(*level, "kominigames"), "");
+
+    // The key (100, 100 in the scene) lies at (120, 110) in the window.
+    Click(120, 110);
+    Frame();
+    EXPECT_EQ(RunLuaChunk(*level, std::string(LuaPrelude) + R"(
+        check_eq(table.concat(log, ' | '), 'pre | key | wrong item | post | right click')
+        check_eq(click_pos, '120,110')
+        check_eq(quest.box.EnumObjects(), 1)
+        check_eq(quest.box.GetObject(0).Item.GetId().c_str(), 'key')
+        check(quest.box.FindObjectInBox(ko.StringA88('hall/key')))
+        check_eq(quest.level.GetSceneById(ko.StringA88('hall')).IsContentObject(ko.StringA88('key')), nil)
+    )",
+                          "level"),
+              "");
+    EXPECT_EQ(reports.Reports(), std::vector<std::string>());
+    m_App->SetMainWindow(core::MainWindowPtr());
+    ASSERT_EQ(Run("level_state = nil quest_tree = nil collectgarbage()"), "");
 }
 
 TEST_F(QuestLuaTest, ANewLevelStateMadeBeforeTheOldOneIsCollectedTakesTheName)

@@ -10,6 +10,7 @@
 #include "quest/luaapi/LevelBinding.h"
 #include "quest/luaapi/QuestLuaApi.h"
 #include "quest/threads/LuaThreadManager.h"
+#include "quest/widgets/Cursor.h"
 
 #include "anim/ClipsLoader.h"
 #include "core/files/GamePack.h"
@@ -78,6 +79,7 @@ protected:
         qe::CEffectsList::ResetForTests();
         qe::CLuaThreadManager::ResetForTests();
         qe::CQuestData::ResetForTests();
+        qe::CCursor::ResetForTests();
         misc::anim::CClipsLoader::ResetForTests();
     }
 

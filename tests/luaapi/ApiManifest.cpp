@@ -85,7 +85,15 @@ std::vector<std::string> ManifestListing(mluabind::CHost& host, const std::strin
         if (other.compare(0, prefix.size(), prefix) == 0 &&
             other.find('.', prefix.size()) == std::string::npos)
             skip.push_back(other.substr(prefix.size()));
-    return ko::lua::ListApi(host, table, skip);
+    // A constant the manifest names may be served by the table's own lookup (a value read when asked).
+    std::vector<std::string> lookups;
+    for (const std::string& line : ReadManifest(table))
+        if (line.compare(0, 6, "const ") == 0)
+        {
+            const std::string name = line.substr(6, line.find(' ', 6) - 6);
+            if (name.find('.') == std::string::npos) lookups.push_back(name);
+        }
+    return ko::lua::ListApi(host, table, skip, lookups);
 }
 
 std::string CompareWithManifest(mluabind::CHost& host, const std::string& table)

@@ -21,7 +21,8 @@ std::vector<std::string> ManifestTables();
 // and trailing marks (" # safety" notes a line that differs from the original API for safety).
 std::vector<std::string> ReadManifest(const std::string& table);
 
-// The listing of table as its manifest lists it: without the sub-tables listed on their own.
+// The listing of table as its manifest lists it: without the sub-tables listed on their own; constants
+// the manifest names that the table answers only through its metatable are read and listed last.
 std::vector<std::string> ManifestListing(mluabind::CHost& host, const std::string& table);
 
 // "" when the listing of table equals its manifest; else one line per missing, unexpected and moved

@@ -78,8 +78,9 @@ void BindMiniGames(ko::lua::CLua& lua)
                        .Method("OnMouseMove", &OnMouseMove)
                        .Method("GetPreferredSize", &CMiniGameWidget::GetPreferredSize);
 
-    lua.RegisterNamespace(DeclareNamespace(kTable).AddClass(widget).AddClass(
-        DeclarePtrClass<CMiniGameWidget>("CMiniGameWidgetPtrT")));
+    lua.RegisterNamespace(DeclareNamespace(kTable)
+                              .AddClass(DeclarePtrClass<CMiniGameWidget>("CMiniGameWidgetPtrT"))
+                              .AddClass(widget));
     lua.EndRegistration();
 
     lua_getglobal(L, kTable);

@@ -2,6 +2,8 @@
 // named "qe_level" as it is when read. Binding a state twice adds nothing.
 #pragma once
 
+#include "quest/luaapi/LevelBinding.h"
+
 namespace ko::lua
 {
 class CLua;
@@ -11,5 +13,13 @@ namespace kominigames
 {
 
 void BindMiniGames(ko::lua::CLua& lua);
+
+// The level start's binding after the quest engine: this table. The game installs it
+// (qe::SetLevelBinding) and keeps it while levels may start.
+class CMiniGamesLevelBinding : public qe::ILevelBinding
+{
+public:
+    void BindLevel(ko::lua::CLua& lua) override { BindMiniGames(lua); }
+};
 
 } // namespace kominigames

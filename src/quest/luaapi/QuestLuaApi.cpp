@@ -1,14 +1,12 @@
 #include "quest/luaapi/QuestLuaApi.h"
 #include "quest/luaapi/QuestWidgetsLuaApi.h"
+#include "quest/luaapi/RuntimeLuaApi.h"
 
 #include "quest/effects/AlphaEffect.h"
 #include "quest/helpers/ClipHelpers.h"
 #include "quest/helpers/InventCondition.h"
 #include "quest/helpers/TreeSelection.h"
-#include "quest/image/QuestData.h"
 #include "quest/luaapi/QuestFunctions.h"
-#include "quest/shader/ShaderDraw.h"
-#include "quest/threads/LuaThreadManager.h"
 #include "quest/effects/EffectsList.h"
 #include "quest/model/Area.h"
 #include "quest/model/ClipObject.h"
@@ -427,6 +425,8 @@ void BindQuestEngine(ko::lua::CLua& lua)
                       .Method("RunLevelScript", &CLevel::RunLevelScript)
                       .Method("SetShowChildSceneAreas", &CLevel::SetShowChildSceneAreas)
                       .Method("GetShowChildSceneAreas", &CLevel::GetShowChildSceneAreas)
+                      .Method("UpdateHint", &CLevel::UpdateHint)
+                      .Method("UpdateFocusedObject", &CLevel::UpdateFocusedObject)
                       .Method("FindObjectById", &CLevel::FindObjectById)
                       .Method("Load", &CLevel::Load)
                       .Method("Save", &CLevel::Save)
@@ -445,102 +445,77 @@ void BindQuestEngine(ko::lua::CLua& lua)
                       .Method("GetLevels", &GetLevels)
                       .Method("GetLevels", &GetConstLevels);
 
-    auto& shaderDraw = Class<CShaderDraw>("CShaderDraw")
-                           .Constructor<>()
-                           .Method("Init", &CShaderDraw::Init)
-                           .Method("LoadShader", &CShaderDraw::LoadShader)
-                           .Method("SetShaderValue", &CShaderDraw::SetShaderValue)
-                           .Method("StartSurface", &CShaderDraw::StartSurface)
-                           .Method("FlushSurface", &CShaderDraw::FlushSurface)
-                           .Method("SetTargetShaderSurface", &CShaderDraw::SetTargetShaderSurface)
-                           .Method("IsShadersEnabled", &CShaderDraw::IsShadersEnabled);
-
-    auto& threadManager = Class<CLuaThreadManager>("CLuaThreadManager")
-                              .Method("Clear", &CLuaThreadManager::Clear)
-                              .Method("SetLua", &CLuaThreadManager::SetLua)
-                              .Method("SetTimer", &CLuaThreadManager::SetTimer)
-                              .Method("Error", &CLuaThreadManager::Error)
-                              .Method("GetElapsedTime", &CLuaThreadManager::GetElapsedTime);
-
-    // New objects (clones, built levels) start with their holder's reference, and die when it goes
-    // unless the scripts put them into a tree meanwhile.
-    auto& questData = Class<CQuestData>("CQuestData")
-                          .Method("Load", &CQuestData::Load)
-                          .Method("CreateLevel", &CQuestData::CreateLevel, MakeAdoptPolicy(-1));
-
     using W = const std::u16string&;
     using ko::lua::DeclareInstanceTable;
-    NamespaceDeclaration& qe =
-        DeclareNamespace("qe")
-            .AddClass(shaderDraw)
-            .AddClass(DeclarePtrClass<CAlphaEffect>("CAlphaEffectPtrT"))
-            .AddClass(alphaEffect)
-            .AddClass(DeclarePtrClass<CBaseEffect>("CBaseEffectPtrT"))
-            .AddClass(baseEffect)
-            .AddNamespace(DeclareInstanceTable<CEffectsList>("g_EffectsList"))
-            .AddClass(effectsList)
-            .AddClass(DeclarePtrClass<CScene>("CScenePtrT"))
-            .AddNamespace(DeclareNamespace("CScene")
-                              .AddClass(DeclareIteratorClass<ObjectIteratorT>("ObjectIteratorT"))
-                              .AddClass(DeclareIteratorClass<ConstObjectIteratorT>("ConstObjectIteratorT")))
-            .AddClass(DeclarePairClass<bool, std::string>("BoolStringPair"))
-            .AddClass(DeclarePairClass<bool, CAreaPoint*>("BoolAreaPointPair"))
-            .AddClass(scene)
-            .AddNamespace(DeclareNamespace("CLevel")
-                              .AddClass(DeclareIteratorClass<SceneIteratorT>("SceneIteratorT"))
-                              .AddClass(DeclareIteratorClass<ConstSceneIteratorT>("ConstSceneIteratorT")))
-            .AddClass(DeclarePtrClass<CLevel>("CLevelPtrT"))
-            .AddClass(level)
-            .AddNamespace(DeclareNamespace("CQuest")
-                              .AddClass(DeclareIteratorClass<LevelIteratorT>("LevelIteratorT"))
-                              .AddClass(DeclareIteratorClass<ConstLevelIteratorT>("ConstLevelIteratorT")))
-            .AddClass(quest)
-            .AddNamespace(DeclareNamespace("CArea")
-                              .AddClass(DeclareIteratorClass<PointIteratorT>("PointIteratorT"))
-                              .AddClass(DeclareIteratorClass<ConstPointIteratorT>("ConstPointIteratorT")))
-            .AddClass(area)
-            .AddClass(clip)
-            .AddClass(image)
-            .AddClass(DeclarePtrClass<CAreaPoint>("CAreaPointPtrT"))
-            .AddClass(areaPoint)
-            .AddClass(object)
-            .AddClass(DeclarePtrClass<CSceneObject>("CSceneObjectPtrT"))
-            .AddClass(sceneObject)
-            .AddClass(DeclarePtrClass<CSceneGroup>("CSceneGroupPtrT"))
-            .AddNamespace(
-                DeclareNamespace("CSceneGroup")
-                    .AddClass(DeclareIteratorClass<GroupChildIteratorT>("GroupChildIteratorT"))
-                    .AddClass(DeclareIteratorClass<ConstGroupChildIteratorT>("ConstGroupChildIteratorT")))
-            .AddClass(group)
-            .AddClass(DeclarePtrClass<CBaseSceneObject>("CBaseSceneObjectPtrT"))
-            .AddClass(base)
-            .AddClass(treeNode)
-            .AddNamespace(DeclareInstanceTable<CLuaThreadManager>("g_LuaThreadManager"))
-            .AddClass(threadManager)
-            .AddNamespace(DeclareInstanceTable<CQuestData>("g_QuestData"))
-            .AddClass(questData)
-            .AddFunction(Function("Clip_GetObjectById", &Clip_GetObjectById))
-            .AddFunction(Function("GetClipTime", &GetClipTime))
-            .AddFunction(Function("FindObjectInventCondition", &FindObjectInventCondition))
-            .AddFunction(Function("OnClose", &OnClose))
-            .AddFunction(Function("SincGroupSelection", &SincGroupSelection))
-            .AddFunction(Function("SincSelection", &SincSelection))
-            .AddFunction(Function("IntToIntTreeNode", &IntToIntTreeNode))
-            .AddFunction(Function("TreeNodeToInt", &TreeNodeToInt))
-            .AddFunction(Function("StartLevel", &StartLevel))
-            .AddFunction(Function("ReplaceDollarByS", &ReplaceDollarByS))
-            .AddFunction(Function("PrepareProfileName", &PrepareProfileName))
-            .AddFunction(Function("ChangeCursorPos", &ChangeCursorPos))
-            .AddFunction(
-                Function("StringFormat", static_cast<std::u16string (*)(W, int, int)>(&StringFormat)))
-            .AddFunction(Function("StringFormat", static_cast<std::u16string (*)(W, W)>(&StringFormat)))
-            .AddNamespace(DeclareNamespace("misc")
-                              .AddFunction(Function("InitLeaveAreaEffectS15", &InitLeaveAreaEffectS15))
-                              .AddFunction(Function("InitObjectEffectS14", &InitObjectEffectS14))
-                              .AddFunction(Function("ReplaceImageInClip", &ReplaceImageInClip))
-                              .AddFunction(Function("ReplaceTextInClip", &ReplaceTextInClip))
-                              .AddFunction(Function("FindChildClipById", &FindChildClipById)));
-    DeclareQuestWidgets(qe);
+    NamespaceDeclaration& qe = DeclareNamespace("qe");
+    AddShaderDrawLuaApi(qe);
+    AddAlphaImageWidgetLuaApi(qe);
+    AddCursorLuaApi(qe);
+    qe.AddClass(DeclarePtrClass<CAlphaEffect>("CAlphaEffectPtrT"))
+        .AddClass(alphaEffect)
+        .AddClass(DeclarePtrClass<CBaseEffect>("CBaseEffectPtrT"))
+        .AddClass(baseEffect)
+        .AddNamespace(DeclareInstanceTable<CEffectsList>("g_EffectsList"))
+        .AddClass(effectsList);
+    AddObjectsBoxLuaApi(qe);
+    qe.AddClass(DeclarePtrClass<CScene>("CScenePtrT"))
+        .AddNamespace(DeclareNamespace("CScene")
+                          .AddClass(DeclareIteratorClass<ObjectIteratorT>("ObjectIteratorT"))
+                          .AddClass(DeclareIteratorClass<ConstObjectIteratorT>("ConstObjectIteratorT")))
+        .AddClass(DeclarePairClass<bool, std::string>("BoolStringPair"))
+        .AddClass(DeclarePairClass<bool, CAreaPoint*>("BoolAreaPointPair"))
+        .AddClass(scene)
+        .AddNamespace(DeclareNamespace("CLevel")
+                          .AddClass(DeclareIteratorClass<SceneIteratorT>("SceneIteratorT"))
+                          .AddClass(DeclareIteratorClass<ConstSceneIteratorT>("ConstSceneIteratorT")))
+        .AddClass(DeclarePtrClass<CLevel>("CLevelPtrT"))
+        .AddClass(level)
+        .AddNamespace(DeclareNamespace("CQuest")
+                          .AddClass(DeclareIteratorClass<LevelIteratorT>("LevelIteratorT"))
+                          .AddClass(DeclareIteratorClass<ConstLevelIteratorT>("ConstLevelIteratorT")))
+        .AddClass(quest)
+        .AddNamespace(DeclareNamespace("CArea")
+                          .AddClass(DeclareIteratorClass<PointIteratorT>("PointIteratorT"))
+                          .AddClass(DeclareIteratorClass<ConstPointIteratorT>("ConstPointIteratorT")))
+        .AddClass(area)
+        .AddClass(clip)
+        .AddClass(image)
+        .AddClass(DeclarePtrClass<CAreaPoint>("CAreaPointPtrT"))
+        .AddClass(areaPoint)
+        .AddClass(object)
+        .AddClass(DeclarePtrClass<CSceneObject>("CSceneObjectPtrT"))
+        .AddClass(sceneObject)
+        .AddClass(DeclarePtrClass<CSceneGroup>("CSceneGroupPtrT"))
+        .AddNamespace(
+            DeclareNamespace("CSceneGroup")
+                .AddClass(DeclareIteratorClass<GroupChildIteratorT>("GroupChildIteratorT"))
+                .AddClass(DeclareIteratorClass<ConstGroupChildIteratorT>("ConstGroupChildIteratorT")))
+        .AddClass(group)
+        .AddClass(DeclarePtrClass<CBaseSceneObject>("CBaseSceneObjectPtrT"))
+        .AddClass(base)
+        .AddClass(treeNode);
+    AddSceneWidgetsLuaApi(qe);
+    AddQuestRuntimeLuaApi(qe);
+    qe.AddFunction(Function("Clip_GetObjectById", &Clip_GetObjectById))
+        .AddFunction(Function("GetClipTime", &GetClipTime))
+        .AddFunction(Function("FindObjectInventCondition", &FindObjectInventCondition))
+        .AddFunction(Function("OnClose", &OnClose))
+        .AddFunction(Function("SincGroupSelection", &SincGroupSelection))
+        .AddFunction(Function("SincSelection", &SincSelection))
+        .AddFunction(Function("IntToIntTreeNode", &IntToIntTreeNode))
+        .AddFunction(Function("TreeNodeToInt", &TreeNodeToInt))
+        .AddFunction(Function("StartLevel", &StartLevel))
+        .AddFunction(Function("ReplaceDollarByS", &ReplaceDollarByS))
+        .AddFunction(Function("PrepareProfileName", &PrepareProfileName))
+        .AddFunction(Function("ChangeCursorPos", &ChangeCursorPos))
+        .AddFunction(Function("StringFormat", static_cast<std::u16string (*)(W, int, int)>(&StringFormat)))
+        .AddFunction(Function("StringFormat", static_cast<std::u16string (*)(W, W)>(&StringFormat)))
+        .AddNamespace(DeclareNamespace("misc")
+                          .AddFunction(Function("InitLeaveAreaEffectS15", &InitLeaveAreaEffectS15))
+                          .AddFunction(Function("InitObjectEffectS14", &InitObjectEffectS14))
+                          .AddFunction(Function("ReplaceImageInClip", &ReplaceImageInClip))
+                          .AddFunction(Function("ReplaceTextInClip", &ReplaceTextInClip))
+                          .AddFunction(Function("FindChildClipById", &FindChildClipById)));
     lua.RegisterNamespace(qe);
     lua.EndRegistration();
 }

@@ -11,6 +11,7 @@
 #include "gui/widgets/ButtonWidget.h"
 #include "lua/Declare.h"
 #include "lua/GenericDeclarers.h"
+#include "lua/InstanceTable.h"
 #include "lua/Lua.h"
 
 #include <vector>
@@ -52,10 +53,6 @@ private:
 using ObjectsListIteratorT = BoxIterator<false>;
 using ConstObjectsListIteratorT = BoxIterator<true>;
 
-CCursor& CursorInstance()
-{
-    return CCursor::Instance();
-}
 void DrawCursor(const CCursor& cursor, ko::graphics::CRenderer* renderer)
 {
     cursor.Draw(renderer);
@@ -90,108 +87,110 @@ bool SceneMouseUp(CSceneWidget& widget, const IntVector& pos, ko::gui::CBaseWidg
 }
 } // namespace
 
-void DeclareQuestWidgets(NamespaceDeclaration& qe)
+void AddAlphaImageWidgetLuaApi(NamespaceDeclaration& qe)
 {
-    auto& alpha = Class<CAlphaImageWidget>("CAlphaImageWidget")
+    qe.AddClass(DeclarePtrClass<CAlphaImageWidget>("CAlphaImageWidgetPtrT"))
+        .AddClass(Class<CAlphaImageWidget>("CAlphaImageWidget")
                       .Base<ko::gui::CImageWidget>()
                       .Constructor<const StringA88&, const StringA88&, uint32_t, int>()
-                      .Constructor<const CImage&, const StringA88&, uint32_t, int>();
+                      .Constructor<const CImage&, const StringA88&, uint32_t, int>());
+}
 
-    auto& cursor = Class<CCursor>("CCursor")
-                       .Counted()
-                       .Constructor<>()
-                       .Method("Draw", &DrawCursor)
-                       .Method("ClearCursor", &CCursor::ClearCursor)
-                       .Method("SetCursorObject", &CCursor::SetCursorObject)
-                       .Method("GetCursorObject", &CCursor::GetCursorObject)
-                       .Method("SetWorkAreaSize", &CCursor::SetWorkAreaSize)
-                       .Method("SetWorkAreaOffset", &CCursor::SetWorkAreaOffset)
-                       .Method("SetIsDrag", &CCursor::SetIsDrag)
-                       .Method("GetIsDrag", &CCursor::GetIsDrag)
-                       .Method("SetShowHints", &CCursor::SetShowHints)
-                       .Method("GetShowHints", &CCursor::GetShowHints)
-                       .Method("SetHintOffset", &CCursor::SetHintOffset)
-                       .Method("GetHintOffset", &CCursor::GetHintOffset)
-                       .Method("SetHintText", &CCursor::SetHintText)
-                       .Method("GetHintText", &CCursor::GetHintText)
-                       .Method("SetCursorObjectScale", &CCursor::SetCursorObjectScale)
-                       .Method("SetObjectOffset", &CCursor::SetObjectOffset)
-                       .Method("SetPreObjectOffset", &CCursor::SetPreObjectOffset)
-                       .Method("SetPreObject", &CCursor::SetPreObject)
-                       .Method("SetObjectWidth", &CCursor::SetObjectWidth)
-                       .Method("SetHintFont", &CCursor::SetHintFont)
-                       .Method("SetDisableHints", &CCursor::SetDisableHints)
-                       .Method("GetDisableHints", &CCursor::GetDisableHints);
+void AddCursorLuaApi(NamespaceDeclaration& qe)
+{
+    qe.AddNamespace(ko::lua::DeclareInstanceTable<CCursor>("g_Cursor"))
+        .AddClass(DeclarePtrClass<CCursor>("CCursorPtrT"))
+        .AddClass(Class<CCursor>("CCursor")
+                      .Counted()
+                      .Constructor<>()
+                      .Method("Draw", &DrawCursor)
+                      .Method("ClearCursor", &CCursor::ClearCursor)
+                      .Method("SetCursorObject", &CCursor::SetCursorObject)
+                      .Method("GetCursorObject", &CCursor::GetCursorObject)
+                      .Method("SetWorkAreaSize", &CCursor::SetWorkAreaSize)
+                      .Method("SetWorkAreaOffset", &CCursor::SetWorkAreaOffset)
+                      .Method("SetIsDrag", &CCursor::SetIsDrag)
+                      .Method("GetIsDrag", &CCursor::GetIsDrag)
+                      .Method("SetShowHints", &CCursor::SetShowHints)
+                      .Method("GetShowHints", &CCursor::GetShowHints)
+                      .Method("SetHintOffset", &CCursor::SetHintOffset)
+                      .Method("GetHintOffset", &CCursor::GetHintOffset)
+                      .Method("SetHintText", &CCursor::SetHintText)
+                      .Method("GetHintText", &CCursor::GetHintText)
+                      .Method("SetCursorObjectScale", &CCursor::SetCursorObjectScale)
+                      .Method("SetObjectOffset", &CCursor::SetObjectOffset)
+                      .Method("SetPreObjectOffset", &CCursor::SetPreObjectOffset)
+                      .Method("SetPreObject", &CCursor::SetPreObject)
+                      .Method("SetObjectWidth", &CCursor::SetObjectWidth)
+                      .Method("SetHintFont", &CCursor::SetHintFont)
+                      .Method("SetDisableHints", &CCursor::SetDisableHints)
+                      .Method("GetDisableHints", &CCursor::GetDisableHints));
+}
 
+void AddObjectsBoxLuaApi(NamespaceDeclaration& qe)
+{
+    // Entries are counted: a script's entry outlives its removal from the box.
     auto& boxItem = Class<BoxItem>("BoxItem")
                         .Counted()
                         .Property("Item", &BoxItem::Item)
                         .Property("InventState", &BoxItem::InventState);
     i::CheckedDeclarer<BoxItem>(boxItem).Construct<&NewBoxItem>();
 
-    auto& box = Class<CObjectsBox>("CObjectsBox")
-                    .Counted()
-                    .Constructor<>()
-                    .Method("RemoveObject", &CObjectsBox::RemoveObject)
-                    .Method("InsertObject", &InsertBoxObject)
-                    .Method("EnumObjects", &CObjectsBox::EnumObjects)
-                    .Method("Clear", &CObjectsBox::Clear)
-                    .Method("FindObjectInBox", &CObjectsBox::FindObjectInBox)
-                    .Method("SetItemNextState", &CObjectsBox::SetItemNextState)
-                    .Method("SetItemStateById", &CObjectsBox::SetItemStateById)
-                    .Method("GetObject", &CObjectsBox::GetObject)
-                    .Method("GetObjects", &GetBoxObjects)
-                    .Method("GetObjects", &GetConstBoxObjects);
-
-    auto& boxWidget = Class<CObjectsBoxWidget>("CObjectsBoxWidget")
-                          .Base<ko::gui::CWidget>()
-                          .Constructor<>()
-                          .Method("SetObjectsBox", &CObjectsBoxWidget::SetObjectsBox)
-                          .Method("GetSelectedObject", &CObjectsBoxWidget::GetSelectedObject)
-                          .Method("GetOverObject", &CObjectsBoxWidget::GetOverObject);
-
-    auto& sceneWidget =
-        Class<CSceneWidget>("CSceneWidget")
-            .Base<ko::gui::CWidget>()
-            .Constructor<>()
-            .Constructor<const std::string&, bool, const ko::core::CSettingsGroup*>()
-            .Method("SetScene", &CSceneWidget::SetScene)
-            .Method("GetScene", &CSceneWidget::GetScene)
-            .Method("CloseChildScenes", &CSceneWidget::CloseChildScenes)
-            .Method("CloseChildSceneById", &CSceneWidget::CloseChildSceneById)
-            .Method("GetSceneId", &CSceneWidget::GetSceneId)
-            .Method("RunMouseCickScript", &CSceneWidget::RunMouseCickScript)
-            .Method("RunIventoryClickScript", &CSceneWidget::RunIventoryClickScript)
-            .Method("OnMouseDown", &SceneMouseDown)
-            .Method("OnMouseUp", &SceneMouseUp)
-            .Method("SetInitPos", &CSceneWidget::SetInitPos)
-            .Method("GetInitPos", &CSceneWidget::GetInitPos)
-            .Method("SetCloseButtonText", &CSceneWidget::SetCloseButtonText)
-            .Method("UpdateCloseButtonPos", &CSceneWidget::UpdateCloseButtonPos)
-            .Method("DisableCloseButton", &CSceneWidget::DisableCloseButton)
-            .Method("IsDead", &CSceneWidget::IsDead)
-            .Method("SetTransformationMatrix", &CSceneWidget::SetTransformationMatrix)
-            .Method("GetTransformationMatrix", &CSceneWidget::GetTransformationMatrix)
-            .Method("GetCloseButton", &CSceneWidget::GetCloseButton)
-            .Method("UpdateFocusedObject",
-                    static_cast<void (CSceneWidget::*)()>(&CSceneWidget::UpdateFocusedObject));
-
-    qe.AddClass(alpha)
-        .AddClass(DeclarePtrClass<CAlphaImageWidget>("CAlphaImageWidgetPtrT"))
-        .AddNamespace(DeclareNamespace("g_Cursor").AddFunction(Function("Instance", &CursorInstance)))
-        .AddClass(cursor)
-        .AddClass(DeclarePtrClass<CCursor>("CCursorPtrT"))
-        .AddClass(boxItem)
-        .AddClass(box)
+    qe.AddClass(boxItem)
         .AddClass(DeclarePtrClass<CObjectsBox>("CObjectsBoxPtrT"))
         .AddNamespace(
             DeclareNamespace("CObjectsBox")
                 .AddClass(DeclareIteratorClass<ObjectsListIteratorT>("ObjectsListIteratorT"))
                 .AddClass(DeclareIteratorClass<ConstObjectsListIteratorT>("ConstObjectsListIteratorT")))
-        .AddClass(boxWidget)
-        .AddClass(DeclarePtrClass<CObjectsBoxWidget>("CObjectsBoxWidgetPtrT"))
-        .AddClass(sceneWidget)
-        .AddClass(DeclarePtrClass<CSceneWidget>("CSceneWidgetPtrT"));
+        .AddClass(Class<CObjectsBox>("CObjectsBox")
+                      .Counted()
+                      .Constructor<>()
+                      .Method("RemoveObject", &CObjectsBox::RemoveObject)
+                      .Method("InsertObject", &InsertBoxObject)
+                      .Method("EnumObjects", &CObjectsBox::EnumObjects)
+                      .Method("Clear", &CObjectsBox::Clear)
+                      .Method("FindObjectInBox", &CObjectsBox::FindObjectInBox)
+                      .Method("SetItemNextState", &CObjectsBox::SetItemNextState)
+                      .Method("SetItemStateById", &CObjectsBox::SetItemStateById)
+                      .Method("GetObject", &CObjectsBox::GetObject)
+                      .Method("GetObjects", &GetBoxObjects)
+                      .Method("GetObjects", &GetConstBoxObjects));
+}
+
+void AddSceneWidgetsLuaApi(NamespaceDeclaration& qe)
+{
+    qe.AddClass(DeclarePtrClass<CObjectsBoxWidget>("CObjectsBoxWidgetPtrT"))
+        .AddClass(Class<CObjectsBoxWidget>("CObjectsBoxWidget")
+                      .Base<ko::gui::CWidget>()
+                      .Constructor<>()
+                      .Method("SetObjectsBox", &CObjectsBoxWidget::SetObjectsBox)
+                      .Method("GetSelectedObject", &CObjectsBoxWidget::GetSelectedObject)
+                      .Method("GetOverObject", &CObjectsBoxWidget::GetOverObject))
+        .AddClass(DeclarePtrClass<CSceneWidget>("CSceneWidgetPtrT"))
+        .AddClass(Class<CSceneWidget>("CSceneWidget")
+                      .Base<ko::gui::CWidget>()
+                      .Constructor<>()
+                      .Constructor<const std::string&, bool, const ko::core::CSettingsGroup*>()
+                      .Method("SetScene", &CSceneWidget::SetScene)
+                      .Method("GetScene", &CSceneWidget::GetScene)
+                      .Method("CloseChildScenes", &CSceneWidget::CloseChildScenes)
+                      .Method("CloseChildSceneById", &CSceneWidget::CloseChildSceneById)
+                      .Method("GetSceneId", &CSceneWidget::GetSceneId)
+                      .Method("RunMouseCickScript", &CSceneWidget::RunMouseCickScript)
+                      .Method("RunIventoryClickScript", &CSceneWidget::RunIventoryClickScript)
+                      .Method("OnMouseDown", &SceneMouseDown)
+                      .Method("OnMouseUp", &SceneMouseUp)
+                      .Method("SetInitPos", &CSceneWidget::SetInitPos)
+                      .Method("GetInitPos", &CSceneWidget::GetInitPos)
+                      .Method("SetCloseButtonText", &CSceneWidget::SetCloseButtonText)
+                      .Method("UpdateCloseButtonPos", &CSceneWidget::UpdateCloseButtonPos)
+                      .Method("DisableCloseButton", &CSceneWidget::DisableCloseButton)
+                      .Method("IsDead", &CSceneWidget::IsDead)
+                      .Method("SetTransformationMatrix", &CSceneWidget::SetTransformationMatrix)
+                      .Method("GetTransformationMatrix", &CSceneWidget::GetTransformationMatrix)
+                      .Method("GetCloseButton", &CSceneWidget::GetCloseButton)
+                      .Method("UpdateFocusedObject",
+                              static_cast<void (CSceneWidget::*)()>(&CSceneWidget::UpdateFocusedObject)));
 }
 
 } // namespace qe

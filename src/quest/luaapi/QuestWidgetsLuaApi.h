@@ -1,5 +1,6 @@
-// The quest engine's widgets, the game cursor and the objects box in the table "qe", with their
-// pointer classes, the cursor's "Instance" table and the box's iterators.
+// The quest engine's widgets, the game cursor and the objects box in the table "qe", each piece with its
+// pointer class (and the cursor's "Instance" table, the box's entries and iterators), for BindQuestEngine
+// to place in the table's order.
 #pragma once
 
 namespace mluabind
@@ -10,6 +11,10 @@ class NamespaceDeclaration;
 namespace qe
 {
 
-void DeclareQuestWidgets(mluabind::NamespaceDeclaration& qe);
+void AddAlphaImageWidgetLuaApi(mluabind::NamespaceDeclaration& qe);
+void AddCursorLuaApi(mluabind::NamespaceDeclaration& qe);
+void AddObjectsBoxLuaApi(mluabind::NamespaceDeclaration& qe);
+// The objects box widget and the scene widget.
+void AddSceneWidgetsLuaApi(mluabind::NamespaceDeclaration& qe);
 
 } // namespace qe

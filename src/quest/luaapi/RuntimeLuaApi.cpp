@@ -8,6 +8,7 @@
 #include "core/time/GroupTimer.h"
 #include "graphics/render/Renderer.h"
 #include "lua/Declare.h"
+#include "lua/InstanceTable.h"
 #include "lua/Lua.h"
 
 using namespace mluabind;
@@ -24,14 +25,6 @@ bool LoadShader(CShaderDraw& pass, const char* file)
 void SetShaderValue(CShaderDraw& pass, const char* name, float value)
 {
     if (name) pass.SetShaderValue(name, value);
-}
-CLuaThreadManager& ThreadManager()
-{
-    return CLuaThreadManager::Instance();
-}
-CQuestData& QuestData()
-{
-    return CQuestData::Instance();
 }
 CLevel* CreateLevel(const CQuestData& data, const char* id)
 {
@@ -54,14 +47,14 @@ void AddShaderDrawLuaApi(NamespaceDeclaration& qe)
 
 void AddQuestRuntimeLuaApi(NamespaceDeclaration& qe)
 {
-    qe.AddNamespace(DeclareNamespace("g_LuaThreadManager").AddFunction(Function("Instance", &ThreadManager)))
+    qe.AddNamespace(ko::lua::DeclareInstanceTable<CLuaThreadManager>("g_LuaThreadManager"))
         .AddClass(Class<CLuaThreadManager>("CLuaThreadManager")
                       .Method("Clear", &CLuaThreadManager::Clear)
                       .Method("SetLua", &CLuaThreadManager::SetLua)
                       .Method("SetTimer", &CLuaThreadManager::SetTimer)
                       .Method("Error", &CLuaThreadManager::Error)
                       .Method("GetElapsedTime", &CLuaThreadManager::GetElapsedTime))
-        .AddNamespace(DeclareNamespace("g_QuestData").AddFunction(Function("Instance", &QuestData)))
+        .AddNamespace(ko::lua::DeclareInstanceTable<CQuestData>("g_QuestData"))
         .AddClass(Class<CQuestData>("CQuestData")
                       .Method("Load", &CQuestData::Load)
                       // A new level: its holder takes the first reference, so a level the scripts drop goes.

@@ -88,3 +88,30 @@ while not lit.IsEnd() do
 end
 check(levels > 0)
 check_eq(quest2.EnumLevels(), 0)
+
+-- Box entries a script holds outlive Clear and RemoveObject; writes through a live entry reach the box.
+local function made(id)
+    local o = qe.CImageObject()
+    o.SetId(S(id))
+    return o
+end
+local box = qe.CObjectsBox()
+box.InsertObject(qe.CBaseSceneObjectPtrT(made('first')), nil)
+box.InsertObject(qe.CBaseSceneObjectPtrT(made('second')), nil)
+local first, second = box.GetObject(0), box.GetObject(1)
+first.InventState = qe.CSceneObjectPtrT(made('state'))
+check_eq(box.GetObject(0).InventState.GetId().c_str(), 'state')
+local walk = box.GetObjects()
+box.RemoveObject(S('second'))
+check_eq(box.EnumObjects(), 1)
+box.Clear()
+check_eq(box.EnumObjects(), 0)
+check_eq(box.GetObject(0), nil)
+collect()
+check_eq(first.Item.GetId().c_str(), 'first')
+check_eq(first.InventState.GetId().c_str(), 'state')
+check_eq(second.Item.GetId().c_str(), 'second')
+walk.Next()
+check_eq(walk.Get().Item.GetId().c_str(), 'second')
+first, second, walk = nil, nil, nil
+collect()
