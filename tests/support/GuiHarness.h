@@ -178,18 +178,28 @@ protected:
 
     // The font id from its atlas picture and glyph file, written to a scratch working folder named folder
     // and loaded through the real declarations, textures and font manager; once loaded, it is kept.
+    // images (id, PNG) are declared beside the atlas, for what looks textures up in the texture manager
+    // itself (clip images, particles): the manager reads its declarations once.
     const graphics::CFont* LoadFont(const std::string& folder, const std::string& id,
-                                    const test::Bytes& atlas, const test::Bytes& glyphs)
+                                    const test::Bytes& atlas, const test::Bytes& glyphs,
+                                    const std::vector<std::pair<std::string, test::Bytes>>& images = {})
     {
         if (const graphics::CFont* loaded = core::CFontManager::Instance().GetItem(id.c_str())) return loaded;
         using namespace graphics::testing;
         m_FontFolder = std::make_unique<ScratchFolder>(folder);
         m_FontFolder->Write("fonts/" + id + ".png", atlas);
         m_FontFolder->Write("fonts/" + id + ".xml", glyphs);
+        std::string surfaces = "<surface path=\"fonts/" + id + ".png\"/>";
+        std::string declared = "<image id=\"" + id + "_tex\" path=\"fonts/" + id + ".png\"/>";
+        for (const auto& [name, png] : images)
+        {
+            m_FontFolder->Write("images/" + name + ".png", png);
+            surfaces += "<surface path=\"images/" + name + ".png\"/>";
+            declared += "<image id=\"" + name + "\" path=\"images/" + name + ".png\"/>";
+        }
         m_FontFolder->Write("properties/resources.xml",
-                            TextBytes("<?xml version=\"1.0\"?><r><surfaces><surface path=\"fonts/" + id +
-                                      ".png\"/></surfaces><group id=\"fonts\"><image id=\"" + id +
-                                      "_tex\" path=\"fonts/" + id + ".png\"/></group></r>"));
+                            TextBytes("<?xml version=\"1.0\"?><r><surfaces>" + surfaces +
+                                      "</surfaces><group id=\"fonts\">" + declared + "</group></r>"));
         m_FontFolder->Write("properties/fonts.xml",
                             TextBytes("<?xml version=\"1.0\"?><fonts><font id=\"" + id + "\" image=\"" + id +
                                       "_tex\" file=\"fonts/" + id + ".xml\"/></fonts>"));
