@@ -199,5 +199,31 @@ TEST_F(SceneScriptTest, LuaDrawingEqualsTheSameCallsFromCpp)
     EXPECT_EQ(Untaken(), "");
 }
 
+// Timers a script removes under particles and a video player are never read again.
+TEST_F(SceneScriptTest, TimersRemovedUnderParticlesAndVideo)
+{
+    Texture("sweep", 16, 16, 0xFF8080FFu);
+    Font();
+    graphics::CParticlesLoader::ResetForTests();
+    m_FontFolder->Write("properties/particle.xml",
+                        graphics::testing::TextBytes(
+                            "<?xml version=\"1.0\"?>\n<particles><particle id=\"spark\" emission=\"50\" "
+                            "life_time_max=\"500\" life_time_min=\"500\" max_life_particles=\"20\" "
+                            "size=\"1 1 1 0 0\" tex_id=\"blocks_tex\"/></particles>"));
+    ASSERT_TRUE(graphics::CParticlesLoader::Instance().Load());
+    m_FontFolder->Write("video.ogv", videogen::MakeClip(ClipOptions(16, 16, 4)));
+    EXPECT_EQ(RunScript("timers_under_media.lua"), "");
+    graphics::CParticlesLoader::ResetForTests();
+    EXPECT_EQ(Untaken(), "");
+}
+
+// Values, views and textures a script took from graphics objects, used after the objects were collected.
+TEST_F(SceneScriptTest, CopiesOutliveTheirOriginals)
+{
+    Texture("red", 16, 16, 0xFFFF0000u);
+    EXPECT_EQ(RunScript("copies_outlive.lua"), "");
+    EXPECT_EQ(Untaken(), "");
+}
+
 } // namespace
 } // namespace ko::test
