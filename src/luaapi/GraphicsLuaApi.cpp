@@ -278,7 +278,19 @@ CTexture* NewTexture()
     return new CTexture();
 }
 
+// Particles and players keep serial-checked handles of their timers: one a script removed is never
+// read again, and its loss is reported once (updates run every frame).
+template <class T> void UpdateByTimer(T& object, const char* member)
+{
+    if (object.HasLostTimer()) ReportOnce(member, "the timer was removed, nothing moves");
+    object.Update();
+}
+
 // ---- CParticleSystem ----
+void UpdateParticles(CParticleSystem& p)
+{
+    UpdateByTimer(p, "CParticleSystem.Update");
+}
 void RenderParticles(const CParticleSystem& p, CRenderer* r)
 {
     if (HasRenderer(r, "CParticleSystem.Render")) p.Render(*r);
@@ -353,6 +365,10 @@ CImage* NewImageOf(CTexture* texture)
 }
 
 // ---- videos ----
+void UpdatePlayer(CVideoPlayer& v)
+{
+    UpdateByTimer(v, "CVideoPlayer.Update");
+}
 void DrawPlayerAt(const CVideoPlayer& v, CRenderer* r, float x, float y)
 {
     if (HasRenderer(r, "CVideoPlayer.Draw")) v.Draw(*r, x, y);
@@ -522,7 +538,7 @@ void RegisterGraphicsLuaApi(ko::lua::CLua& state)
                           .Constructor<const CParticleSystem&>()
                           .Method("LoadById", &CParticleSystem::LoadById)
                           .Method("Reset", &CParticleSystem::Reset)
-                          .Method("Update", &CParticleSystem::Update)
+                          .Method("Update", &UpdateParticles)
                           .Method("Render", &RenderParticles)
                           .Method("GetLifeParticlesCount", &CParticleSystem::GetLifeParticlesCount)
                           .Method("IsDead", &IsDead)
@@ -587,7 +603,7 @@ void RegisterGraphicsLuaApi(ko::lua::CLua& state)
                        .Method("GetHeight", &CVideoPlayer::GetHeight)
                        .Method("Draw", &DrawPlayerAt)
                        .Method("Draw", &DrawPlayerIn)
-                       .Method("Update", &CVideoPlayer::Update)
+                       .Method("Update", &UpdatePlayer)
                        .Method("GetDuration", &CVideoPlayer::GetDuration)
                        .Method("GetTime", &CVideoPlayer::GetTime);
 

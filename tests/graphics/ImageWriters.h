@@ -109,6 +109,22 @@ inline Bytes EncodePNG(const PngImage& image)
     return out;
 }
 
+// An RGBA PNG whose pixel (x, y) is the ARGB value pixel(x, y).
+template <class F> Bytes ArgbPng(int width, int height, F pixel)
+{
+    PngImage image;
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const uint32_t p = pixel(x, y);
+            image.samples.insert(image.samples.end(), {uint16_t((p >> 16) & 255), uint16_t((p >> 8) & 255),
+                                                       uint16_t(p & 255), uint16_t(p >> 24)});
+        }
+    return EncodePNG(image);
+}
+
 // A JPEG of width x height samples with `components` bytes per pixel in the given colour space; without
 // subsampling the colours keep full resolution, so flat areas decode to their own colours.
 inline Bytes EncodeJPEG(uint32_t width, uint32_t height, int components, J_COLOR_SPACE space,

@@ -123,18 +123,30 @@ int NativeDraw(lua_State* L)
 // A window's Lua DoDraw using every drawing member gives exactly the frame of the same calls from C++.
 TEST_F(SceneScriptTest, LuaDrawingEqualsTheSameCallsFromCpp)
 {
-    graphics::CTexture* texture = Texture(
-        "tex", 16, 16, [](int x, int y) { return 0xFF000000u | uint32_t(x * 16) << 16 | uint32_t(y * 16); });
     LoadClips("<Clip id=\"scene\" w=\"64\" h=\"32\"><image id=\"spot\" i_id=\"tex\" vis=\"true\" "
               "p=\"20 10\" py=\"-8 -8 8 -8 8 8 -8 8\"/></Clip>");
-    Font();
+    // The font's folder becomes the working one, for the particle template and the video too.
+    // Clip images and particles find their textures in the texture manager itself: "tex" is declared
+    // there beside the font's atlas, and every call draws that one texture.
+    using namespace graphics::testing;
+    LoadFont("gui_font", "blocks", BlocksAtlasPng(), TextBytes(BlocksFontXml()),
+             {{"tex", test::ArgbPng(16, 16,
+                                    [](int x, int y)
+                                    { return 0xFF000000u | uint32_t(x * 16) << 16 | uint32_t(y * 16); })}});
+    graphics::CTexture* texture = core::CTextureManager::Instance().GetItem("tex");
+    ASSERT_NE(texture, nullptr);
+    // The application serves its textures from the manager, as the game's does.
+    core::AppServices services = m_App->GetServices();
+    services.textures = &core::CTextureManager::Instance();
+    m_App->SetServices(services);
     graphics::CParticlesLoader::ResetForTests();
     m_FontFolder->Write(
         "properties/particle.xml",
         graphics::testing::TextBytes(
             "<?xml version=\"1.0\"?>\n<particles><particle id=\"spark\" flags=\"2048\" emission=\"50\" "
             "life_time_max=\"2000\" life_time_min=\"2000\" max_life_particles=\"40\" "
-            "start_speed_max=\"60\" start_speed_min=\"20\" spread=\"6\" tex_id=\"tex\"/>"
+            "start_speed_max=\"60\" start_speed_min=\"20\" spread=\"6\" size=\"1 1 1 0 0\" "
+            "start_color=\"-1\" mid_color=\"-1\" end_color=\"-1\" tex_id=\"tex\"/>"
             "</particles>"));
     ASSERT_TRUE(graphics::CParticlesLoader::Instance().Load());
     m_FontFolder->Write("video.ogv", videogen::MakeClip(ClipOptions(32, 32, 4)));
@@ -172,13 +184,44 @@ TEST_F(SceneScriptTest, LuaDrawingEqualsTheSameCallsFromCpp)
         drawn += fromLua[i] != empty[i], differ += fromLua[i] != fromCpp[i];
     EXPECT_EQ(differ, 0u);
     EXPECT_GT(drawn, 5000u);
-    // The textures, the image, the text and the video left their marks.
-    for (auto [x, y] : {std::pair{12, 12}, {20, 210}, {12, 304}, {416, 316}})
+    // The textures, the image, the text, the clip's image, the particles and the video left their marks.
+    std::size_t particles = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 560; x < 800; ++x)
+            particles += fromLua[std::size_t(y) * 1024 + x] != empty[std::size_t(y) * 1024 + x];
+    EXPECT_GT(particles, 50u);
+    for (auto [x, y] : {std::pair{12, 12}, {20, 210}, {12, 304}, {388, 94}, {416, 316}})
         EXPECT_NE(fromLua[std::size_t(y) * 1024 + std::size_t(x)],
                   empty[std::size_t(y) * 1024 + std::size_t(x)])
             << x << "," << y;
     m_App->SetMainWindow(core::MainWindowPtr());
     graphics::CParticlesLoader::ResetForTests();
+    EXPECT_EQ(Untaken(), "");
+}
+
+// Timers a script removes under particles and a video player are never read again.
+TEST_F(SceneScriptTest, TimersRemovedUnderParticlesAndVideo)
+{
+    Texture("sweep", 16, 16, 0xFF8080FFu);
+    Font();
+    graphics::CParticlesLoader::ResetForTests();
+    m_FontFolder->Write("properties/particle.xml",
+                        graphics::testing::TextBytes(
+                            "<?xml version=\"1.0\"?>\n<particles><particle id=\"spark\" emission=\"50\" "
+                            "life_time_max=\"500\" life_time_min=\"500\" max_life_particles=\"20\" "
+                            "size=\"1 1 1 0 0\" tex_id=\"blocks_tex\"/></particles>"));
+    ASSERT_TRUE(graphics::CParticlesLoader::Instance().Load());
+    m_FontFolder->Write("video.ogv", videogen::MakeClip(ClipOptions(16, 16, 4)));
+    EXPECT_EQ(RunScript("timers_under_media.lua"), "");
+    graphics::CParticlesLoader::ResetForTests();
+    EXPECT_EQ(Untaken(), "");
+}
+
+// Values, views and textures a script took from graphics objects, used after the objects were collected.
+TEST_F(SceneScriptTest, CopiesOutliveTheirOriginals)
+{
+    Texture("red", 16, 16, 0xFFFF0000u);
+    EXPECT_EQ(RunScript("copies_outlive.lua"), "");
     EXPECT_EQ(Untaken(), "");
 }
 

@@ -178,18 +178,28 @@ protected:
 
     // The font id from its atlas picture and glyph file, written to a scratch working folder named folder
     // and loaded through the real declarations, textures and font manager; once loaded, it is kept.
+    // images (id, PNG) are declared beside the atlas, for what looks textures up in the texture manager
+    // itself (clip images, particles): the manager reads its declarations once.
     const graphics::CFont* LoadFont(const std::string& folder, const std::string& id,
-                                    const test::Bytes& atlas, const test::Bytes& glyphs)
+                                    const test::Bytes& atlas, const test::Bytes& glyphs,
+                                    const std::vector<std::pair<std::string, test::Bytes>>& images = {})
     {
         if (const graphics::CFont* loaded = core::CFontManager::Instance().GetItem(id.c_str())) return loaded;
         using namespace graphics::testing;
         m_FontFolder = std::make_unique<ScratchFolder>(folder);
         m_FontFolder->Write("fonts/" + id + ".png", atlas);
         m_FontFolder->Write("fonts/" + id + ".xml", glyphs);
+        std::string surfaces = "<surface path=\"fonts/" + id + ".png\"/>";
+        std::string declared = "<image id=\"" + id + "_tex\" path=\"fonts/" + id + ".png\"/>";
+        for (const auto& [name, png] : images)
+        {
+            m_FontFolder->Write("images/" + name + ".png", png);
+            surfaces += "<surface path=\"images/" + name + ".png\"/>";
+            declared += "<image id=\"" + name + "\" path=\"images/" + name + ".png\"/>";
+        }
         m_FontFolder->Write("properties/resources.xml",
-                            TextBytes("<?xml version=\"1.0\"?><r><surfaces><surface path=\"fonts/" + id +
-                                      ".png\"/></surfaces><group id=\"fonts\"><image id=\"" + id +
-                                      "_tex\" path=\"fonts/" + id + ".png\"/></group></r>"));
+                            TextBytes("<?xml version=\"1.0\"?><r><surfaces>" + surfaces +
+                                      "</surfaces><group id=\"fonts\">" + declared + "</group></r>"));
         m_FontFolder->Write("properties/fonts.xml",
                             TextBytes("<?xml version=\"1.0\"?><fonts><font id=\"" + id + "\" image=\"" + id +
                                       "_tex\" file=\"fonts/" + id + ".xml\"/></fonts>"));
@@ -424,13 +434,16 @@ protected:
         GuiTest::TearDown();
     }
 
-    // Declares short silent sounds under these names, as the game declares its sounds.
-    void DeclareSounds(const std::vector<std::string>& names)
+    // Declares short silent sounds under these names, as the game declares its sounds; with a tone, each
+    // is frames of a sine of that pitch at half scale.
+    void DeclareSounds(const std::vector<std::string>& names, double toneHz = 0, uint32_t frames = 441)
     {
         std::string xml = "<?xml version=\"1.0\"?>\n<sounds>\n";
+        const std::vector<int16_t> pcm =
+            toneHz > 0 ? SinePcm16(toneHz, 44100, frames) : std::vector<int16_t>(frames, int16_t(0));
         for (const std::string& name : names)
         {
-            // A 16-bit mono WAV of 441 silent samples.
+            // A 16-bit mono WAV.
             std::string wav = "RIFF....WAVEfmt ";
             auto u32 = [&wav](uint32_t v)
             {
@@ -439,8 +452,8 @@ protected:
             auto u16 = [&wav](uint16_t v) { wav += char(v & 255), wav += char(v >> 8); };
             u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
             wav += "data";
-            u32(882);
-            wav += std::string(882, '\0');
+            u32(uint32_t(pcm.size() * 2));
+            for (int16_t sample : pcm) u16(uint16_t(sample));
             const uint32_t riff = uint32_t(wav.size() - 8);
             for (int i = 0; i < 4; ++i) wav[size_t(4 + i)] = char((riff >> (8 * i)) & 255);
             m_Folder.Write("sfx/" + name + ".wav", wav);

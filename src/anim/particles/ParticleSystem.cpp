@@ -128,7 +128,7 @@ bool CParticleSystem::LoadById(const StringA88& id)
 
 void CParticleSystem::Reset()
 {
-    if (m_Timer) m_Timer->SetTime(0);
+    if (core::CTimer* timer = GetTimer()) timer->SetTime(0);
     m_Elapsed = 0;
     m_BurstPending = true;
     m_LiveCount = 0;
@@ -136,9 +136,10 @@ void CParticleSystem::Reset()
 
 void CParticleSystem::Update()
 {
-    if (!m_Timer) return;
+    const core::CTimer* timer = GetTimer();
+    if (!timer) return;
     // A timer running backwards (a negative speed factor) gives no step.
-    const int delta = m_Timer->GetFrameDelta();
+    const int delta = timer->GetFrameDelta();
     if (delta < 0) return;
     Step(uint32_t(delta));
 }
@@ -151,18 +152,19 @@ void CParticleSystem::Step(uint32_t ms)
 
 void CParticleSystem::Advance(uint32_t total, uint32_t step)
 {
-    if (total == 0 || !m_Timer) return;
-    const int32_t t0 = m_Timer->GetTime();
+    core::CTimer* timer = GetTimer();
+    if (total == 0 || !timer) return;
+    const int32_t t0 = timer->GetTime();
     uint64_t done = 0;
     // A step of 0 would never end: the whole span is one step then.
     if (step > 0)
         while (done + step < total)
         {
-            m_Timer->SetTime(core::detail::AddTime(t0, int64_t(done + step)));
+            timer->SetTime(core::detail::AddTime(t0, int64_t(done + step)));
             Step(step);
             done += step;
         }
-    m_Timer->SetTime(core::detail::AddTime(t0, int64_t(total)));
+    timer->SetTime(core::detail::AddTime(t0, int64_t(total)));
     Step(uint32_t(total - done));
 }
 
@@ -464,12 +466,13 @@ void CParticleSystem::SetEmission(float emission)
 
 void CParticleSystem::PauseTimer(bool pause)
 {
-    if (m_Timer) m_Timer->Pause(pause);
+    if (core::CTimer* timer = GetTimer()) timer->Pause(pause);
 }
 
 bool CParticleSystem::IsTimerPaused() const
 {
-    return m_Timer && m_Timer->IsPaused();
+    const core::CTimer* timer = GetTimer();
+    return timer && timer->IsPaused();
 }
 
 bool CParticleSystem::SetTextureById(const StringA88& id)

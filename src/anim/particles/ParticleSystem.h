@@ -101,8 +101,11 @@ public:
     }
 
     void SetTimer(core::CTimer* timer) { m_Timer.Reset(timer); }
-    core::CTimer* GetTimer() { return m_Timer.Get(); }
-    const core::CTimer* GetTimer() const { return m_Timer.Get(); }
+    // Null once the timer was removed (by a script, or with its group): it is never read after.
+    core::CTimer* GetTimer() { return m_Timer.GetIfOwn(); }
+    const core::CTimer* GetTimer() const { return m_Timer.GetIfOwn(); }
+    // Given a timer that has been removed since.
+    bool HasLostTimer() const { return m_Timer && !m_Timer.GetIfOwn(); }
     void PauseTimer(bool pause);
     bool IsTimerPaused() const;
 

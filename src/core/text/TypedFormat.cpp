@@ -34,9 +34,9 @@ public:
             m_Text += part;
             return true;
         }
-        std::size_t n = room;
-        if (n > 0 && IsHighSurrogate(part[n - 1])) --n;
-        m_Text.append(part, 0, n);
+        m_Text.append(part, 0, room);
+        // The cut may fall inside a pair whose halves came from two parts.
+        if (!m_Text.empty() && IsHighSurrogate(m_Text.back())) m_Text.pop_back();
         m_Full = true;
         return false;
     }

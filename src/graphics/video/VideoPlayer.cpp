@@ -48,7 +48,7 @@ platform::TheoraVideoClip* OpenClip(const char* path)
 
 CVideoPlayer::CVideoPlayer(core::CGroupTimer* group)
 {
-    m_Timer = core::CTimeManager::Instance().AttachTimer(group);
+    m_Timer.Reset(core::CTimeManager::Instance().AttachTimer(group));
     Manager();
     g_ActivePlayer = this;
 }
@@ -57,7 +57,6 @@ CVideoPlayer::~CVideoPlayer()
 {
     g_ActivePlayer = nullptr;
     Release();
-    if (m_Timer && core::CTimeManager::Instance().IsAlive(m_Timer)) m_Timer->Destroy();
 }
 
 CVideoPlayer* CVideoPlayer::GetActivePlayer()
@@ -142,7 +141,8 @@ bool CVideoPlayer::LoadFromFileAlpha(const char* path)
 void CVideoPlayer::Update()
 {
     // Each player advances its own clips, so two players do not speed each other up.
-    const float step = m_Timer ? float(m_Timer->GetFrameDelta()) / 1000.0f : 0.0f;
+    const core::CTimer* timer = GetTimer();
+    const float step = timer ? float(timer->GetFrameDelta()) / 1000.0f : 0.0f;
     if (m_Clip) m_Clip->Update(step);
     if (m_AlphaClip) m_AlphaClip->Update(step);
     if (!m_Surface || !m_Clip) return;

@@ -5,14 +5,14 @@
 #pragma once
 
 #include "core/app/AppServices.h"
+#include "core/time/TimerWrapper.h"
 #include "graphics/images/Surface.h"
 #include "graphics/images/Texture.h"
 
 namespace ko::core
 {
 class CGroupTimer;
-class CTimer;
-} // namespace ko::core
+}
 
 namespace ko::platform
 {
@@ -55,13 +55,16 @@ public:
     platform::TheoraVideoClip* GetClip() const { return m_Clip; }
     platform::TheoraVideoClip* GetAlphaClip() const { return m_AlphaClip; }
     CSurface* GetSurface() const { return m_Surface; }
-    core::CTimer* GetTimer() const { return m_Timer; }
+    // Null once the timer was removed (a script may remove the player's group): never read after.
+    core::CTimer* GetTimer() const { return m_Timer.GetIfOwn(); }
+    // Had a timer that has been removed since.
+    bool HasLostTimer() const { return m_Timer && !m_Timer.GetIfOwn(); }
     static CVideoPlayer* GetActivePlayer();
 
 private:
     bool MakeSurface(int width, int height);
 
-    core::CTimer* m_Timer = nullptr;
+    core::CTimerWrapper m_Timer; // removed with the player, unless it went before
     CSurface* m_Surface = nullptr;
     CTexture m_Texture;
     platform::TheoraVideoClip* m_Clip = nullptr;

@@ -100,17 +100,7 @@ inline uint32_t BlockAtlasPixel(int x, int y)
 
 inline test::Bytes BlocksAtlasPng(int width = kBlockAtlasWidth, int height = kBlockAtlasHeight)
 {
-    test::PngImage image;
-    image.width = uint32_t(width);
-    image.height = uint32_t(height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const uint32_t p = BlockAtlasPixel(x, y);
-            image.samples.insert(image.samples.end(), {uint16_t((p >> 16) & 255), uint16_t((p >> 8) & 255),
-                                                       uint16_t(p & 255), uint16_t(p >> 24)});
-        }
-    return test::EncodePNG(image);
+    return test::ArgbPng(width, height, BlockAtlasPixel);
 }
 
 inline test::Bytes TextBytes(const std::string& s)

@@ -13,6 +13,10 @@ objects = {
     particles = g.CParticleSystem(ko.core.g_Application.GetTimeManager().AttachTimer(nil)),
     video = g.COpaqueVideo(),
 }
+-- The managers answer their non-const forms, one overload each.
+check_eq(__get_typeex(ko.core.g_Application.GetTextureManager().GetItem('tex')), 'ko.graphics.CTexture')
+check_eq(__get_typeex(objects.font), 'ko.graphics.CFont')
+check_eq(#take_reports(), 0)
 check(objects.clip.Load('scene', true))
 objects.clip.SetPos(V(400, 100))
 check(objects.particles.LoadById('spark'))

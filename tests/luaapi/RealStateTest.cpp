@@ -1,0 +1,60 @@
+// A script driving the GUI harness's application itself: its settings, its audio manager on the
+// capture output, its time manager, and files (tests/lua/api/scenes/real_state.lua).
+#include "SceneScriptFixture.h"
+
+#include "core/settings/Settings.h"
+
+namespace ko::test
+{
+namespace
+{
+
+class RealStateTest : public SceneScriptTest
+{
+protected:
+    // Made after the harness's null output, so the application's audio starts on this capture.
+    ScopedCaptureOutput m_Capture;
+
+    std::string Call(const std::string& chunk) { return RunLuaChunk(*m_Lua, chunk, chunk); }
+    // The loudest sample of the left side mixed over the next n frames of 20 ms.
+    float PeakOver(int n)
+    {
+        ScopedCaptureOutput::Output()->Clear();
+        Frames(n, 20);
+        return PeakLevel(Side(ScopedCaptureOutput::Output()->GetSamples(), 0));
+    }
+};
+
+TEST_F(RealStateTest, ScriptUsesSettingsSoundTimersAndFiles)
+{
+    // Two seconds of 440 Hz at half scale.
+    DeclareSounds({"tone"}, 440, 88200);
+    ASSERT_NE(ScopedCaptureOutput::Output(), nullptr);
+    // The application updates its audio manager each frame, as the game's does.
+    core::AppServices services = m_App->GetServices();
+    services.audio = &core::CAudioManager::Instance();
+    m_App->SetServices(services);
+    const std::string options = "<?xml version=\"1.0\"?><options><sound id=\"tone\" volume=\"80\" "
+                                "fade=\"200\"/></options>";
+    ASSERT_TRUE(core::ParseSettingsXml(m_App->GetSettings(), options.data(), options.size()));
+    ASSERT_EQ(RunScript("real_state.lua"), "");
+
+    EXPECT_EQ(PeakOver(3), 0.0f);
+    ASSERT_EQ(Call("play()"), "");
+    EXPECT_GT(PeakOver(5), 0.2f) << "the sound is heard";
+    ASSERT_EQ(Call("fade()"), "");
+    const float fading = PeakOver(5);
+    EXPECT_GT(fading, 0.0f);
+    EXPECT_LT(fading, 0.4f);
+    Frames(10, 20);
+    EXPECT_LT(PeakOver(3), 0.001f) << "faded out";
+    ASSERT_EQ(Call("stop()"), "");
+    EXPECT_EQ(PeakOver(3), 0.0f);
+
+    const std::string path = m_Folder.Path() + "/state.xml";
+    ASSERT_EQ(Call("save('" + path + "')"), "");
+    EXPECT_EQ(Untaken(), "");
+}
+
+} // namespace
+} // namespace ko::test
