@@ -20,7 +20,7 @@ TEST_F(ClipsTest, DemoClipsLoad)
     ko::test::ScopedCurrentDir demo(ko::test::DemoFolder().string());
     Reload();
     EXPECT_TRUE(CClipsLoader::Instance().IsCompiled());
-    EXPECT_EQ(m_Log.Count("Found 2 clips"), 1u);
+    EXPECT_EQ(m_Log.Count("Found 3 clips"), 1u);
     EXPECT_EQ(m_Log.Count("out of place"), 0u);
 
     CClip drift;
