@@ -372,6 +372,26 @@ TEST_F(ProfilesTest, ADamagedDocumentFallsBackToTheBackupPair)
     EXPECT_EQ(Profiles().EnumProfiles(), 0u);
 }
 
+// After a load from the backup the main pair is the broken one: the next save must make it whole before
+// it touches the backup, or a save cut short then leaves no pair that verifies.
+TEST_F(ProfilesTest, ASaveAfterABackupLoadMendsTheMainPairFirst)
+{
+    Profiles().CreateProfile(u"kept", true)->SetVariableValue("n", 5);
+    Profiles().Save();
+    WriteSaved("saves.xml", Saved("saves.xml") + "<!-- cut -->\n");
+    Reload();
+    ASSERT_EQ(log.Count("the backup is loaded"), 1u);
+    Profiles().GetCurrentProfile()->SetVariableValue("n", 6);
+    // The save stops after its first pair: a folder stands where the backup's checksum would go.
+    fs::remove(saves + "/saves.xml.crc.bak");
+    fs::create_directory(saves + "/saves.xml.crc.bak");
+    Profiles().Save();
+    Reload();
+    EXPECT_FALSE(Profiles().GetCorruptFlag());
+    ASSERT_EQ(Profiles().EnumProfiles(), 1u);
+    EXPECT_EQ(Profiles().GetCurrentProfile()->GetVariableValue("n"), 6);
+}
+
 TEST_F(ProfilesTest, DamageMovesOnlyTheSaveFilesDirectlyInsideTheFolder)
 {
     const TempFolder outside;

@@ -9,6 +9,7 @@
 #include "game/options/GameOptions.h"
 #include "game/profiles/SaveFiles.h"
 
+#include <array>
 #include <memory>
 
 namespace game
@@ -59,9 +60,13 @@ void CProfileManager::Save() const
         root.AttrW("current_profile_name", m_Current ? m_Current->GetName() : std::u16string());
         for (const ProfilePtrT& profile : m_Profiles) profile->Save(root);
     }
-    // The new pair goes to the backup first, then to the main files: whenever a write is cut short, the
-    // other pair still verifies.
-    for (const auto& [xml, crc] : {std::pair{kBackupXml, kBackupCrc}, std::pair{kSavesXml, kSavesCrc}})
+    // One pair is written whole before the other is touched, starting with the one the last good copy
+    // is not in: whenever a write is cut short, the other pair still verifies. After a load from the
+    // backup the main pair is the broken one, so it goes first.
+    std::string current;
+    const bool mainVerifies = ReadVerifiedPair(kSavesXml, kSavesCrc, current);
+    const std::pair<const char16_t*, const char16_t*> backup{kBackupXml, kBackupCrc}, main{kSavesXml, kSavesCrc};
+    for (const auto& [xml, crc] : mainVerifies ? std::array{backup, main} : std::array{main, backup})
     {
         const std::u16string xmlPath = PathOf(xml);
         if (!writer.SaveToFile(xmlPath)) return;
