@@ -65,22 +65,6 @@ public:
 
 namespace
 {
-// Until the game's registrations declare it, the application's class is bound here, so the scripts
-// read the replay state.
-void BindAppClass(ko::lua::CLua& state)
-{
-    using namespace mluabind;
-    state.BeginRegistration();
-    state.RegisterNamespace(
-        DeclareNamespace("game").AddClass(Class<CApp>("CApp")
-                                              .Constant("StateNormal", int(CApp::StateNormal))
-                                              .Constant("StateRecord", int(CApp::StateRecord))
-                                              .Constant("StatePlayback", int(CApp::StatePlayback))
-                                              .Method("GetState", &CApp::GetState)
-                                              .Method("GetStateLevel", &CApp::GetStateLevel)));
-    state.EndRegistration();
-}
-
 // A level state the quest engine starts gets the mini-games' table, which lives in the game.
 class CMiniGamesLevelBinding : public qe::ILevelBinding
 {
@@ -211,7 +195,6 @@ bool CApp::Init()
     m_MainLua = std::make_unique<ko::lua::CLua>("main", true);
     ko::lua::BindKO(*m_MainLua);
     BindGame(*m_MainLua);
-    BindAppClass(*m_MainLua);
     qe::BindQuestEngine(*m_MainLua);
     log.Print("app", LogTrace, "CApp::Init(): done");
 
