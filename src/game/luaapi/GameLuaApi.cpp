@@ -4,6 +4,7 @@
 #include "core/math/Vector.h"
 #include "core/text/String.h"
 #include "game/App.h"
+#include "game/GameQuest.h"
 #include "game/effects/GameEffects.h"
 #include "game/luaapi/ClipFunctions.h"
 #include "game/options/GameOptions.h"
@@ -128,6 +129,14 @@ mluabind::i::CCl<CApp>& AppClass()
         .Constant("StatePlayback", int(CApp::StatePlayback))
         .Method("GetState", &CApp::GetState)
         .Method("GetStateLevel", &CApp::GetStateLevel);
+}
+
+mluabind::i::CCl<CGameQuest>& GameQuestClass()
+{
+    return Class<CGameQuest>("CGameQuest")
+        .Constructor<>()
+        .Method("Load", &CGameQuest::Load)
+        .Method("GetLevelById", &CGameQuest::GetLevelById);
 }
 
 mluabind::i::CCl<CProfileAchievementsStats>& StatsClass()
@@ -297,6 +306,7 @@ void BindGameClasses(ko::lua::CLua& state)
                                    .AddClass(TrackManagerClass())
                                    .AddNamespace(DeclareInstanceTable<CTrackManager>("g_TrackManager"))
                                    .AddClass(AppClass())
+                                   .AddClass(GameQuestClass())
                                    .AddClass(StatsClass())
                                    .AddClass(ProfileClass())
                                    .AddClass(ProfileManagerClass())
