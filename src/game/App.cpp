@@ -1,5 +1,18 @@
 #include "game/App.h"
 #include "game/effects/GameEffects.h"
+#include "game/luaapi/GameLuaApi.h"
+#include "game/minigames/MiniGameWidget.h"
+#include "game/minigames/MiniGamesLuaApi.h"
+#include "game/options/GameOptions.h"
+#include "game/profiles/ProfileManager.h"
+#include "game/records/RecordTable.h"
+#include "game/sound/TrackManager.h"
+#include "quest/effects/EffectsList.h"
+#include "quest/image/QuestData.h"
+#include "quest/luaapi/LevelBinding.h"
+#include "quest/luaapi/QuestLuaApi.h"
+#include "quest/threads/LuaThreadManager.h"
+#include "quest/widgets/QuestWidgets.h"
 
 #include "anim/Clip.h"
 #include "anim/ClipsLoader.h"
@@ -50,55 +63,40 @@ public:
     void CollectGarbageStep() override { ko::lua::CLua::CollectGarbageStep(); }
 };
 
-// ---- the parts of the game built beside this class ----------------------------------------------------
-// Until the game's saved state (profiles, options, records, music tracks), its Lua table and the quest
-// engine join the application, these are where they come in.
-
 namespace
 {
-// The game's and the quest engine's tables, bound after the framework's. Until the game's table is bound
-// here, the application's class is declared alone, so the scripts read the replay state.
-void BindGameTables(ko::lua::CLua& state)
+// A level state the quest engine starts gets the mini-games' table, which lives in the game.
+class CMiniGamesLevelBinding : public qe::ILevelBinding
 {
-    using namespace mluabind;
-    state.BeginRegistration();
-    state.RegisterNamespace(
-        DeclareNamespace("game").AddClass(Class<CApp>("CApp")
-                                              .Constant("StateNormal", int(CApp::StateNormal))
-                                              .Constant("StateRecord", int(CApp::StateRecord))
-                                              .Constant("StatePlayback", int(CApp::StatePlayback))
-                                              .Method("GetState", &CApp::GetState)
-                                              .Method("GetStateLevel", &CApp::GetStateLevel)));
-    state.EndRegistration();
-}
+public:
+    void BindLevel(ko::lua::CLua& lua) override { kominigames::BindMiniGames(lua); }
+};
+CMiniGamesLevelBinding g_LevelBinding;
 
-// The saved state in the saves folder: options, profiles, the options applied, the records. Until the
-// options choose the screen mode, the game opens in a window of the virtual screen's size.
-void LoadSavedState(CApp& app, const std::u16string& savesFolder)
+// The saved state in the saves folder: options, profiles, the options applied, the records.
+void LoadSavedState(const std::u16string& savesFolder)
 {
-    app.ChangeScreenMode(false, true, 1024, 768);
+    CProfileManager& profiles = CProfileManager::Instance();
+    CGameOptions& options = CGameOptions::Instance();
+    profiles.SetSavesFolder(savesFolder);
+    options.SetFolder(savesFolder);
+    options.Load();
+    profiles.Load();
+    options.ApplyOptionsChanges();
+    options.ApplyMusicChanges();
+    CRecordTable& records = CRecordTable::Instance();
+    records.SetFolder(savesFolder);
+    records.Load();
 }
-
-void LoadMusicTracks() {}
-// The quest engine's widget types ("scene_widget", "objects_box_widget", "alpha_image_widget") and the
-// game's "minigame_widget".
-void RegisterGameWidgets() {}
-void LoadQuestData() {}
-// The quest image's cache, the last of the dumps run.
-bool SaveQuestDump()
-{
-    return true;
-}
-// Every frame: the music tracks; the quest engine's script threads and object fades.
-void UpdateMusicTracks() {}
-void UpdateQuestEngine() {}
 } // namespace
 
 CApp::CApp() : m_LuaCollector(new CLuaCollector)
 {
     // The game's effect and widget types, known before any window loads.
     RegisterGameEffects();
-    RegisterGameWidgets();
+    qe::RegisterQuestWidgets();
+    kominigames::RegisterMiniGameWidget();
+    qe::SetLevelBinding(&g_LevelBinding);
     AppServices services = GetServices();
     services.lua = m_LuaCollector.get();
     services.device = &m_DeviceService;
@@ -145,6 +143,7 @@ CApp::~CApp()
     // The shell is ours: shut down while it still exists, then let the base forget it.
     DoShutdown();
     SetSystemIntegration(nullptr);
+    qe::SetLevelBinding(nullptr);
     RestoreStandardStreams();
 }
 
@@ -195,7 +194,8 @@ bool CApp::Init()
                          });
     m_MainLua = std::make_unique<ko::lua::CLua>("main", true);
     ko::lua::BindKO(*m_MainLua);
-    BindGameTables(*m_MainLua);
+    BindGame(*m_MainLua);
+    qe::BindQuestEngine(*m_MainLua);
     log.Print("app", LogTrace, "CApp::Init(): done");
 
     ko::gui::CCursor::Instance().EnableCustomCursors(true);
@@ -218,7 +218,7 @@ bool CApp::Init()
     if (m_SavesDisabled)
         ChangeScreenMode(false, true, 1024, 768);
     else
-        LoadSavedState(*this, saves);
+        LoadSavedState(saves);
 
     log.Print("app", LogTrace, "CApp::Init(): load script main.lua and run it");
     m_MainLua->LoadScript("scripts/main.lua");
@@ -245,10 +245,10 @@ bool CApp::Init()
     if (sounds.Load()) CAudioManager::Instance().LoadSounds(sounds);
     sounds.Release();
     CFontManager::Instance().Load(GetResourceDeclarations().GetRoot(), nullptr);
-    LoadMusicTracks();
+    CTrackManager::Instance().Load();
     log.Print("app", LogTrace, "CApp::Init(): done");
 
-    if (!m_SavesDisabled) LoadQuestData();
+    if (!m_SavesDisabled) qe::CQuestData::Instance().Load();
     return true;
 }
 
@@ -341,7 +341,7 @@ bool CApp::WriteDumps(bool all)
             ok = ko::graphics::CParticlesLoader::Instance().SaveBindump() && ok;
         ok = ko::misc::CStringTable::Instance().SaveDumps() && ok;
         ok = CFontManager::Instance().WriteBindumps() && ok;
-        ok = SaveQuestDump() && ok;
+        if (qe::CQuestData::Instance().IsOwned()) ok = qe::CQuestData::Instance().SaveDump() && ok;
     }
     CLog::Instance().Print("game", ok ? LogInfo : LogError,
                            ok ? "dumps written" : "writing the dumps failed");
@@ -361,9 +361,10 @@ void CApp::DoLoad()
 
 void CApp::OnUpdate()
 {
-    UpdateMusicTracks();
+    CTrackManager::Instance().Update();
     if (m_MainLua) m_MainLua->CheckFileChanges();
-    UpdateQuestEngine();
+    qe::CLuaThreadManager::Instance().ManageThreads();
+    qe::CEffectsList::Instance().Update();
     CApplication::OnUpdate();
 }
 

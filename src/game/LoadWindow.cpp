@@ -6,6 +6,7 @@
 #include "core/time/TimeManager.h"
 #include "game/App.h"
 #include "game/Branch.h"
+#include "game/profiles/ProfileManager.h"
 #include "gui/SelfHold.h"
 
 #include <algorithm>
@@ -17,10 +18,10 @@ using ko::graphics::Color;
 
 namespace
 {
-// Whether a profile exists to play with; until the game's profiles join, there is none.
+// Whether a profile exists to play with.
 bool AnyProfileExists()
 {
-    return false;
+    return CProfileManager::Instance().EnumProfiles() > 0;
 }
 } // namespace
 

@@ -13,12 +13,20 @@
 #include "core/replay/Record.h"
 #include "core/text/StringTable.h"
 #include "core/time/TimeManager.h"
+#include "game/options/GameOptions.h"
+#include "game/profiles/ProfileManager.h"
+#include "game/records/RecordTable.h"
+#include "game/sound/BackgroundSounds.h"
+#include "game/sound/TrackManager.h"
 #include "graphics/resources/TextureManager.h"
 #include "graphics/resources/TexturesBlob.h"
 #include "graphics/text/FontManager.h"
 #include "gui/Cursor.h"
 #include "gui/widgets/EditWidget.h"
 #include "platform/win32/ShellPlatform.h"
+#include "quest/effects/EffectsList.h"
+#include "quest/image/QuestData.h"
+#include "quest/threads/LuaThreadManager.h"
 #include "sound/AudioManager.h"
 #include "platform/win32/headless/HeadlessShellPlatform.h"
 #include "support/AudioCapture.h"
@@ -98,6 +106,14 @@ protected:
         core::CTextureManager::ResetForTests();
         core::CTexturesBlob::Instance().Release();
         gui::CEditWidget::EnableClipboard(true);
+        game::CProfileManager::ResetForTests();
+        game::CGameOptions::ResetForTests();
+        game::CTrackManager::ResetForTests();
+        game::CBackgroundSounds::ResetForTests();
+        game::CRecordTable::ResetForTests();
+        qe::CEffectsList::ResetForTests();
+        qe::CLuaThreadManager::ResetForTests();
+        qe::CQuestData::ResetForTests();
     }
 
     void WriteGameXml(const std::string& attributes)

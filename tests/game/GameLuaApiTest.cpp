@@ -54,6 +54,7 @@ TEST_F(GameLuaTest, QEBindGameGivesAFurtherStateTheClassesAndTheFreeFunctionsOnl
         check_eq(game.CRecordTable, nil)
         check_eq(game.CharToInt, nil)
         check_eq(game.CGameOptions.Save, nil)
+        check_eq(game.CApp.StatePlayback, 2)
         check_eq(game.GetSoundVolume(), 150)
         check_eq(game.GetMusicVolume(), -3)
         game.SetDificultyLevel(1)
@@ -61,6 +62,18 @@ TEST_F(GameLuaTest, QEBindGameGivesAFurtherStateTheClassesAndTheFreeFunctionsOnl
         check(game.g_ProfileManager.Instance() ~= nil)
         check(game.g_BackgroundSounds.Instance() ~= nil)
         check(game.IsValidProfileName(' a '))
+        -- The scripts' effects: a scale-in puts the widget on its centre at once; nil and numbers that
+        -- are not finite add nothing and raise nothing.
+        local w = ko.gui.CTreeWidget()
+        w.SetOffset(40, 40)
+        local zero, one = ko.misc.FloatVector(0, 0), ko.misc.FloatVector(1, 1)
+        game.AddEffectToWidget(w, 100, zero, zero, one)
+        check_eq(w.GetOffset().X, 0)
+        game.AddEffectToWidget(nil, 100, zero, zero, one)
+        game.AddEffectToWidget(w, 0/0, zero, zero, one)
+        game.AddRemoveEffectToWidget(nil, 0)
+        game.AddRemoveEffectToWidget(w, 1/0)
+        game.AddRemoveEffectToWidget(w, 0)
     )",
                           "level"),
               "");

@@ -7,6 +7,7 @@
 #include "game/luaapi/GameLuaApi.h"
 #include "lua/Lua.h"
 #include "luaapi/FrameworkLuaApi.h"
+#include "quest/luaapi/QuestLuaApi.h"
 #include "support/GuiHarness.h"
 #include "support/LuaScripts.h"
 
@@ -30,6 +31,7 @@ protected:
         m_Lua = std::make_unique<lua::CLua>("main", false);
         lua::BindKO(*m_Lua);
         game::BindGame(*m_Lua);
+        qe::BindQuestEngine(*m_Lua);
     }
     void TearDown() override
     {

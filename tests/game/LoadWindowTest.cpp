@@ -5,6 +5,7 @@
 #include "game/Branch.h"
 #include "game/EntryPoint.h"
 #include "game/LoadWindow.h"
+#include "game/profiles/ProfileManager.h"
 
 #include "GameFixture.h"
 #include "JpegFile.h"
@@ -228,6 +229,24 @@ TEST_F(LoadWindowTest, StoryEndHandsTheGameOver)
     Frames(10);
     window->FinishLoading();
     EXPECT_EQ(Runs(), 1);
+}
+
+// With a profile to play with, a click after the progress clip faded out finishes before the story's end;
+// a click before the fade-out does not.
+TEST_F(LoadWindowTest, AClickFinishesOnceFadedOutWhenAProfileExists)
+{
+    Start();
+    game::CProfileManager::Instance().CreateProfile(u"Ann", true);
+    Frames(1);
+    Frames(25); // 500 ms: still fading
+    Click();
+    Frames(1);
+    EXPECT_EQ(Runs(), 0);
+    Frames(30);
+    ASSERT_TRUE(window->IsFadedOut());
+    Click();
+    EXPECT_EQ(Runs(), 1);
+    EXPECT_TRUE(window->IsFinished());
 }
 
 // A replay finishes as soon as the load step ran, whatever the story clip.

@@ -5,7 +5,9 @@
 
 #include "GameFixture.h"
 #include "lua/LuaTestSupport.h"
+#include "gui/WidgetFactory.h"
 #include "platform/win32/Win32Constants.h"
+#include "quest/luaapi/LevelBinding.h"
 #include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +181,89 @@ TEST_F(GameStartTest, InitScriptMayDisableSaves)
     }
 }
 
+// Each run notes the saved state it found, then saves a profile and full screen for the next run. With
+// saves disabled nothing saved is read (a 1024 x 768 window whatever the options say) and the quest data
+// is not loaded.
+TEST_F(GameStartTest, SavedStateIsLoadedUnlessSavesAreDisabled)
+{
+    WriteGameXml("product=\"Quest\"");
+    std::filesystem::create_directories(folder / "properties");
+    std::filesystem::copy_file(ko::test::DemoFolder() / "properties/quest.xml",
+                               folder / "properties/quest.xml");
+    folder.Write("scripts/main.lua", R"(
+function Init(app)
+  local profiles = game.g_ProfileManager.Instance()
+  local options = game.g_GameOptions.Instance()
+  ko.diag.LogA('script', 0, 'profiles ' .. profiles.EnumProfiles() .. ' full ' ..
+               tostring(options.GetFullScreenMode()))
+  if profiles.EnumProfiles() == 0 then profiles.CreateProfile('Ann', true) profiles.Save() end
+  options.SetFullScreenMode(true)
+  options.Save()
+end
+)");
+    struct Case
+    {
+        const char* name;
+        bool disabled;
+        const char* found; // what Init found
+        bool fullScreen;
+    } cases[] = {
+        {"FirstRun", false, "profiles 0 full false", false},
+        {"SecondRun", false, "profiles 1 full true", true},
+        {"SavesDisabled", true, "profiles 0 full false", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        noted.clear();
+        std::filesystem::remove(folder / "scripts/init.lua");
+        if (c.disabled) folder.Write("scripts/init.lua", "function ShoudDisableSaves() return true end");
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        EXPECT_EQ(CountNoted(c.found), 1u);
+        EXPECT_EQ(app.GetRenderer().IsFullscreen(), c.fullScreen);
+        if (!c.fullScreen)
+        {
+            misc::IntRect client;
+            core::CStandaloneApplicationWindows::Instance()->GetClientRect(client);
+            EXPECT_EQ(client.width, 1024);
+            EXPECT_EQ(client.height, 768);
+        }
+        EXPECT_EQ(qe::CQuestData::Instance().GetData() != nullptr, !c.disabled);
+        app.DoShutdown();
+    }
+}
+
+// The scripts' threads are resumed once a frame, after the file watch.
+TEST_F(GameStartTest, EachFrameResumesTheScriptThreads)
+{
+    WriteGameXml("product=\"Quest\"");
+    folder.Write("scripts/main.lua", "resumed = 0\nfunction ManageThreads() resumed = resumed + 1 end\n");
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    core::CFrameLimiter::Instance().SetFps(0);
+    qe::CLuaThreadManager::Instance().SetLua(*lua::CLua::GetLua("main"));
+    for (int i = 0; i < 3; ++i)
+    {
+        clock.Advance(20);
+        app.Tick();
+    }
+    EXPECT_EQ(lua::test::Eval(*lua::CLua::GetLua("main"), "resumed"), "3");
+    app.DoShutdown();
+}
+
+// The game's widget types and the level states' mini-game table are known once the application exists.
+TEST_F(GameStartTest, TheApplicationRegistersTheGameWidgetsAndTheLevelBinding)
+{
+    game::CApp app;
+    for (const char* type : {"scene_widget", "objects_box_widget", "alpha_image_widget", "minigame_widget"})
+        EXPECT_TRUE(gui::WidgetFactory::Instance().IsRegistered(StringA88(type))) << type;
+    lua::CLua level("level_binding_test", false);
+    qe::GetLevelBinding().BindLevel(level);
+    EXPECT_EQ(lua::test::Eval(level, "type(kominigames)"), "table");
+}
+
 // A refused framework start (here the window class cannot be registered) loads no settings and runs no
 // script; the run still shuts down and ends with 0.
 TEST_F(GameStartTest, RefusedStartRunsNoModeAndEndsWithZero)
@@ -214,7 +299,8 @@ TEST_F(GameStartTest, CreateDumpsWritesEveryCacheAndTheNextStartReadsThem)
     std::filesystem::remove(folder / "scripts/init.lua");
     const char* caches[] = {"properties/resources.bindump", "properties/sounds.bindump",
                             "properties/clips.bindump",     "properties/particles.bindump",
-                            "strings.xml.bin_utf16le",      "fonts/default.xml.bindump"};
+                            "strings.xml.bin_utf16le",      "fonts/default.xml.bindump",
+                            "properties/quest.bindump"};
     for (const char* cache : caches) std::filesystem::remove(folder / cache);
     EXPECT_EQ(game::RunApplication({"game", "--create-dumps"}), 0);
     EXPECT_EQ(CountNoted("Init true"), 1u);
@@ -225,13 +311,15 @@ TEST_F(GameStartTest, CreateDumpsWritesEveryCacheAndTheNextStartReadsThem)
     // The second start: the declarations come from the caches alone.
     Reset();
     for (const char* xml : {"properties/resources.xml", "properties/sounds.xml", "properties/clips.xml",
-                            "properties/particle.xml", "fonts/default.xml"})
+                            "properties/particle.xml", "fonts/default.xml", "properties/quest.xml"})
         std::filesystem::remove(folder / xml);
     std::filesystem::remove_all(folder / "clips");
     game::CApp app;
     ASSERT_TRUE(app.Init());
     EXPECT_FALSE(graphics::CParticlesLoader::Instance().IsOwned());
     EXPECT_FALSE(misc::anim::CClipsLoader::Instance().IsCompiled());
+    EXPECT_NE(qe::CQuestData::Instance().GetData(), nullptr);
+    EXPECT_FALSE(qe::CQuestData::Instance().IsOwned());
     EXPECT_NE(core::CFontManager::Instance().GetItem("default"), nullptr);
     EXPECT_NE(core::CTextureManager::Instance().GetItem("attic_background"), nullptr);
     EXPECT_NE(core::CAudioManager::Instance().FindSoundType("wind"), nullptr);

@@ -3,6 +3,9 @@
 #include "anim/Clip.h"
 #include "core/math/Vector.h"
 #include "core/text/String.h"
+#include "game/App.h"
+#include "game/GameQuest.h"
+#include "game/effects/GameEffects.h"
 #include "game/luaapi/ClipFunctions.h"
 #include "game/options/GameOptions.h"
 #include "game/profiles/ProfileManager.h"
@@ -10,6 +13,7 @@
 #include "game/sound/BackgroundSounds.h"
 #include "game/sound/TrackManager.h"
 #include "graphics/render/Renderer.h"
+#include "gui/BaseWidget.h"
 #include "lua/BindOnce.h"
 #include "lua/Declare.h"
 #include "lua/GenericDeclarers.h"
@@ -115,6 +119,24 @@ mluabind::i::CCl<CTrackManager>& TrackManagerClass()
         .Method("InitTracks", &CTrackManager::InitTracks)
         .Method("SetActiveGroup", &CTrackManager::SetActiveGroup)
         .Method("ReplayGroup", &CTrackManager::ReplayGroup);
+}
+
+mluabind::i::CCl<CApp>& AppClass()
+{
+    return Class<CApp>("CApp")
+        .Constant("StateNormal", int(CApp::StateNormal))
+        .Constant("StateRecord", int(CApp::StateRecord))
+        .Constant("StatePlayback", int(CApp::StatePlayback))
+        .Method("GetState", &CApp::GetState)
+        .Method("GetStateLevel", &CApp::GetStateLevel);
+}
+
+mluabind::i::CCl<CGameQuest>& GameQuestClass()
+{
+    return Class<CGameQuest>("CGameQuest")
+        .Constructor<>()
+        .Method("Load", &CGameQuest::Load)
+        .Method("GetLevelById", &CGameQuest::GetLevelById);
 }
 
 mluabind::i::CCl<CProfileAchievementsStats>& StatsClass()
@@ -283,6 +305,8 @@ void BindGameClasses(ko::lua::CLua& state)
     NamespaceDeclaration& ns = DeclareNamespace("game")
                                    .AddClass(TrackManagerClass())
                                    .AddNamespace(DeclareInstanceTable<CTrackManager>("g_TrackManager"))
+                                   .AddClass(AppClass())
+                                   .AddClass(GameQuestClass())
                                    .AddClass(StatsClass())
                                    .AddClass(ProfileClass())
                                    .AddClass(ProfileManagerClass())
@@ -327,11 +351,14 @@ void QEBindGame(ko::lua::CLua& state)
     BindGameClasses(state);
     if (!FirstBinding(state, "qe")) return;
     state.BeginRegistration();
-    NamespaceDeclaration& ns = DeclareNamespace("game")
-                                   .AddFunction(Function("GetDificultyLevel", &GetDificultyLevel))
-                                   .AddFunction(Function("SetDificultyLevel", &SetDificultyLevel))
-                                   .AddFunction(Function("GetSoundVolume", &GetSoundVolume))
-                                   .AddFunction(Function("GetMusicVolume", &GetMusicVolume));
+    NamespaceDeclaration& ns =
+        DeclareNamespace("game")
+            .AddFunction(Function("GetDificultyLevel", &GetDificultyLevel))
+            .AddFunction(Function("SetDificultyLevel", &SetDificultyLevel))
+            .AddFunction(Function("GetSoundVolume", &GetSoundVolume))
+            .AddFunction(Function("GetMusicVolume", &GetMusicVolume))
+            .AddFunction(Function("AddEffectToWidget", &AddEffectToWidget))
+            .AddFunction(Function("AddRemoveEffectToWidget", &AddRemoveEffectToWidget));
     // A state bound with BindGame has the whole class already.
     if (FirstBinding(state, "options")) ns.AddClass(OptionsConstants(Class<CGameOptions>("CGameOptions")));
     ns.AddClass(BackgroundSoundsClass())
