@@ -60,6 +60,8 @@ struct ObjectHolder
     // The holder took a reference on a reference-counted object; it releases it when collected and
     // never deletes the object itself.
     uint8_t counted;
+    // The holder has a metatable of its own, whose __index is the table of its kept method values.
+    uint8_t ownMeta;
 };
 
 // The object a call acts on: the caller's own holder (for ownership changes) and its object
@@ -239,9 +241,15 @@ public:
 struct OverloadSet
 {
     std::string name;
+    CHost* host = nullptr; // the host whose state calls the set
     std::vector<GenericFunction*> all;
     std::vector<std::vector<GenericFunction*>> byCount; // empty while some overload's count varies
     bool anyCount = false;
+    // The argument types of the last call whose choice the types alone made, and its winner, while
+    // the classes stay as they were (a loop calls with the same types again and again).
+    mutable uint64_t lastTypes = ~uint64_t(0);
+    mutable unsigned lastGeneration = 0;
+    mutable GenericFunction* lastWinner = nullptr;
 
     void Add(GenericFunction* f);
 };
@@ -493,6 +501,9 @@ private:
     static int ConstructorCall(lua_State* L);
     static int IndexFast(lua_State* L);
     static int IndexMember(lua_State* L);
+    static int IndexKept(lua_State* L);
+    // Gives the holder at 1 a metatable of its own whose __index is a table of its method values.
+    static int OwnMetatable(lua_State* L);
     int ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& entry) const;
     bool Reaches(CHost* host) const;
     bool BuildUpCast(TypeKey key, std::vector<const ClassConvertAdapter*>& out) const;

@@ -238,6 +238,7 @@ i::OverloadSet& CHost::AddOverload(i::GenericFunction& fn)
 {
     i::OverloadSet& set = m_Functions[fn.FullName];
     if (set.name.empty()) set.name = fn.FullName;
+    set.host = this;
     set.Add(&fn);
     return set;
 }

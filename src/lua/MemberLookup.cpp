@@ -315,18 +315,32 @@ int GenericClass::ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& 
 {
     if (entry.kind == MemberLookup::Method)
     {
-        // One value per (object, method), made at the first read and kept in the holder's own
-        // environment under the method's name (a holder's class, and so the entry a name finds, never
-        // changes); IndexFast finds it there with one raw get, so a read allocates nothing after the first.
-        lua_getfenv(L, 1);
-        if (!HasOwnEnvironment(L, -1))
+        // One value per (object, method), made at the first read and kept under the method's name (a
+        // holder's class, and so the entry a name finds, never changes): in the holder's own
+        // environment, where IndexFast finds it with one raw get, or, once the holder has a metatable
+        // of its own, in the table that is its __index. A read allocates nothing after the first.
+        bool fresh = false, kept = false;
+        if (h->ownMeta && lua_getmetatable(L, 1))
         {
-            lua_pop(L, 1);
-            lua_createtable(L, 0, 1);
-            lua_pushvalue(L, -1);
-            lua_setfenv(L, 1);
+            lua_pushliteral(L, "__index");
+            lua_rawget(L, -2);
+            lua_remove(L, -2);
+            kept = lua_istable(L, -1);
+            if (!kept) lua_pop(L, 1);
         }
-        else
+        if (!kept)
+        {
+            lua_getfenv(L, 1);
+            if (!HasOwnEnvironment(L, -1))
+            {
+                lua_pop(L, 1);
+                lua_createtable(L, 0, 1);
+                lua_pushvalue(L, -1);
+                lua_setfenv(L, 1);
+                fresh = true;
+            }
+        }
+        if (!fresh)
         {
             // Kept already, for a holder whose __index was made for a class without methods (a class
             // registered again under its name) and so does not look here first.
@@ -391,10 +405,112 @@ int GenericClass::IndexFast(lua_State* L)
         lua_getfenv(L, 1);
         lua_pushvalue(L, 2);
         lua_rawget(L, -2);
-        if (lua_tocfunction(L, -1) == &Guarded<&GenericClass::MethodValueCall>) return 1;
+        if (lua_tocfunction(L, -1) == &Guarded<&GenericClass::MethodValueCall>)
+        {
+            // Read a second time: the holder is kept for a while. Its values move where Lua finds them
+            // without calling anything.
+            if (lua_objlen(L, 1) == sizeof(ObjectHolder) &&
+                !static_cast<const ObjectHolder*>(lua_touserdata(L, 1))->ownMeta)
+                Guarded<&GenericClass::OwnMetatable>(L);
+            return 1;
+        }
         lua_pop(L, 2);
     }
     return Guarded<&GenericClass::IndexMember>(L);
+}
+
+namespace
+{
+// Keys no script can make: the holder in its values table, the values tables' shared metatable.
+const char g_ValuesHolderKey = 0;
+const char g_ValuesMetaKey = 0;
+} // namespace
+
+int GenericClass::OwnMetatable(lua_State* L)
+{
+    ObjectHolder* h = ToHolder(L, 1);
+    if (!h || h->ownMeta) return 0;
+    const int top = lua_gettop(L);
+    lua_getfenv(L, 1);
+    const int env = top + 1;
+    if (!HasOwnEnvironment(L, env))
+    {
+        lua_settop(L, top);
+        return 0;
+    }
+    // The values table: the method values kept so far, and the holder, for the names it lacks.
+    lua_createtable(L, 0, 4);
+    const int values = top + 2;
+    lua_pushnil(L);
+    while (lua_next(L, env))
+    {
+        if (lua_type(L, -2) == LUA_TSTRING &&
+            lua_tocfunction(L, -1) == &Guarded<&GenericClass::MethodValueCall>)
+        {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, values);
+        }
+        else
+            lua_pop(L, 1);
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(&g_ValuesHolderKey));
+    lua_pushvalue(L, 1);
+    lua_rawset(L, values);
+    lua_pushlightuserdata(L, const_cast<char*>(&g_ValuesMetaKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_createtable(L, 0, 1);
+        lua_pushcfunction(L, &Guarded<&GenericClass::IndexKept>);
+        lua_setfield(L, -2, "__index");
+        lua_pushlightuserdata(L, const_cast<char*>(&g_ValuesMetaKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_setmetatable(L, values);
+    // The holder's own metatable: its class's entries (so operators, __gc and the holder's mark stay
+    // the same values), with the values table as __index.
+    if (!lua_getmetatable(L, 1))
+    {
+        lua_settop(L, top);
+        return 0;
+    }
+    const int shared = top + 3;
+    lua_createtable(L, 0, 8);
+    lua_pushnil(L);
+    while (lua_next(L, shared))
+    {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, shared + 1);
+    }
+    lua_pushliteral(L, "__index");
+    lua_pushvalue(L, values);
+    lua_rawset(L, -3);
+    lua_setmetatable(L, 1);
+    h->ownMeta = 1;
+    lua_settop(L, top);
+    return 0;
+}
+
+int GenericClass::IndexKept(lua_State* L)
+{
+    // A name the values table lacks: a property, a constant, a method not read yet on this holder.
+    ObjectHolder* h = nullptr;
+    if (lua_istable(L, 1))
+    {
+        lua_pushlightuserdata(L, const_cast<char*>(&g_ValuesHolderKey));
+        lua_rawget(L, 1);
+        h = ToHolder(L, -1);
+    }
+    if (!h || !h->ownMeta) return 0;
+    lua_replace(L, 1);
+    if (lua_type(L, 2) == LUA_TSTRING)
+        if (const MemberLookup* entry = h->cls->FindByAddress(lua_tostring(L, 2)))
+            return h->cls->ReadMember(L, h, *entry);
+    return MetaOperatorIndex(L);
 }
 
 int GenericClass::IndexMember(lua_State* L)
@@ -405,12 +521,19 @@ int GenericClass::IndexMember(lua_State* L)
     // registered again under the same name, answers the name.
     if (lua_getmetatable(L, 1))
     {
-        if (lua_rawequal(L, -1, lua_upvalueindex(1)) && lua_type(L, 2) == LUA_TSTRING)
+        // Tables compared by address: the same answer as a raw comparison, without its call.
+        if (lua_topointer(L, -1) == lua_topointer(L, lua_upvalueindex(1)) && lua_type(L, 2) == LUA_TSTRING)
         {
             auto* h = static_cast<ObjectHolder*>(lua_touserdata(L, 1));
             if (h && lua_objlen(L, 1) == sizeof(ObjectHolder))
                 if (const MemberLookup* entry = h->cls->FindByAddress(lua_tostring(L, 2)))
+                {
+                    // A plain value read straight from the holder's own object: the common property.
+                    if (entry->kind == MemberLookup::Property && entry->casts.empty() &&
+                        !entry->member->MayPushObject && h->object)
+                        return entry->member->Get(nullptr, L, CallSelf{h, h->object, h->isConst != 0});
                     return h->cls->ReadMember(L, h, *entry);
+                }
         }
         lua_pop(L, 1);
     }

@@ -34,6 +34,7 @@ void GenericFunction::BuildFilter(CHost* host, unsigned generation)
 void OverloadSet::Add(GenericFunction* f)
 {
     all.push_back(f);
+    lastWinner = nullptr;
     if (f->ArgCount < 0) anyCount = true;
     if (anyCount)
     {
@@ -107,8 +108,8 @@ int CallFunction(CHost* host, lua_State* L, i::GenericFunction* f)
 
 int LuaGlobalFunctionDispatcherBody(lua_State* L)
 {
-    CHost* host = CHost::FromState(L);
     const auto* set = static_cast<const i::OverloadSet*>(lua_touserdata(L, lua_upvalueindex(2)));
+    CHost* host = set && set->host ? set->host : CHost::FromState(L);
     if (!set || set->all.empty())
     {
         const char* name = lua_tostring(L, lua_upvalueindex(1));
@@ -145,9 +146,20 @@ int LuaGlobalFunctionDispatcherBody(lua_State* L)
     // are all numbers, booleans and texts, without asking their matchers.
     uint16_t types[i::MaxShapedParams];
     const bool shaped = !set->anyCount && top <= std::size_t(i::MaxShapedParams);
-    if (shaped)
-        for (std::size_t k = 0; k < top; ++k) types[k] = uint16_t(1u << lua_type(L, int(k) + 1));
     const unsigned generation = host->ClassGeneration();
+    uint64_t key = top;
+    if (shaped)
+    {
+        for (std::size_t k = 0; k < top; ++k)
+        {
+            const int type = lua_type(L, int(k) + 1);
+            types[k] = uint16_t(1u << type);
+            key |= uint64_t(type + 1) << (4 * k + 4);
+        }
+        if (key == set->lastTypes && generation == set->lastGeneration && set->lastWinner)
+            return CallFunction(host, L, set->lastWinner);
+    }
+    bool byTypes = shaped;
     i::GenericFunction* winner = nullptr;
     int best = i::NoMatch;
     int ties = 0;
@@ -170,7 +182,11 @@ int LuaGlobalFunctionDispatcherBody(lua_State* L)
                 }
             }
         }
-        if (cost < 0) cost = f->Matcher(host, L, 1, offered, true);
+        if (cost < 0)
+        {
+            cost = f->Matcher(host, L, 1, offered, true);
+            byTypes = false;
+        }
         costs[k] = cost;
         if (cost < best)
         {
@@ -181,7 +197,16 @@ int LuaGlobalFunctionDispatcherBody(lua_State* L)
         else if (cost == best)
             ++ties;
     }
-    if (best < i::NoMatch && ties == 1) return CallFunction(host, L, winner);
+    if (best < i::NoMatch && ties == 1)
+    {
+        if (byTypes)
+        {
+            set->lastTypes = key;
+            set->lastGeneration = generation;
+            set->lastWinner = winner;
+        }
+        return CallFunction(host, L, winner);
+    }
     return i::ReportFunctionMismatch(host, L, *set, weighed, costs);
 }
 

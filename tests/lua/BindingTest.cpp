@@ -69,6 +69,8 @@ TEST_F(BindingTest, OverloadChoiceByCost)
         {"Six(Vec2(1, 2))", "-2"},                         //
         {"Six(false)", "-3"},                              //
         {"Six(1, 2, 3)", "-4"},                            //
+        {"Six(7)", "7"},                                   // the types of a call before, after others
+        {"Six('7')", "-1"},                                //
     };
     for (const Case& c : cases)
     {
@@ -333,6 +335,43 @@ TEST_F(BindingTest, OnlyAHoldersOwnMethodValuesAnswerItsNames)
         EXPECT_EQ(Eval(*lua, c.expression), c.expected) << c.expression;
         EXPECT_EQ(reports.Last(), c.report) << c.expression;
     }
+}
+
+TEST_F(BindingTest, AHolderReadAgainAnswersEveryNameAsBefore)
+{
+    // A second read of a method value moves a holder's values into a metatable of its own; every other
+    // name, operator and check must answer as on a holder read once.
+    ASSERT_TRUE(lua->Run(std::string("m = Mixed(); first = m.Tag; m.Tag(); m.Tag(); v = Vec2(1, 2); "
+                                     "v.Dot(v); v.Dot(v); d = Derived(5); d.GetValue(); d.GetValue()")));
+    const struct
+    {
+        const char* expression;
+        const char* expected;
+        const char* report;
+    } cases[] = {
+        {"rawequal(m.Tag, first)", "true", ""},
+        {"m.Tag() .. m.tag .. m.Twice()", "776", ""},
+        {"v.X .. v.Y .. v.Length2", "125", ""},
+        {"v + v", "Vec2(2,4)", ""},
+        {"-v", "Vec2(-1,-2)", ""},
+        {"v == Vec2(1, 2)", "true", ""},
+        {"v.Dot(Vec2(3, 4))", "11", ""},
+        {"Take(d) .. d.Limit .. d.GetValue()", "derived105", ""},
+        {"__get_typeex(d)", "Derived owned", ""},
+        {"d.print", "nil", "MetaOperatorIndex: error - unknown symbol print.\n"},
+        {"d[1]", "nil", "MetaOperatorIndex: panic - currently supports only string indexes.\n"},
+    };
+    for (const auto& c : cases)
+    {
+        reports.Clear();
+        EXPECT_EQ(Eval(*lua, c.expression), c.expected) << c.expression;
+        EXPECT_EQ(reports.Last(), c.report) << c.expression;
+    }
+    ASSERT_TRUE(lua->Run(std::string("v.X = 9")));
+    EXPECT_EQ(Eval(*lua, "v.X"), "9");
+    ASSERT_TRUE(lua->Run(std::string("getmetatable(d).__gc(d)")));
+    EXPECT_EQ(Eval(*lua, "d.GetValue()"), "nil");
+    EXPECT_EQ(reports.Last(), "Can't call method 'Base.GetValue' of an empty object.\n");
 }
 
 TEST_F(BindingTest, AKeptBaseMethodValueSeesItsObjectGo)
