@@ -78,7 +78,7 @@ local function CountObjects(level)
     while not scenes.IsEnd() do
         local objects = scenes.Get().get().GetObjects()
         while not objects.IsEnd() do
-            local script = objects.Get().get().GetLuaScript(qe.CBaseSceneObject.ScriptMouseClick)
+            local script = tostring(objects.Get().get().GetLuaScript(qe.CBaseSceneObject.ScriptMouseClick))
             if string.find(script, 'quest.Find', 1, true) then count = count + 1 end
             objects.Next()
         end
@@ -110,6 +110,8 @@ local function StartLevel(id, continue)
     level_lua = ko.lua.CLua('qe_level', true)
     ko.lua.BindKO(level_lua)
     __QEBindGame(level_lua)
+    -- The game window's Lua widget is made as the window loads: its table must be there first.
+    level_lua.LoadScript('scripts/game_engine/cursor.lua')
     local window = screens.Load('game')
     level = qe.g_QuestData.Instance().CreateLevel(id)
     local result = qe.StartLevel(level_lua, window, level, id, ko.core.g_Application.GetSettings(), '', '', '',

@@ -760,3 +760,145 @@ TEST_F(GameSoundTest, TheSoundStatisticsGoToNumberedFilesInTheDataFolder)
     EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/sound_stat_A"));
     app.DoShutdown();
 }
+
+namespace
+{
+
+// The demo played through by window messages: the shell's messages go through the window procedure, then
+// a frame of 20 ms.
+class DemoPlayer
+{
+public:
+    DemoPlayer(game::CApp& app, ko::test::ManualClock& clock, CHeadlessShellPlatform& platform)
+        : m_App(app), m_Clock(clock), m_Platform(platform)
+    {
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            m_Clock.Advance(20);
+            platform::MSG msg;
+            while (m_Platform.PeekMessage(msg))
+            {
+                m_Platform.TranslateMessage(msg);
+                m_Platform.DispatchMessage(msg);
+            }
+            m_App.Tick();
+        }
+    }
+    void Click(const misc::FloatVector& at, int after = 25)
+    {
+        const LPARAM point = LPARAM((uint32_t(uint16_t(int16_t(at.y))) << 16) | uint16_t(int16_t(at.x)));
+        Post(WM_MOUSEMOVE, 0, point);
+        Frames(2);
+        Post(WM_LBUTTONDOWN, 0, point);
+        Frames(1);
+        Post(WM_LBUTTONUP, 0, point);
+        // By default the dialogs' and windows' opening effects end.
+        Frames(after);
+    }
+    void Type(const std::u16string& text)
+    {
+        for (char16_t c : text) Post(WM_CHAR, WPARAM(c), 1);
+        Frames(2);
+    }
+    gui::CWindow* Main() const { return dynamic_cast<gui::CWindow*>(m_App.GetMainWindow().get()); }
+
+private:
+    void Post(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        m_Platform.InjectMessage(core::CStandaloneApplicationWindows::Instance()->GetHWND(), message, wParam,
+                                 lParam);
+    }
+    game::CApp& m_App;
+    ko::test::ManualClock& m_Clock;
+    CHeadlessShellPlatform& m_Platform;
+};
+
+std::string EvalIn(const char* state, const std::string& expression)
+{
+    ko::lua::CLua* lua = ko::lua::CLua::GetLua(state);
+    return lua ? ko::lua::test::Eval(*lua, expression) : std::string("no state ") + state;
+}
+
+bool IsShown(gui::CWindow& window, const char* id)
+{
+    const auto held = window.GetWidget(StringA88(id));
+    return held && (held->GetFlags() & gui::CBaseWidget::FlagHidden) == 0;
+}
+
+// A first run makes the profile and Play starts "attic", whose save is written as it starts and as the
+// game closes; after a restart the menu offers Continue. No Lua error on the way.
+TEST_F(GameAppTest, DemoPlaysFromANewProfileIntoTheAtticAndContinuesAfterARestart)
+{
+    CopyDemo(folder.Path(), "1");
+    const misc::FloatVector profilesAt(232, 134);
+    std::string save, log;
+    CLog::Instance().SetCaptureForTests([&log](const std::string& line) { log += line + "\n"; });
+    struct StopCapture
+    {
+        ~StopCapture() { CLog::Instance().SetCaptureForTests(nullptr); }
+    } stopCapture;
+    {
+        ScopedPresentSink sink;
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        ASSERT_NE(platform, nullptr);
+        sink.Register();
+        DemoPlayer player(app, clock, *platform);
+        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NE(ChildDialog(*menu), nullptr);
+
+        player.Click(profilesAt + misc::FloatVector(40 + 150, 286 + 24));
+        player.Type(u"Tester");
+        player.Click(profilesAt + misc::FloatVector(360 + 80, 286 + 24));
+        game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+        ASSERT_NE(profile, nullptr);
+        EXPECT_EQ(profile->GetName(), u"Tester");
+        player.Click(profilesAt + misc::FloatVector(100 + 80, 420 + 24)); // Select closes the dialog
+        EXPECT_EQ(ChildDialog(*menu), nullptr);
+        EXPECT_TRUE(IsShown(*menu, "play"));
+        EXPECT_FALSE(IsShown(*menu, "continue"));
+
+        player.Click(misc::FloatVector(432 + 80, 220 + 24)); // Play
+        ASSERT_NE(player.Main(), nullptr);
+        ASSERT_EQ(std::string(player.Main()->GetId().c_str()), "game");
+        EXPECT_TRUE(profile->IsComicsStepAvailable("intro"));
+        EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+        EXPECT_EQ(EvalIn("qe_level", "quest.total"), "7");
+        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0");
+        // A new level is saved as it starts.
+        save = WideToUtf8(profile->GetSaveFileName());
+        EXPECT_TRUE(std::filesystem::exists(save)) << save;
+        EXPECT_TRUE(profile->CheckSaveFileCRC());
+
+        // The window closed: the level is saved once more as the game ends.
+        std::filesystem::remove(save);
+        platform->InjectMessage(nullptr, WM_CLOSE);
+        app.Run();
+        app.DoShutdown();
+        EXPECT_TRUE(app.IsShutDown());
+        EXPECT_TRUE(std::filesystem::exists(save));
+    }
+    Reset();
+    {
+        ScopedPresentSink sink;
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        sink.Register();
+        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(ChildDialog(*menu), nullptr);
+        game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+        ASSERT_NE(profile, nullptr);
+        EXPECT_EQ(profile->GetName(), u"Tester");
+        EXPECT_TRUE(IsShown(*menu, "continue"));
+        EXPECT_FALSE(IsShown(*menu, "play"));
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
+}
+
+} // namespace
