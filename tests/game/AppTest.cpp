@@ -828,8 +828,9 @@ bool IsShown(gui::CWindow& window, const char* id)
     return held && (held->GetFlags() & gui::CBaseWidget::FlagHidden) == 0;
 }
 
-// A first run makes the profile and Play starts "attic", whose save is written as it starts and as the
-// game closes; after a restart the menu offers Continue. No Lua error on the way.
+// A first run makes the profile and Play starts "attic", whose save is written as it starts, after a find
+// (the object goes into the box) and as the game closes; after a restart the menu offers Continue. No Lua
+// error on the way.
 TEST_F(GameAppTest, DemoPlaysFromANewProfileIntoTheAtticAndContinuesAfterARestart)
 {
     CopyDemo(folder.Path(), "1");
@@ -872,6 +873,15 @@ TEST_F(GameAppTest, DemoPlaysFromANewProfileIntoTheAtticAndContinuesAfterARestar
         // A new level is saved as it starts.
         save = WideToUtf8(profile->GetSaveFileName());
         EXPECT_TRUE(std::filesystem::exists(save)) << save;
+        EXPECT_TRUE(profile->CheckSaveFileCRC());
+
+        // A frame drawn makes the scene's textures, whose pixels the clicks are tested against.
+        app.Render();
+        std::filesystem::remove(save);
+        player.Click(misc::FloatVector(205, 318)); // the candle
+        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "1");
+        EXPECT_EQ(EvalIn("qe_level", "tostring(quest.level.GetScenes().Get().get().FindObjectById('candle', true, true).ReadObjectFlag(qe.CBaseSceneObject.ObjectFlagRemoved))"), "true");
+        EXPECT_TRUE(std::filesystem::exists(save));
         EXPECT_TRUE(profile->CheckSaveFileCRC());
 
         // The window closed: the level is saved once more as the game ends.
