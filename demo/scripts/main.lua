@@ -1,13 +1,49 @@
--- The demo's scripts, run in the state "main".
+-- The demo game's screens, run in the state "main": profiles, the menu, levels, options, records, the
+-- intro and the end. A level plays in its own state "qe_level" (scripts/game_engine/quest.lua).
+
+ko.lua.CLua.GetLua('main').LoadScript('scripts/screens.lua')
 
 -- The application, given to Init.
 app = nil
--- How often the title window's button was pressed.
-presses = 0
+
+local Text, Widget = screens.Text, screens.Widget
+local P = game.CProfile
+local Label, Button = 'ko.gui.CLabelWidget', 'ko.gui.CButtonWidget'
+
+-- The quest's levels in playing order, with the string ids of their names.
+local LEVELS = {{id = 'attic', name = 121}, {id = 'study', name = 122}}
+local HINTS = 3 -- a new profile's hints
+local POINTS_PER_OBJECT, POINTS_PER_HINT = 100, 50
+
+local menu = nil        -- the menu window, kept while a level plays
+local level_lua = nil   -- the state of the level last played
+local level = nil       -- that level, owned here
+local playing = false   -- whether that level is still open (not yet saved by its close)
+-- The state of the level before: a level's end starts the next level from inside its own scripts, so its
+-- state lives on until the level after.
+local retired_lua = nil
+
+local function Profiles() return game.g_ProfileManager.Instance() end
+local function Profile() return Profiles().GetCurrentProfile() end
+
+local function SetText(window, id, text)
+    local label = Widget(window, id, Label)
+    if label then label.SetText(text) end
+end
+
+local function Show(window, id, shown)
+    local held = window.GetWidget(id, true)
+    if not held then return end
+    if shown then
+        held.get().RemFlags(ko.gui.CBaseWidget.FlagHidden)
+    else
+        held.get().AddFlags(ko.gui.CBaseWidget.FlagHidden)
+    end
+end
 
 -- The replay the command line asked for ("record FILE" or "playback FILE", when debugging).
 local function ReplayState()
-    if not (app and game and game.CApp) then return 0, '' end
+    if not app then return 0, '' end
     return app.GetState(), app.GetStateLevel().c_str()
 end
 
@@ -15,7 +51,367 @@ function Init(application)
     app = application
 end
 
--- The loading window is done: the replay starts, the menu music plays and the title window opens.
+-- ---- the menu -------------------------------------------------------------------------------------
+
+local function UpdateMenu()
+    if not menu then return end
+    local profile = Profile()
+    SetText(menu, 'welcome', profile and Text(117, profile.GetName()) or '')
+    local playing = profile ~= nil and profile.GetLevelState() == P.LevelStateTypeInGame
+    Show(menu, 'continue', playing)
+    Show(menu, 'play', not playing)
+end
+
+local function ShowMenu()
+    if not menu then menu = screens.Load('menu') end
+    UpdateMenu()
+    ko.core.g_Application.SetMainWindow(ko.gui.CBaseWindowPtrT(menu))
+    game.g_TrackManager.Instance().SetActiveGroup('menu')
+end
+
+-- ---- levels -----------------------------------------------------------------------------------------
+
+-- The level's hidden objects: those whose click is a find.
+local function CountObjects(level)
+    local count = 0
+    local scenes = level.GetScenes()
+    while not scenes.IsEnd() do
+        local objects = scenes.Get().get().GetObjects()
+        while not objects.IsEnd() do
+            local script = tostring(objects.Get().get().GetLuaScript(qe.CBaseSceneObject.ScriptMouseClick))
+            if string.find(script, 'quest.Find', 1, true) then count = count + 1 end
+            objects.Next()
+        end
+        scenes.Next()
+    end
+    return count
+end
+
+-- A level opens once the one before it is a level step of the profile.
+local function IsOpen(profile, index)
+    return index == 1 or profile.IsLevelStepAvailable(LEVELS[index - 1].id)
+end
+
+local function LevelState(profile, index)
+    local id = LEVELS[index].id
+    if profile.IsLevelStepAvailable(id) then return 126 end
+    if tostring(profile.GetStep()) == id and profile.GetLevelState() == P.LevelStateTypeInGame then return 125 end
+    if not IsOpen(profile, index) then return 127 end
+    return 124
+end
+
+-- Plays the level in a new state "qe_level" and the game window; continue takes up the profile's save.
+local function StartLevel(id, continue)
+    local profile = Profile()
+    profile.SetStep(id)
+    profile.SetStepType(P.GameStepTypeLevel)
+    retired_lua = level_lua
+    -- The game window's widgets name the state: it exists before the window loads.
+    level_lua = ko.lua.CLua('qe_level', true)
+    ko.lua.BindKO(level_lua)
+    __QEBindGame(level_lua)
+    -- The game window's Lua widget is made as the window loads: its table must be there first.
+    level_lua.LoadScript('scripts/game_engine/cursor.lua')
+    local window = screens.Load('game')
+    level = qe.g_QuestData.Instance().CreateLevel(id)
+    local result = qe.StartLevel(level_lua, window, level, id, ko.core.g_Application.GetSettings(), '', '', '',
+                                 continue)
+    playing = true
+    profile.SetLevelState(P.LevelStateTypeInGame)
+    Profiles().Save()
+    ko.core.g_Application.SetMainWindow(ko.gui.CBaseWindowPtrT(window))
+    if result == 3 then
+        local notice = screens.Open(window, 'notice')
+        SetText(notice, 'text', Text(154))
+    end
+end
+
+-- The level's state goes into the save.
+local function CloseLevel()
+    if playing then qe.OnClose(level_lua) end
+    playing = false
+end
+
+-- The level window's "Menu": the menu comes back.
+function OnLevelMenu()
+    CloseLevel()
+    ShowMenu()
+end
+
+local function ShowRecords(parent)
+    local window = screens.Open(parent, 'records')
+    local table_widget = Widget(window, 'table', 'ko.gui.CTableWidget')
+    local records = game.g_RecordTable.Instance()
+    local place, rows = 0, records.GetRecords()
+    while not rows.IsEnd() and place < 10 do
+        place = place + 1
+        local record = rows.Get()
+        SetText(window, 'name' .. place, record.Name)
+        SetText(window, 'score' .. place, tostring(record.Score))
+        rows.Next()
+    end
+    local last = records.GetLastRecordPos()
+    if table_widget and last >= 1 then table_widget.SelectRow(last) end
+end
+
+-- The end of the quest: points for the objects and the hints left, the records.
+local function TheEnd()
+    local profile = Profile()
+    local objects = 0
+    local quest_levels = game.CGameQuest()
+    for _, level in ipairs(LEVELS) do
+        local found = quest_levels.GetLevelById(level.id)
+        if found then objects = objects + CountObjects(found) end
+    end
+    local points = objects * POINTS_PER_OBJECT + profile.GetHintsCount() * POINTS_PER_HINT
+    profile.SetPointsCount(points)
+    profile.SetLevelState(P.LevelStateTypeFinished)
+    Profiles().Save()
+    local records = game.g_RecordTable.Instance()
+    records.AddRecord(profile, points)
+    records.Save()
+    ShowMenu()
+    local window = screens.Open(menu, 'the_end')
+    SetText(window, 'score', Text(157, points))
+end
+
+-- Every object of the level is found: its step is done; the next level or the end follows.
+function OnLevelDone(id)
+    CloseLevel()
+    local profile = Profile()
+    profile.SetLevelStepAvailable(id)
+    for index, level in ipairs(LEVELS) do
+        if level.id == id then
+            local next_level = LEVELS[index + 1]
+            if next_level then
+                profile.SetLevelState(P.LevelStateTypeNew)
+                StartLevel(next_level.id, false)
+            else
+                TheEnd()
+            end
+            return
+        end
+    end
+end
+
+-- ---- the interlude ------------------------------------------------------------------------------
+
+IntroVideo = {}
+InterludeScreen = {}
+local intro = nil
+
+function IntroVideo.__CreateInstance() return '' end
+
+local function EndInterlude()
+    if not intro then return end
+    intro = nil
+    Profile().SetComicsStepAvailable('intro')
+    StartLevel(LEVELS[1].id, false)
+end
+
+function IntroVideo.DoUpdate(widget)
+    if not intro then return end
+    intro.Update()
+    if intro.GetTime() >= intro.GetDuration() then EndInterlude() end
+end
+
+function IntroVideo.DoDraw(widget, renderer)
+    if intro then intro.Draw(renderer, 0, 0, 1024, 768) end
+    return false
+end
+
+function IntroVideo.OnMouseDown(widget, pos, button, modifiers, broadcast)
+    EndInterlude()
+    return true
+end
+
+-- A new game: a new game GUID, the hints back, the intro, then the first level.
+local function NewGame()
+    local profile = Profile()
+    profile.SetGameGUID(game.misc.CreateGUIDString())
+    profile.SetHintsCount(HINTS)
+    profile.SetPointsCount(0)
+    profile.SetLevelState(P.LevelStateTypeNew)
+    intro = ko.graphics.COpaqueVideo()
+    if not intro.LoadFromFile('video/intro.ogv') then
+        intro = nil
+        Profile().SetComicsStepAvailable('intro')
+        StartLevel(LEVELS[1].id, false)
+        return
+    end
+    ko.core.g_Application.SetMainWindow(ko.gui.CBaseWindowPtrT(screens.Load('interlude')))
+end
+
+-- ---- the dialogs --------------------------------------------------------------------------------------
+
+MenuScreen = {}
+ProfilesScreen = {}
+LevelsScreen = {}
+OptionsScreen = {}
+RecordsScreen = {}
+NoticeScreen = {}
+EndScreen = {}
+
+local function FillProfiles(window)
+    local list = Widget(window, 'players', 'ko.gui.CListWidget')
+    list.ClearLines()
+    local manager = Profiles()
+    for i = 0, manager.EnumProfiles() - 1 do list.AddLine(manager.GetProfile(i).GetName()) end
+    local current = Profile()
+    if current then list.SelectLine(list.FindLine(current.GetName()), false) end
+end
+
+local function OpenProfiles()
+    local window = screens.Open(menu, 'profiles')
+    FillProfiles(window)
+    if Profiles().GetCorruptFlag() then
+        SetText(window, 'notice', Text(106))
+        Profiles().SetCorruptFlag(false)
+    end
+end
+
+local function SelectedProfileName(window)
+    local list = Widget(window, 'players', 'ko.gui.CListWidget')
+    local line = list.GetSelectedLine()
+    if line < 0 then return nil end
+    return list.GetLine(line)
+end
+
+function ProfilesScreen.OnChildAction(window, action, sender)
+    if action ~= 'pressed' then return end
+    local id = tostring(sender.GetId())
+    local manager = Profiles()
+    if id == 'create' then
+        local field = Widget(window, 'name', 'ko.gui.CEditWidget')
+        local name = qe.PrepareProfileName(field.GetText())
+        if not game.IsValidProfileName(name) then
+            SetText(window, 'notice', Text(105))
+        elseif manager.GetProfile(name) then
+            SetText(window, 'notice', Text(108))
+        else
+            local profile = manager.CreateProfile(name, true)
+            profile.SetHintsCount(HINTS)
+            manager.Save()
+            field.SetText('')
+            SetText(window, 'notice', '')
+            FillProfiles(window)
+            UpdateMenu()
+        end
+    elseif id == 'select' then
+        local name = SelectedProfileName(window)
+        if name then
+            manager.SetCurrentProfile(name)
+            manager.Save()
+            UpdateMenu()
+            screens.Close(window)
+        end
+    elseif id == 'delete' then
+        local name = SelectedProfileName(window)
+        if name then
+            manager.DeleteProfile(name)
+            manager.Save()
+            FillProfiles(window)
+            UpdateMenu()
+        end
+    end
+end
+
+local function OpenLevels()
+    local window = screens.Open(menu, 'levels')
+    local list = Widget(window, 'levels', 'ko.gui.CListWidget')
+    local profile = Profile()
+    local quest_levels = game.CGameQuest()
+    for index, level in ipairs(LEVELS) do
+        local found = quest_levels.GetLevelById(level.id)
+        local line = Text(123, Text(level.name), found and CountObjects(found) or 0)
+        list.AddLine(tostring(line) .. ' - ' .. tostring(Text(LevelState(profile, index))))
+    end
+    SetText(window, 'step', Text(118, profile.GetStep()))
+end
+
+function LevelsScreen.OnChildAction(window, action, sender)
+    if action ~= 'pressed' then return end
+    local id = tostring(sender.GetId())
+    if id == 'back' then
+        screens.Close(window)
+    elseif id == 'play_level' then
+        local index = Widget(window, 'levels', 'ko.gui.CListWidget').GetSelectedLine() + 1
+        local profile = Profile()
+        if index < 1 or not LEVELS[index] or not IsOpen(profile, index) then return end
+        screens.Close(window)
+        local continue = LevelState(profile, index) == 125
+        if not continue then profile.SetLevelState(P.LevelStateTypeNew) end
+        StartLevel(LEVELS[index].id, continue)
+    end
+end
+
+local function OpenOptions()
+    local window = screens.Open(menu, 'options')
+    local options = game.g_GameOptions.Instance()
+    Widget(window, 'sound', 'ko.gui.CSliderWidget').SetValue(options.GetSoundVolume() / 100, false)
+    Widget(window, 'music', 'ko.gui.CSliderWidget').SetValue(options.GetMusicVolume() / 100, false)
+    Widget(window, 'full_screen', 'ko.gui.CCheckboxWidget').Check(options.GetFullScreenMode(), false)
+end
+
+function OptionsScreen.OnChildAction(window, action, sender)
+    if action ~= 'pressed' then return end
+    local id = tostring(sender.GetId())
+    local options = game.g_GameOptions.Instance()
+    if id == 'ok' then
+        options.SetSoundVolume(Widget(window, 'sound', 'ko.gui.CSliderWidget').GetValue() * 100)
+        options.SetMusicVolume(Widget(window, 'music', 'ko.gui.CSliderWidget').GetValue() * 100)
+        options.SetFullScreenMode(Widget(window, 'full_screen', 'ko.gui.CCheckboxWidget').IsChecked())
+        options.UpdateLocalSettings()
+        options.Save()
+        options.ApplyOptionsChanges()
+        options.ApplyMusicChanges()
+        screens.Close(window)
+    elseif id == 'cancel' then
+        options.RestoreOptions()
+        screens.Close(window)
+    end
+end
+
+function RecordsScreen.OnChildAction(window, action, sender)
+    if action == 'pressed' and tostring(sender.GetId()) == 'close' then screens.Close(window) end
+end
+
+function NoticeScreen.OnChildAction(window, action, sender)
+    if action == 'pressed' and tostring(sender.GetId()) == 'ok' then screens.Close(window) end
+end
+
+function EndScreen.OnChildAction(window, action, sender)
+    if action ~= 'pressed' then return end
+    local id = tostring(sender.GetId())
+    screens.Close(window)
+    if id == 'records' then ShowRecords(menu) end
+end
+
+function MenuScreen.OnChildAction(window, action, sender)
+    if action ~= 'pressed' then return end
+    local id = tostring(sender.GetId())
+    local profile = Profile()
+    if id == 'profiles' or not profile then
+        OpenProfiles()
+    elseif id == 'continue' then
+        StartLevel(tostring(profile.GetStep()), true)
+    elseif id == 'play' then
+        NewGame()
+    elseif id == 'levels' then
+        OpenLevels()
+    elseif id == 'options' then
+        OpenOptions()
+    elseif id == 'records' then
+        ShowRecords(menu)
+    elseif id == 'quit' then
+        ko.core.g_Application.Stop()
+    end
+end
+
+-- ---- start and end ----------------------------------------------------------------------------------
+
+-- The loading window is done: the replay starts, the menu opens with its music, and the profiles
+-- over it at the first run (or when no profile is current).
 function Run()
     local state, file = ReplayState()
     if state == 1 then
@@ -24,35 +420,20 @@ function Run()
         local player = ko.replay.g_Playback.Instance()
         if player.LoadEvents(file) then player.Start() end
     end
-    if game and game.g_TrackManager then
-        local tracks = game.g_TrackManager.Instance()
-        tracks.InitTracks()
-        tracks.SetActiveGroup('menu')
-    end
-    local application = ko.core.g_Application
-    local settings = application.GetSettings()
-    local title = ko.gui.CWindow()
-    title.Load(settings.GetChildByAttribute('window', 'id', 'title', true), settings.GetChild('GUITemplates', false))
-    application.SetMainWindow(ko.gui.CBaseWindowPtrT(title))
+    game.g_TrackManager.Instance().InitTracks()
+    ShowMenu()
+    if not Profile() or Profiles().GetCorruptFlag() then OpenProfiles() end
 end
 
 quest = {}
 
--- The game closes: a recording is kept in its file.
+-- The game closes: the level being played is saved, and a recording is kept in its file.
 function quest.OnClose()
+    CloseLevel()
     local state, file = ReplayState()
     if state == 1 then
         local recorder = ko.replay.g_Record.Instance()
         recorder.Stop()
         recorder.SaveEvents(file)
     end
-end
-
--- Child actions of the title window: its button's "pressed" changes the caption; the name field's
--- "got_focus", "text_changed" and "lost_focus" pass by.
-function OnTitleAction(window, action, sender)
-    if action ~= 'pressed' then return end
-    presses = presses + 1
-    local caption = __cast(window.GetWidget('caption'), 'ko.gui.CLabelWidget')
-    if caption then caption.SetText('The attic door creaks open...') end
 end

@@ -1,4 +1,5 @@
 #include "game/App.h"
+#include "game/profiles/ProfileManager.h"
 
 #include "anim/Clip.h"
 #include "anim/ClipsLoader.h"
@@ -286,8 +287,8 @@ boost::intrusive_ptr<game::CLoadWindow> OpenLoadingWindow(game::CApp& app)
 }
 
 // The demo's loading window run through its logos and story clip until the scripts' "Run" opened the
-// title window, whose opening effect has then ended.
-boost::intrusive_ptr<gui::CWindow> OpenTitleWindow(game::CApp& app, ko::test::ManualClock& clock)
+// menu (with the profiles dialog over it at a first run), whose opening effects have then ended.
+boost::intrusive_ptr<gui::CWindow> OpenMenuWindow(game::CApp& app, ko::test::ManualClock& clock)
 {
     const boost::intrusive_ptr<game::CLoadWindow> loading = OpenLoadingWindow(app);
     for (int i = 0; i < 100 && app.GetMainWindow().get() == loading.get(); ++i)
@@ -295,14 +296,43 @@ boost::intrusive_ptr<gui::CWindow> OpenTitleWindow(game::CApp& app, ko::test::Ma
         clock.Advance(400);
         app.Tick();
     }
-    boost::intrusive_ptr<gui::CWindow> title(dynamic_cast<gui::CWindow*>(app.GetMainWindow().get()));
+    boost::intrusive_ptr<gui::CWindow> menu(dynamic_cast<gui::CWindow*>(app.GetMainWindow().get()));
     for (int i = 0; i < 3; ++i)
     {
         clock.Advance(200);
         app.Tick();
     }
-    return title;
+    return menu;
 }
+
+// The dialog open over the window, if it is a window of the definitions.
+gui::CWindow* ChildDialog(const gui::CWindow& window)
+{
+    return dynamic_cast<gui::CWindow*>(window.GetChildWindow().get());
+}
+
+// A present sink registered with the application's window while it lives, so a test that stops early
+// leaves no sink behind in the window system.
+class ScopedPresentSink
+{
+public:
+    ScopedPresentSink() : m_Sink(1024, 768) {}
+    ~ScopedPresentSink()
+    {
+        if (m_Window) UnregisterPresentSink(m_Window);
+    }
+    void Register()
+    {
+        m_Window = core::CStandaloneApplicationWindows::Instance()->GetHWND();
+        RegisterPresentSink(m_Window, &m_Sink);
+    }
+    CMemoryPresentSink& operator*() { return m_Sink; }
+    CMemoryPresentSink* operator->() { return &m_Sink; }
+
+private:
+    CMemoryPresentSink m_Sink;
+    HWND m_Window = nullptr;
+};
 
 // The bundled demo, copied into the test's folder with game.xml's debug level replaced.
 void CopyDemo(const std::string& folder, const char* debug)
@@ -320,104 +350,76 @@ void CopyDemo(const std::string& folder, const char* debug)
     std::ofstream(xml) << text;
 }
 
-// The bundled demo, run headless: its loading window shows the attic, the caption and the button of the
-// demo's GUI definitions and, since the demo debugs with "show_fps" on, the frames counted in the last
-// second, the texts in the font "default".
+// The bundled demo, run headless at a first run: after its loading window the menu opens with the
+// profiles dialog over it, its texts taken from the string table; since the demo debugs with "show_fps"
+// on, the frames counted in the last second show at the corner in the font "default".
 TEST_F(GameAppTest, DemoShowsItsLoadingWindowAndTheFrameCount)
 {
     CopyDemo(folder.Path(), "1");
-    CMemoryPresentSink sink(1024, 768);
-    HWND window = nullptr;
+    ScopedPresentSink sink;
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    EXPECT_TRUE(app.IsFpsOverlayOn());
+    EXPECT_EQ(app.GetFpsFontName(), "default");
+    const graphics::CFont* font = core::CFontManager::Instance().GetItem("default");
+    ASSERT_NE(font, nullptr);
+    sink.Register();
+    const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+    ASSERT_NE(menu, nullptr);
+
+    EXPECT_EQ(std::string(menu->GetId().c_str()), "menu");
+    EXPECT_EQ(menu->GetSize(), misc::FloatVector(1024, 768));
+    auto* play = dynamic_cast<gui::CButtonWidget*>(menu->GetWidget(StringA88("play")).get());
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->GetText(), u"Play");
+    // No profile yet: the profiles dialog is open over the menu.
+    gui::CWindow* profiles = ChildDialog(*menu);
+    ASSERT_NE(profiles, nullptr);
+    EXPECT_EQ(std::string(profiles->GetId().c_str()), "profiles");
+    auto* caption = dynamic_cast<gui::CLabelWidget*>(profiles->GetWidget(StringA88("title")).get());
+    auto* create = dynamic_cast<gui::CButtonWidget*>(profiles->GetWidget(StringA88("create")).get());
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(caption->GetText(), u"Who is playing?");
+    EXPECT_EQ(create->GetText(), u"Create");
+    EXPECT_EQ(create->GetSize(), misc::FloatVector(160, 48));
+    ASSERT_NE(create->GetLabel(), nullptr);
+    EXPECT_EQ(create->GetLabel()->GetTextFlags() &
+                  (gui::CLabelWidget::TextCenterH | gui::CLabelWidget::TextCenterV),
+              gui::CLabelWidget::TextCenterH | gui::CLabelWidget::TextCenterV);
+    auto* name = dynamic_cast<gui::CEditWidget*>(profiles->GetWidget(StringA88("name")).get());
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetSize(), misc::FloatVector(300, 48));
+    EXPECT_EQ(name->GetFont(), font);
+    EXPECT_EQ(name->GetMaxChars(), 24u);
+    // The game's start turned the clipboard keys of edit fields off.
+    EXPECT_FALSE(gui::CEditWidget::IsClipboardEnabled());
+
+    // The first frame finds the overlay's font, the next four are counted, and once a second has
+    // passed the fifth shows the count.
+    for (int i = 0; i < 5; ++i) app.Render();
+    const std::vector<uint32_t> before = sink->GetFrame();
+    for (int i = 0; i < 3; ++i)
     {
-        game::CApp app;
-        ASSERT_TRUE(app.Init());
-        EXPECT_TRUE(app.IsFpsOverlayOn());
-        EXPECT_EQ(app.GetFpsFontName(), "default");
-        const graphics::CFont* font = core::CFontManager::Instance().GetItem("default");
-        ASSERT_NE(font, nullptr);
-        window = core::CStandaloneApplicationWindows::Instance()->GetHWND();
-        RegisterPresentSink(window, &sink);
-        const boost::intrusive_ptr<gui::CWindow> loading = OpenTitleWindow(app, clock);
-        ASSERT_NE(loading, nullptr);
-
-        // The window of the definitions: the attic behind a caption and a button.
-        EXPECT_EQ(std::string(loading->GetId().c_str()), "title");
-        EXPECT_EQ(loading->GetSize(), misc::FloatVector(1024, 768));
-        auto* caption = dynamic_cast<gui::CLabelWidget*>(loading->GetWidget(StringA88("caption")).get());
-        auto* button = dynamic_cast<gui::CButtonWidget*>(loading->GetWidget(StringA88("continue")).get());
-        ASSERT_NE(caption, nullptr);
-        ASSERT_NE(button, nullptr);
-        EXPECT_EQ(caption->GetText(), u"The attic of whispers");
-        EXPECT_EQ(button->GetText(), u"Click to continue");
-        EXPECT_EQ(button->GetOffset(), misc::FloatVector(432, 630));
-        EXPECT_EQ(button->GetSize(), misc::FloatVector(160, 48));
-        // Its caption sits in the middle of the wooden board.
-        ASSERT_NE(button->GetLabel(), nullptr);
-        EXPECT_EQ(button->GetLabel()->GetTextFlags() &
-                      (gui::CLabelWidget::TextCenterH | gui::CLabelWidget::TextCenterV),
-                  gui::CLabelWidget::TextCenterH | gui::CLabelWidget::TextCenterV);
-        auto* name = dynamic_cast<gui::CEditWidget*>(loading->GetWidget(StringA88("name")).get());
-        ASSERT_NE(name, nullptr);
-        EXPECT_EQ(name->GetOffset(), misc::FloatVector(362, 560));
-        EXPECT_EQ(name->GetSize(), misc::FloatVector(300, 48));
-        EXPECT_EQ(name->GetFont(), font);
-        EXPECT_EQ(name->GetMaxChars(), 24u);
-        // The game's start turned the clipboard keys of edit fields off.
-        EXPECT_FALSE(gui::CEditWidget::IsClipboardEnabled());
-
-        // The first frame finds the overlay's font, the next four are counted, and once a second has
-        // passed the fifth shows the count.
-        for (int i = 0; i < 5; ++i) app.Render();
-        for (int i = 0; i < 3; ++i)
-        {
-            clock.Advance(400);
-            app.Tick();
-        }
-        app.Render();
-        const std::vector<uint32_t> shown = sink.GetFrame();
-
-        // The same frame drawn by hand, but for the button: the attic, the caption as its label lays it
-        // out, the empty name field as it draws itself, "5" at the corner.
-        auto& renderer = dynamic_cast<graphics::CRenderer&>(app.GetRenderer());
-        ASSERT_TRUE(renderer.BeginScene());
-        renderer.RenderTexture(core::CTextureManager::Instance().GetItem("attic_background"),
-                               misc::FloatRect(0, 0, 1024, 768), 0, graphics::Color());
-        const graphics::Color white(255, 255, 255, 255), none(0, 0, 0, 0);
-        {
-            graphics::CRenderStateGuard state(renderer);
-            renderer.ApplyMatrix(misc::MatrixTranslation(262, 690));
-            renderer.RenderText(font, u"The attic of whispers", caption->GetTextRect(),
-                                uint32_t(caption->GetTextFlags()), 0, white, none, none, none, -1, -1);
-        }
-        name->Draw(&renderer);
-        renderer.RenderString(font, u"5", 0, 0, -1, -1, 1.0f, white, none);
-        renderer.EndScene();
-        const std::vector<uint32_t> expected = sink.GetFrame();
-        int differing = 0, differingOnButton = 0;
-        for (int y = 0; y < 768; ++y)
-            for (int x = 0; x < 1024; ++x)
-            {
-                const bool onButton = x >= 432 && x < 592 && y >= 630 && y < 678;
-                const bool same = shown[size_t(y) * 1024 + x] == expected[size_t(y) * 1024 + x];
-                (onButton ? differingOnButton : differing) += !same;
-            }
-        EXPECT_EQ(differing, 0);
-        EXPECT_GT(differingOnButton, 160 * 48 / 2);
-
-        // Both texts are there to see: white pixels among the attic's dark ones.
-        auto whites = [&](int x0, int y0, int x1, int y1)
-        {
-            int n = 0;
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) n += (shown[size_t(y) * 1024 + x] & 0xFFFFFFu) == 0xFFFFFFu;
-            return n;
-        };
-        EXPECT_GT(whites(0, 0, 20, 22), 5);
-        EXPECT_GT(whites(452, 698, 572, 722), 30);
-        EXPECT_EQ(whites(200, 300, 320, 330), 0);
-        app.DoShutdown();
+        clock.Advance(400);
+        app.Tick();
     }
-    UnregisterPresentSink(window);
+    app.Render();
+    const std::vector<uint32_t> shown = sink->GetFrame();
+    auto whites = [](const std::vector<uint32_t>& frame, int x0, int y0, int x1, int y1)
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += (frame[size_t(y) * 1024 + x] & 0xFFFFFFu) == 0xFFFFFFu;
+        return n;
+    };
+    // "5" at the corner, drawn in white over the attic's dark.
+    EXPECT_GT(whites(shown, 0, 0, 20, 22), 5);
+    int changed = 0;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 20; ++x) changed += shown[size_t(y) * 1024 + x] != before[size_t(y) * 1024 + x];
+    EXPECT_GT(changed, 5);
+    app.DoShutdown();
 }
 
 // The last frame's rectangle against tests/fixtures/game/<name>.png, exactly; with KO_UPDATE_GOLDEN set
@@ -461,9 +463,8 @@ replay::EventRecord MouseEvent(int32_t time, uint8_t kind, const misc::FloatVect
                                uint32_t(uint16_t(int16_t(at.x))) | (uint32_t(uint16_t(int16_t(at.y))) << 16)};
 }
 
-// The demo run with the replay words of the command line (debug level 2): the events made from its
-// loading window are recorded, played back until the replay ends, and check sees the window and the
-// last frame.
+// The demo run with the replay words of the command line (debug level 2) at a first run: the events
+// are recorded, played back until the replay ends, and check sees the profiles dialog and the last frame.
 void PlayDemoReplay(ko::test::ManualClock& clock, ko::test::TempFolder& folder,
                     const std::vector<replay::EventRecord>& events,
                     const std::function<void(gui::CWindow&, const std::vector<uint32_t>&)>& check)
@@ -473,27 +474,19 @@ void PlayDemoReplay(ko::test::ManualClock& clock, ko::test::TempFolder& folder,
     // The test's own output stays in view: folders in the way keep the streams from being redirected.
     std::filesystem::create_directory(folder / "vx4_stdout.txt");
     std::filesystem::create_directory(folder / "vx4_stderr.txt");
-    CMemoryPresentSink sink(1024, 768);
-    HWND window = nullptr;
-    // The sink leaves the window system however the test ends.
-    struct Unregister
-    {
-        HWND& window;
-        ~Unregister()
-        {
-            if (window) UnregisterPresentSink(window);
-        }
-    } unregister{window};
+    ScopedPresentSink sink;
     game::CApp app;
     app.SetCommandLine({"game", "playback", "events.replay"});
     ASSERT_TRUE(app.Init());
     ASSERT_EQ(app.GetState(), game::CApp::StatePlayback);
     core::CFrameLimiter::Instance().SetFps(0);
-    window = core::CStandaloneApplicationWindows::Instance()->GetHWND();
-    RegisterPresentSink(window, &sink);
-    // The demo's "Run" starts the player as the title window opens.
-    const boost::intrusive_ptr<gui::CWindow> title = OpenTitleWindow(app, clock);
-    ASSERT_NE(title, nullptr);
+    sink.Register();
+    // The demo's "Run" starts the player as the menu opens.
+    const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+    ASSERT_NE(menu, nullptr);
+    const boost::intrusive_ptr<gui::CWindow> profiles(ChildDialog(*menu));
+    ASSERT_NE(profiles, nullptr);
+    ASSERT_EQ(std::string(profiles->GetId().c_str()), "profiles");
     EXPECT_TRUE(replay::CPlayback::Instance().IsPlaying());
     for (int i = 0; i < 100 && replay::CPlayback::Instance().IsPlaying(); ++i)
     {
@@ -504,37 +497,39 @@ void PlayDemoReplay(ko::test::ManualClock& clock, ko::test::TempFolder& folder,
     EXPECT_FALSE(replay::CPlayback::Instance().IsPlaying());
     app.Tick();
     app.Render();
-    check(*title, sink.GetFrame());
+    check(*profiles, sink->GetFrame());
     app.DoShutdown();
 }
 
-// A recorded click on the title window's button reaches its script, which changes the caption, once.
+// The profiles dialog's place on the screen (properties/gui.xml), its widgets within it.
+const misc::FloatVector kProfilesAt(232, 134);
+
+// A recorded click on the profiles dialog's "Create" with no name typed reaches its script, which
+// answers with the notice.
 TEST_F(GameAppTest, DemoReplayClicksTheButtonAndTheScriptAnswers)
 {
-    // A move onto the button's middle, a press and a release, once the title window has opened.
-    const misc::FloatVector at(432 + 80, 630 + 24);
+    // A move onto the button's middle, a press and a release, once the dialog has opened.
+    const misc::FloatVector at = kProfilesAt + misc::FloatVector(360 + 80, 286 + 24);
     PlayDemoReplay(clock, folder,
                    {MouseEvent(1200, replay::EventMouseMove, at),
                     MouseEvent(1260, replay::EventMouseDown, at), MouseEvent(1300, replay::EventMouseUp, at)},
-                   [](gui::CWindow& loading, const std::vector<uint32_t>& frame)
+                   [](gui::CWindow& profiles, const std::vector<uint32_t>& frame)
                    {
-                       auto* caption =
-                           dynamic_cast<gui::CLabelWidget*>(loading.GetWidget(StringA88("caption")).get());
-                       ASSERT_NE(caption, nullptr);
-                       EXPECT_EQ(caption->GetText(), u"The attic door creaks open...");
-                       ko::lua::CLua* mainLua = ko::lua::CLua::GetLua("main");
-                       ASSERT_NE(mainLua, nullptr);
-                       EXPECT_EQ(ko::lua::test::Eval(*mainLua, "presses"), "1");
-                       // The new caption, drawn: a probe of its middle.
-                       ExpectGoldenProbe(frame, "demo_caption_after_click", 362, 698, 300, 24);
+                       auto* notice =
+                           dynamic_cast<gui::CLabelWidget*>(profiles.GetWidget(StringA88("notice")).get());
+                       ASSERT_NE(notice, nullptr);
+                       EXPECT_EQ(notice->GetText(), u"That name cannot be used: type at least one letter.");
+                       EXPECT_EQ(game::CProfileManager::Instance().EnumProfiles(), 0u);
+                       // The notice, drawn: a probe of its lines.
+                       ExpectGoldenProbe(frame, "demo_profiles_notice", 232 + 40, 134 + 346, 480, 60);
                    });
 }
 
-// A recorded click on the title window's name field and typed characters, a refused one and a
+// A recorded click on the profiles dialog's name field and typed characters, a refused one and a
 // Backspace among them: the field holds the text and shows it with its caret.
 TEST_F(GameAppTest, DemoReplayTypesIntoTheNameField)
 {
-    const misc::FloatVector at(362 + 150, 560 + 24);
+    const misc::FloatVector at = kProfilesAt + misc::FloatVector(40 + 150, 286 + 24);
     std::vector<replay::EventRecord> events{MouseEvent(1200, replay::EventMouseMove, at),
                                             MouseEvent(1220, replay::EventMouseDown, at),
                                             MouseEvent(1240, replay::EventMouseUp, at)};
@@ -545,15 +540,15 @@ TEST_F(GameAppTest, DemoReplayTypesIntoTheNameField)
     for (char16_t c : std::u16string(u" Lovelace"))
         events.push_back(replay::EventRecord{time += 20, replay::EventChar, 0, c, 1});
     PlayDemoReplay(clock, folder, events,
-                   [](gui::CWindow& loading, const std::vector<uint32_t>& frame)
+                   [](gui::CWindow& profiles, const std::vector<uint32_t>& frame)
                    {
                        auto* name =
-                           dynamic_cast<gui::CEditWidget*>(loading.GetWidget(StringA88("name")).get());
+                           dynamic_cast<gui::CEditWidget*>(profiles.GetWidget(StringA88("name")).get());
                        ASSERT_NE(name, nullptr);
                        EXPECT_TRUE(name->IsFocused());
                        EXPECT_EQ(name->GetText(), u"Ada Lovelace");
                        EXPECT_EQ(name->GetCaretPos(), 12);
-                       ExpectGoldenProbe(frame, "demo_name_typed", 362, 560, 300, 48);
+                       ExpectGoldenProbe(frame, "demo_profiles_name_typed", 232 + 40, 134 + 286, 300, 48);
                    });
 }
 
@@ -765,3 +760,155 @@ TEST_F(GameSoundTest, TheSoundStatisticsGoToNumberedFilesInTheDataFolder)
     EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/sound_stat_A"));
     app.DoShutdown();
 }
+
+namespace
+{
+
+// The demo played through by window messages: the shell's messages go through the window procedure, then
+// a frame of 20 ms.
+class DemoPlayer
+{
+public:
+    DemoPlayer(game::CApp& app, ko::test::ManualClock& clock, CHeadlessShellPlatform& platform)
+        : m_App(app), m_Clock(clock), m_Platform(platform)
+    {
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            m_Clock.Advance(20);
+            platform::MSG msg;
+            while (m_Platform.PeekMessage(msg))
+            {
+                m_Platform.TranslateMessage(msg);
+                m_Platform.DispatchMessage(msg);
+            }
+            m_App.Tick();
+        }
+    }
+    void Click(const misc::FloatVector& at, int after = 25)
+    {
+        const LPARAM point = LPARAM((uint32_t(uint16_t(int16_t(at.y))) << 16) | uint16_t(int16_t(at.x)));
+        Post(WM_MOUSEMOVE, 0, point);
+        Frames(2);
+        Post(WM_LBUTTONDOWN, 0, point);
+        Frames(1);
+        Post(WM_LBUTTONUP, 0, point);
+        // By default the dialogs' and windows' opening effects end.
+        Frames(after);
+    }
+    void Type(const std::u16string& text)
+    {
+        for (char16_t c : text) Post(WM_CHAR, WPARAM(c), 1);
+        Frames(2);
+    }
+    gui::CWindow* Main() const { return dynamic_cast<gui::CWindow*>(m_App.GetMainWindow().get()); }
+
+private:
+    void Post(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        m_Platform.InjectMessage(core::CStandaloneApplicationWindows::Instance()->GetHWND(), message, wParam,
+                                 lParam);
+    }
+    game::CApp& m_App;
+    ko::test::ManualClock& m_Clock;
+    CHeadlessShellPlatform& m_Platform;
+};
+
+std::string EvalIn(const char* state, const std::string& expression)
+{
+    ko::lua::CLua* lua = ko::lua::CLua::GetLua(state);
+    return lua ? ko::lua::test::Eval(*lua, expression) : std::string("no state ") + state;
+}
+
+bool IsShown(gui::CWindow& window, const char* id)
+{
+    const auto held = window.GetWidget(StringA88(id));
+    return held && (held->GetFlags() & gui::CBaseWidget::FlagHidden) == 0;
+}
+
+// A first run makes the profile and Play starts "attic", whose save is written as it starts, after a find
+// (the object goes into the box) and as the game closes; after a restart the menu offers Continue. No Lua
+// error on the way.
+TEST_F(GameAppTest, DemoPlaysFromANewProfileIntoTheAtticAndContinuesAfterARestart)
+{
+    CopyDemo(folder.Path(), "1");
+    const misc::FloatVector profilesAt(232, 134);
+    std::string save, log;
+    CLog::Instance().SetCaptureForTests([&log](const std::string& line) { log += line + "\n"; });
+    struct StopCapture
+    {
+        ~StopCapture() { CLog::Instance().SetCaptureForTests(nullptr); }
+    } stopCapture;
+    {
+        ScopedPresentSink sink;
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        ASSERT_NE(platform, nullptr);
+        sink.Register();
+        DemoPlayer player(app, clock, *platform);
+        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NE(ChildDialog(*menu), nullptr);
+
+        player.Click(profilesAt + misc::FloatVector(40 + 150, 286 + 24));
+        player.Type(u"Tester");
+        player.Click(profilesAt + misc::FloatVector(360 + 80, 286 + 24));
+        game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+        ASSERT_NE(profile, nullptr);
+        EXPECT_EQ(profile->GetName(), u"Tester");
+        player.Click(profilesAt + misc::FloatVector(100 + 80, 420 + 24)); // Select closes the dialog
+        EXPECT_EQ(ChildDialog(*menu), nullptr);
+        EXPECT_TRUE(IsShown(*menu, "play"));
+        EXPECT_FALSE(IsShown(*menu, "continue"));
+
+        player.Click(misc::FloatVector(432 + 80, 220 + 24)); // Play
+        ASSERT_NE(player.Main(), nullptr);
+        ASSERT_EQ(std::string(player.Main()->GetId().c_str()), "game");
+        EXPECT_TRUE(profile->IsComicsStepAvailable("intro"));
+        EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+        EXPECT_EQ(EvalIn("qe_level", "quest.total"), "7");
+        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0");
+        // A new level is saved as it starts.
+        save = WideToUtf8(profile->GetSaveFileName());
+        EXPECT_TRUE(std::filesystem::exists(save)) << save;
+        EXPECT_TRUE(profile->CheckSaveFileCRC());
+
+        // A frame drawn makes the scene's textures, whose pixels the clicks are tested against.
+        app.Render();
+        std::filesystem::remove(save);
+        player.Click(misc::FloatVector(205, 318)); // the candle
+        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "1");
+        EXPECT_EQ(EvalIn("qe_level", "tostring(quest.level.GetScenes().Get().get().FindObjectById('candle', true, true).ReadObjectFlag(qe.CBaseSceneObject.ObjectFlagRemoved))"), "true");
+        EXPECT_TRUE(std::filesystem::exists(save));
+        EXPECT_TRUE(profile->CheckSaveFileCRC());
+
+        // The window closed: the level is saved once more as the game ends.
+        std::filesystem::remove(save);
+        platform->InjectMessage(nullptr, WM_CLOSE);
+        app.Run();
+        app.DoShutdown();
+        EXPECT_TRUE(app.IsShutDown());
+        EXPECT_TRUE(std::filesystem::exists(save));
+    }
+    Reset();
+    {
+        ScopedPresentSink sink;
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        sink.Register();
+        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(ChildDialog(*menu), nullptr);
+        game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+        ASSERT_NE(profile, nullptr);
+        EXPECT_EQ(profile->GetName(), u"Tester");
+        EXPECT_TRUE(IsShown(*menu, "continue"));
+        EXPECT_FALSE(IsShown(*menu, "play"));
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
+}
+
+} // namespace

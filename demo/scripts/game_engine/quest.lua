@@ -11,7 +11,6 @@ local Widget = screens.Widget
 
 quest = {}
 game_screen = {}
-cursor_lua_widget = {}
 
 -- Script threads: every object script runs as a coroutine. A thread may wait with quest.Wait (ms); the
 -- engine's "ManageThreads" resumes the waiting ones each frame.
@@ -110,29 +109,6 @@ function clear_cursor()
     if modify then qe.g_Cursor.Instance().ClearCursor(false) end
 end
 
--- The system cursor shows a hand over anything that reacts to a click.
-function cursor_lua_widget.SetGameCursor(full_id)
-    ko.gui.g_Cursor.Instance().SetCursor(ko.gui.CCursor.CursorHand)
-end
-
-function cursor_lua_widget.DropGameCursor()
-    ko.gui.g_Cursor.Instance().SetCursor(ko.gui.CCursor.CursorPointer)
-end
-
-function cursor_lua_widget.AllowChangeCursor() end
-
--- The Lua widget on top of the game window: it draws the hint's sparkle and the game cursor.
-function cursor_lua_widget.__CreateInstance() return '' end
-
-function cursor_lua_widget.DoDraw(widget, renderer)
-    if quest.sparkle then
-        quest.sparkle.Update()
-        quest.sparkle.Render(renderer)
-    end
-    qe.g_Cursor.Instance().Draw(renderer)
-    return false
-end
-
 function quest._OnCloseScene(widget, flag) end
 function quest.OnCloseScene(widget, flag) end
 function quest.OnLevelChanged() end
@@ -149,7 +125,7 @@ local function Remaining()
     local objects = quest.scene.GetObjects()
     while not objects.IsEnd() do
         local object = objects.Get().get()
-        if string.find(object.GetLuaScript(O.ScriptMouseClick), 'quest.Find', 1, true) and
+        if string.find(tostring(object.GetLuaScript(O.ScriptMouseClick)), 'quest.Find', 1, true) and
             not object.ReadObjectFlag(O.ObjectFlagRemoved) then
             list[#list + 1] = object
         end
@@ -233,7 +209,7 @@ end
 local function FillBox()
     local found = {}
     Each(quest.scene, function(object)
-        local order = tonumber(string.match(object.GetUserData(), '^found (%d+)$'))
+        local order = tonumber(string.match(tostring(object.GetUserData()), '^found (%d+)$'))
         if order then found[#found + 1] = {order = order, object = object} end
     end)
     table.sort(found, function(a, b) return a.order < b.order end)
