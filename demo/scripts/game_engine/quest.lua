@@ -53,7 +53,7 @@ function ManageThreads()
     told = {}
     local main = ko.lua.CLua.GetLua('main')
     for _, call in ipairs(calls) do
-        if main then main.Run(call) end
+        if main then main.Run(std.string(call)) end -- a plain string would match both Run forms
     end
     local now = Now()
     for i = #threads, 1, -1 do
