@@ -70,7 +70,7 @@ TEST_F(DemoSoundsTest, TheDemoSoundsAreDeclaredAsTheLoadingScreenWantsThem)
     ASSERT_TRUE(audio.IsSound("wind"));
     EXPECT_EQ(audio.FindSoundType("wind")->GetMaxConcurrent(), 1);
     EXPECT_EQ(audio.GetRepeatCount("wind"), -1);
-    EXPECT_STREQ(audio.FindSoundType("wind")->GetGroup().c_str(), "menu"); // its track group
+    EXPECT_STREQ(audio.FindSoundType("wind")->GetGroup().c_str(), "sound"); // ambient, beside the effects
     EXPECT_NEAR(audio.GetLength("wind"), 6000.0, 1.0);
     EXPECT_TRUE(audio.FindSoundType("chime")->IsOnDemand());
 
