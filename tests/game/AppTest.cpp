@@ -927,8 +927,9 @@ TEST_F(GameAppTest, DemoPlaysFromANewProfileIntoTheAtticAndContinuesAfterARestar
     EXPECT_EQ(log.Text().find("Lua Error"), std::string::npos) << log.Text();
 }
 
-// The game window's Menu brings the menu back with Continue offered; Continue takes the level up again.
-TEST_F(GameAppTest, DemoMenuButtonBringsBackTheMenuAndContinueResumesTheLevel)
+// The game window's Menu brings the menu back with Continue offered; Continue takes the level up again,
+// and once every object is found (the ring through the key and the chest) "study" starts.
+TEST_F(GameAppTest, DemoMenuBringsBackTheMenuAndFindingEverythingMovesOnToTheStudy)
 {
     CopyDemo(folder.Path(), "1");
     LogCapture log;
@@ -956,6 +957,28 @@ TEST_F(GameAppTest, DemoMenuButtonBringsBackTheMenuAndContinueResumesTheLevel)
         EXPECT_EQ(std::string(player.Main()->GetId().c_str()), "game");
         EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
         EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "1");
+
+        // The rest in plain sight, the key last: it goes into the box's sixth cell.
+        app.Render();
+        for (const misc::FloatVector& at : {misc::FloatVector(330, 590), misc::FloatVector(780, 250),
+                                            misc::FloatVector(930, 530), misc::FloatVector(750, 392),
+                                            misc::FloatVector(90, 590)})
+        {
+            player.Click(at);
+        }
+        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "6");
+        player.Click(misc::FloatVector(176 + 5 * 96 + 48, 652 + 52)); // the key onto the cursor
+        EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsCarrying('key'))"), "true");
+        player.Click(misc::FloatVector(520, 560)); // the chest opens and shows the ring
+        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "5");
+        app.Render();
+        player.Click(misc::FloatVector(560, 532)); // the ring's band, the last one: the next level starts
+        game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+        ASSERT_NE(profile, nullptr);
+        EXPECT_TRUE(profile->IsLevelStepAvailable("attic"));
+        ASSERT_NE(player.Main(), nullptr);
+        EXPECT_EQ(std::string(player.Main()->GetId().c_str()), "game");
+        EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
         app.DoShutdown();
     }
     EXPECT_EQ(log.Text().find("Lua Error"), std::string::npos) << log.Text();
