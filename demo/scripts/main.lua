@@ -211,10 +211,12 @@ local function EndInterlude()
     StartLevel(LEVELS[1].id, false)
 end
 
+-- The widget's own update follows (false): the engine takes a boolean back.
 function IntroVideo.DoUpdate(widget)
-    if not intro then return end
+    if not intro then return false end
     intro.Update()
     if intro.GetTime() >= intro.GetDuration() then EndInterlude() end
+    return false
 end
 
 function IntroVideo.DoDraw(widget, renderer)
