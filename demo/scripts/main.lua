@@ -34,10 +34,12 @@ end
 local function Show(window, id, shown)
     local held = window.GetWidget(id, true)
     if not held then return end
+    -- A hidden widget still takes the mouse: disabled too, so the one shown in its place gets the click.
+    local flags = ko.gui.CBaseWidget.FlagHidden + ko.gui.CBaseWidget.FlagDisabled
     if shown then
-        held.get().RemFlags(ko.gui.CBaseWidget.FlagHidden)
+        held.get().RemFlags(flags)
     else
-        held.get().AddFlags(ko.gui.CBaseWidget.FlagHidden)
+        held.get().AddFlags(flags)
     end
 end
 
@@ -209,10 +211,12 @@ local function EndInterlude()
     StartLevel(LEVELS[1].id, false)
 end
 
+-- The widget's own update follows (false): the engine takes a boolean back.
 function IntroVideo.DoUpdate(widget)
-    if not intro then return end
+    if not intro then return false end
     intro.Update()
     if intro.GetTime() >= intro.GetDuration() then EndInterlude() end
+    return false
 end
 
 function IntroVideo.DoDraw(widget, renderer)

@@ -831,16 +831,50 @@ bool IsShown(gui::CWindow& window, const char* id)
 // A first run makes the profile and Play starts "attic", whose save is written as it starts, after a find
 // (the object goes into the box) and as the game closes; after a restart the menu offers Continue. No Lua
 // error on the way.
+// Captures the log while a demo test runs, for the Lua errors.
+class LogCapture
+{
+public:
+    LogCapture() { CLog::Instance().SetCaptureForTests([this](const std::string& line) { m_Log += line + "\n"; }); }
+    ~LogCapture() { CLog::Instance().SetCaptureForTests(nullptr); }
+    const std::string& Text() const { return m_Log; }
+
+private:
+    std::string m_Log;
+};
+
+const misc::FloatVector kMenuPlay(432 + 80, 220 + 24);
+
+// From the menu of a first run: a profile "Tester" is made and selected, Play starts "attic".
+void PlayAtticFromANewProfile(DemoPlayer& player, gui::CWindow& menu)
+{
+    const misc::FloatVector profilesAt(232, 134);
+    ASSERT_NE(ChildDialog(menu), nullptr);
+    player.Click(profilesAt + misc::FloatVector(40 + 150, 286 + 24));
+    player.Type(u"Tester");
+    player.Click(profilesAt + misc::FloatVector(360 + 80, 286 + 24));
+    game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->GetName(), u"Tester");
+    player.Click(profilesAt + misc::FloatVector(100 + 80, 420 + 24)); // Select closes the dialog
+    EXPECT_EQ(ChildDialog(menu), nullptr);
+    EXPECT_TRUE(IsShown(menu, "play"));
+    EXPECT_FALSE(IsShown(menu, "continue"));
+
+    player.Click(kMenuPlay);
+    ASSERT_NE(player.Main(), nullptr);
+    ASSERT_EQ(std::string(player.Main()->GetId().c_str()), "game");
+    EXPECT_TRUE(profile->IsComicsStepAvailable("intro"));
+    EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+    EXPECT_EQ(EvalIn("qe_level", "quest.total"), "7");
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0");
+}
+
 TEST_F(GameAppTest, DemoPlaysFromANewProfileIntoTheAtticAndContinuesAfterARestart)
 {
     CopyDemo(folder.Path(), "1");
-    const misc::FloatVector profilesAt(232, 134);
-    std::string save, log;
-    CLog::Instance().SetCaptureForTests([&log](const std::string& line) { log += line + "\n"; });
-    struct StopCapture
-    {
-        ~StopCapture() { CLog::Instance().SetCaptureForTests(nullptr); }
-    } stopCapture;
+    std::string save;
+    LogCapture log;
     {
         ScopedPresentSink sink;
         game::CApp app;
@@ -850,26 +884,8 @@ TEST_F(GameAppTest, DemoPlaysFromANewProfileIntoTheAtticAndContinuesAfterARestar
         DemoPlayer player(app, clock, *platform);
         const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
         ASSERT_NE(menu, nullptr);
-        ASSERT_NE(ChildDialog(*menu), nullptr);
-
-        player.Click(profilesAt + misc::FloatVector(40 + 150, 286 + 24));
-        player.Type(u"Tester");
-        player.Click(profilesAt + misc::FloatVector(360 + 80, 286 + 24));
+        ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
         game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
-        ASSERT_NE(profile, nullptr);
-        EXPECT_EQ(profile->GetName(), u"Tester");
-        player.Click(profilesAt + misc::FloatVector(100 + 80, 420 + 24)); // Select closes the dialog
-        EXPECT_EQ(ChildDialog(*menu), nullptr);
-        EXPECT_TRUE(IsShown(*menu, "play"));
-        EXPECT_FALSE(IsShown(*menu, "continue"));
-
-        player.Click(misc::FloatVector(432 + 80, 220 + 24)); // Play
-        ASSERT_NE(player.Main(), nullptr);
-        ASSERT_EQ(std::string(player.Main()->GetId().c_str()), "game");
-        EXPECT_TRUE(profile->IsComicsStepAvailable("intro"));
-        EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
-        EXPECT_EQ(EvalIn("qe_level", "quest.total"), "7");
-        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0");
         // A new level is saved as it starts.
         save = WideToUtf8(profile->GetSaveFileName());
         EXPECT_TRUE(std::filesystem::exists(save)) << save;
@@ -908,7 +924,64 @@ TEST_F(GameAppTest, DemoPlaysFromANewProfileIntoTheAtticAndContinuesAfterARestar
         EXPECT_FALSE(IsShown(*menu, "play"));
         app.DoShutdown();
     }
-    EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
+    EXPECT_EQ(log.Text().find("Lua Error"), std::string::npos) << log.Text();
+}
+
+// The game window's Menu brings the menu back with Continue offered; Continue takes the level up again,
+// and once every object is found (the ring through the key and the chest) "study" starts.
+TEST_F(GameAppTest, DemoMenuBringsBackTheMenuAndFindingEverythingMovesOnToTheStudy)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    {
+        ScopedPresentSink sink;
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        ASSERT_NE(platform, nullptr);
+        sink.Register();
+        DemoPlayer player(app, clock, *platform);
+        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+        app.Render();
+        player.Click(misc::FloatVector(205, 318)); // the candle
+        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "1");
+
+        player.Click(misc::FloatVector(856 + 80, 666 + 24)); // Menu
+        EXPECT_EQ(player.Main(), menu.get());
+        EXPECT_TRUE(IsShown(*menu, "continue"));
+        EXPECT_FALSE(IsShown(*menu, "play"));
+
+        player.Click(kMenuPlay); // Continue, in Play's place
+        ASSERT_NE(player.Main(), nullptr);
+        EXPECT_EQ(std::string(player.Main()->GetId().c_str()), "game");
+        EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "1");
+
+        // The rest in plain sight, the key last: it goes into the box's sixth cell.
+        app.Render();
+        for (const misc::FloatVector& at : {misc::FloatVector(330, 590), misc::FloatVector(780, 250),
+                                            misc::FloatVector(930, 530), misc::FloatVector(750, 392),
+                                            misc::FloatVector(90, 590)})
+        {
+            player.Click(at);
+        }
+        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "6");
+        player.Click(misc::FloatVector(176 + 5 * 96 + 48, 652 + 52)); // the key onto the cursor
+        EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsCarrying('key'))"), "true");
+        player.Click(misc::FloatVector(520, 560)); // the chest opens and shows the ring
+        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "5");
+        app.Render();
+        player.Click(misc::FloatVector(560, 532)); // the ring's band, the last one: the next level starts
+        game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+        ASSERT_NE(profile, nullptr);
+        EXPECT_TRUE(profile->IsLevelStepAvailable("attic"));
+        ASSERT_NE(player.Main(), nullptr);
+        EXPECT_EQ(std::string(player.Main()->GetId().c_str()), "game");
+        EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.Text().find("Lua Error"), std::string::npos) << log.Text();
 }
 
 } // namespace

@@ -250,7 +250,7 @@ function quest.UseItem(id)
     local object = quest.scene.FindObjectById(id, true, true)
     if object then
         object.SetUserData('used')
-        quest.box.RemoveObject(object.GetFullId())
+        quest.box.RemoveObject(ko.StringA88(tostring(object.GetFullId())))
     end
     qe.g_Cursor.Instance().ClearCursor(false)
 end
