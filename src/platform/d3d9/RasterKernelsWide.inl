@@ -27,10 +27,16 @@ template <class V> struct Output
 
 template <class V> KO_RASTER_INLINE Output<V> MakeOutput(uint32_t forceBits)
 {
-    const short back = short(32768), alphaBack = short(forceBits ? 33150 : 32768);
-    const short alphaScale = short(forceBits ? 32768 : 257);
-    return {V::Set32(forceBits), V::Repeat(_mm_setr_epi16(back, back, back, alphaBack, back, back, back, alphaBack)),
-            V::Repeat(_mm_setr_epi16(257, 257, 257, alphaScale, 257, 257, 257, alphaScale))};
+    // Loaded rather than built: small sprites pay this on every call.
+    constexpr short kBack = short(32768), kAlphaBack = short(33150 - 65536);
+    alignas(16) static const short kBiasBack[2][8] = {
+        {kBack, kBack, kBack, kBack, kBack, kBack, kBack, kBack},
+        {kBack, kBack, kBack, kAlphaBack, kBack, kBack, kBack, kAlphaBack}};
+    alignas(16) static const short kScale[2][8] = {{257, 257, 257, 257, 257, 257, 257, 257},
+                                                   {257, 257, 257, kBack, 257, 257, 257, kBack}};
+    const int forced = forceBits ? 1 : 0;
+    return {V::Set32(forceBits), V::Repeat(_mm_load_si128(reinterpret_cast<const __m128i*>(kBiasBack[forced]))),
+            V::Repeat(_mm_load_si128(reinterpret_cast<const __m128i*>(kScale[forced])))};
 }
 
 // The (alpha, 255 - alpha) byte pairs of each pixel's channels, for the pixels of UnpackLo8 (lo) and
@@ -325,12 +331,12 @@ void FilterBlendRow(uint32_t* dst, const int16_t* sums, const int32_t* col, cons
         FilterBlendStep<V, true>(dst, sums, col, weight, count, color, mode, force);
 }
 
-template <class V, StepOutput kMode, bool kModulate>
-void CopyRectLoop(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width, int height,
-                  uint32_t color, uint32_t forceBits)
+// The rows of a rectangle whose width has kWhole groups of kPixels (none or some) and kTail pixels more
+// (or not): sprites are small, so the row loop tests nothing it could know before.
+template <class V, StepOutput kMode, bool kModulate, bool kWhole, bool kTail>
+KO_RASTER_INLINE void CopyRectLoop(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width,
+                                   int height, const Output<V>& out, Vec<V> c16)
 {
-    const Output<V> out = MakeOutput<V>(forceBits);
-    const Vec<V> c16 = Color16<V>(color);
     const int whole = width - width % V::kPixels;
     const typename V::Mask tail = V::TailMask(width - whole);
     // Rows from their ends at whole.
@@ -338,8 +344,8 @@ void CopyRectLoop(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch
     src += whole;
     for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch)
     {
-        PutGroups<V, kMode, kModulate>(dst, src, whole, out, c16);
-        if (whole < width)
+        if (kWhole) PutGroups<V, kMode, kModulate>(dst, src, whole, out, c16);
+        if (kTail)
         {
             Vec<V> s = V::LoadTail(src, tail);
             if (kModulate) s = ModulatePixels<V>(s, c16);
@@ -348,14 +354,28 @@ void CopyRectLoop(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch
     }
 }
 
+template <class V, StepOutput kMode, bool kModulate>
+void CopyRectShape(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width, int height,
+                   uint32_t color, uint32_t forceBits)
+{
+    const Output<V> out = MakeOutput<V>(forceBits);
+    const Vec<V> c16 = Color16<V>(color);
+    if (width < V::kPixels)
+        CopyRectLoop<V, kMode, kModulate, false, true>(dst, dstPitch, src, srcPitch, width, height, out, c16);
+    else if (width % V::kPixels == 0)
+        CopyRectLoop<V, kMode, kModulate, true, false>(dst, dstPitch, src, srcPitch, width, height, out, c16);
+    else
+        CopyRectLoop<V, kMode, kModulate, true, true>(dst, dstPitch, src, srcPitch, width, height, out, c16);
+}
+
 template <class V, StepOutput kMode>
 void CopyRectMode(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width, int height,
                   uint32_t color, uint32_t force)
 {
     if (color == 0xFFFFFFFFu)
-        CopyRectLoop<V, kMode, false>(dst, dstPitch, src, srcPitch, width, height, color, force);
+        CopyRectShape<V, kMode, false>(dst, dstPitch, src, srcPitch, width, height, color, force);
     else
-        CopyRectLoop<V, kMode, true>(dst, dstPitch, src, srcPitch, width, height, color, force);
+        CopyRectShape<V, kMode, true>(dst, dstPitch, src, srcPitch, width, height, color, force);
 }
 
 template <class V>
