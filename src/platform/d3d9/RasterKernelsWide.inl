@@ -358,6 +358,7 @@ template <class V, StepOutput kMode, bool kModulate>
 void CopyRectShape(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width, int height,
                    uint32_t color, uint32_t forceBits)
 {
+    if (width <= 0) return;
     const Output<V> out = MakeOutput<V>(forceBits);
     const Vec<V> c16 = Color16<V>(color);
     if (width < V::kPixels)
