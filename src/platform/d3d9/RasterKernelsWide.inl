@@ -148,7 +148,7 @@ KO_RASTER_INLINE void PutGroup(uint32_t* dst, Vec<V> src, const Output<V>& out, 
         if (shortcut == Shortcut::Skip) return;
         if (shortcut == Shortcut::Replace)
         {
-            V::Store(dst, V::Or(src, out.force));
+            V::Store(dst, src); // opaque: force would change nothing
             return;
         }
     }
@@ -164,18 +164,37 @@ KO_RASTER_INLINE void PutTail(uint32_t* dst, Vec<V> src, const Output<V>& out, t
 }
 
 // The whole groups of a row that ends at dstEnd and srcEnd and starts whole pixels before (a multiple of
-// kPixels), modulated by c16 when kModulate.
+// kPixels), modulated by c16 when kModulate. Where a group may be uniform (V::MayBeUniform on its first
+// texel), the groups from there on go by the alpha test alone until one is mixed: runs of clear or opaque
+// texels cost no look at the next texel, and mixed alphas no vector test.
 template <class V, StepOutput kMode, bool kModulate>
 KO_RASTER_INLINE void PutGroups(uint32_t* dstEnd, const uint32_t* srcEnd, std::ptrdiff_t whole,
                                 const Output<V>& out, Vec<V> c16)
 {
+    constexpr bool reads = kMode == StepOutput::Normal || kMode == StepOutput::Additive;
+    const auto load = [&](std::ptrdiff_t at)
+    {
+        Vec<V> s = V::Load(srcEnd + at);
+        return kModulate ? ModulatePixels<V>(s, c16) : s;
+    };
     // Counted up to zero from the end: one index steps both rows.
     for (std::ptrdiff_t i = -whole; i < 0; i += V::kPixels)
     {
-        Vec<V> s = V::Load(srcEnd + i);
-        if (kModulate) s = ModulatePixels<V>(s, c16);
+        Vec<V> s = load(i);
         // Modulated alphas may be uniform where the texels' are not.
-        PutGroup<V, kMode>(dstEnd + i, s, out, kModulate || V::MayBeUniform(srcEnd + i));
+        if (reads && __builtin_expect(kModulate || V::MayBeUniform(srcEnd + i), 0))
+        {
+            Shortcut shortcut;
+            while (__builtin_expect((shortcut = Shortcuts<V>(kMode, s)) != Shortcut::None, 1))
+            {
+                // Opaque pixels carry the alpha force would set.
+                if (shortcut == Shortcut::Replace) V::Store(dstEnd + i, s);
+                i += V::kPixels;
+                if (i >= 0) return;
+                s = load(i);
+            }
+        }
+        V::Store(dstEnd + i, Put<V>(kMode, s, reads ? V::Load(dstEnd + i) : V::Zero(), out));
     }
 }
 
