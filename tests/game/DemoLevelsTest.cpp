@@ -1,0 +1,109 @@
+#include "DemoFixture.h"
+#include "GameFixture.h"
+
+#include "game/minigames/MiniGameWidget.h"
+#include "game/records/RecordTable.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace ko;
+using namespace ko::test;
+
+namespace
+{
+
+using DemoLevelsTest = ko::test::GameAppFixture;
+
+// The drawer's lock over the game window: its dials' arrows and its buttons.
+const misc::FloatVector kLockAt(262 + 70, 164 + 96);
+misc::FloatVector DialArrow(int dial, bool up)
+{
+    return kLockAt + misc::FloatVector(36 + 120 * float(dial) + 24, up ? 24 : 160 + 24);
+}
+const misc::FloatVector kLockOpen(262 + 60 + 80, 164 + 350 + 24);
+
+// "study" played to the end: four objects, the drawer's lock turned to the code and opened (the
+// mini-game's result is 1), the letter from the drawer; then the end's points, the record at place 1
+// with the game's GUID and the records window marking that place.
+TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    ScopedPresentSink sink;
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    sink.Register();
+    DemoPlayer player(app, clock, *platform);
+    const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+    app.Render();
+    player.Click(misc::FloatVector(205, 318)); // the candle
+    ASSERT_NO_FATAL_FAILURE(FindTheRestOfTheAttic(player, app));
+    game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    const std::u16string gameGuid = profile->GetGameGUID();
+    EXPECT_FALSE(gameGuid.empty());
+
+    app.Render();
+    EXPECT_EQ(EvalIn("qe_level", "quest.total"), "5");
+    for (const misc::FloatVector& at : {misc::FloatVector(680, 322), misc::FloatVector(226, 558),
+                                        misc::FloatVector(890, 342), misc::FloatVector(240, 112)})
+    {
+        player.Click(at);
+    }
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "4");
+
+    player.Click(misc::FloatVector(780, 470)); // the drawer: its lock opens over the game
+    ASSERT_NE(player.Main(), nullptr);
+    const boost::intrusive_ptr<gui::CWindow> lock(ChildDialog(*player.Main()));
+    ASSERT_NE(lock, nullptr);
+    ASSERT_EQ(std::string(lock->GetId().c_str()), "drawer_lock");
+    auto* dials = dynamic_cast<kominigames::CMiniGameWidget*>(lock->GetWidget(StringA88("dials")).get());
+    ASSERT_NE(dials, nullptr);
+    // A wrong code leaves the lock shut.
+    player.Click(kLockOpen);
+    EXPECT_EQ(ChildDialog(*player.Main()), lock.get());
+    // 4 7 2: four up, three down, two up.
+    for (int i = 0; i < 4; ++i) player.Click(DialArrow(0, true), 2);
+    for (int i = 0; i < 3; ++i) player.Click(DialArrow(1, false), 2);
+    for (int i = 0; i < 2; ++i) player.Click(DialArrow(2, true), 2);
+    EXPECT_EQ(EvalIn("qe_level", "table.concat(drawer_game.digits, ' ')"), "4 7 2");
+    player.Click(kLockOpen);
+    EXPECT_EQ(dials->GetGameResult(), 1.0f);
+    EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+    EXPECT_EQ(EvalIn("qe_level", "tostring(__cast(quest.scene.FindObjectById('drawer', false, true), "
+                                 "'qe.CSceneGroup').IsCurrent('open'))"),
+              "true");
+
+    app.Render();
+    player.Click(misc::FloatVector(780, 424)); // the letter in the drawer, the last find
+    EXPECT_TRUE(profile->IsLevelStepAvailable("study"));
+    EXPECT_EQ(profile->GetLevelState(), game::CProfile::LevelStateTypeFinished);
+    // Twelve objects at 100 and the three hints left at 50.
+    EXPECT_EQ(profile->GetPointsCount(), 1350);
+    game::CRecordTable& records = game::CRecordTable::Instance();
+    EXPECT_EQ(records.GetLastRecordPos(), 1);
+    ASSERT_FALSE(records.GetList().empty());
+    EXPECT_EQ(records.GetList().front().Name, u"Tester");
+    EXPECT_EQ(records.GetList().front().Score, 1350);
+    EXPECT_EQ(records.GetList().front().m_Key, gameGuid);
+
+    // The end's score over the menu, then the records with the first place marked.
+    EXPECT_EQ(player.Main(), menu.get());
+    gui::CWindow* end = ChildDialog(*menu);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(std::string(end->GetId().c_str()), "the_end");
+    player.Click(misc::FloatVector(262 + 60 + 80, 264 + 150 + 24)); // Records
+    gui::CWindow* table = ChildDialog(*menu);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(std::string(table->GetId().c_str()), "records");
+    app.Render();
+    ExpectGoldenProbe(sink->GetFrame(), "demo_records_first_place", 312, 172, 400, 72);
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
+} // namespace
