@@ -3,10 +3,13 @@
 
 #include "game/minigames/MiniGameWidget.h"
 #include "game/records/RecordTable.h"
+#include "gui/widgets/ListWidget.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace ko;
 using namespace ko::test;
@@ -15,6 +18,55 @@ namespace
 {
 
 using DemoLevelsTest = ko::test::GameAppFixture;
+
+const misc::FloatVector kMenuLevels(432 + 80, 290 + 24);
+const misc::FloatVector kDialogBack(212 + 330 + 80, 164 + 350 + 24);
+
+// The lines of the Levels dialog, opened from the menu and closed again.
+std::vector<std::u16string> LevelsLines(DemoPlayer& player, gui::CWindow& menu)
+{
+    std::vector<std::u16string> lines;
+    player.Click(kMenuLevels);
+    gui::CWindow* levels = ChildDialog(menu);
+    if (!levels || std::string(levels->GetId().c_str()) != "levels") return lines;
+    auto* list = dynamic_cast<gui::CListWidget*>(levels->GetWidget(StringA88("levels")).get());
+    for (unsigned i = 0; list && i < list->EnumLines(); ++i) lines.push_back(list->GetLine(i));
+    player.Click(kDialogBack);
+    return lines;
+}
+
+std::string SavesXml()
+{
+    return ko::test::ReadWholeFile(WideToUtf8(game::CProfileManager::Instance().GetSavesFolder()) +
+                                   "/saves.xml");
+}
+
+const misc::FloatVector kGameMenu(856 + 80, 666 + 24);
+
+// The first part of a game: a new profile, Play, three objects of "attic" found (candle, book, watch),
+// then Menu, which saves the level.
+void PlayThreeAtticObjects(DemoPlayer& player, game::CApp& app, gui::CWindow& menu)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, menu));
+    app.Render();
+    for (const misc::FloatVector& at :
+         {misc::FloatVector(205, 318), misc::FloatVector(330, 590), misc::FloatVector(780, 250)})
+        player.Click(at);
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "3");
+    app.Render();
+    player.Click(kGameMenu);
+    ASSERT_EQ(player.Main(), &menu);
+}
+
+// The objects whose removed flag is set in the scene of the level being played, in scene order.
+std::string RemovedObjects()
+{
+    return EvalIn("qe_level", "(function() local ids = {} local objects = quest.scene.GetObjects() "
+                              "while not objects.IsEnd() do local o = objects.Get().get() "
+                              "if o.ReadObjectFlag(qe.CBaseSceneObject.ObjectFlagRemoved) then "
+                              "ids[#ids + 1] = tostring(o.GetId()) end objects.Next() end "
+                              "return table.concat(ids, ' ') end)()");
+}
 
 // The drawer's lock over the game window: its dials' arrows and its buttons.
 const misc::FloatVector kLockAt(262 + 70, 164 + 96);
@@ -102,7 +154,66 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
     EXPECT_EQ(std::string(table->GetId().c_str()), "records");
     app.Render();
     ExpectGoldenProbe(sink->GetFrame(), "demo_records_first_place", 312, 172, 400, 72);
+    player.Click(misc::FloatVector(262 + 170 + 80, 104 + 490 + 24)); // Close
+    EXPECT_EQ(ChildDialog(*menu), nullptr);
+
+    // Both levels are done, and both are level steps of the saved profile.
+    EXPECT_EQ(LevelsLines(player, *menu), (std::vector<std::u16string>{u"The Attic: 7 objects - finished",
+                                                                       u"The Study: 5 objects - finished"}));
+    EXPECT_EQ(ChildDialog(*menu), nullptr);
+    const std::string saves = SavesXml();
+    EXPECT_NE(saves.find("<step id=\"attic\" type=\"level\""), std::string::npos) << saves;
+    EXPECT_NE(saves.find("<step id=\"study\" type=\"level\""), std::string::npos) << saves;
     app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
+// After the first part the Levels list has "attic" in progress and "study" locked. After a restart (a new
+// CApp, every singleton reset) Continue takes the level up: the found objects stay out of the scene and
+// are back in the box, in the order they were found.
+TEST_F(DemoLevelsTest, DemoAtticInProgressIsListedAndContinuedAfterARestart)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    {
+        ScopedPresentSink sink;
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        sink.Register();
+        DemoPlayer player(app, clock, *platform);
+        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PlayThreeAtticObjects(player, app, *menu));
+        EXPECT_EQ(LevelsLines(player, *menu),
+                  (std::vector<std::u16string>{u"The Attic: 7 objects - in progress",
+                                               u"The Study: 5 objects - locked"}));
+        app.DoShutdown();
+    }
+    Reset();
+    {
+        ScopedPresentSink sink;
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        sink.Register();
+        DemoPlayer player(app, clock, *platform);
+        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(IsShown(*menu, "continue"));
+        EXPECT_EQ(LevelsLines(player, *menu),
+                  (std::vector<std::u16string>{u"The Attic: 7 objects - in progress",
+                                               u"The Study: 5 objects - locked"}));
+        player.Click(kMenuPlay); // Continue
+        ASSERT_NE(player.Main(), nullptr);
+        ASSERT_EQ(std::string(player.Main()->GetId().c_str()), "game");
+        EXPECT_EQ(ChildDialog(*player.Main()), nullptr); // no notice: the save was good
+        EXPECT_EQ(RemovedObjects(), "candle book watch");
+        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "3");
+        app.Render();
+        // The candle's and the book's places show the attic, the box the three objects.
+        ExpectGoldenProbe(sink->GetFrame(), "demo_restart_candle_place", 181, 270, 48, 96);
+        ExpectGoldenProbe(sink->GetFrame(), "demo_restart_box", 176, 652, 3 * 96, 104);
+        app.DoShutdown();
+    }
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
