@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,109 @@ TEST_F(DemoLevelsTest, DemoAtticInProgressIsListedAndContinuedAfterARestart)
         ExpectGoldenProbe(sink->GetFrame(), "demo_restart_box", 176, 652, 3 * 96, 104);
         app.DoShutdown();
     }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
+// A first run left "Tester" in "attic" with its save; before the next start the test damages the data.
+class DemoDamagedDataTest : public DemoLevelsTest
+{
+protected:
+    void PlayFirstRun(bool findThree)
+    {
+        CopyDemo(folder.Path(), "1");
+        ScopedPresentSink sink;
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        sink.Register();
+        DemoPlayer player(app, clock, *platform);
+        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+        if (findThree)
+            ASSERT_NO_FATAL_FAILURE(PlayThreeAtticObjects(player, app, *menu));
+        else
+            ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+        game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+        ASSERT_NE(profile, nullptr);
+        saves = game::CProfileManager::Instance().GetSavesFolder();
+        save = std::filesystem::path(WideToUtf8(profile->GetSaveFileName()));
+        ASSERT_TRUE(std::filesystem::exists(save));
+        app.DoShutdown();
+    }
+    std::filesystem::path Saves() const { return std::filesystem::path(WideToUtf8(saves)); }
+
+    std::u16string saves;
+    std::filesystem::path save;
+};
+
+// "saves.xml" that fails its checksum with no backup to fall back on: the next start offers the profiles
+// dialog with the notice, and the level saves lie in a "corrupt-" folder beside.
+TEST_F(DemoDamagedDataTest, DemoDamagedProfilesShowTheNoticeAndMoveTheSavesAside)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayFirstRun(false));
+    Reset();
+    std::ofstream(Saves() / "saves.xml.crc") << "12345";
+    std::filesystem::remove(Saves() / "saves.xml.bak");
+    std::filesystem::remove(Saves() / "saves.xml.crc.bak");
+
+    LogCapture log;
+    ScopedPresentSink sink;
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    sink.Register();
+    const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(game::CProfileManager::Instance().EnumProfiles(), 0u);
+    EXPECT_FALSE(game::CProfileManager::Instance().GetCorruptFlag()); // told once
+    gui::CWindow* profiles = ChildDialog(*menu);
+    ASSERT_NE(profiles, nullptr);
+    EXPECT_EQ(std::string(profiles->GetId().c_str()), "profiles");
+    app.Render();
+    ExpectGoldenProbe(sink->GetFrame(), "demo_damaged_profiles_notice", 232 + 40, 134 + 346, 480, 60);
+
+    EXPECT_FALSE(std::filesystem::exists(save));
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(Saves()))
+        if (entry.is_directory() && entry.path().filename().string().rfind("corrupt-", 0) == 0)
+            aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(aside[0] / save.filename()));
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
+// A level save changed on disk after its checksum was stored: Continue starts the level again, with the
+// notice over it, and nothing of the old save is taken up.
+TEST_F(DemoDamagedDataTest, DemoAlteredLevelSaveRestartsTheLevelWithANotice)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
+    Reset();
+    std::ofstream(save, std::ios::app) << "<!-- changed -->";
+
+    LogCapture log;
+    ScopedPresentSink sink;
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    sink.Register();
+    DemoPlayer player(app, clock, *platform);
+    const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(IsShown(*menu, "continue"));
+    player.Click(kMenuPlay); // Continue
+    ASSERT_NE(player.Main(), nullptr);
+    ASSERT_EQ(std::string(player.Main()->GetId().c_str()), "game");
+    gui::CWindow* notice = ChildDialog(*player.Main());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(std::string(notice->GetId().c_str()), "notice");
+    app.Render();
+    ExpectGoldenProbe(sink->GetFrame(), "demo_altered_save_notice", 262 + 40, 264 + 30, 420, 110);
+    EXPECT_EQ(RemovedObjects(), "");
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0");
+    // The level's new start is saved over the altered one.
+    EXPECT_TRUE(game::CProfileManager::Instance().GetCurrentProfile()->CheckSaveFileCRC());
+
+    player.Click(misc::FloatVector(262 + 170 + 80, 264 + 160 + 24)); // OK
+    EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+    app.DoShutdown();
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
