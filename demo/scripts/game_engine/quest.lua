@@ -310,6 +310,8 @@ function quest.StartLevel(window, level, id, settings, text1, text2, continue)
     quest.timer = main and (main.GetChildGroupTimer('level') or main.AttachGroupTimer('level'))
     threadManager.SetTimer(quest.timer)
 
+    -- The areas' outlines are for the level's maker, not the player.
+    level.SetShowChildSceneAreas(false)
     quest.scene = level.GetScenes().Get().get()
     quest.scene_widget = Widget(window, 'scene', 'qe.CSceneWidget')
     quest.box = qe.CObjectsBox()
