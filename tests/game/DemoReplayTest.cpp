@@ -144,6 +144,7 @@ protected:
              [&](const std::vector<uint32_t>& frame)
              {
                  EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "3");
+                 ExpectGoldenProbe(frame, "demo_replay_box_three_found", 176, 652, 672, 104);
                  beforeHint = frame;
              }},
             {"hint_sparkle",
