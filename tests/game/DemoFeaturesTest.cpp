@@ -1,0 +1,109 @@
+// The demo's features of a first session, played headless through window messages: the intro at a new
+// game, the options, the hint with its sparkle, the music and the ambient sounds.
+#include "DemoFixture.h"
+#include "GameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+using namespace ko;
+using namespace ko::test;
+
+namespace
+{
+
+using DemoFeaturesTest = ko::test::GameAppFixture;
+
+const misc::FloatVector kProfilesAt(232, 134);
+
+// From a first run's menu: the profile "Tester" made and selected, the menu's dialog closed.
+void MakeTester(DemoPlayer& player)
+{
+    player.Click(kProfilesAt + misc::FloatVector(40 + 150, 286 + 24));
+    player.Type(u"Tester");
+    player.Click(kProfilesAt + misc::FloatVector(360 + 80, 286 + 24));
+    player.Click(kProfilesAt + misc::FloatVector(100 + 80, 420 + 24));
+}
+
+std::string MainId(DemoPlayer& player)
+{
+    return player.Main() ? std::string(player.Main()->GetId().c_str()) : std::string();
+}
+
+// The intro clip's frame number as drawn: its top bar (16 bits of 8 pixels of the 640 x 360 picture)
+// stretched over the screen.
+int IntroFrameOnScreen(const std::vector<uint32_t>& frame)
+{
+    const float sx = 1024.0f / 640.0f, sy = 768.0f / 360.0f;
+    const int y = int(8 * sy);
+    int number = 0;
+    for (int bit = 0; bit < 16; ++bit)
+    {
+        const uint32_t p = frame[size_t(y) * 1024 + size_t((bit * 8 + 4) * sx)];
+        if (((p >> 8) & 0xFF) > 128) number |= 1 << bit;
+    }
+    return number;
+}
+
+// A new game plays the intro: its frames reach the screen and move on with the clock. A click skips it,
+// and so does its end; either way "attic" starts and the profile holds the comics step "intro".
+TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickOrItsEnd)
+{
+    for (const bool click : {true, false})
+    {
+        SCOPED_TRACE(click ? "skipped by a click" : "played to its end");
+        CopyDemo(folder.Path(), "1");
+        LogCapture log;
+        {
+            ScopedPresentSink sink;
+            game::CApp app;
+            ASSERT_TRUE(app.Init());
+            sink.Register();
+            DemoPlayer player(app, clock, *platform);
+            const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+            ASSERT_NE(menu, nullptr);
+            MakeTester(player);
+            game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+            ASSERT_NE(profile, nullptr);
+
+            player.Click(kMenuPlay); // and 25 frames of 20 ms
+            ASSERT_EQ(MainId(player), "interlude");
+            EXPECT_FALSE(profile->IsComicsStepAvailable("intro"));
+            // The clip decodes as it is drawn: a drawn frame shows the picture decoded ahead at the last
+            // draw that had one due, the first picture at first.
+            app.Render();
+            EXPECT_EQ(IntroFrameOnScreen(sink->GetFrame()), 0);
+            EXPECT_NE(sink->GetFrame()[384 * 1024 + 512] & 0xFFFFFF, 0u); // a picture, not the black window
+            player.Frames(25);
+            app.Render();
+            // Half a second at 25 pictures a second had gone at the first draw.
+            const int first = IntroFrameOnScreen(sink->GetFrame());
+            EXPECT_GE(first, 11);
+            EXPECT_LE(first, 14);
+            player.Frames(25);
+            app.Render();
+            const int later = IntroFrameOnScreen(sink->GetFrame());
+            EXPECT_GE(later - first, 12);
+            EXPECT_LE(later - first, 13);
+
+            if (click)
+                player.Click(kIntroSkip);
+            else
+                for (int i = 0; i < 250 && MainId(player) == "interlude"; ++i) player.Frames(1);
+            EXPECT_EQ(MainId(player), "game");
+            EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+            EXPECT_TRUE(profile->IsComicsStepAvailable("intro"));
+            app.DoShutdown();
+        }
+        EXPECT_EQ(log.Count("Can't create surface"), 0u);
+        EXPECT_EQ(log.Count("Lua Error"), 0u);
+        // The next case starts from a fresh copy.
+        Reset();
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            std::filesystem::remove_all(entry.path());
+    }
+}
+
+} // namespace
