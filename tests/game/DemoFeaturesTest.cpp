@@ -3,6 +3,9 @@
 #include "DemoFixture.h"
 #include "GameFixture.h"
 
+#include "gui/widgets/CheckboxWidget.h"
+#include "gui/widgets/SliderWidget.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -104,6 +107,110 @@ TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickOrItsEnd)
         for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
             std::filesystem::remove_all(entry.path());
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// The middle of a widget of a dialog, or a point at a fraction of its width, on the screen.
+misc::FloatVector PointOf(gui::CWindow& dialog, const char* id, float across = 0.5f)
+{
+    const auto widget = dialog.GetWidget(StringA88(id));
+    if (!widget) return misc::FloatVector(-1, -1);
+    return dialog.GetOffset() + widget->GetOffset() +
+           misc::FloatVector(widget->GetSize().x * across, widget->GetSize().y / 2);
+}
+
+template <class T> T* WidgetOf(gui::CWindow& dialog, const char* id)
+{
+    return dynamic_cast<T*>(dialog.GetWidget(StringA88(id)).get());
+}
+
+std::string OptionsXml(const ko::test::TempFolder& folder)
+{
+    return ReadWholeFile(folder.Path() + "/data/Lantern Hill Games/Attic of Whispers/saves/options.xml");
+}
+
+// The number an option of "options.xml" holds; -1 when it is absent.
+float SavedOption(const std::string& xml, const std::string& id)
+{
+    const std::string key = "<option id=\"" + id + "\" value=\"";
+    const size_t at = xml.find(key);
+    return at == std::string::npos ? -1.0f : std::stof(xml.substr(at + key.size()));
+}
+
+const misc::FloatVector kMenuOptions(432 + 80, 360 + 24);
+
+// Options: the sliders and the check box show the options; Cancel drops what was changed, OK keeps it:
+// the options and "options.xml" hold it, the music takes the new volume and the screen goes full; the
+// next start reads it back.
+TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    game::CGameOptions& options = game::CGameOptions::Instance();
+    float music = 0;
+    {
+        ScopedPresentSink sink;
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        sink.Register();
+        DemoPlayer player(app, clock, *platform);
+        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+        MakeTester(player);
+        EXPECT_FLOAT_EQ(options.GetMusicVolume(), 60);
+        EXPECT_FLOAT_EQ(options.GetSoundVolume(), 80);
+
+        for (const bool ok : {false, true})
+        {
+            SCOPED_TRACE(ok ? "OK" : "Cancel");
+            player.Click(kMenuOptions);
+            gui::CWindow* dialog = ChildDialog(*menu);
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_EQ(std::string(dialog->GetId().c_str()), "options");
+            auto* musicSlider = WidgetOf<gui::CSliderWidget>(*dialog, "music");
+            auto* soundSlider = WidgetOf<gui::CSliderWidget>(*dialog, "sound");
+            auto* fullScreen = WidgetOf<gui::CCheckboxWidget>(*dialog, "full_screen");
+            ASSERT_TRUE(musicSlider && soundSlider && fullScreen);
+            EXPECT_FLOAT_EQ(musicSlider->GetValue(), 0.6f);
+            EXPECT_FLOAT_EQ(soundSlider->GetValue(), 0.8f);
+            EXPECT_FALSE(fullScreen->IsChecked());
+
+            player.Click(PointOf(*dialog, "music", 0.25f), 2);
+            player.Click(PointOf(*dialog, "full_screen", 0.1f), 10);
+            music = musicSlider->GetValue() * 100;
+            EXPECT_LT(music, 45);
+            EXPECT_GT(music, 5);
+            EXPECT_TRUE(fullScreen->IsChecked());
+            player.Click(PointOf(*dialog, ok ? "ok" : "cancel"));
+            EXPECT_EQ(ChildDialog(*menu), nullptr);
+            if (!ok)
+            {
+                EXPECT_FLOAT_EQ(options.GetMusicVolume(), 60);
+                EXPECT_FALSE(options.GetFullScreenMode());
+                EXPECT_EQ(OptionsXml(folder), ""); // nothing written
+            }
+        }
+        EXPECT_FLOAT_EQ(options.GetMusicVolume(), music);
+        EXPECT_TRUE(options.GetFullScreenMode());
+        EXPECT_NEAR(SavedOption(OptionsXml(folder), "music_volume"), music, 0.001);
+        EXPECT_NE(OptionsXml(folder).find("<option id=\"full_screen\" value=\"true\""), std::string::npos);
+        EXPECT_FLOAT_EQ(game::CTrackManager::Instance().GetVolume(), music);
+        EXPECT_FLOAT_EQ(core::CAudioManager::Instance().GetGroupVolume(StringA88("menu")), music);
+        app.DoShutdown();
+    }
+    Reset();
+    {
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        EXPECT_NEAR(game::CGameOptions::Instance().GetMusicVolume(), music, 0.001);
+        EXPECT_TRUE(game::CGameOptions::Instance().GetFullScreenMode());
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
 } // namespace
