@@ -213,4 +213,80 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
+std::string SavesXml(const ko::test::TempFolder& folder)
+{
+    return ReadWholeFile(folder.Path() + "/data/Lantern Hill Games/Attic of Whispers/saves/saves.xml");
+}
+
+const misc::FloatVector kHint(8 + 80, 666 + 24);
+const misc::FloatVector kCandle(205, 318);
+
+// How many pixels of the square of the given half side around a point are brighter in the later frame.
+int BrighterAround(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after,
+                   const misc::FloatVector& at, int half)
+{
+    int brighter = 0;
+    for (int y = int(at.y) - half; y < int(at.y) + half; ++y)
+        for (int x = int(at.x) - half; x < int(at.x) + half; ++x)
+        {
+            const size_t i = size_t(y) * 1024 + size_t(x);
+            const auto sum = [](uint32_t p) { return (p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255); };
+            brighter += sum(after[i]) > sum(before[i]) + 30;
+        }
+    return brighter;
+}
+
+// Hint spends one of the profile's hints (one use more), both in "saves.xml", and a sparkle lights up over
+// the first object still to find (the candle; the ring is still hidden in the chest); finding it puts the
+// sparkle out, and the next hint goes to the next object. Without hints left, Hint does nothing.
+TEST_F(DemoFeaturesTest, HintSpendsAHintAndSparklesOverTheFirstObjectLeft)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    {
+        ScopedPresentSink sink;
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        sink.Register();
+        DemoPlayer player(app, clock, *platform);
+        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+        game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+        ASSERT_NE(profile, nullptr);
+        EXPECT_EQ(profile->GetHintsCount(), 3);
+        EXPECT_EQ(profile->GetHintsUseCount(), 0);
+        app.Render();
+        const std::vector<uint32_t> before = sink->GetFrame();
+
+        player.Click(kHint, 10);
+        EXPECT_EQ(profile->GetHintsCount(), 2);
+        EXPECT_EQ(profile->GetHintsUseCount(), 1);
+        const std::string saves = SavesXml(folder);
+        EXPECT_NE(saves.find("hints_count=\"2\""), std::string::npos) << saves;
+        EXPECT_NE(saves.find("hints_use_count=\"1\""), std::string::npos) << saves;
+        EXPECT_EQ(EvalIn("qe_level", "tostring(quest.hinted.GetId())"), "candle");
+        player.Frames(20);
+        app.Render();
+        const std::vector<uint32_t>& after = sink->GetFrame();
+        EXPECT_GT(BrighterAround(before, after, kCandle, 40), 40);
+        EXPECT_EQ(BrighterAround(before, after, misc::FloatVector(780, 250), 40), 0); // the watch
+        ExpectGoldenProbe(after, "demo_hint_sparkle", int(kCandle.x) - 48, int(kCandle.y) - 64, 96, 128);
+
+        player.Click(kCandle);
+        EXPECT_EQ(EvalIn("qe_level", "tostring(quest.sparkle)"), "nil");
+        player.Click(kHint, 2);
+        EXPECT_EQ(EvalIn("qe_level", "tostring(quest.hinted.GetId())"), "book");
+        player.Click(kHint, 2);
+        EXPECT_EQ(profile->GetHintsCount(), 0);
+        EXPECT_EQ(profile->GetHintsUseCount(), 3);
+        player.Click(kHint, 2);
+        EXPECT_EQ(profile->GetHintsCount(), 0);
+        EXPECT_EQ(profile->GetHintsUseCount(), 3);
+        EXPECT_NE(SavesXml(folder).find("hints_use_count=\"3\""), std::string::npos);
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
 } // namespace
