@@ -69,7 +69,7 @@ template <class V> struct CoefficientV
 // rebuilding each in three instructions.
 template <class V> struct Constants
 {
-    typename V::T lumaW, ceilAdd, ceilScale, c15, c16, c128, c235, c255, alphaScale, low13, threshold,
+    typename V::T lumaW, ceilAdd, ceilScale, c15, c16, c128, c235, c255, ones, alphaScale, low13, threshold,
         shiftLow, shiftHigh;
     CoefficientV<V> cbBlue, crRed, cbGreen, crGreen;
 };
@@ -89,6 +89,7 @@ template <class V> void MakeConstants(Constants<V>& k)
     k.c128 = V::Set(128);
     k.c235 = V::Set(235);
     k.c255 = V::Set(255);
+    k.ones = V::Set(-1);
     k.alphaScale = V::Set(int16_t(kAlphaScale16));
     k.low13 = V::Set(8191);
     k.threshold = V::Set(8187);
@@ -171,18 +172,26 @@ KO_YUV_INLINE ChromaTerms<V> Chroma(const Constants<V>& k, typename V::T cb, typ
     return t;
 }
 
-// Each chroma sample serves two neighbouring pixels: the terms of the first (half 0) or the second luma
-// vector (half 1).
-template <class V, int Half> KO_YUV_INLINE Term<V> Duplicate(const Term<V>& t)
+// A luma vector's high and low parts.
+template <class V> struct Luma
 {
-    if (Half == 0) return {V::UnpackLo16(t.high, t.high), V::UnpackLo16(t.threshold, t.threshold)};
-    return {V::UnpackHi16(t.high, t.high), V::UnpackHi16(t.threshold, t.threshold)};
+    typename V::T high, low;
+};
+
+template <class V> KO_YUV_INLINE Luma<V> MakeLuma(const Constants<V>& k, typename V::T y)
+{
+    const typename V::T w = V::MulLo(y, k.lumaW);
+    // 64 (w & 127) - c(y) - 1, the low part less one.
+    const typename V::T ceil = V::MulHiU(V::Add(y, k.ceilAdd), k.ceilScale);
+    Luma<V> l;
+    l.high = V::template Srl<7>(w);
+    l.low = V::Add(V::Sub(V::template Srl<3>(V::template Sll<9>(w)), ceil), V::CmpGt(y, k.c15));
+    return l;
 }
 
-template <class V>
-KO_YUV_INLINE typename V::T Channel(typename V::T high, typename V::T low, const Term<V>& t)
+template <class V> KO_YUV_INLINE typename V::T Channel(const Luma<V>& l, const Term<V>& t)
 {
-    return V::AddIfGreater(V::Add(high, t.high), low, t.threshold);
+    return V::AddIfGreater(V::Add(l.high, t.high), l.low, t.threshold);
 }
 
 template <class V> KO_YUV_INLINE typename V::T Alpha(const Constants<V>& k, typename V::T a)
@@ -191,40 +200,38 @@ template <class V> KO_YUV_INLINE typename V::T Alpha(const Constants<V>& k, type
     return V::MulHiU(V::template Sll<1>(V::Sub(clamped, k.c16)), k.alphaScale);
 }
 
-// The pixels of one luma vector (V::kLanes16 pixels in V's order) into out.
-template <class V>
-KO_YUV_INLINE void Pixels(const Constants<V>& k, typename V::T y, typename V::T alpha, const Term<V>& blue,
-                          const Term<V>& green, const Term<V>& red, uint32_t* out)
+// One row's step: 2 x V::kLanes16 pixels, loaded as bytes and split into the even pixels (low bytes)
+// and the odd ones (high bytes), so that lane i of either takes the terms of chroma lane i as they are.
+// Each channel's even and odd results pack into bytes in that order; the interleaves then put the
+// pixels back in order, each group of four in the lanes LoadLuma took it from.
+template <class V, bool WithAlpha>
+KO_YUV_INLINE void Row(const Constants<V>& k, const ChromaTerms<V>& c, const uint8_t* y, const uint8_t* a,
+                       uint32_t* out)
 {
-    const typename V::T w = V::MulLo(y, k.lumaW);
-    const typename V::T high = V::template Srl<7>(w);
-    // 64 (w & 127) - c(y) - 1, the low part less one.
-    const typename V::T ceil = V::MulHiU(V::Add(y, k.ceilAdd), k.ceilScale);
-    const typename V::T low =
-        V::Add(V::Sub(V::template Srl<3>(V::template Sll<9>(w)), ceil), V::CmpGt(y, k.c15));
-    const typename V::T b = Channel<V>(high, low, blue), g = Channel<V>(high, low, green),
-                        r = Channel<V>(high, low, red);
-    // The saturating packs clamp to 0..255; the byte interleaves make b, g, r, a pixels.
-    const typename V::T bg = V::PackUs(b, g), ra = V::PackUs(r, alpha);
-    const typename V::T br = V::UnpackLo8(bg, ra), ga = V::UnpackHi8(bg, ra);
-    V::Store(out, V::UnpackLo8(br, ga));
-    V::Store(out + V::kLanes16 / 2, V::UnpackHi8(br, ga));
+    using T = typename V::T;
+    const T bytes = V::LoadLuma(y);
+    const Luma<V> even = MakeLuma<V>(k, V::And(bytes, k.c255)), odd = MakeLuma<V>(k, V::template Srl<8>(bytes));
+    const T b = V::PackUs(Channel<V>(even, c.blue), Channel<V>(odd, c.blue));
+    const T g = V::PackUs(Channel<V>(even, c.green), Channel<V>(odd, c.green));
+    const T r = V::PackUs(Channel<V>(even, c.red), Channel<V>(odd, c.red));
+    T alpha = k.ones;
+    if (WithAlpha)
+    {
+        const T as = V::LoadLuma(a);
+        alpha = V::PackUs(Alpha<V>(k, V::And(as, k.c255)), Alpha<V>(k, V::template Srl<8>(as)));
+    }
+    const T bgEven = V::UnpackLo8(b, g), bgOdd = V::UnpackHi8(b, g);
+    const T raEven = V::UnpackLo8(r, alpha), raOdd = V::UnpackHi8(r, alpha);
+    const T even0 = V::UnpackLo16(bgEven, raEven), even1 = V::UnpackHi16(bgEven, raEven);
+    const T odd0 = V::UnpackLo16(bgOdd, raOdd), odd1 = V::UnpackHi16(bgOdd, raOdd);
+    constexpr int quarter = V::kLanes16 / 2;
+    V::Store(out, V::UnpackLo32(even0, odd0));
+    V::Store(out + quarter, V::UnpackHi32(even0, odd0));
+    V::Store(out + 2 * quarter, V::UnpackLo32(even1, odd1));
+    V::Store(out + 3 * quarter, V::UnpackHi32(even1, odd1));
 }
 
-// One half of a step of one row: V::kLanes16 pixels.
-template <class V, bool WithAlpha, int Half>
-KO_YUV_INLINE void RowHalf(const Constants<V>& k, const ChromaTerms<V>& c, const uint8_t* y, const uint8_t* a,
-                           uint32_t* out)
-{
-    const Term<V> blue = Duplicate<V, Half>(c.blue), green = Duplicate<V, Half>(c.green),
-                  red = Duplicate<V, Half>(c.red);
-    const int at = Half * V::kLanes16;
-    const typename V::T alpha = WithAlpha ? Alpha<V>(k, V::LoadLuma(a + at)) : k.c255;
-    Pixels<V>(k, V::LoadLuma(y + at), alpha, blue, green, red, out + at);
-}
-
-// The rows in steps of 2 x V::kLanes16 pixels sharing V::kLanes16 chroma samples; each half's terms
-// serve both rows before the next half's are made, which keeps fewer registers live.
+// The rows in steps of 2 x V::kLanes16 pixels sharing V::kLanes16 chroma samples.
 template <class V, bool Two, bool WithAlpha> KO_YUV_TARGET int Run(const Rows& rows)
 {
     constexpr int step = 2 * V::kLanes16;
@@ -236,12 +243,8 @@ template <class V, bool Two, bool WithAlpha> KO_YUV_TARGET int Run(const Rows& r
     for (; x + step <= r.width; x += step)
     {
         const ChromaTerms<V> c = Chroma<V>(k, V::LoadChroma(r.cb + x / 2), V::LoadChroma(r.cr + x / 2));
-        const uint8_t* a0 = WithAlpha ? r.a0 + x : nullptr;
-        const uint8_t* a1 = WithAlpha && Two ? r.a1 + x : nullptr;
-        RowHalf<V, WithAlpha, 0>(k, c, r.y0 + x, a0, r.out0 + x);
-        if (Two) RowHalf<V, WithAlpha, 0>(k, c, r.y1 + x, a1, r.out1 + x);
-        RowHalf<V, WithAlpha, 1>(k, c, r.y0 + x, a0, r.out0 + x);
-        if (Two) RowHalf<V, WithAlpha, 1>(k, c, r.y1 + x, a1, r.out1 + x);
+        Row<V, WithAlpha>(k, c, r.y0 + x, WithAlpha ? r.a0 + x : nullptr, r.out0 + x);
+        if (Two) Row<V, WithAlpha>(k, c, r.y1 + x, WithAlpha ? r.a1 + x : nullptr, r.out1 + x);
     }
     return x;
 }
