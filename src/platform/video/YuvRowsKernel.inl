@@ -258,7 +258,8 @@ template <class V> KO_YUV_INLINE typename V::T Alpha(const Constants<V>& k, type
 // One row's step: 2 x V::kLanes16 pixels, loaded as bytes and split into the even pixels (low bytes)
 // and the odd ones (high bytes), so that lane i of either takes the terms of chroma lane i as they are.
 // Each channel's even and odd results pack into bytes in that order; the interleaves then put the
-// pixels back in order, each group of four in the lanes LoadLuma took it from.
+// pixels back in order: the group of four pixels each 128-bit part of the vector took from the loaded
+// bytes, the Nth of its four groups going out by Store<N>.
 template <class V, bool WithAlpha>
 KO_YUV_INLINE void Row(const Constants<V>& k, const ChromaTerms<V>& c, const uint8_t* y, const uint8_t* a,
                        uint32_t* out)
@@ -280,11 +281,10 @@ KO_YUV_INLINE void Row(const Constants<V>& k, const ChromaTerms<V>& c, const uin
     const T raEven = V::UnpackLo8(r, alpha), raOdd = V::UnpackHi8(r, alpha);
     const T even0 = V::UnpackLo16(bgEven, raEven), even1 = V::UnpackHi16(bgEven, raEven);
     const T odd0 = V::UnpackLo16(bgOdd, raOdd), odd1 = V::UnpackHi16(bgOdd, raOdd);
-    constexpr int quarter = V::kLanes16 / 2;
-    V::Store(out, V::UnpackLo32(even0, odd0));
-    V::Store(out + quarter, V::UnpackHi32(even0, odd0));
-    V::Store(out + 2 * quarter, V::UnpackLo32(even1, odd1));
-    V::Store(out + 3 * quarter, V::UnpackHi32(even1, odd1));
+    V::template Store<0>(out, V::UnpackLo32(even0, odd0));
+    V::template Store<1>(out, V::UnpackHi32(even0, odd0));
+    V::template Store<2>(out, V::UnpackLo32(even1, odd1));
+    V::template Store<3>(out, V::UnpackHi32(even1, odd1));
 }
 
 // The rows in steps of 2 x V::kLanes16 pixels sharing V::kLanes16 chroma samples.
