@@ -101,7 +101,7 @@ template <class V> struct SingleV
     typename V::T integer, fraction, scale, offset, bias;
 };
 
-// The kernel's constants, made once per call. The optimiser is kept from seeing their values, so that
+// The kernel's constants. The optimiser is kept from seeing their values, so that
 // under register pressure the loop reads them from memory (an operand of the instruction) rather than
 // rebuilding each in three instructions.
 template <class V> struct Constants
@@ -146,6 +146,18 @@ template <class V> void MakeConstants(Constants<V>& k)
     k.cbGreen = MakeCoefficient<V>(kCbGreen16);
     k.crGreen = MakeCoefficient<V>(kCrGreen16);
     __asm__("" : "+m"(k));
+}
+
+// Made on the first call rather than on each pair of rows.
+template <class V> const Constants<V>& TheConstants()
+{
+    static const Constants<V> constants = []
+    {
+        Constants<V> k;
+        MakeConstants<V>(k);
+        return k;
+    }();
+    return constants;
 }
 
 // A chroma sample less 128, times 8, and -1 where negative.
@@ -293,8 +305,7 @@ template <class V, bool Two, bool WithAlpha> KO_YUV_TARGET int Run(const Rows& r
     constexpr int step = 2 * V::kLanes16;
     // Local copies: the stores could otherwise alias the row pointers and force reloads each step.
     const Rows r = rows;
-    Constants<V> k;
-    MakeConstants<V>(k);
+    const Constants<V>& k = TheConstants<V>();
     int x = 0;
     for (; x + step <= r.width; x += step)
     {
