@@ -101,9 +101,9 @@ template <class V> struct SingleV
     typename V::T integer, fraction, scale, offset, bias;
 };
 
-// The kernel's constants. The optimiser is kept from seeing their values, so that
-// under register pressure the loop reads them from memory (an operand of the instruction) rather than
-// rebuilding each in three instructions.
+// The kernel's constants. The optimiser is kept from seeing their values, so that under register
+// pressure the loop reads them from memory (an operand of the instruction) rather than rebuilding each
+// in three instructions.
 template <class V> struct Constants
 {
     typename V::T lumaW, ceilAdd, ceilScale, c15, c16, c128, c235, c255, ones, lumaW512, alphaScale, low13,
