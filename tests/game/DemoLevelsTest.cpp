@@ -3,6 +3,7 @@
 
 #include "game/minigames/MiniGameWidget.h"
 #include "game/records/RecordTable.h"
+#include "gui/widgets/LabelWidget.h"
 #include "gui/widgets/ListWidget.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ using DemoLevelsTest = ko::test::GameAppFixture;
 const misc::FloatVector kMenuLevels(432 + 80, 290 + 24);
 const misc::FloatVector kDialogBack(212 + 330 + 80, 164 + 350 + 24);
 
-// The lines of the Levels dialog, opened from the menu and closed again.
+// The lines of the Levels dialog, opened from the menu and closed again, then its line of the step.
 std::vector<std::u16string> LevelsLines(DemoPlayer& player, gui::CWindow& menu)
 {
     std::vector<std::u16string> lines;
@@ -32,6 +33,8 @@ std::vector<std::u16string> LevelsLines(DemoPlayer& player, gui::CWindow& menu)
     if (!levels || std::string(levels->GetId().c_str()) != "levels") return lines;
     auto* list = dynamic_cast<gui::CListWidget*>(levels->GetWidget(StringA88("levels")).get());
     for (unsigned i = 0; list && i < list->EnumLines(); ++i) lines.push_back(list->GetLine(i));
+    if (auto* step = dynamic_cast<gui::CLabelWidget*>(levels->GetWidget(StringA88("step")).get()))
+        lines.push_back(step->GetText());
     player.Click(kDialogBack);
     return lines;
 }
@@ -159,8 +162,9 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
     EXPECT_EQ(ChildDialog(*menu), nullptr);
 
     // Both levels are done, and both are level steps of the saved profile.
-    EXPECT_EQ(LevelsLines(player, *menu), (std::vector<std::u16string>{u"The Attic: 7 objects - finished",
-                                                                       u"The Study: 5 objects - finished"}));
+    EXPECT_EQ(LevelsLines(player, *menu),
+              (std::vector<std::u16string>{u"The Attic: 7 objects - finished",
+                                           u"The Study: 5 objects - finished", u"Current step: study"}));
     EXPECT_EQ(ChildDialog(*menu), nullptr);
     const std::string saves = SavesXml();
     EXPECT_NE(saves.find("<step id=\"attic\" type=\"level\""), std::string::npos) << saves;
@@ -187,7 +191,7 @@ TEST_F(DemoLevelsTest, DemoAtticInProgressIsListedAndContinuedAfterARestart)
         ASSERT_NO_FATAL_FAILURE(PlayThreeAtticObjects(player, app, *menu));
         EXPECT_EQ(LevelsLines(player, *menu),
                   (std::vector<std::u16string>{u"The Attic: 7 objects - in progress",
-                                               u"The Study: 5 objects - locked"}));
+                                               u"The Study: 5 objects - locked", u"Current step: attic"}));
         app.DoShutdown();
     }
     Reset();
@@ -202,7 +206,7 @@ TEST_F(DemoLevelsTest, DemoAtticInProgressIsListedAndContinuedAfterARestart)
         ASSERT_TRUE(IsShown(*menu, "continue"));
         EXPECT_EQ(LevelsLines(player, *menu),
                   (std::vector<std::u16string>{u"The Attic: 7 objects - in progress",
-                                               u"The Study: 5 objects - locked"}));
+                                               u"The Study: 5 objects - locked", u"Current step: attic"}));
         player.Click(kMenuPlay); // Continue
         ASSERT_NE(player.Main(), nullptr);
         ASSERT_EQ(std::string(player.Main()->GetId().c_str()), "game");
