@@ -171,6 +171,7 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
     EXPECT_NE(saves.find("<step id=\"study\" type=\"level\""), std::string::npos) << saves;
     app.DoShutdown();
     EXPECT_EQ(log.Count("Lua Error"), 0u);
+    EXPECT_EQ(log.Count("[lua]"), 0u);
 }
 
 // After the first part the Levels list has "attic" in progress and "study" locked. After a restart (a new
@@ -192,6 +193,19 @@ TEST_F(DemoLevelsTest, DemoAtticInProgressIsListedAndContinuedAfterARestart)
         EXPECT_EQ(LevelsLines(player, *menu),
                   (std::vector<std::u16string>{u"The Attic: 7 objects - in progress",
                                                u"The Study: 5 objects - locked", u"Current step: attic"}));
+        // The locked study does not start from the list.
+        player.Click(kMenuLevels);
+        player.Click(misc::FloatVector(212 + 40 + 260, 164 + 76 + 40 + 20)); // the study's line
+        player.Click(misc::FloatVector(212 + 110 + 80, 164 + 350 + 24));     // Play level
+        EXPECT_EQ(player.Main(), menu.get());
+        ASSERT_NE(ChildDialog(*menu), nullptr);
+        EXPECT_EQ(std::string(ChildDialog(*menu)->GetId().c_str()), "levels");
+        auto* list =
+            dynamic_cast<gui::CListWidget*>(ChildDialog(*menu)->GetWidget(StringA88("levels")).get());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetSelectedLine(), 1);
+        EXPECT_EQ(EvalIn("main", "tostring(game.g_ProfileManager.Instance().GetCurrentProfile().GetStep())"),
+                  "attic");
         app.DoShutdown();
     }
     Reset();
@@ -220,6 +234,7 @@ TEST_F(DemoLevelsTest, DemoAtticInProgressIsListedAndContinuedAfterARestart)
         app.DoShutdown();
     }
     EXPECT_EQ(log.Count("Lua Error"), 0u);
+    EXPECT_EQ(log.Count("[lua]"), 0u);
 }
 
 // A first run left "Tester" in "attic" with its save; before the next start the test damages the data.
@@ -287,6 +302,7 @@ TEST_F(DemoDamagedDataTest, DemoDamagedProfilesShowTheNoticeAndMoveTheSavesAside
     EXPECT_TRUE(std::filesystem::exists(aside[0] / save.filename()));
     app.DoShutdown();
     EXPECT_EQ(log.Count("Lua Error"), 0u);
+    EXPECT_EQ(log.Count("[lua]"), 0u);
 }
 
 // A level save changed on disk after its checksum was stored: Continue starts the level again, with the
@@ -323,6 +339,7 @@ TEST_F(DemoDamagedDataTest, DemoAlteredLevelSaveRestartsTheLevelWithANotice)
     EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
     app.DoShutdown();
     EXPECT_EQ(log.Count("Lua Error"), 0u);
+    EXPECT_EQ(log.Count("[lua]"), 0u);
 }
 
 } // namespace
