@@ -134,6 +134,18 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
                                  "'qe.CSceneGroup').IsCurrent('open'))"),
               "true");
 
+    // Taken up again, the drawer stays open with the letter in sight.
+    player.Click(kGameMenu);
+    player.Click(kMenuPlay); // Continue
+    ASSERT_NE(player.Main(), nullptr);
+    EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
+    EXPECT_EQ(EvalIn("qe_level", "tostring(__cast(quest.scene.FindObjectById('drawer', false, true), "
+                                 "'qe.CSceneGroup').IsCurrent('open'))"),
+              "true");
+    EXPECT_EQ(EvalIn("qe_level", "tostring(quest.scene.FindObjectById('letter', false, "
+                                 "true).ReadObjectFlag(qe.CBaseSceneObject.ObjectFlagHidden))"),
+              "false");
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "4");
     app.Render();
     player.Click(misc::FloatVector(780, 424)); // the letter in the drawer, the last find
     EXPECT_TRUE(profile->IsLevelStepAvailable("study"));
