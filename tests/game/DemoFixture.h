@@ -83,10 +83,14 @@ public:
     {
         if (m_Window) UnregisterPresentSink(m_Window);
     }
+    // After the application's Init. A windowed device takes its size from the sink, so the device is made
+    // now by a first (empty) frame, as a real window has it from the start: surfaces made before any probe
+    // draws (a video's) need it.
     void Register()
     {
         m_Window = core::CStandaloneApplicationWindows::Instance()->GetHWND();
         RegisterPresentSink(m_Window, &m_Sink);
+        if (core::CApplication* app = core::CApplication::Instance()) app->Render();
     }
     CMemoryPresentSink& operator*() { return m_Sink; }
     CMemoryPresentSink* operator->() { return &m_Sink; }
@@ -218,6 +222,7 @@ inline bool IsShown(gui::CWindow& window, const char* id)
 }
 
 inline const misc::FloatVector kMenuPlay(432 + 80, 220 + 24);
+inline const misc::FloatVector kIntroSkip(512, 384);
 
 // From the menu of a first run: a profile "Tester" is made and selected, Play starts "attic".
 inline void PlayAtticFromANewProfile(DemoPlayer& player, gui::CWindow& menu)
@@ -236,6 +241,10 @@ inline void PlayAtticFromANewProfile(DemoPlayer& player, gui::CWindow& menu)
     EXPECT_FALSE(IsShown(menu, "continue"));
 
     player.Click(kMenuPlay);
+    // A new game opens with the intro; a click skips it.
+    ASSERT_NE(player.Main(), nullptr);
+    ASSERT_EQ(std::string(player.Main()->GetId().c_str()), "interlude");
+    player.Click(kIntroSkip);
     ASSERT_NE(player.Main(), nullptr);
     ASSERT_EQ(std::string(player.Main()->GetId().c_str()), "game");
     EXPECT_TRUE(profile->IsComicsStepAvailable("intro"));

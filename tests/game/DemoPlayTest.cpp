@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace ko;
@@ -39,6 +40,11 @@ TEST_F(DemoPlayTest, DemoPlaysFromANewProfileIntoTheAtticAndContinuesAfterAResta
 
         // A frame drawn makes the scene's textures, whose pixels the clicks are tested against.
         app.Render();
+        // The scene is drawn: its pictures cover the 1024 x 640 above the shelf, with hardly a black pixel.
+        const std::vector<uint32_t> frame = sink->GetFrame();
+        const auto black = std::count_if(frame.begin(), frame.begin() + 1024 * 640,
+                                         [](uint32_t p) { return (p & 0xFFFFFFu) == 0; });
+        EXPECT_LT(black, 1024 * 640 / 100);
         std::filesystem::remove(save);
         player.Click(misc::FloatVector(205, 318)); // the candle
         EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "1");
