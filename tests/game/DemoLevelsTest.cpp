@@ -80,7 +80,7 @@ misc::FloatVector DialArrow(int dial, bool up)
 }
 const misc::FloatVector kLockOpen(262 + 60 + 80, 164 + 350 + 24);
 
-// "study" played to the end: four objects, the drawer's lock turned to the code and opened (the
+// "study" played to the end: a hint, four objects, the drawer's lock turned to the code and opened (the
 // mini-game's result is 1), the letter from the drawer; then the end's points, the record at place 1
 // with the game's GUID and the records window marking that place.
 TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
@@ -105,6 +105,8 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
 
     app.Render();
     EXPECT_EQ(EvalIn("qe_level", "quest.total"), "5");
+    player.Click(misc::FloatVector(8 + 80, 666 + 24)); // Hint
+    EXPECT_EQ(profile->GetHintsCount(), 2);
     for (const misc::FloatVector& at : {misc::FloatVector(680, 322), misc::FloatVector(226, 558),
                                         misc::FloatVector(890, 342), misc::FloatVector(240, 112)})
     {
@@ -150,13 +152,13 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
     player.Click(misc::FloatVector(780, 424)); // the letter in the drawer, the last find
     EXPECT_TRUE(profile->IsLevelStepAvailable("study"));
     EXPECT_EQ(profile->GetLevelState(), game::CProfile::LevelStateTypeFinished);
-    // Twelve objects at 100 and the three hints left at 50.
-    EXPECT_EQ(profile->GetPointsCount(), 1350);
+    // Twelve objects at 100 and the two hints left at 50.
+    EXPECT_EQ(profile->GetPointsCount(), 1300);
     game::CRecordTable& records = game::CRecordTable::Instance();
     EXPECT_EQ(records.GetLastRecordPos(), 1);
     ASSERT_FALSE(records.GetList().empty());
     EXPECT_EQ(records.GetList().front().Name, u"Tester");
-    EXPECT_EQ(records.GetList().front().Score, 1350);
+    EXPECT_EQ(records.GetList().front().Score, 1300);
     EXPECT_EQ(records.GetList().front().m_Key, gameGuid);
 
     // The end's score over the menu, then the records with the first place marked.
