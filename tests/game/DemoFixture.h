@@ -1,0 +1,280 @@
+// Drives the bundled demo game headless: a copy of it in the test's folder, its loading window and menu,
+// clicks and keys through the shell's window messages on the manual clock, probes of the drawn frame.
+#pragma once
+
+#include "game/App.h"
+#include "game/EntryPoint.h"
+#include "game/LoadWindow.h"
+#include "game/profiles/ProfileManager.h"
+#include "core/app/StandaloneApplicationWindows.h"
+#include "core/log/Log.h"
+#include "core/replay/Record.h"
+#include "graphics/images/PNGDecoder.h"
+#include "gui/Window.h"
+#include "lua/Lua.h"
+#include "lua/LuaTestSupport.h"
+#include "platform/d3d9/MemoryPresentSink.h"
+#include "platform/win32/Win32Constants.h"
+#include "platform/win32/headless/HeadlessShellPlatform.h"
+#include "graphics/ImageWriters.h"
+#include "support/LogCapture.h"
+#include "support/ManualClock.h"
+#include "support/SourceTree.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace ko::test
+{
+
+using namespace ko::platform;
+
+// The loading window of the game's data, made the main window as the game's run makes it; its first
+// update ends the splash (the demo has no logos) and runs the load step.
+inline boost::intrusive_ptr<game::CLoadWindow> OpenLoadingWindow(game::CApp& app)
+{
+    boost::intrusive_ptr<game::CLoadWindow> window(
+        new game::CLoadWindow(app.GetState() != game::CApp::StateNormal));
+    window->Load(game::FindLoadingWindow(app.GetSettings()),
+                 app.GetSettings().GetChild(StringA88("GUITemplates")));
+    app.SetMainWindow(core::MainWindowPtr(window.get()));
+    app.Tick();
+    return window;
+}
+
+// The demo's loading window run through its logos and story clip until the scripts' "Run" opened the
+// menu (with the profiles dialog over it at a first run), whose opening effects have then ended.
+inline boost::intrusive_ptr<gui::CWindow> OpenMenuWindow(game::CApp& app, ko::test::ManualClock& clock)
+{
+    const boost::intrusive_ptr<game::CLoadWindow> loading = OpenLoadingWindow(app);
+    for (int i = 0; i < 100 && app.GetMainWindow().get() == loading.get(); ++i)
+    {
+        clock.Advance(400);
+        app.Tick();
+    }
+    boost::intrusive_ptr<gui::CWindow> menu(dynamic_cast<gui::CWindow*>(app.GetMainWindow().get()));
+    for (int i = 0; i < 3; ++i)
+    {
+        clock.Advance(200);
+        app.Tick();
+    }
+    return menu;
+}
+
+// The dialog open over the window, if it is a window of the definitions.
+inline gui::CWindow* ChildDialog(const gui::CWindow& window)
+{
+    return dynamic_cast<gui::CWindow*>(window.GetChildWindow().get());
+}
+
+// A present sink registered with the application's window while it lives, so a test that stops early
+// leaves no sink behind in the window system.
+class ScopedPresentSink
+{
+public:
+    ScopedPresentSink() : m_Sink(1024, 768) {}
+    ~ScopedPresentSink()
+    {
+        if (m_Window) UnregisterPresentSink(m_Window);
+    }
+    // After the application's Init. A windowed device takes its size from the sink, so the device is made
+    // now by a first (empty) frame, as a real window has it from the start: surfaces made before any probe
+    // draws (a video's) need it.
+    void Register()
+    {
+        m_Window = core::CStandaloneApplicationWindows::Instance()->GetHWND();
+        RegisterPresentSink(m_Window, &m_Sink);
+        if (core::CApplication* app = core::CApplication::Instance()) app->Render();
+    }
+    CMemoryPresentSink& operator*() { return m_Sink; }
+    CMemoryPresentSink* operator->() { return &m_Sink; }
+
+private:
+    CMemoryPresentSink m_Sink;
+    HWND m_Window = nullptr;
+};
+
+// The bundled demo, copied into the test's folder with game.xml's debug level replaced.
+inline void CopyDemo(const std::string& folder, const char* debug)
+{
+    // This file is <source>/tests/game/AppTest.cpp.
+    const std::filesystem::path demo = ko::test::DemoFolder();
+    std::filesystem::copy(demo, folder, std::filesystem::copy_options::recursive);
+    const std::filesystem::path xml = std::filesystem::path(folder) / "game.xml";
+    std::ifstream in(xml);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t level = text.find("debug=\"");
+    ASSERT_NE(level, std::string::npos);
+    text.replace(level + 7, 1, debug);
+    std::ofstream(xml) << text;
+}
+
+// The last frame's rectangle against tests/fixtures/game/<name>.png, exactly; with KO_UPDATE_GOLDEN set
+// the file is written instead.
+inline void ExpectGoldenProbe(const std::vector<uint32_t>& frame, const std::string& name, int x0, int y0,
+                              int w, int h)
+{
+    const std::filesystem::path golden = ko::test::FixturesFolder() / "game" / (name + ".png");
+    std::vector<uint32_t> probe;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) probe.push_back(frame[size_t(y) * 1024 + x] | 0xFF000000u);
+    if (std::getenv("KO_UPDATE_GOLDEN"))
+    {
+        ko::test::PngImage image;
+        image.width = w;
+        image.height = h;
+        image.colorType = PNG_COLOR_TYPE_RGB;
+        for (uint32_t p : probe)
+            image.samples.insert(image.samples.end(),
+                                 {uint16_t((p >> 16) & 255), uint16_t((p >> 8) & 255), uint16_t(p & 255)});
+        std::filesystem::create_directories(golden.parent_path());
+        const ko::test::Bytes png = ko::test::EncodePNG(image);
+        std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+        return;
+    }
+    const std::string stored = ko::test::ReadWholeFile(golden.string());
+    ASSERT_FALSE(stored.empty()) << "missing " << golden;
+    misc::imagelib::CPNGDecoder decoder;
+    misc::imagelib::ImageBuffer image;
+    ASSERT_TRUE(decoder.Decode(stored.data(), uint32_t(stored.size()), image));
+    ASSERT_EQ(image.width * image.height, uint32_t(probe.size()));
+    int wrong = 0;
+    for (size_t i = 0; i < probe.size(); ++i) wrong += (image.pixels[i] | 0xFF000000u) != probe[i];
+    EXPECT_EQ(wrong, 0) << name;
+}
+
+// A mouse event of a replay at a point of the loading window.
+inline replay::EventRecord MouseEvent(int32_t time, uint8_t kind, const misc::FloatVector& at)
+{
+    return replay::EventRecord{time, kind, 0, 0,
+                               uint32_t(uint16_t(int16_t(at.x))) | (uint32_t(uint16_t(int16_t(at.y))) << 16)};
+}
+
+// The demo played through by window messages: the shell's messages go through the window procedure, then
+// a frame of 20 ms.
+class DemoPlayer
+{
+public:
+    DemoPlayer(game::CApp& app, ko::test::ManualClock& clock, CHeadlessShellPlatform& platform)
+        : m_App(app), m_Clock(clock), m_Platform(platform)
+    {
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            m_Clock.Advance(20);
+            platform::MSG msg;
+            while (m_Platform.PeekMessage(msg))
+            {
+                m_Platform.TranslateMessage(msg);
+                m_Platform.DispatchMessage(msg);
+            }
+            m_App.Tick();
+        }
+    }
+    void Click(const misc::FloatVector& at, int after = 25)
+    {
+        const LPARAM point = LPARAM((uint32_t(uint16_t(int16_t(at.y))) << 16) | uint16_t(int16_t(at.x)));
+        Post(WM_MOUSEMOVE, 0, point);
+        Frames(2);
+        Post(WM_LBUTTONDOWN, 0, point);
+        Frames(1);
+        Post(WM_LBUTTONUP, 0, point);
+        // By default the dialogs' and windows' opening effects end.
+        Frames(after);
+    }
+    void Type(const std::u16string& text)
+    {
+        for (char16_t c : text) Post(WM_CHAR, WPARAM(c), 1);
+        Frames(2);
+    }
+    gui::CWindow* Main() const { return dynamic_cast<gui::CWindow*>(m_App.GetMainWindow().get()); }
+
+private:
+    void Post(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        m_Platform.InjectMessage(core::CStandaloneApplicationWindows::Instance()->GetHWND(), message, wParam,
+                                 lParam);
+    }
+    game::CApp& m_App;
+    ko::test::ManualClock& m_Clock;
+    CHeadlessShellPlatform& m_Platform;
+};
+
+inline std::string EvalIn(const char* state, const std::string& expression)
+{
+    ko::lua::CLua* lua = ko::lua::CLua::GetLua(state);
+    return lua ? ko::lua::test::Eval(*lua, expression) : std::string("no state ") + state;
+}
+
+inline bool IsShown(gui::CWindow& window, const char* id)
+{
+    const auto held = window.GetWidget(StringA88(id));
+    return held && (held->GetFlags() & gui::CBaseWidget::FlagHidden) == 0;
+}
+
+inline const misc::FloatVector kMenuPlay(432 + 80, 220 + 24);
+inline const misc::FloatVector kIntroSkip(512, 384);
+
+// From the menu of a first run: a profile "Tester" is made and selected, Play starts "attic".
+inline void PlayAtticFromANewProfile(DemoPlayer& player, gui::CWindow& menu)
+{
+    const misc::FloatVector profilesAt(232, 134);
+    ASSERT_NE(ChildDialog(menu), nullptr);
+    player.Click(profilesAt + misc::FloatVector(40 + 150, 286 + 24));
+    player.Type(u"Tester");
+    player.Click(profilesAt + misc::FloatVector(360 + 80, 286 + 24));
+    game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->GetName(), u"Tester");
+    player.Click(profilesAt + misc::FloatVector(100 + 80, 420 + 24)); // Select closes the dialog
+    EXPECT_EQ(ChildDialog(menu), nullptr);
+    EXPECT_TRUE(IsShown(menu, "play"));
+    EXPECT_FALSE(IsShown(menu, "continue"));
+
+    player.Click(kMenuPlay);
+    // A new game opens with the intro; a click skips it.
+    ASSERT_NE(player.Main(), nullptr);
+    ASSERT_EQ(std::string(player.Main()->GetId().c_str()), "interlude");
+    player.Click(kIntroSkip);
+    ASSERT_NE(player.Main(), nullptr);
+    ASSERT_EQ(std::string(player.Main()->GetId().c_str()), "game");
+    EXPECT_TRUE(profile->IsComicsStepAvailable("intro"));
+    EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+    EXPECT_EQ(EvalIn("qe_level", "quest.total"), "7");
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0");
+}
+
+// In "attic" after the candle: the four objects left in plain sight and the key, the key from the box onto
+// the cursor and onto the chest, and the ring it shows, the last find: "study" starts.
+inline void FindTheRestOfTheAttic(DemoPlayer& player, game::CApp& app)
+{
+    // A frame drawn makes the scene's textures, whose pixels the clicks are tested against.
+    app.Render();
+    for (const misc::FloatVector& at :
+         {misc::FloatVector(330, 590), misc::FloatVector(780, 250), misc::FloatVector(930, 530),
+          misc::FloatVector(750, 392), misc::FloatVector(90, 590)})
+    {
+        player.Click(at);
+    }
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "6");
+    player.Click(misc::FloatVector(176 + 5 * 96 + 48, 652 + 52)); // the key, in the box's sixth cell
+    EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsCarrying('key'))"), "true");
+    player.Click(misc::FloatVector(520, 560)); // the chest opens and shows the ring
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "5");
+    app.Render();
+    player.Click(misc::FloatVector(560, 532)); // the ring's band
+    ASSERT_NE(player.Main(), nullptr);
+    EXPECT_EQ(std::string(player.Main()->GetId().c_str()), "game");
+    EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
+}
+
+} // namespace ko::test
