@@ -142,6 +142,7 @@ struct Ssse3
     }
     // Whether the group at p may be all clear or all opaque, from its first alpha: one byte compare in
     // a general register, where the full test would take vector operations from every group.
+    static constexpr bool kPrecheck = true;
     static bool MayBeUniform(const uint32_t* p) { return uint8_t((p[0] >> 24) + 1) <= 1; }
     // The multiply-adds of pixels 0, 1 | 4, 5 (lo) and 2, 3 | 6, 7 (hi).
     static void StoreSums(int16_t* p, T lo, T hi)

@@ -198,6 +198,17 @@ KO_RASTER_INLINE void PutGroups(uint32_t* dstEnd, const uint32_t* srcEnd, std::p
     };
     // Counted up to zero from the end: one index steps both rows.
     std::ptrdiff_t i = -whole;
+    if constexpr (!V::kPrecheck)
+    {
+        // Every group takes the test where it costs little beside the blend.
+        for (; i < 0; i += V::kPixels)
+        {
+            Vec<V> s = V::Load(srcEnd + i);
+            if (kModulate) s = ModulatePixels<V>(s, c16);
+            PutGroup<V, kMode>(dstEnd + i, s, out);
+        }
+        return;
+    }
     while (i < 0)
     {
         // Modulated alphas may be uniform where the texels' are not.
