@@ -5,6 +5,7 @@
 
 #include "gui/widgets/CheckboxWidget.h"
 #include "gui/widgets/SliderWidget.h"
+#include "sound/Sound.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,87 @@ TEST_F(DemoFeaturesTest, HintSpendsAHintAndSparklesOverTheFirstObjectLeft)
         EXPECT_EQ(profile->GetHintsCount(), 0);
         EXPECT_EQ(profile->GetHintsUseCount(), 3);
         EXPECT_NE(SavesXml(folder).find("hints_use_count=\"3\""), std::string::npos);
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
+// The ambient sound of that name the level registered; null when there is none.
+const game::CBackgroundSounds::BackgroundSound* Ambient(const char* name)
+{
+    const game::CBackgroundSounds& sounds = game::CBackgroundSounds::Instance();
+    for (int i = 0; i < sounds.GetSoundCount(); ++i)
+        if (sounds.GetSound(i).m_Name == StringA88(name)) return &sounds.GetSound(i);
+    return nullptr;
+}
+
+// In a level the music is the group "game" at the music volume, the menu's faded out; the mix is heard.
+// The wind blows at each scene's factor, the attic's floorboards creak now and then; the next level
+// stops the attic's sounds and blows its own wind.
+TEST_F(DemoFeaturesTest, ALevelPlaysItsMusicWindAndCreaks)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    {
+        ScopedPresentSink sink;
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        sink.Register();
+        DemoPlayer player(app, clock, *platform);
+        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+        core::CAudioManager& audio = core::CAudioManager::Instance();
+        const float music = game::CGameOptions::Instance().GetMusicVolume();
+
+        // The first creak comes a second and a half into the level, which started 25 frames ago with the
+        // click on the intro.
+        const auto creaking = [&]
+        {
+            const game::CBackgroundSounds::BackgroundSound* creak = Ambient("creak");
+            return creak && creak->m_Instance != 0 && audio.IsSound(creak->m_Instance);
+        };
+        int frames = 0;
+        while (frames < 100 && !creaking())
+        {
+            player.Frames(1);
+            ++frames;
+        }
+        ASSERT_TRUE(creaking());
+        EXPECT_GE(25 + frames, 74);
+        EXPECT_LE(25 + frames, 77);
+        const uint32_t creak = Ambient("creak")->m_Instance;
+        EXPECT_EQ(audio.FindInstance(creak)->GetType(), audio.FindSoundType("creak"));
+
+        player.Frames(50); // the music's fade is over
+        const game::CTrackManager& tracks = game::CTrackManager::Instance();
+        ASSERT_GE(tracks.GetActiveGroup(), 0);
+        EXPECT_EQ(std::string(tracks.GetGroup(tracks.GetActiveGroup()).m_Id.c_str()), "game");
+        EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("game")), music);
+        EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("menu")), 0);
+        ScopedCaptureOutput::Output()->Clear();
+        player.Frames(10);
+        EXPECT_GT(PeakLevel(Side(ScopedCaptureOutput::Output()->GetSamples(), 0)), 0.01f);
+
+        const float wind = audio.GetVolume(StringA88("wind"));
+        const game::CBackgroundSounds::BackgroundSound* attic = Ambient("wind");
+        ASSERT_NE(attic, nullptr);
+        const uint32_t atticWind = attic->m_Instance;
+        EXPECT_TRUE(audio.IsSound(atticWind));
+        EXPECT_FLOAT_EQ(audio.GetVolume(atticWind), 0.8f * wind);
+
+        // Every object found: the study follows.
+        EvalIn("main", "OnLevelDone('attic')");
+        player.Frames(2);
+        ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
+        EXPECT_FALSE(audio.IsSound(atticWind));
+        EXPECT_FALSE(audio.IsSound(creak));
+        EXPECT_EQ(Ambient("creak"), nullptr);
+        const game::CBackgroundSounds::BackgroundSound* study = Ambient("wind");
+        ASSERT_NE(study, nullptr);
+        EXPECT_TRUE(audio.IsSound(study->m_Instance));
+        EXPECT_FLOAT_EQ(audio.GetVolume(study->m_Instance), 0.3f * wind);
+        EXPECT_EQ(std::string(tracks.GetGroup(tracks.GetActiveGroup()).m_Id.c_str()), "game");
         app.DoShutdown();
     }
     EXPECT_EQ(log.Count("Lua Error"), 0u);
