@@ -259,6 +259,8 @@ TEST_F(DemoFeaturesTest, HintSpendsAHintAndSparklesOverTheFirstObjectLeft)
         EXPECT_EQ(profile->GetHintsUseCount(), 0);
         app.Render();
         const std::vector<uint32_t> before = sink->GetFrame();
+        // The chest's area draws no outline over the scene.
+        ExpectGoldenProbe(before, "demo_attic_chest_area_edge", 470, 440, 180, 20);
 
         player.Click(kHint, 10);
         EXPECT_EQ(profile->GetHintsCount(), 2);
