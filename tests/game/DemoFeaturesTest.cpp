@@ -36,12 +36,12 @@ std::string MainId(DemoPlayer& player)
     return player.Main() ? std::string(player.Main()->GetId().c_str()) : std::string();
 }
 
-// The intro clip's frame number as drawn: its top bar (16 bits of 8 pixels of the 640 x 360 picture)
-// stretched over the screen.
+// The intro clip's frame number as drawn: its top bar (16 bits of 8 pixels of the 640 x 360 picture),
+// the picture scaled to the screen's width between black bars.
 int IntroFrameOnScreen(const std::vector<uint32_t>& frame)
 {
-    const float sx = 1024.0f / 640.0f, sy = 768.0f / 360.0f;
-    const int y = int(8 * sy);
+    const float sx = 1024.0f / 640.0f, sy = 576.0f / 360.0f;
+    const int y = 96 + int(8 * sy);
     int number = 0;
     for (int bit = 0; bit < 16; ++bit)
     {
@@ -80,6 +80,7 @@ TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickOrItsEnd)
             app.Render();
             EXPECT_EQ(IntroFrameOnScreen(sink->GetFrame()), 0);
             EXPECT_NE(sink->GetFrame()[384 * 1024 + 512] & 0xFFFFFF, 0u); // a picture, not the black window
+            EXPECT_EQ(sink->GetFrame()[40 * 1024 + 512] & 0xFFFFFF, 0u);  // the bar above it
             player.Frames(25);
             app.Render();
             // Half a second at 25 pictures a second had gone at the first draw.
