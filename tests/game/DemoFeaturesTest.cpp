@@ -202,6 +202,10 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
         EXPECT_NE(OptionsXml(folder).find("<option id=\"full_screen\" value=\"true\""), std::string::npos);
         EXPECT_FLOAT_EQ(game::CTrackManager::Instance().GetVolume(), music);
         EXPECT_FLOAT_EQ(core::CAudioManager::Instance().GetGroupVolume(StringA88("menu")), music);
+        // The next frame fills the (headless) desktop of 1920 x 1080.
+        app.Render();
+        EXPECT_EQ(sink->GetFrameWidth(), 1920);
+        EXPECT_EQ(sink->GetFrameHeight(), 1080);
         app.DoShutdown();
     }
     Reset();
