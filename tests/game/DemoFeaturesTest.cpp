@@ -111,10 +111,31 @@ TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickOrItsEnd)
     }
 }
 
-} // namespace
-
-namespace
+// A clip that cannot be played is passed over: the level starts at once, the "intro" step is set.
+TEST_F(DemoFeaturesTest, ANewGameWithoutItsIntroGoesStraightToTheLevel)
 {
+    CopyDemo(folder.Path(), "1");
+    std::filesystem::remove(folder.Path() + "/video/intro.ogv");
+    LogCapture log;
+    {
+        ScopedPresentSink sink;
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        sink.Register();
+        DemoPlayer player(app, clock, *platform);
+        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+        MakeTester(player);
+        player.Click(kMenuPlay);
+        EXPECT_EQ(MainId(player), "game");
+        EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+        game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+        ASSERT_NE(profile, nullptr);
+        EXPECT_TRUE(profile->IsComicsStepAvailable("intro"));
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
 
 // The middle of a widget of a dialog, or a point at a fraction of its width, on the screen.
 misc::FloatVector PointOf(gui::CWindow& dialog, const char* id, float across = 0.5f)
