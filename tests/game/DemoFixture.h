@@ -253,4 +253,28 @@ inline void PlayAtticFromANewProfile(DemoPlayer& player, gui::CWindow& menu)
     EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0");
 }
 
+// In "attic" after the candle: the four objects left in plain sight and the key, the key from the box onto
+// the cursor and onto the chest, and the ring it shows, the last find: "study" starts.
+inline void FindTheRestOfTheAttic(DemoPlayer& player, game::CApp& app)
+{
+    // A frame drawn makes the scene's textures, whose pixels the clicks are tested against.
+    app.Render();
+    for (const misc::FloatVector& at :
+         {misc::FloatVector(330, 590), misc::FloatVector(780, 250), misc::FloatVector(930, 530),
+          misc::FloatVector(750, 392), misc::FloatVector(90, 590)})
+    {
+        player.Click(at);
+    }
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "6");
+    player.Click(misc::FloatVector(176 + 5 * 96 + 48, 652 + 52)); // the key, in the box's sixth cell
+    EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsCarrying('key'))"), "true");
+    player.Click(misc::FloatVector(520, 560)); // the chest opens and shows the ring
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "5");
+    app.Render();
+    player.Click(misc::FloatVector(560, 532)); // the ring's band
+    ASSERT_NE(player.Main(), nullptr);
+    EXPECT_EQ(std::string(player.Main()->GetId().c_str()), "game");
+    EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
+}
+
 } // namespace ko::test

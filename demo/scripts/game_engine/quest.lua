@@ -328,7 +328,7 @@ function quest.StartLevel(window, level, id, settings, text1, text2, continue)
     quest.timer = main and (main.GetChildGroupTimer('level') or main.AttachGroupTimer('level'))
     threadManager.SetTimer(quest.timer)
 
-    -- A level draws its areas' outlines until told otherwise; the player never sees them.
+    -- The areas' outlines are for the level's maker, not the player.
     level.SetShowChildSceneAreas(false)
     quest.scene = level.GetScenes().Get().get()
     quest.scene_widget = Widget(window, 'scene', 'qe.CSceneWidget')

@@ -51,6 +51,8 @@ public:
 
     // The main loop; it ends only when the application quits.
     virtual void RunMessageLoop();
+    // Whether the application has quit, which ends the main loop.
+    bool HasQuit() const { return m_Quit; }
     // Nested loops running now (modal windows).
     size_t GetNestedLoopDepth() const { return m_NestedDepth; }
 

@@ -1,0 +1,253 @@
+#include "DemoReplay.h"
+#include "GameFixture.h"
+
+#include "game/options/GameOptions.h"
+#include "gui/widgets/ListWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+using namespace ko;
+using namespace ko::test;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::string MainId()
+{
+    auto* window = dynamic_cast<gui::CWindow*>(core::CApplication::Instance()->GetMainWindow().get());
+    return window ? window->GetId().c_str() : "";
+}
+
+gui::CWindow* Main()
+{
+    return dynamic_cast<gui::CWindow*>(core::CApplication::Instance()->GetMainWindow().get());
+}
+
+game::CProfile* Current()
+{
+    return game::CProfileManager::Instance().GetCurrentProfile();
+}
+
+// The lines of the open levels dialog.
+std::vector<std::string> LevelLines()
+{
+    gui::CWindow* menu = Main();
+    gui::CWindow* levels = menu ? ChildDialog(*menu) : nullptr;
+    auto* list =
+        levels ? dynamic_cast<gui::CListWidget*>(levels->GetWidget(StringA88("levels")).get()) : nullptr;
+    std::vector<std::string> lines;
+    for (unsigned i = 0; list && i < list->EnumLines(); ++i) lines.push_back(WideToUtf8(list->GetLine(i)));
+    return lines;
+}
+
+// Pixels of the rectangle that differ between two frames.
+int Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int x0, int y0, int w, int h)
+{
+    int changed = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            changed += (a[size_t(y) * 1024 + x] & 0xFFFFFFu) != (b[size_t(y) * 1024 + x] & 0xFFFFFFu);
+    return changed;
+}
+
+class DemoReplayTest : public GameAppFixture
+{
+protected:
+    // The demo staged in the test's folder with debug 2, as loose files or in a "game.pack" only.
+    void StageDemo(bool packed)
+    {
+        if (!packed)
+        {
+            CopyDemo(folder.Path(), "2");
+            return;
+        }
+        // The game's own dumps run writes the binary caches beside the files, then the pack builder packs
+        // them all; the game then finds nothing but "game.pack" in its folder.
+        const fs::path stage = fs::path(folder.Path()) / "stage";
+        CopyDemo(stage.string(), "2");
+        {
+            ScopedCurrentDir inStage(stage.string());
+            game::RunApplication({"game", "--create-dumps"});
+        }
+        EXPECT_TRUE(fs::exists(stage / "properties" / "quest.bindump"));
+        Reset();
+        const std::string command = std::string(KO_TOOLS_FOLDER) + "/packbuilder '" + stage.string() + "' '" +
+                                    folder.Path() + "/game.pack'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        fs::remove_all(stage);
+    }
+
+    // The profile store read again from the disk, as the next start reads it.
+    void ReloadProfiles()
+    {
+        game::CProfileManager::ResetForTests();
+        game::CProfileManager::Instance().SetSavesFolder(savesFolder);
+        game::CProfileManager::Instance().Load();
+    }
+
+    // The first replay and the checks on what it left.
+    void PlayFirstReplay()
+    {
+        const DemoLayout layout(DemoFolder());
+        std::vector<uint32_t> beforeHint;
+        float musicBefore = -1;
+        const std::map<std::string, DemoCheck> checks{
+            {"menu_with_profile",
+             [&](const std::vector<uint32_t>&)
+             {
+                 EXPECT_EQ(MainId(), "menu");
+                 EXPECT_EQ(ChildDialog(*Main()), nullptr);
+                 ASSERT_NE(Current(), nullptr);
+                 EXPECT_EQ(Current()->GetName(), u"Tester");
+                 EXPECT_EQ(Current()->GetHintsCount(), 3);
+                 EXPECT_TRUE(IsShown(*Main(), "play"));
+                 savesFolder = game::CProfileManager::Instance().GetSavesFolder();
+                 musicBefore = game::CGameOptions::Instance().GetMusicVolume();
+             }},
+            {"options_saved",
+             [&](const std::vector<uint32_t>&)
+             {
+                 EXPECT_EQ(ChildDialog(*Main()), nullptr);
+                 const float music = game::CGameOptions::Instance().GetMusicVolume();
+                 EXPECT_NE(music, musicBefore);
+                 core::CSettings saved;
+                 ASSERT_TRUE(saved.LoadXmlDirect(savesFolder + u"/options.xml"));
+                 const std::string text = ReadWholeFile(WideToUtf8(savesFolder) + "/options.xml");
+                 EXPECT_NE(text.find(std::to_string(int(music))), std::string::npos) << text;
+             }},
+            {"intro_playing",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 EXPECT_EQ(MainId(), "interlude");
+                 // A frame of the clip: not all black.
+                 int lit = 0;
+                 for (int y = 200; y < 560; y += 4)
+                     for (int x = 200; x < 824; x += 4) lit += (frame[size_t(y) * 1024 + x] & 0xFFFFFFu) != 0;
+                 EXPECT_GT(lit, 1000);
+             }},
+            {"attic_started",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 EXPECT_EQ(MainId(), "game");
+                 EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+                 EXPECT_EQ(EvalIn("qe_level", "quest.total"), "7");
+                 ASSERT_NE(Current(), nullptr);
+                 EXPECT_TRUE(Current()->IsComicsStepAvailable("intro"));
+             }},
+            {"three_found",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "3");
+                 ExpectGoldenProbe(frame, "demo_replay_box_three_found", 176, 652, 672, 104);
+                 beforeHint = frame;
+             }},
+            {"hint_sparkle",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 ASSERT_NE(Current(), nullptr);
+                 EXPECT_EQ(Current()->GetHintsCount(), 2);
+                 EXPECT_EQ(Current()->GetHintsUseCount(), 1);
+                 // The bottle is the first object left; the sparkle plays over it.
+                 const misc::FloatVector bottle = layout.Point("attic/attic_room/bottle");
+                 ASSERT_EQ(beforeHint.size(), frame.size());
+                 EXPECT_GT(Changed(beforeHint, frame, int(bottle.x) - 40, int(bottle.y) - 60, 80, 120), 50);
+             }},
+            {"levels_after_first",
+             [&](const std::vector<uint32_t>&)
+             {
+                 EXPECT_EQ(LevelLines(), (std::vector<std::string>{"The Attic: 7 objects - in progress",
+                                                                   "The Study: 5 objects - locked"}));
+             }},
+        };
+        EXPECT_TRUE(PlayDemoReplayList("demo_replay_1.txt", layout, clock, platform, checks))
+            << "the first replay did not quit";
+
+        ReloadProfiles();
+        EXPECT_FALSE(game::CProfileManager::Instance().GetCorruptFlag());
+        ASSERT_NE(Current(), nullptr);
+        game::CProfile& profile = *Current();
+        EXPECT_EQ(profile.GetName(), u"Tester");
+        EXPECT_TRUE(profile.IsComicsStepAvailable("intro"));
+        EXPECT_EQ(profile.GetLevelState(), game::CProfile::LevelStateTypeInGame);
+        EXPECT_TRUE(profile.CheckSaveFileCRC());
+        // The level's save marks the three objects found.
+        core::CSettings save;
+        ASSERT_TRUE(save.LoadXmlDirect(profile.GetSaveFileName()));
+        for (const char* id : {"candle", "book", "watch", "bottle"})
+        {
+            const core::CSettingsGroup* object =
+                save.GetChildByAttributeRef(StringA88("object"), StringA88("id"), id, true);
+            ASSERT_NE(object, nullptr) << id;
+            EXPECT_EQ(object->GetValue(StringA88("ud")).rfind("found ", 0) == 0, std::string(id) != "bottle")
+                << id;
+        }
+    }
+
+    std::u16string savesFolder;
+};
+
+// No Lua error and no binding report in the log of a run.
+void ExpectNoLuaReports(const LogCapture& log)
+{
+    for (const std::string& line : log.Lines())
+    {
+        EXPECT_EQ(line.find("Lua Error"), std::string::npos) << line;
+        EXPECT_EQ(line.find("[lua][3]"), std::string::npos) << line;
+    }
+}
+
+// The first replay of the demo, on fresh data, on its loose files.
+TEST_F(DemoReplayTest, ReplaysOnLooseFiles)
+{
+    StageDemo(false);
+    LogCapture log;
+    PlayFirstReplay();
+    ExpectNoLuaReports(log);
+}
+
+// The same on a "game.pack" made by the pack builder after the game's dumps run, with no loose files.
+TEST_F(DemoReplayTest, ReplaysOnAGamePack)
+{
+    ASSERT_NO_FATAL_FAILURE(StageDemo(true));
+    for (const auto& entry : fs::directory_iterator(DemoFolder()))
+        EXPECT_FALSE(fs::exists(fs::path(folder.Path()) / entry.path().filename()))
+            << entry.path().filename();
+    LogCapture log;
+    PlayFirstReplay();
+    ExpectNoLuaReports(log);
+}
+
+// The asset generators (the font generator aside) run again into a new folder write the demo's committed
+// pictures, sounds, logos and intro byte for byte, and every file of those folders has its generator.
+TEST_F(DemoReplayTest, GeneratorsReproduceTheCommittedAssets)
+{
+    const fs::path out = fs::path(folder.Path()) / "generated";
+    fs::create_directories(out / "video");
+    const std::string tools = KO_TOOLS_FOLDER, to = " '" + out.string() + "'";
+    for (const std::string& command :
+         {tools + "/demoassets" + to, tools + "/demosounds" + to, tools + "/demologos" + to,
+          tools + "/videogen '" + (out / "video" / "intro.ogv").string() +
+              "' --size 640x360 --frames 100 --quality 40 --sound 44100 2"})
+        ASSERT_EQ(std::system((command + " > /dev/null").c_str()), 0) << command;
+    for (const char* kind : {"gfx", "sfx", "branch", "video"})
+    {
+        std::set<std::string> made, committed;
+        for (const auto& entry : fs::directory_iterator(out / kind))
+            made.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(DemoFolder() / kind))
+            committed.insert(entry.path().filename().string());
+        EXPECT_EQ(made, committed) << kind;
+        for (const std::string& name : made)
+            EXPECT_TRUE(ReadWholeFile((out / kind / name).string()) ==
+                        ReadWholeFile((DemoFolder() / kind / name).string()))
+                << kind << "/" << name << " differs from its generator's output";
+    }
+}
+
+} // namespace
