@@ -20,37 +20,6 @@ namespace
 
 using DemoFeaturesTest = ko::test::GameAppFixture;
 
-const misc::FloatVector kProfilesAt(232, 134);
-
-// From a first run's menu: the profile "Tester" made and selected, the menu's dialog closed.
-void MakeTester(DemoPlayer& player)
-{
-    player.Click(kProfilesAt + misc::FloatVector(40 + 150, 286 + 24));
-    player.Type(u"Tester");
-    player.Click(kProfilesAt + misc::FloatVector(360 + 80, 286 + 24));
-    player.Click(kProfilesAt + misc::FloatVector(100 + 80, 420 + 24));
-}
-
-std::string MainId(DemoPlayer& player)
-{
-    return player.Main() ? std::string(player.Main()->GetId().c_str()) : std::string();
-}
-
-// The intro clip's frame number as drawn: its top bar (16 bits of 8 pixels of the 640 x 360 picture),
-// the picture scaled to the screen's width between black bars.
-int IntroFrameOnScreen(const std::vector<uint32_t>& frame)
-{
-    const float sx = 1024.0f / 640.0f, sy = 576.0f / 360.0f;
-    const int y = 96 + int(8 * sy);
-    int number = 0;
-    for (int bit = 0; bit < 16; ++bit)
-    {
-        const uint32_t p = frame[size_t(y) * 1024 + size_t((bit * 8 + 4) * sx)];
-        if (((p >> 8) & 0xFF) > 128) number |= 1 << bit;
-    }
-    return number;
-}
-
 // A new game plays the intro: its frames reach the screen and move on with the clock. A click skips it,
 // and so does its end; either way "attic" starts and the profile holds the comics step "intro".
 TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickOrItsEnd)
@@ -68,7 +37,7 @@ TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickOrItsEnd)
             DemoPlayer player(app, clock, *platform);
             const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
             ASSERT_NE(menu, nullptr);
-            MakeTester(player);
+            ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
             game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
             ASSERT_NE(profile, nullptr);
 
@@ -125,7 +94,7 @@ TEST_F(DemoFeaturesTest, ANewGameWithoutItsIntroGoesStraightToTheLevel)
         DemoPlayer player(app, clock, *platform);
         const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
         ASSERT_NE(menu, nullptr);
-        MakeTester(player);
+        ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
         player.Click(kMenuPlay);
         EXPECT_EQ(MainId(player), "game");
         EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
@@ -135,33 +104,6 @@ TEST_F(DemoFeaturesTest, ANewGameWithoutItsIntroGoesStraightToTheLevel)
         app.DoShutdown();
     }
     EXPECT_EQ(log.Count("Lua Error"), 0u);
-}
-
-// The middle of a widget of a dialog, or a point at a fraction of its width, on the screen.
-misc::FloatVector PointOf(gui::CWindow& dialog, const char* id, float across = 0.5f)
-{
-    const auto widget = dialog.GetWidget(StringA88(id));
-    if (!widget) return misc::FloatVector(-1, -1);
-    return dialog.GetOffset() + widget->GetOffset() +
-           misc::FloatVector(widget->GetSize().x * across, widget->GetSize().y / 2);
-}
-
-template <class T> T* WidgetOf(gui::CWindow& dialog, const char* id)
-{
-    return dynamic_cast<T*>(dialog.GetWidget(StringA88(id)).get());
-}
-
-std::string OptionsXml(const ko::test::TempFolder& folder)
-{
-    return ReadWholeFile(folder.Path() + "/data/Lantern Hill Games/Attic of Whispers/saves/options.xml");
-}
-
-// The number an option of "options.xml" holds; -1 when it is absent.
-float SavedOption(const std::string& xml, const std::string& id)
-{
-    const std::string key = "<option id=\"" + id + "\" value=\"";
-    const size_t at = xml.find(key);
-    return at == std::string::npos ? -1.0f : std::stof(xml.substr(at + key.size()));
 }
 
 const misc::FloatVector kMenuOptions(432 + 80, 360 + 24);
@@ -183,7 +125,7 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
         DemoPlayer player(app, clock, *platform);
         const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
         ASSERT_NE(menu, nullptr);
-        MakeTester(player);
+        ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
         EXPECT_FLOAT_EQ(options.GetMusicVolume(), 60);
         EXPECT_FLOAT_EQ(options.GetSoundVolume(), 80);
 
@@ -214,13 +156,14 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
             {
                 EXPECT_FLOAT_EQ(options.GetMusicVolume(), 60);
                 EXPECT_FALSE(options.GetFullScreenMode());
-                EXPECT_EQ(OptionsXml(folder), ""); // nothing written
+                EXPECT_EQ(SavedFile(folder, "options.xml"), ""); // nothing written
             }
         }
         EXPECT_FLOAT_EQ(options.GetMusicVolume(), music);
         EXPECT_TRUE(options.GetFullScreenMode());
-        EXPECT_NEAR(SavedOption(OptionsXml(folder), "music_volume"), music, 0.001);
-        EXPECT_NE(OptionsXml(folder).find("<option id=\"full_screen\" value=\"true\""), std::string::npos);
+        EXPECT_NEAR(SavedOption(SavedFile(folder, "options.xml"), "music_volume"), music, 0.001);
+        EXPECT_NE(SavedFile(folder, "options.xml").find("<option id=\"full_screen\" value=\"true\""),
+                  std::string::npos);
         EXPECT_FLOAT_EQ(game::CTrackManager::Instance().GetVolume(), music);
         EXPECT_FLOAT_EQ(core::CAudioManager::Instance().GetGroupVolume(StringA88("menu")), music);
         // The next frame fills the (headless) desktop of 1920 x 1080.
@@ -238,11 +181,6 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
         app.DoShutdown();
     }
     EXPECT_EQ(log.Count("Lua Error"), 0u);
-}
-
-std::string SavesXml(const ko::test::TempFolder& folder)
-{
-    return ReadWholeFile(folder.Path() + "/data/Lantern Hill Games/Attic of Whispers/saves/saves.xml");
 }
 
 const misc::FloatVector kHint(8 + 80, 666 + 24);
@@ -291,7 +229,7 @@ TEST_F(DemoFeaturesTest, HintSpendsAHintAndSparklesOverTheFirstObjectLeft)
         player.Click(kHint, 10);
         EXPECT_EQ(profile->GetHintsCount(), 2);
         EXPECT_EQ(profile->GetHintsUseCount(), 1);
-        const std::string saves = SavesXml(folder);
+        const std::string saves = SavedFile(folder, "saves.xml");
         EXPECT_NE(saves.find("hints_count=\"2\""), std::string::npos) << saves;
         EXPECT_NE(saves.find("hints_use_count=\"1\""), std::string::npos) << saves;
         EXPECT_EQ(EvalIn("qe_level", "tostring(quest.hinted.GetId())"), "candle");
@@ -312,19 +250,10 @@ TEST_F(DemoFeaturesTest, HintSpendsAHintAndSparklesOverTheFirstObjectLeft)
         player.Click(kHint, 2);
         EXPECT_EQ(profile->GetHintsCount(), 0);
         EXPECT_EQ(profile->GetHintsUseCount(), 3);
-        EXPECT_NE(SavesXml(folder).find("hints_use_count=\"3\""), std::string::npos);
+        EXPECT_NE(SavedFile(folder, "saves.xml").find("hints_use_count=\"3\""), std::string::npos);
         app.DoShutdown();
     }
     EXPECT_EQ(log.Count("Lua Error"), 0u);
-}
-
-// The ambient sound of that name the level registered; null when there is none.
-const game::CBackgroundSounds::BackgroundSound* Ambient(const char* name)
-{
-    const game::CBackgroundSounds& sounds = game::CBackgroundSounds::Instance();
-    for (int i = 0; i < sounds.GetSoundCount(); ++i)
-        if (sounds.GetSound(i).m_Name == StringA88(name)) return &sounds.GetSound(i);
-    return nullptr;
 }
 
 // In a level the music is the group "game" at the music volume, the menu's faded out; the mix is heard.
