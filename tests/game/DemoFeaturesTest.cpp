@@ -109,14 +109,14 @@ TEST_F(DemoFeaturesTest, ANewGameWithoutItsIntroGoesStraightToTheLevel)
 const misc::FloatVector kMenuOptions(432 + 80, 360 + 24);
 
 // Options: the sliders and the check box show the options; Cancel drops what was changed, OK keeps it:
-// the options and "options.xml" hold it, the music takes the new volume and the screen goes full; the
-// next start reads it back.
+// the options and "options.xml" hold it, the music and the sounds take the new volumes and the screen
+// goes full; the next start reads it back.
 TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
 {
     CopyDemo(folder.Path(), "1");
     LogCapture log;
     game::CGameOptions& options = game::CGameOptions::Instance();
-    float music = 0;
+    float music = 0, sound = 0;
     {
         ScopedPresentSink sink;
         game::CApp app;
@@ -145,16 +145,20 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
             EXPECT_FALSE(fullScreen->IsChecked());
 
             player.Click(PointOf(*dialog, "music", 0.25f), 2);
+            player.Click(PointOf(*dialog, "sound", 0.95f), 2);
             player.Click(PointOf(*dialog, "full_screen", 0.1f), 10);
             music = musicSlider->GetValue() * 100;
             EXPECT_LT(music, 45);
             EXPECT_GT(music, 5);
+            sound = soundSlider->GetValue() * 100;
+            EXPECT_GT(sound, 85);
             EXPECT_TRUE(fullScreen->IsChecked());
             player.Click(PointOf(*dialog, ok ? "ok" : "cancel"));
             EXPECT_EQ(ChildDialog(*menu), nullptr);
             if (!ok)
             {
                 EXPECT_FLOAT_EQ(options.GetMusicVolume(), 60);
+                EXPECT_FLOAT_EQ(options.GetSoundVolume(), 80);
                 EXPECT_FALSE(options.GetFullScreenMode());
                 EXPECT_EQ(SavedFile(folder, "options.xml"), ""); // nothing written
             }
@@ -166,6 +170,9 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
                   std::string::npos);
         EXPECT_FLOAT_EQ(game::CTrackManager::Instance().GetVolume(), music);
         EXPECT_FLOAT_EQ(core::CAudioManager::Instance().GetGroupVolume(StringA88("menu")), music);
+        EXPECT_FLOAT_EQ(options.GetSoundVolume(), sound);
+        EXPECT_FLOAT_EQ(core::CAudioManager::Instance().GetGroupVolume(StringA88("sound")), sound);
+        EXPECT_NEAR(SavedOption(SavedFile(folder, "options.xml"), "sound_volume"), sound, 0.001);
         // The next frame fills the (headless) desktop of 1920 x 1080.
         app.Render();
         EXPECT_EQ(sink->GetFrameWidth(), 1920);

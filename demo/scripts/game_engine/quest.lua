@@ -268,7 +268,9 @@ function quest.Hint()
     profile.SetHintsUseCount(profile.GetHintsUseCount() + 1)
     quest.hinted = target
     local pos = target.GetPos()
-    quest.sparkle = ko.graphics.CParticleSystem(app.GetTimeManager().AttachTimer(quest.timer))
+    -- One timer in the level's group serves every hint of the level.
+    quest.sparkle_timer = quest.sparkle_timer or app.GetTimeManager().AttachTimer(quest.timer)
+    quest.sparkle = ko.graphics.CParticleSystem(quest.sparkle_timer)
     quest.sparkle.LoadById('hint_sparkle')
     quest.sparkle.SetLocation(pos.X, pos.Y)
     UpdateCounters()
