@@ -65,7 +65,13 @@ TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickOrItsEnd)
             if (click)
                 player.Click(kIntroSkip);
             else
-                for (int i = 0; i < 250 && MainId(player) == "interlude"; ++i) player.Frames(1);
+            {
+                // The clip's 100 pictures last four seconds, a second and a half of which went by.
+                int frames = 0;
+                for (; frames < 250 && MainId(player) == "interlude"; ++frames) player.Frames(1);
+                EXPECT_GE(frames, 122);
+                EXPECT_LE(frames, 127);
+            }
             EXPECT_EQ(MainId(player), "game");
             EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
             EXPECT_TRUE(profile->IsComicsStepAvailable("intro"));
