@@ -271,7 +271,7 @@ TEST_F(DemoFeaturesTest, HintSpendsAHintAndSparklesOverTheFirstObjectLeft)
 
 // In a level the music is the group "game" at the music volume, the menu's faded out; the mix is heard.
 // The wind blows at each scene's factor, the attic's floorboards creak now and then; the next level
-// stops the attic's sounds and blows its own wind.
+// stops the attic's sounds and blows its own wind, and the menu stops it.
 TEST_F(DemoFeaturesTest, ALevelPlaysItsMusicWindAndCreaks)
 {
     CopyDemo(folder.Path(), "1");
@@ -309,8 +309,13 @@ TEST_F(DemoFeaturesTest, ALevelPlaysItsMusicWindAndCreaks)
 
         player.Frames(50); // the music's fade is over
         const game::CTrackManager& tracks = game::CTrackManager::Instance();
-        ASSERT_GE(tracks.GetActiveGroup(), 0);
-        EXPECT_EQ(std::string(tracks.GetGroup(tracks.GetActiveGroup()).m_Id.c_str()), "game");
+        // None while a switch fades.
+        const auto activeGroup = [&]
+        {
+            const int g = tracks.GetActiveGroup();
+            return g < 0 ? std::string() : std::string(tracks.GetGroup(g).m_Id.c_str());
+        };
+        EXPECT_EQ(activeGroup(), "game");
         EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("game")), music);
         EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("menu")), 0);
         ScopedCaptureOutput::Output()->Clear();
@@ -335,7 +340,16 @@ TEST_F(DemoFeaturesTest, ALevelPlaysItsMusicWindAndCreaks)
         ASSERT_NE(study, nullptr);
         EXPECT_TRUE(audio.IsSound(study->m_Instance));
         EXPECT_FLOAT_EQ(audio.GetVolume(study->m_Instance), 0.3f * wind);
-        EXPECT_EQ(std::string(tracks.GetGroup(tracks.GetActiveGroup()).m_Id.c_str()), "game");
+        EXPECT_EQ(activeGroup(), "game");
+        const uint32_t studyWind = study->m_Instance;
+
+        // Back in the menu: no wind, and its music once the switch's fade is over.
+        player.Click(misc::FloatVector(856 + 80, 666 + 24), 60);
+        ASSERT_EQ(MainId(player), "menu");
+        EXPECT_FALSE(audio.IsSound(studyWind));
+        EXPECT_EQ(activeGroup(), "menu");
+        EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("menu")), music);
+        EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("game")), 0);
         app.DoShutdown();
     }
     EXPECT_EQ(log.Count("Lua Error"), 0u);
