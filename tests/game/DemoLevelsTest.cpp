@@ -3,6 +3,7 @@
 
 #include "game/minigames/MiniGameWidget.h"
 #include "game/records/RecordTable.h"
+#include "gui/widgets/LabelWidget.h"
 #include "gui/widgets/ListWidget.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ using DemoLevelsTest = ko::test::GameAppFixture;
 const misc::FloatVector kMenuLevels(432 + 80, 290 + 24);
 const misc::FloatVector kDialogBack(212 + 330 + 80, 164 + 350 + 24);
 
-// The lines of the Levels dialog, opened from the menu and closed again.
+// The lines of the Levels dialog, opened from the menu and closed again, then its line of the step.
 std::vector<std::u16string> LevelsLines(DemoPlayer& player, gui::CWindow& menu)
 {
     std::vector<std::u16string> lines;
@@ -32,6 +33,8 @@ std::vector<std::u16string> LevelsLines(DemoPlayer& player, gui::CWindow& menu)
     if (!levels || std::string(levels->GetId().c_str()) != "levels") return lines;
     auto* list = dynamic_cast<gui::CListWidget*>(levels->GetWidget(StringA88("levels")).get());
     for (unsigned i = 0; list && i < list->EnumLines(); ++i) lines.push_back(list->GetLine(i));
+    if (auto* step = dynamic_cast<gui::CLabelWidget*>(levels->GetWidget(StringA88("step")).get()))
+        lines.push_back(step->GetText());
     player.Click(kDialogBack);
     return lines;
 }
@@ -77,7 +80,7 @@ misc::FloatVector DialArrow(int dial, bool up)
 }
 const misc::FloatVector kLockOpen(262 + 60 + 80, 164 + 350 + 24);
 
-// "study" played to the end: four objects, the drawer's lock turned to the code and opened (the
+// "study" played to the end: a hint, four objects, the drawer's lock turned to the code and opened (the
 // mini-game's result is 1), the letter from the drawer; then the end's points, the record at place 1
 // with the game's GUID and the records window marking that place.
 TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
@@ -102,6 +105,8 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
 
     app.Render();
     EXPECT_EQ(EvalIn("qe_level", "quest.total"), "5");
+    player.Click(misc::FloatVector(8 + 80, 666 + 24)); // Hint
+    EXPECT_EQ(profile->GetHintsCount(), 2);
     for (const misc::FloatVector& at : {misc::FloatVector(680, 322), misc::FloatVector(226, 558),
                                         misc::FloatVector(890, 342), misc::FloatVector(240, 112)})
     {
@@ -131,17 +136,29 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
                                  "'qe.CSceneGroup').IsCurrent('open'))"),
               "true");
 
+    // Taken up again, the drawer stays open with the letter in sight.
+    player.Click(kGameMenu);
+    player.Click(kMenuPlay); // Continue
+    ASSERT_NE(player.Main(), nullptr);
+    EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
+    EXPECT_EQ(EvalIn("qe_level", "tostring(__cast(quest.scene.FindObjectById('drawer', false, true), "
+                                 "'qe.CSceneGroup').IsCurrent('open'))"),
+              "true");
+    EXPECT_EQ(EvalIn("qe_level", "tostring(quest.scene.FindObjectById('letter', false, "
+                                 "true).ReadObjectFlag(qe.CBaseSceneObject.ObjectFlagHidden))"),
+              "false");
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "4");
     app.Render();
     player.Click(misc::FloatVector(780, 424)); // the letter in the drawer, the last find
     EXPECT_TRUE(profile->IsLevelStepAvailable("study"));
     EXPECT_EQ(profile->GetLevelState(), game::CProfile::LevelStateTypeFinished);
-    // Twelve objects at 100 and the three hints left at 50.
-    EXPECT_EQ(profile->GetPointsCount(), 1350);
+    // Twelve objects at 100 and the two hints left at 50.
+    EXPECT_EQ(profile->GetPointsCount(), 1300);
     game::CRecordTable& records = game::CRecordTable::Instance();
     EXPECT_EQ(records.GetLastRecordPos(), 1);
     ASSERT_FALSE(records.GetList().empty());
     EXPECT_EQ(records.GetList().front().Name, u"Tester");
-    EXPECT_EQ(records.GetList().front().Score, 1350);
+    EXPECT_EQ(records.GetList().front().Score, 1300);
     EXPECT_EQ(records.GetList().front().m_Key, gameGuid);
 
     // The end's score over the menu, then the records with the first place marked.
@@ -159,14 +176,16 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
     EXPECT_EQ(ChildDialog(*menu), nullptr);
 
     // Both levels are done, and both are level steps of the saved profile.
-    EXPECT_EQ(LevelsLines(player, *menu), (std::vector<std::u16string>{u"The Attic: 7 objects - finished",
-                                                                       u"The Study: 5 objects - finished"}));
+    EXPECT_EQ(LevelsLines(player, *menu),
+              (std::vector<std::u16string>{u"The Attic: 7 objects - finished",
+                                           u"The Study: 5 objects - finished", u"Current step: study"}));
     EXPECT_EQ(ChildDialog(*menu), nullptr);
     const std::string saves = SavesXml();
     EXPECT_NE(saves.find("<step id=\"attic\" type=\"level\""), std::string::npos) << saves;
     EXPECT_NE(saves.find("<step id=\"study\" type=\"level\""), std::string::npos) << saves;
     app.DoShutdown();
     EXPECT_EQ(log.Count("Lua Error"), 0u);
+    EXPECT_EQ(log.Count("[lua]"), 0u);
 }
 
 // After the first part the Levels list has "attic" in progress and "study" locked. After a restart (a new
@@ -187,7 +206,20 @@ TEST_F(DemoLevelsTest, DemoAtticInProgressIsListedAndContinuedAfterARestart)
         ASSERT_NO_FATAL_FAILURE(PlayThreeAtticObjects(player, app, *menu));
         EXPECT_EQ(LevelsLines(player, *menu),
                   (std::vector<std::u16string>{u"The Attic: 7 objects - in progress",
-                                               u"The Study: 5 objects - locked"}));
+                                               u"The Study: 5 objects - locked", u"Current step: attic"}));
+        // The locked study does not start from the list.
+        player.Click(kMenuLevels);
+        player.Click(misc::FloatVector(212 + 40 + 260, 164 + 76 + 40 + 20)); // the study's line
+        player.Click(misc::FloatVector(212 + 110 + 80, 164 + 350 + 24));     // Play level
+        EXPECT_EQ(player.Main(), menu.get());
+        ASSERT_NE(ChildDialog(*menu), nullptr);
+        EXPECT_EQ(std::string(ChildDialog(*menu)->GetId().c_str()), "levels");
+        auto* list =
+            dynamic_cast<gui::CListWidget*>(ChildDialog(*menu)->GetWidget(StringA88("levels")).get());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetSelectedLine(), 1);
+        EXPECT_EQ(EvalIn("main", "tostring(game.g_ProfileManager.Instance().GetCurrentProfile().GetStep())"),
+                  "attic");
         app.DoShutdown();
     }
     Reset();
@@ -202,7 +234,7 @@ TEST_F(DemoLevelsTest, DemoAtticInProgressIsListedAndContinuedAfterARestart)
         ASSERT_TRUE(IsShown(*menu, "continue"));
         EXPECT_EQ(LevelsLines(player, *menu),
                   (std::vector<std::u16string>{u"The Attic: 7 objects - in progress",
-                                               u"The Study: 5 objects - locked"}));
+                                               u"The Study: 5 objects - locked", u"Current step: attic"}));
         player.Click(kMenuPlay); // Continue
         ASSERT_NE(player.Main(), nullptr);
         ASSERT_EQ(std::string(player.Main()->GetId().c_str()), "game");
@@ -216,6 +248,7 @@ TEST_F(DemoLevelsTest, DemoAtticInProgressIsListedAndContinuedAfterARestart)
         app.DoShutdown();
     }
     EXPECT_EQ(log.Count("Lua Error"), 0u);
+    EXPECT_EQ(log.Count("[lua]"), 0u);
 }
 
 // A first run left "Tester" in "attic" with its save; before the next start the test damages the data.
@@ -283,6 +316,7 @@ TEST_F(DemoDamagedDataTest, DemoDamagedProfilesShowTheNoticeAndMoveTheSavesAside
     EXPECT_TRUE(std::filesystem::exists(aside[0] / save.filename()));
     app.DoShutdown();
     EXPECT_EQ(log.Count("Lua Error"), 0u);
+    EXPECT_EQ(log.Count("[lua]"), 0u);
 }
 
 // A level save changed on disk after its checksum was stored: Continue starts the level again, with the
@@ -319,6 +353,7 @@ TEST_F(DemoDamagedDataTest, DemoAlteredLevelSaveRestartsTheLevelWithANotice)
     EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
     app.DoShutdown();
     EXPECT_EQ(log.Count("Lua Error"), 0u);
+    EXPECT_EQ(log.Count("[lua]"), 0u);
 }
 
 } // namespace
