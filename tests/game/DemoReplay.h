@@ -197,8 +197,8 @@ struct DemoReplayList
 
 // Reads a list of tests/fixtures/game. Each line: a time in ms from the scripts' "Run" (or "+N", N after
 // the line before), then "click TARGET [DX DY]" (a move onto the point, a press and a release 40 ms
-// apart), "text CHARACTERS" (20 ms apart), "key NAME" (pressed and released) or "check NAME". "#" starts a
-// comment.
+// apart), "move TARGET [DX DY]", "text CHARACTERS" (20 ms apart), "key NAME" (pressed and released) or "check
+// NAME". Lines starting with "#" are comments.
 inline DemoReplayList ReadDemoReplayList(const std::string& name, const DemoLayout& layout)
 {
     static const std::map<std::string, int> keys{{"BACK", gui::KO_BACK},     {"RETURN", gui::KO_RETURN},
@@ -214,10 +214,9 @@ inline DemoReplayList ReadDemoReplayList(const std::string& name, const DemoLayo
     for (std::string line; std::getline(in, line);)
     {
         ++number;
-        line = line.substr(0, line.find('#'));
         std::istringstream words(line);
         std::string when, verb;
-        if (!(words >> when)) continue;
+        if (!(words >> when) || when[0] == '#') continue;
         words >> verb;
         const int32_t at = std::atoi(when.c_str() + (when[0] == '+'));
         time = when[0] == '+' ? time + at : at;
@@ -229,7 +228,7 @@ inline DemoReplayList ReadDemoReplayList(const std::string& name, const DemoLayo
             list.events.push_back(replay::EventRecord{t, kind, 0, value, extra});
         };
         std::string argument;
-        if (verb == "click" && words >> argument)
+        if ((verb == "click" || verb == "move") && words >> argument)
         {
             misc::FloatVector at = layout.Point(argument);
             float dx = 0, dy = 0;
@@ -238,6 +237,7 @@ inline DemoReplayList ReadDemoReplayList(const std::string& name, const DemoLayo
                  {std::pair{0, replay::EventMouseMove}, std::pair{40, replay::EventMouseDown},
                   std::pair{80, replay::EventMouseUp}})
             {
+                if (verb == "move" && kind != replay::EventMouseMove) break;
                 const replay::EventRecord mouse = MouseEvent(time + offset, kind, at);
                 add(mouse.time, mouse.kind, 0, mouse.extra);
             }

@@ -1,7 +1,10 @@
 #include "DemoReplay.h"
 #include "GameFixture.h"
 
+#include "game/minigames/MiniGameWidget.h"
 #include "game/options/GameOptions.h"
+#include "game/records/RecordTable.h"
+#include "gui/widgets/LabelWidget.h"
 #include "gui/widgets/ListWidget.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +192,108 @@ protected:
         }
     }
 
+    // The second replay, after a restart, and the checks on what it left.
+    void PlaySecondReplay()
+    {
+        const DemoLayout layout(DemoFolder());
+        boost::intrusive_ptr<kominigames::CMiniGameWidget> dials;
+        // A found object's place in the scene, drawn: the scene without it.
+        auto expectGone = [&](const std::vector<uint32_t>& frame, const std::string& id)
+        {
+            const misc::FloatVector at = layout.Point("attic/attic_room/" + id);
+            ExpectGoldenProbe(frame, "demo_replay_restart_" + id, int(at.x) - 30, int(at.y) - 50, 60, 100);
+        };
+        const std::map<std::string, DemoCheck> checks{
+            {"attic_continued",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 EXPECT_EQ(MainId(), "game");
+                 EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+                 EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "3");
+                 // The same three in the box, in the order they were found.
+                 ExpectGoldenProbe(frame, "demo_replay_box_three_found", 176, 652, 672, 104);
+                 for (const char* id : {"candle", "book", "watch"}) expectGone(frame, id);
+             }},
+            {"key_on_cursor", [&](const std::vector<uint32_t>& frame)
+             { EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsCarrying('key'))"), "true"); }},
+            {"chest_open",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsCarrying('key'))"), "false");
+                 // The key left the box: the five others stay.
+                 EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "5");
+                 EXPECT_EQ(EvalIn("qe_level", "tostring(__cast(quest.scene.FindObjectById('chest', false, "
+                                              "true), 'qe.CSceneGroup').IsCurrent('open'))"),
+                           "true");
+                 ExpectGoldenProbe(frame, "demo_replay_chest_open", 480, 445, 160, 150);
+             }},
+            {"study_started",
+             [&](const std::vector<uint32_t>&)
+             {
+                 EXPECT_EQ(MainId(), "game");
+                 EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
+                 ASSERT_NE(Current(), nullptr);
+                 EXPECT_TRUE(Current()->IsLevelStepAvailable("attic"));
+             }},
+            {"dials_set",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 gui::CWindow* lock = Main() ? ChildDialog(*Main()) : nullptr;
+                 ASSERT_NE(lock, nullptr);
+                 EXPECT_EQ(std::string(lock->GetId().c_str()), "drawer_lock");
+                 dials =
+                     dynamic_cast<kominigames::CMiniGameWidget*>(lock->GetWidget(StringA88("dials")).get());
+                 ASSERT_NE(dials, nullptr);
+                 EXPECT_EQ(EvalIn("qe_level", "tostring(drawer_game.Solved())"), "true");
+                 ExpectGoldenProbe(frame, "demo_replay_dials", 262 + 70, 164 + 96, 360, 210);
+             }},
+            {"drawer_open",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 ASSERT_NE(dials, nullptr);
+                 EXPECT_EQ(dials->GetGameResult(), 1.0f);
+                 EXPECT_EQ(ChildDialog(*Main()), nullptr);
+                 EXPECT_EQ(EvalIn("qe_level", "tostring(__cast(quest.scene.FindObjectById('drawer', false, "
+                                              "true), 'qe.CSceneGroup').IsCurrent('open'))"),
+                           "true");
+             }},
+            {"the_end",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 EXPECT_EQ(MainId(), "menu");
+                 gui::CWindow* end = ChildDialog(*Main());
+                 ASSERT_NE(end, nullptr);
+                 EXPECT_EQ(std::string(end->GetId().c_str()), "the_end");
+                 // Twelve objects and three hints left.
+                 auto* score = dynamic_cast<gui::CLabelWidget*>(end->GetWidget(StringA88("score")).get());
+                 ASSERT_NE(score, nullptr);
+                 EXPECT_EQ(WideToUtf8(score->GetText()), "Well done! Your score is 1350.");
+             }},
+            {"records",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 gui::CWindow* records = ChildDialog(*Main());
+                 ASSERT_NE(records, nullptr);
+                 EXPECT_EQ(std::string(records->GetId().c_str()), "records");
+             }},
+            {"levels_after_second",
+             [&](const std::vector<uint32_t>&)
+             {
+                 EXPECT_EQ(LevelLines(), (std::vector<std::string>{"The Attic: 7 objects - finished",
+                                                                   "The Study: 5 objects - finished"}));
+             }},
+        };
+        EXPECT_TRUE(PlayDemoReplayList("demo_replay_2.txt", layout, clock, platform, checks))
+            << "the second replay did not quit";
+
+        ReloadProfiles();
+        ASSERT_NE(Current(), nullptr);
+        game::CProfile& profile = *Current();
+        EXPECT_TRUE(profile.IsLevelStepAvailable("attic"));
+        EXPECT_TRUE(profile.IsLevelStepAvailable("study"));
+        EXPECT_EQ(profile.GetLevelState(), game::CProfile::LevelStateTypeFinished);
+    }
+
     std::u16string savesFolder;
 };
 
@@ -202,17 +307,19 @@ void ExpectNoLuaReports(const LogCapture& log)
     }
 }
 
-// The first replay of the demo, on fresh data, on its loose files.
-TEST_F(DemoReplayTest, ReplaysOnLooseFiles)
+// Both replays of the demo on its loose files: the first on fresh data, the second after a restart.
+TEST_F(DemoReplayTest, BothReplaysOnLooseFiles)
 {
     StageDemo(false);
     LogCapture log;
     PlayFirstReplay();
+    Reset();
+    PlaySecondReplay();
     ExpectNoLuaReports(log);
 }
 
 // The same on a "game.pack" made by the pack builder after the game's dumps run, with no loose files.
-TEST_F(DemoReplayTest, ReplaysOnAGamePack)
+TEST_F(DemoReplayTest, BothReplaysOnAGamePack)
 {
     ASSERT_NO_FATAL_FAILURE(StageDemo(true));
     for (const auto& entry : fs::directory_iterator(DemoFolder()))
@@ -220,6 +327,8 @@ TEST_F(DemoReplayTest, ReplaysOnAGamePack)
             << entry.path().filename();
     LogCapture log;
     PlayFirstReplay();
+    Reset();
+    PlaySecondReplay();
     ExpectNoLuaReports(log);
 }
 
