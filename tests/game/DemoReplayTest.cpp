@@ -6,6 +6,7 @@
 #include "game/records/RecordTable.h"
 #include "gui/widgets/LabelWidget.h"
 #include "gui/widgets/ListWidget.h"
+#include "quest/model/BaseSceneObject.h"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,7 @@ protected:
         EXPECT_TRUE(profile.IsComicsStepAvailable("intro"));
         EXPECT_EQ(profile.GetLevelState(), game::CProfile::LevelStateTypeInGame);
         EXPECT_TRUE(profile.CheckSaveFileCRC());
-        // The level's save marks the three objects found.
+        // The level's save marks the three objects found (removed, and in the order found).
         core::CSettings save;
         ASSERT_TRUE(save.LoadXmlDirect(profile.GetSaveFileName()));
         for (const char* id : {"candle", "book", "watch", "bottle"})
@@ -187,8 +188,12 @@ protected:
             const core::CSettingsGroup* object =
                 save.GetChildByAttributeRef(StringA88("object"), StringA88("id"), id, true);
             ASSERT_NE(object, nullptr) << id;
-            EXPECT_EQ(object->GetValue(StringA88("ud")).rfind("found ", 0) == 0, std::string(id) != "bottle")
+            const bool found = std::string(id) != "bottle";
+            EXPECT_EQ((object->GetInt(StringA88("object_flags")) & qe::CBaseSceneObject::ObjectFlagRemoved) !=
+                          0,
+                      found)
                 << id;
+            EXPECT_EQ(object->GetValue(StringA88("ud")).rfind("found ", 0) == 0, found) << id;
         }
     }
 

@@ -92,7 +92,6 @@ protected:
         misc::CStringTable::ResetForTests();
         graphics::CParticlesLoader::ResetForTests();
         graphics::CParticleStatistics::ResetForTests();
-        core::CGamePack::ResetForTests();
         core::CTimeManager::ResetForTests();
         CLog::Instance().ResetForTests();
         replay::CPlayback::Instance().ResetForTests();
@@ -114,6 +113,8 @@ protected:
         qe::CEffectsList::ResetForTests();
         qe::CLuaThreadManager::ResetForTests();
         qe::CQuestData::ResetForTests();
+        // Last: textures, clips and the quest's data may still point into the pack's bytes.
+        core::CGamePack::ResetForTests();
     }
 
     void WriteGameXml(const std::string& attributes)
