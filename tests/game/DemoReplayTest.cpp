@@ -4,6 +4,9 @@
 #include "game/minigames/MiniGameWidget.h"
 #include "game/options/GameOptions.h"
 #include "game/records/RecordTable.h"
+#include "game/sound/BackgroundSounds.h"
+#include "game/sound/TrackManager.h"
+#include "sound/AudioManager.h"
 #include "gui/widgets/LabelWidget.h"
 #include "gui/widgets/ListWidget.h"
 #include "quest/model/BaseSceneObject.h"
@@ -48,6 +51,24 @@ std::vector<std::string> LevelLines()
     std::vector<std::string> lines;
     for (unsigned i = 0; list && i < list->EnumLines(); ++i) lines.push_back(WideToUtf8(list->GetLine(i)));
     return lines;
+}
+
+// The ambient sound of that name the level registered.
+const game::CBackgroundSounds::BackgroundSound* Ambient(const std::string& name)
+{
+    const game::CBackgroundSounds& sounds = game::CBackgroundSounds::Instance();
+    for (int i = 0; i < sounds.GetSoundCount(); ++i)
+        if (sounds.GetSound(i).m_Name == StringA88(name.c_str())) return &sounds.GetSound(i);
+    return nullptr;
+}
+
+// The wind plays at the scene's factor of its volume.
+void ExpectWindAt(float factor)
+{
+    const game::CBackgroundSounds::BackgroundSound* wind = Ambient("wind");
+    ASSERT_NE(wind, nullptr);
+    ASSERT_TRUE(core::CAudioManager::Instance().IsSound(wind->m_Instance));
+    EXPECT_FLOAT_EQ(core::CAudioManager::Instance().GetVolume(wind->m_Instance), wind->m_BaseVolume * factor);
 }
 
 // Pixels of the rectangle that differ between two frames.
@@ -144,6 +165,23 @@ protected:
                  ASSERT_NE(Current(), nullptr);
                  EXPECT_TRUE(Current()->IsComicsStepAvailable("intro"));
              }},
+            {"level_sound",
+             [&](const std::vector<uint32_t>&)
+             {
+                 // The level's music at the music volume, the menu's faded out.
+                 core::CAudioManager& audio = core::CAudioManager::Instance();
+                 const float music = game::CGameOptions::Instance().GetMusicVolume();
+                 EXPECT_FLOAT_EQ(game::CTrackManager::Instance().GetVolume(), music);
+                 EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("game")), music);
+                 EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("menu")), 0.0f);
+                 // The attic's creak, after its first pause.
+                 const game::CBackgroundSounds::BackgroundSound* creak = Ambient("creak");
+                 ASSERT_NE(creak, nullptr);
+                 EXPECT_TRUE(audio.IsSound(creak->m_Instance));
+                 ExpectWindAt(0.8f);
+                 ASSERT_NE(ScopedCaptureOutput::Output(), nullptr);
+                 EXPECT_GT(PeakLevel(ScopedCaptureOutput::Output()->GetSamples()), 0.01f);
+             }},
             {"three_found",
              [&](const std::vector<uint32_t>& frame)
              {
@@ -167,6 +205,13 @@ protected:
              {
                  EXPECT_EQ(LevelLines(), (std::vector<std::string>{"The Attic: 7 objects - in progress",
                                                                    "The Study: 5 objects - locked"}));
+                 // The level's ambient sounds ended with it.
+                 for (const char* name : {"wind", "creak"})
+                 {
+                     const game::CBackgroundSounds::BackgroundSound* sound = Ambient(name);
+                     ASSERT_NE(sound, nullptr);
+                     EXPECT_FALSE(core::CAudioManager::Instance().IsSound(sound->m_Instance)) << name;
+                 }
              }},
         };
         EXPECT_TRUE(PlayDemoReplayList("demo_replay_1.txt", layout, clock, platform, checks))
@@ -235,6 +280,7 @@ protected:
             {"study_started",
              [&](const std::vector<uint32_t>&)
              {
+                 ExpectWindAt(0.3f);
                  EXPECT_EQ(MainId(), "game");
                  EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
                  ASSERT_NE(Current(), nullptr);

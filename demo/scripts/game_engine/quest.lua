@@ -342,9 +342,22 @@ function quest.StartLevel(window, level, id, settings, text1, text2, continue)
     return result
 end
 
--- The program or the menu closes the level: its state goes into the save.
+-- The level's ambient sounds. A new list does not stop the sounds of the one before, so the level's close
+-- stops them.
+local ambient = {}
+
+function quest.AddAmbientSound(name, delay, min_pause, max_pause, loop, scene, factor)
+    local sounds = game.g_BackgroundSounds.Instance()
+    sounds.AddSceneInfoToSound(sounds.InsertSound(name, delay, min_pause, max_pause, loop), scene, factor)
+    ambient[#ambient + 1] = name
+end
+
+-- The program or the menu closes the level: its state goes into the save and its ambient sounds stop.
 function quest.OnClose()
     if quest.level then quest.Save() end
+    local sounds = game.g_BackgroundSounds.Instance()
+    for _, name in ipairs(ambient) do sounds.Stop(name) end
+    ambient = {}
     return true
 end
 
