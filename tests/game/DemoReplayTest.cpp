@@ -150,11 +150,12 @@ protected:
              [&](const std::vector<uint32_t>& frame)
              {
                  EXPECT_EQ(MainId(), "interlude");
-                 // A frame of the clip: not all black.
-                 int lit = 0;
-                 for (int y = 200; y < 560; y += 4)
-                     for (int x = 200; x < 824; x += 4) lit += (frame[size_t(y) * 1024 + x] & 0xFFFFFFu) != 0;
-                 EXPECT_GT(lit, 1000);
+                 // A frame of the clip: its many coloured blocks.
+                 std::set<uint32_t> colours;
+                 for (int y = 200; y < 560; y += 8)
+                     for (int x = 200; x < 824; x += 8)
+                         colours.insert(frame[size_t(y) * 1024 + x] & 0xFFFFFFu);
+                 EXPECT_GT(colours.size(), 50u);
              }},
             {"attic_started",
              [&](const std::vector<uint32_t>& frame)
@@ -372,11 +373,12 @@ TEST_F(DemoReplayTest, BothReplaysOnLooseFiles)
 // The same on a "game.pack" made by the pack builder after the game's dumps run, with no loose files.
 TEST_F(DemoReplayTest, BothReplaysOnAGamePack)
 {
+    // The dumps run's log counts too.
+    LogCapture log;
     ASSERT_NO_FATAL_FAILURE(StageDemo(true));
     for (const auto& entry : fs::directory_iterator(DemoFolder()))
         EXPECT_FALSE(fs::exists(fs::path(folder.Path()) / entry.path().filename()))
             << entry.path().filename();
-    LogCapture log;
     PlayFirstReplay();
     Reset();
     PlaySecondReplay();
