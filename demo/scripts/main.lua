@@ -51,6 +51,8 @@ end
 
 function Init(application)
     app = application
+    -- The records live in memory only: ten empty places at every start.
+    game.g_RecordTable.Instance().Clear()
 end
 
 -- ---- the menu -------------------------------------------------------------------------------------
@@ -148,8 +150,11 @@ local function ShowRecords(parent)
     while not rows.IsEnd() and place < 10 do
         place = place + 1
         local record = rows.Get()
-        SetText(window, 'name' .. place, record.Name)
-        SetText(window, 'score' .. place, tostring(record.Score))
+        -- The places no game has taken yet stay blank.
+        if record.Score > 0 then
+            SetText(window, 'name' .. place, record.Name)
+            SetText(window, 'score' .. place, tostring(record.Score))
+        end
         rows.Next()
     end
     local last = records.GetLastRecordPos()

@@ -83,10 +83,14 @@ public:
     {
         if (m_Window) UnregisterPresentSink(m_Window);
     }
+    // After the application's Init. A windowed device takes its size from the sink, so the device is made
+    // now by a first (empty) frame, as a real window has it from the start: surfaces made before any probe
+    // draws (a video's) need it.
     void Register()
     {
         m_Window = core::CStandaloneApplicationWindows::Instance()->GetHWND();
         RegisterPresentSink(m_Window, &m_Sink);
+        if (core::CApplication* app = core::CApplication::Instance()) app->Render();
     }
     CMemoryPresentSink& operator*() { return m_Sink; }
     CMemoryPresentSink* operator->() { return &m_Sink; }
@@ -114,8 +118,8 @@ inline void CopyDemo(const std::string& folder, const char* debug)
 
 // The last frame's rectangle against tests/fixtures/game/<name>.png, exactly; with KO_UPDATE_GOLDEN set
 // the file is written instead.
-inline void ExpectGoldenProbe(const std::vector<uint32_t>& frame, const std::string& name, int x0, int y0, int w,
-                       int h)
+inline void ExpectGoldenProbe(const std::vector<uint32_t>& frame, const std::string& name, int x0, int y0,
+                              int w, int h)
 {
     const std::filesystem::path golden = ko::test::FixturesFolder() / "game" / (name + ".png");
     std::vector<uint32_t> probe;
@@ -218,6 +222,7 @@ inline bool IsShown(gui::CWindow& window, const char* id)
 }
 
 inline const misc::FloatVector kMenuPlay(432 + 80, 220 + 24);
+inline const misc::FloatVector kIntroSkip(512, 384);
 
 // From the menu of a first run: a profile "Tester" is made and selected, Play starts "attic".
 inline void PlayAtticFromANewProfile(DemoPlayer& player, gui::CWindow& menu)
@@ -236,12 +241,40 @@ inline void PlayAtticFromANewProfile(DemoPlayer& player, gui::CWindow& menu)
     EXPECT_FALSE(IsShown(menu, "continue"));
 
     player.Click(kMenuPlay);
+    // A new game opens with the intro; a click skips it.
+    ASSERT_NE(player.Main(), nullptr);
+    ASSERT_EQ(std::string(player.Main()->GetId().c_str()), "interlude");
+    player.Click(kIntroSkip);
     ASSERT_NE(player.Main(), nullptr);
     ASSERT_EQ(std::string(player.Main()->GetId().c_str()), "game");
     EXPECT_TRUE(profile->IsComicsStepAvailable("intro"));
     EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
     EXPECT_EQ(EvalIn("qe_level", "quest.total"), "7");
     EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0");
+}
+
+// In "attic" after the candle: the four objects left in plain sight and the key, the key from the box onto
+// the cursor and onto the chest, and the ring it shows, the last find: "study" starts.
+inline void FindTheRestOfTheAttic(DemoPlayer& player, game::CApp& app)
+{
+    // A frame drawn makes the scene's textures, whose pixels the clicks are tested against.
+    app.Render();
+    for (const misc::FloatVector& at :
+         {misc::FloatVector(330, 590), misc::FloatVector(780, 250), misc::FloatVector(930, 530),
+          misc::FloatVector(750, 392), misc::FloatVector(90, 590)})
+    {
+        player.Click(at);
+    }
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "6");
+    player.Click(misc::FloatVector(176 + 5 * 96 + 48, 652 + 52)); // the key, in the box's sixth cell
+    EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsCarrying('key'))"), "true");
+    player.Click(misc::FloatVector(520, 560)); // the chest opens and shows the ring
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "5");
+    app.Render();
+    player.Click(misc::FloatVector(560, 532)); // the ring's band
+    ASSERT_NE(player.Main(), nullptr);
+    EXPECT_EQ(std::string(player.Main()->GetId().c_str()), "game");
+    EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
 }
 
 } // namespace ko::test

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace ko;
@@ -39,10 +40,17 @@ TEST_F(DemoPlayTest, DemoPlaysFromANewProfileIntoTheAtticAndContinuesAfterAResta
 
         // A frame drawn makes the scene's textures, whose pixels the clicks are tested against.
         app.Render();
+        // The scene is drawn: its pictures cover the 1024 x 640 above the shelf, with hardly a black pixel.
+        const std::vector<uint32_t> frame = sink->GetFrame();
+        const auto black = std::count_if(frame.begin(), frame.begin() + 1024 * 640,
+                                         [](uint32_t p) { return (p & 0xFFFFFFu) == 0; });
+        EXPECT_LT(black, 1024 * 640 / 100);
         std::filesystem::remove(save);
         player.Click(misc::FloatVector(205, 318)); // the candle
         EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "1");
-        EXPECT_EQ(EvalIn("qe_level", "tostring(quest.level.GetScenes().Get().get().FindObjectById('candle', true, true).ReadObjectFlag(qe.CBaseSceneObject.ObjectFlagRemoved))"), "true");
+        EXPECT_EQ(EvalIn("qe_level", "tostring(quest.level.GetScenes().Get().get().FindObjectById('candle', "
+                                     "true, true).ReadObjectFlag(qe.CBaseSceneObject.ObjectFlagRemoved))"),
+                  "true");
         EXPECT_TRUE(std::filesystem::exists(save));
         EXPECT_TRUE(profile->CheckSaveFileCRC());
 
@@ -104,21 +112,7 @@ TEST_F(DemoPlayTest, DemoMenuBringsBackTheMenuAndFindingEverythingMovesOnToTheSt
         EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
         EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "1");
 
-        // The rest in plain sight, the key last: it goes into the box's sixth cell.
-        app.Render();
-        for (const misc::FloatVector& at : {misc::FloatVector(330, 590), misc::FloatVector(780, 250),
-                                            misc::FloatVector(930, 530), misc::FloatVector(750, 392),
-                                            misc::FloatVector(90, 590)})
-        {
-            player.Click(at);
-        }
-        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "6");
-        player.Click(misc::FloatVector(176 + 5 * 96 + 48, 652 + 52)); // the key onto the cursor
-        EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsCarrying('key'))"), "true");
-        player.Click(misc::FloatVector(520, 560)); // the chest opens and shows the ring
-        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "5");
-        app.Render();
-        player.Click(misc::FloatVector(560, 532)); // the ring's band, the last one: the next level starts
+        ASSERT_NO_FATAL_FAILURE(FindTheRestOfTheAttic(player, app));
         game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
         ASSERT_NE(profile, nullptr);
         EXPECT_TRUE(profile->IsLevelStepAvailable("attic"));

@@ -19,10 +19,7 @@ function cursor_lua_widget.AllowChangeCursor() end
 function cursor_lua_widget.__CreateInstance() return '' end
 
 function cursor_lua_widget.DoDraw(widget, renderer)
-    if quest.sparkle then
-        quest.sparkle.Update()
-        quest.sparkle.Render(renderer)
-    end
+    if quest.sparkle then quest.sparkle.Render(renderer) end
     qe.g_Cursor.Instance().Draw(renderer)
     return false
 end

@@ -270,7 +270,7 @@ function quest.Hint()
     local pos = target.GetPos()
     quest.sparkle = ko.graphics.CParticleSystem(app.GetTimeManager().AttachTimer(quest.timer))
     quest.sparkle.LoadById('hint_sparkle')
-    quest.sparkle.SetLocation(pos.x, pos.y)
+    quest.sparkle.SetLocation(pos.X, pos.Y)
     UpdateCounters()
     game.g_ProfileManager.Instance().Save()
     return true
@@ -295,8 +295,10 @@ function game_screen.OnChildAction(window, action, sender)
     end
 end
 
+-- Every frame, drawn or not: the ambient sounds and the hint's sparkle move on with the clock.
 function game_screen.DoUpdate(window)
     game.g_BackgroundSounds.Instance().Update()
+    if quest.sparkle then quest.sparkle.Update() end
 end
 
 -- Starts the level in the game window. continue: take up the profile's save. Returns 1 for a new
@@ -310,6 +312,8 @@ function quest.StartLevel(window, level, id, settings, text1, text2, continue)
     quest.timer = main and (main.GetChildGroupTimer('level') or main.AttachGroupTimer('level'))
     threadManager.SetTimer(quest.timer)
 
+    -- The areas' outlines are for the level's maker, not the player.
+    level.SetShowChildSceneAreas(false)
     quest.scene = level.GetScenes().Get().get()
     quest.scene_widget = Widget(window, 'scene', 'qe.CSceneWidget')
     quest.box = qe.CObjectsBox()

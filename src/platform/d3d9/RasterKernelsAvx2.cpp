@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
+
 namespace ko::platform::raster
 {
 
@@ -56,12 +58,26 @@ struct Avx2
     static T UnpackHi8(T a, T b) { return _mm256_unpackhi_epi8(a, b); }
     static T Shuffle8(T a, T pattern) { return _mm256_shuffle_epi8(a, pattern); }
     static bool AllEqual32(T a, T b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
-    static Shortcut ClassifyAlpha(T s)
+    // The alphas are the pixels themselves here: the tests and shuffles read them in place.
+    static T GatherAlphas(T s) { return s; }
+    static Shortcut Classify(T s)
     {
         const T alphaMask = Set32(0xFF000000u), alpha = And(s, alphaMask);
         return AllEqual32(alpha, Zero())      ? Shortcut::Skip
                : AllEqual32(alpha, alphaMask) ? Shortcut::Replace
                                               : Shortcut::None;
+    }
+    // (alpha, 255 - alpha) pairs: pixels 0, 1 of each 128-bit lane (lo) and 2, 3 (hi).
+    struct Weights
+    {
+        T lo, hi;
+    };
+    static Weights WeightsOf(T s)
+    {
+        const T alphaLo = Repeat(_mm_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7));
+        const T alphaHi = Repeat(_mm_setr_epi8(11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15));
+        const T invert = Set16(short(0xFF00));
+        return {Xor(Shuffle8(s, alphaLo), invert), Xor(Shuffle8(s, alphaHi), invert)};
     }
     // The multiply-adds of pixels 0, 1 | 4, 5 (lo) and 2, 3 | 6, 7 (hi), put in order.
     static void StoreSums(int16_t* p, T lo, T hi)
@@ -164,7 +180,7 @@ template <bool kLinear, bool kClamp> void SampleStepLoop(uint32_t* out, const St
 
     const bool modulate = span.color != 0xFFFFFFFFu;
     const __m256i c16 = Color16<Avx2>(span.color);
-    const __m256i force = _mm256_set1_epi32(int(span.force));
+    const Output<Avx2> put = MakeOutput<Avx2>(span.force);
     alignas(32) int32_t offsets[8];
     for (int i = 0; i < count; i += 8)
     {
@@ -206,14 +222,14 @@ template <bool kLinear, bool kClamp> void SampleStepLoop(uint32_t* out, const St
             const Shortcut shortcut = reads ? Shortcuts<Avx2>(mode, eight) : Shortcut::None;
             if (shortcut == Shortcut::Skip) continue;
             Avx2::Store(out + i, shortcut == Shortcut::Replace
-                                     ? _mm256_or_si256(eight, force)
-                                     : Put<Avx2>(mode, eight, reads ? Avx2::Load(out + i) : zero, force));
+                                     ? _mm256_or_si256(eight, put.force)
+                                     : Put<Avx2>(mode, eight, reads ? Avx2::Load(out + i) : zero, put));
         }
         else
         {
             const __m256i tail = Avx2::TailMask(count - i);
             Avx2::StoreTail(out + i, tail,
-                            Put<Avx2>(mode, eight, reads ? Avx2::LoadTail(out + i, tail) : zero, force));
+                            Put<Avx2>(mode, eight, reads ? Avx2::LoadTail(out + i, tail) : zero, put));
         }
     }
 }

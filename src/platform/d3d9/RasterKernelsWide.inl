@@ -15,24 +15,41 @@ template <class V> KO_RASTER_INLINE Vec<V> Div255FromBiased(Vec<V> xPlus128)
     return V::MulHiU16(xPlus128, V::Set16(257));
 }
 
+// What a row's groups are put with besides the pixels: force for the shortcuts and the other outputs,
+// and the normal blend's rounding pair (biasBack, scale). A multiply-add sum is -128 * 255 off, so
+// adding 32768 gives the sum plus half, and the high half of its product with 257 divides by 255. For a
+// target without alpha the alpha lanes take 33150 and 32768 instead: the sum is then 510 .. 65535, which
+// halves to 255 .. 32767 and packs to 255, so no separate OR of force is needed there.
+template <class V> struct Output
+{
+    Vec<V> force, biasBack, scale;
+};
+
+template <class V> KO_RASTER_INLINE Output<V> MakeOutput(uint32_t forceBits)
+{
+    const short back = short(32768), alphaBack = short(forceBits ? 33150 : 32768);
+    const short alphaScale = short(forceBits ? 32768 : 257);
+    return {V::Set32(forceBits), V::Repeat(_mm_setr_epi16(back, back, back, alphaBack, back, back, back, alphaBack)),
+            V::Repeat(_mm_setr_epi16(257, 257, 257, alphaScale, 257, 257, 257, alphaScale))};
+}
+
 // s * a + d * (255 - a) per channel with one multiply-add a channel pair: the pixels biased by -128 fit
 // signed bytes, and the sums, -128 * 255 off, fit signed 16 bits without saturating. The destination's
-// alpha does not reach the colour channels.
-template <class V> KO_RASTER_INLINE Vec<V> BlendNormalPixels(Vec<V> s, Vec<V> d)
+// alpha does not reach the colour channels. w holds the (alpha, 255 - alpha) byte pairs (V::Weights) for
+// the pixels of UnpackLo8 (lo) and UnpackHi8 (hi).
+template <class V>
+KO_RASTER_INLINE Vec<V> BlendNormalPixels(Vec<V> s, Vec<V> d, const typename V::Weights& w, const Output<V>& out)
 {
-    // (alpha, 255 - alpha) pairs: pixels 0, 1 of each 128-bit lane (lo) and 2, 3 (hi).
-    const Vec<V> alphaLo = V::Repeat(_mm_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7));
-    const Vec<V> alphaHi =
-        V::Repeat(_mm_setr_epi8(11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15));
-    const Vec<V> invert = V::Set16(short(0xFF00)), bias = V::Set8(char(0x80));
+    const Vec<V> bias = V::Set8(char(0x80));
     const Vec<V> sb = V::Xor(s, bias), db = V::Xor(d, bias);
-    // -128 * 255 + 128 * 255 + 128: back to the sum, plus the rounding half.
-    const Vec<V> back = V::Set16(short(32768));
-    const Vec<V> lo =
-        V::Add16(V::MulAddUbs(V::Xor(V::Shuffle8(s, alphaLo), invert), V::UnpackLo8(sb, db)), back);
-    const Vec<V> hi =
-        V::Add16(V::MulAddUbs(V::Xor(V::Shuffle8(s, alphaHi), invert), V::UnpackHi8(sb, db)), back);
-    return V::PackUs16(Div255FromBiased<V>(lo), Div255FromBiased<V>(hi));
+    const Vec<V> lo = V::MulHiU16(V::Add16(V::MulAddUbs(w.lo, V::UnpackLo8(sb, db)), out.biasBack), out.scale);
+    const Vec<V> hi = V::MulHiU16(V::Add16(V::MulAddUbs(w.hi, V::UnpackHi8(sb, db)), out.biasBack), out.scale);
+    return V::PackUs16(lo, hi);
+}
+
+template <class V> KO_RASTER_INLINE Vec<V> BlendNormalPixels(Vec<V> s, Vec<V> d, const Output<V>& out)
+{
+    return BlendNormalPixels<V>(s, d, V::WeightsOf(V::GatherAlphas(s)), out);
 }
 
 // round(s * m / 255) per channel, m as 16-bit channels (a pixel's in each 64-bit quarter).
@@ -64,23 +81,24 @@ template <class V> KO_RASTER_INLINE Vec<V> ModulatePixels(Vec<V> s, Vec<V> c16)
     return MulDiv255<V>(s, c16, c16);
 }
 
-template <class V> KO_RASTER_INLINE Vec<V> Put(StepOutput mode, Vec<V> src, Vec<V> dst, Vec<V> force)
+template <class V> KO_RASTER_INLINE Vec<V> Put(StepOutput mode, Vec<V> src, Vec<V> dst, const Output<V>& out)
 {
     switch (mode)
     {
     case StepOutput::Normal:
-        return V::Or(BlendNormalPixels<V>(src, dst), force);
+        return BlendNormalPixels<V>(src, dst, out);
     case StepOutput::Additive:
-        return V::Or(BlendAdditivePixels<V>(src, dst), force);
+        return V::Or(BlendAdditivePixels<V>(src, dst), out.force);
     case StepOutput::Replace:
-        return V::Or(src, force);
+        return V::Or(src, out.force);
     default:
         return src;
     }
 }
 
 // Where a whole group of blended pixels needs no arithmetic: all clear leave the target (Skip), all
-// opaque replace it (Replace, Normal only). V::ClassifyAlpha tells which a group is.
+// opaque replace it (Replace, Normal only). V::Classify tells which a group is, from the alphas that
+// V::GatherAlphas collects and V::WeightsOf turns into the normal blend's weights.
 enum class Shortcut
 {
     None,
@@ -88,46 +106,60 @@ enum class Shortcut
     Replace
 };
 
+template <class V> KO_RASTER_INLINE Shortcut ClassifyAlpha(Vec<V> src)
+{
+    return V::Classify(V::GatherAlphas(src));
+}
+
 template <class V> KO_RASTER_INLINE Shortcut Shortcuts(StepOutput mode, Vec<V> src)
 {
-    const Shortcut shortcut = V::ClassifyAlpha(src);
+    const Shortcut shortcut = ClassifyAlpha<V>(src);
     return shortcut == Shortcut::Replace && mode != StepOutput::Normal ? Shortcut::None : shortcut;
 }
 
 // One group of pixels into the target at dst as mode says, with the shortcuts on blended groups.
-template <class V, StepOutput kMode> KO_RASTER_INLINE void PutGroup(uint32_t* dst, Vec<V> src, Vec<V> force)
+template <class V, StepOutput kMode>
+KO_RASTER_INLINE void PutGroup(uint32_t* dst, Vec<V> src, const Output<V>& out)
 {
-    constexpr bool reads = kMode == StepOutput::Normal || kMode == StepOutput::Additive;
-    if (reads)
+    if constexpr (kMode == StepOutput::Normal)
     {
-        const Shortcut shortcut = Shortcuts<V>(kMode, src);
-        if (shortcut == Shortcut::Skip) return;
-        if (shortcut == Shortcut::Replace)
+        // The alphas serve the test and the weights both.
+        const auto alphas = V::GatherAlphas(src);
+        const Shortcut shortcut = V::Classify(alphas);
+        if (__builtin_expect(shortcut != Shortcut::None, 0))
         {
-            V::Store(dst, V::Or(src, force));
+            if (shortcut == Shortcut::Replace) V::Store(dst, V::Or(src, out.force));
             return;
         }
+        V::Store(dst, BlendNormalPixels<V>(src, V::Load(dst), V::WeightsOf(alphas), out));
+        return;
     }
-    V::Store(dst, Put<V>(kMode, src, reads ? V::Load(dst) : V::Zero(), force));
+    constexpr bool reads = kMode == StepOutput::Additive;
+    if (reads && ClassifyAlpha<V>(src) == Shortcut::Skip) return;
+    V::Store(dst, Put<V>(kMode, src, reads ? V::Load(dst) : V::Zero(), out));
 }
 
 // The last 1 .. kPixels - 1 pixels of a row.
 template <class V, StepOutput kMode>
-KO_RASTER_INLINE void PutTail(uint32_t* dst, Vec<V> src, Vec<V> force, typename V::Mask tail)
+KO_RASTER_INLINE void PutTail(uint32_t* dst, Vec<V> src, const Output<V>& out, typename V::Mask tail)
 {
     constexpr bool reads = kMode == StepOutput::Normal || kMode == StepOutput::Additive;
-    V::StoreTail(dst, tail, Put<V>(kMode, src, reads ? V::LoadTail(dst, tail) : V::Zero(), force));
+    V::StoreTail(dst, tail, Put<V>(kMode, src, reads ? V::LoadTail(dst, tail) : V::Zero(), out));
 }
 
 template <class V, StepOutput kMode> void BlendRow(uint32_t* dst, const uint32_t* src, int n, uint32_t force)
 {
-    const Vec<V> forceV = V::Set32(force);
-    int i = 0;
-    for (; i + V::kPixels <= n; i += V::kPixels) PutGroup<V, kMode>(dst + i, V::Load(src + i), forceV);
-    if (i < n)
+    const Output<V> out = MakeOutput<V>(force);
+    const int whole = n - n % V::kPixels;
+    // Counted up to zero from the end: one index steps both rows.
+    uint32_t* const dstEnd = dst + whole;
+    const uint32_t* const srcEnd = src + whole;
+    for (std::ptrdiff_t i = -std::ptrdiff_t(whole); i < 0; i += V::kPixels)
+        PutGroup<V, kMode>(dstEnd + i, V::Load(srcEnd + i), out);
+    if (whole < n)
     {
-        const typename V::Mask tail = V::TailMask(n - i);
-        PutTail<V, kMode>(dst + i, V::LoadTail(src + i, tail), forceV, tail);
+        const typename V::Mask tail = V::TailMask(n - whole);
+        PutTail<V, kMode>(dstEnd, V::LoadTail(srcEnd, tail), out, tail);
     }
 }
 
@@ -227,7 +259,7 @@ template <class V, bool kStep, StepOutput kMode>
 void FilterBlendLoop(uint32_t* dst, const int16_t* sums, const int32_t* col, const uint32_t* weight,
                      int count, uint32_t color, uint32_t forceBits)
 {
-    const Vec<V> force = V::Set32(forceBits);
+    const Output<V> out = MakeOutput<V>(forceBits);
     const bool modulate = color != 0xFFFFFFFFu;
     const Vec<V> c16 = Color16<V>(color);
     const Vec<V> w = V::Set32(weight[0]);
@@ -238,9 +270,9 @@ void FilterBlendLoop(uint32_t* dst, const int16_t* sums, const int32_t* col, con
         Vec<V> px = kStep ? V::Step(sums + 4 * i, w) : V::Gather(sums, col + i, weight + i);
         if (modulate) px = ModulatePixels<V>(px, c16);
         if (count - i >= V::kPixels)
-            PutGroup<V, kMode>(dst + i, px, force);
+            PutGroup<V, kMode>(dst + i, px, out);
         else
-            PutTail<V, kMode>(dst + i, px, force, V::TailMask(count - i));
+            PutTail<V, kMode>(dst + i, px, out, V::TailMask(count - i));
     }
 }
 
@@ -275,23 +307,26 @@ template <class V, StepOutput kMode, bool kModulate>
 void CopyRectLoop(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width, int height,
                   uint32_t color, uint32_t forceBits)
 {
-    const Vec<V> force = V::Set32(forceBits);
+    const Output<V> out = MakeOutput<V>(forceBits);
     const Vec<V> c16 = Color16<V>(color);
     const int whole = width - width % V::kPixels;
     const typename V::Mask tail = V::TailMask(width - whole);
+    // Rows from their ends at whole, counted up to zero: one index steps both.
+    dst += whole;
+    src += whole;
     for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch)
     {
-        for (int i = 0; i < whole; i += V::kPixels)
+        for (std::ptrdiff_t i = -std::ptrdiff_t(whole); i < 0; i += V::kPixels)
         {
             Vec<V> s = V::Load(src + i);
             if (kModulate) s = ModulatePixels<V>(s, c16);
-            PutGroup<V, kMode>(dst + i, s, force);
+            PutGroup<V, kMode>(dst + i, s, out);
         }
         if (whole < width)
         {
-            Vec<V> s = V::LoadTail(src + whole, tail);
+            Vec<V> s = V::LoadTail(src, tail);
             if (kModulate) s = ModulatePixels<V>(s, c16);
-            PutTail<V, kMode>(dst + whole, s, force, tail);
+            PutTail<V, kMode>(dst, s, out, tail);
         }
     }
 }

@@ -37,6 +37,8 @@ struct Avx2
     template <int N> static T Sra(T a) { return _mm256_srai_epi16(a, N); }
     static T UnpackLo16(T a, T b) { return _mm256_unpacklo_epi16(a, b); }
     static T UnpackHi16(T a, T b) { return _mm256_unpackhi_epi16(a, b); }
+    static T UnpackLo32(T a, T b) { return _mm256_unpacklo_epi32(a, b); }
+    static T UnpackHi32(T a, T b) { return _mm256_unpackhi_epi32(a, b); }
     static T UnpackLo8(T a, T b) { return _mm256_unpacklo_epi8(a, b); }
     static T UnpackHi8(T a, T b) { return _mm256_unpackhi_epi8(a, b); }
     static T PackUs(T a, T b) { return _mm256_packus_epi16(a, b); }
@@ -48,11 +50,11 @@ struct Avx2
         return _mm256_cvtepu8_epi16(
             _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), order));
     }
-    // Pixels 0-3, 8-11 to the low half and 4-7, 12-15 to the high one.
+    // Pixels 0-3, 8-11, 16-19, 24-27 to the low half and 4-7, 12-15, 20-23, 28-31 to the high one.
     static T LoadLuma(const uint8_t* p)
     {
-        return _mm256_cvtepu8_epi16(
-            _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _MM_SHUFFLE(3, 1, 2, 0)));
+        const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), order);
     }
 };
 

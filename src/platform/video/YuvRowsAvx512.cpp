@@ -45,6 +45,8 @@ struct Avx512
     template <int N> static T Sra(T a) { return _mm512_srai_epi16(a, N); }
     static T UnpackLo16(T a, T b) { return _mm512_unpacklo_epi16(a, b); }
     static T UnpackHi16(T a, T b) { return _mm512_unpackhi_epi16(a, b); }
+    static T UnpackLo32(T a, T b) { return _mm512_unpacklo_epi32(a, b); }
+    static T UnpackHi32(T a, T b) { return _mm512_unpackhi_epi32(a, b); }
     static T UnpackLo8(T a, T b) { return _mm512_unpacklo_epi8(a, b); }
     static T UnpackHi8(T a, T b) { return _mm512_unpackhi_epi8(a, b); }
     static T PackUs(T a, T b) { return _mm512_packus_epi16(a, b); }
@@ -56,12 +58,11 @@ struct Avx512
         return _mm512_permutexvar_epi32(
             order, _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
     }
-    // Pixels 4j .. 4j + 3 and 16 + 4j .. 19 + 4j to quarter j.
+    // Pixels 4j .. 4j + 3, 16 + 4j .., 32 + 4j .. and 48 + 4j .. to quarter j.
     static T LoadLuma(const uint8_t* p)
     {
-        const __m512i order = _mm512_setr_epi64(0, 4, 1, 5, 2, 6, 3, 7);
-        return _mm512_permutexvar_epi64(
-            order, _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+        const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+        return _mm512_permutexvar_epi32(order, _mm512_loadu_si512(p));
     }
 };
 

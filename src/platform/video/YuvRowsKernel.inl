@@ -56,6 +56,38 @@ constexpr bool FractionIsExact(const Coefficient& k, const Coefficient16& c)
 static_assert(FractionIsExact(kCbBlue, kCbBlue16) && FractionIsExact(kCrRed, kCrRed16) &&
                   FractionIsExact(kCbGreen, kCbGreen16) && FractionIsExact(kCrGreen, kCrGreen16),
               "the 16-bit fractions give the tables' truncation");
+// Blue and red take one chroma sample each, so their term's high part, floor((e + kTermShift) / 8192)
+// with e the table entry, is one multiply: ((8 n + offset) x scale >> 16) + bias, the constants found by
+// search and checked here for every n. The threshold needs the sum only below 8192, so it comes from
+// the entry's low 16 bits: (kThresholdBase - e) & 8191 = 8187 - ((e + kTermShift) mod 8192), as that
+// remainder never exceeds 8187 for these two.
+constexpr int32_t kTermShift = kShift - 3;
+constexpr int16_t kThresholdBase = int16_t((8187 - kTermShift) & 8191);
+struct High16
+{
+    int16_t scale, offset, bias;
+};
+constexpr High16 kBlueHigh{16532, -8137, 2034};
+constexpr High16 kRedHigh{13075, -8098, 1597};
+
+constexpr int32_t FloorDiv8192(int32_t v)
+{
+    return v >= 0 ? v / 8192 : -((-v + 8191) / 8192);
+}
+constexpr bool HighIsExact(const Coefficient& k, const High16& h)
+{
+    for (int32_t n = -128; n < 128; ++n)
+    {
+        const int32_t e = int32_t(int64_t(n) * k.thousandths / 1000);
+        const int32_t arg = 8 * n + h.offset;
+        if (arg < -32768 || arg > 32767) return false;
+        if (FloorShift16(arg * h.scale) + h.bias != FloorDiv8192(e + kTermShift)) return false;
+        if (e + kTermShift - 8192 * FloorDiv8192(e + kTermShift) > 8187) return false;
+    }
+    return true;
+}
+static_assert(HighIsExact(kCbBlue, kBlueHigh) && HighIsExact(kCrRed, kRedHigh),
+              "one multiply gives the blue and red terms' high parts");
 static_assert(kLuma.thousandths == 9535988 && kLuma.offset == 16,
               "the luma split is made for this coefficient");
 
@@ -64,14 +96,21 @@ template <class V> struct CoefficientV
     typename V::T integer, fraction;
 };
 
+template <class V> struct SingleV
+{
+    typename V::T integer, fraction, scale, offset, bias;
+};
+
 // The kernel's constants, made once per call. The optimiser is kept from seeing their values, so that
 // under register pressure the loop reads them from memory (an operand of the instruction) rather than
 // rebuilding each in three instructions.
 template <class V> struct Constants
 {
-    typename V::T lumaW, ceilAdd, ceilScale, c15, c16, c128, c235, c255, alphaScale, low13, threshold,
-        shiftLow, shiftHigh;
-    CoefficientV<V> cbBlue, crRed, cbGreen, crGreen;
+    typename V::T lumaW, ceilAdd, ceilScale, c15, c16, c128, c235, c255, ones, lumaW512, alphaScale, low13,
+        threshold, shiftLow, shiftHigh;
+    typename V::T thresholdBase;
+    SingleV<V> cbBlue, crRed;
+    CoefficientV<V> cbGreen, crGreen;
 };
 
 template <class V> CoefficientV<V> MakeCoefficient(const Coefficient16& c)
@@ -79,9 +118,15 @@ template <class V> CoefficientV<V> MakeCoefficient(const Coefficient16& c)
     return {V::Set(c.integer), V::Set(c.fraction)};
 }
 
+template <class V> SingleV<V> MakeSingle(const Coefficient16& c, const High16& h)
+{
+    return {V::Set(c.integer), V::Set(c.fraction), V::Set(h.scale), V::Set(h.offset), V::Set(h.bias)};
+}
+
 template <class V> void MakeConstants(Constants<V>& k)
 {
     k.lumaW = V::Set(kLumaW);
+    k.lumaW512 = V::Set(int16_t(kLumaW * 512));
     k.ceilAdd = V::Set(kCeilAdd);
     k.ceilScale = V::Set(int16_t(kCeilScale));
     k.c15 = V::Set(15);
@@ -89,13 +134,15 @@ template <class V> void MakeConstants(Constants<V>& k)
     k.c128 = V::Set(128);
     k.c235 = V::Set(235);
     k.c255 = V::Set(255);
+    k.ones = V::Set(-1);
     k.alphaScale = V::Set(int16_t(kAlphaScale16));
     k.low13 = V::Set(8191);
     k.threshold = V::Set(8187);
     k.shiftLow = V::Set(kShiftLow - 3);
     k.shiftHigh = V::Set(kShiftHigh);
-    k.cbBlue = MakeCoefficient<V>(kCbBlue16);
-    k.crRed = MakeCoefficient<V>(kCrRed16);
+    k.thresholdBase = V::Set(kThresholdBase);
+    k.cbBlue = MakeSingle<V>(kCbBlue16, kBlueHigh);
+    k.crRed = MakeSingle<V>(kCrRed16, kRedHigh);
     k.cbGreen = MakeCoefficient<V>(kCbGreen16);
     k.crGreen = MakeCoefficient<V>(kCrGreen16);
     __asm__("" : "+m"(k));
@@ -138,16 +185,27 @@ template <class V> struct Term
     typename V::T high, threshold;
 };
 
-// kShiftHigh + high (or - high) and low + kShiftLow, renormalised so that the low part lies in 3 ..
-// 8194: with the luma's low part in -2 .. 8127 the sum then lies in 0 .. 16383, one carry at most.
-template <class V, bool Negative>
-KO_YUV_INLINE Term<V> MakeTerm(const Constants<V>& k, typename V::T high, typename V::T rawLow)
+// Green, less both entries: kShiftHigh - high and low + kShiftLow, renormalised so that the low part
+// lies in 3 .. 8194: with the luma's low part in -2 .. 8127 the sum then lies in 0 .. 16383, one carry
+// at most.
+template <class V>
+KO_YUV_INLINE Term<V> GreenTerm(const Constants<V>& k, typename V::T high, typename V::T rawLow)
 {
     const typename V::T raw = V::Add(rawLow, k.shiftLow);
-    const typename V::T shifted = Negative ? V::Sub(k.shiftHigh, high) : V::Add(high, k.shiftHigh);
     Term<V> t;
-    t.high = V::Add(shifted, V::template Sra<13>(raw));
+    t.high = V::Add(V::Sub(k.shiftHigh, high), V::template Sra<13>(raw));
     t.threshold = V::Sub(k.threshold, V::And(raw, k.low13));
+    return t;
+}
+
+template <class V>
+KO_YUV_INLINE Term<V> SingleTerm(const Constants<V>& k, const Signed<V>& s, const SingleV<V>& c)
+{
+    // The entry's low 16 bits less [n < 0]: n I + floor(n f / 1000).
+    const typename V::T low = V::Add(V::MulLo(s.n, c.integer), V::MulHiS(s.n8, c.fraction));
+    Term<V> t;
+    t.high = V::Add(V::MulHiS(V::Add(s.n8, c.offset), c.scale), c.bias);
+    t.threshold = V::And(V::Add(V::Sub(k.thresholdBase, low), s.sign), k.low13);
     return t;
 }
 
@@ -160,29 +218,35 @@ template <class V>
 KO_YUV_INLINE ChromaTerms<V> Chroma(const Constants<V>& k, typename V::T cb, typename V::T cr)
 {
     const Signed<V> u = MakeSigned<V>(k, cb), v = MakeSigned<V>(k, cr);
-    const Entry<V> blue = ChromaEntry<V>(k, u, k.cbBlue), red = ChromaEntry<V>(k, v, k.crRed);
     const Entry<V> greenU = ChromaEntry<V>(k, u, k.cbGreen), greenV = ChromaEntry<V>(k, v, k.crGreen);
     ChromaTerms<V> t;
-    t.blue = MakeTerm<V, false>(k, blue.high, V::Sub(blue.low, u.sign));
-    t.red = MakeTerm<V, false>(k, red.high, V::Sub(red.low, v.sign));
-    // Green takes the negated sum of two entries.
-    t.green = MakeTerm<V, true>(k, V::Add(greenU.high, greenV.high),
-                                V::Sub(V::Add(u.sign, v.sign), V::Add(greenU.low, greenV.low)));
+    t.blue = SingleTerm<V>(k, u, k.cbBlue);
+    t.red = SingleTerm<V>(k, v, k.crRed);
+    t.green = GreenTerm<V>(k, V::Add(greenU.high, greenV.high),
+                           V::Sub(V::Add(u.sign, v.sign), V::Add(greenU.low, greenV.low)));
     return t;
 }
 
-// Each chroma sample serves two neighbouring pixels: the terms of the first (half 0) or the second luma
-// vector (half 1).
-template <class V, int Half> KO_YUV_INLINE Term<V> Duplicate(const Term<V>& t)
+// A luma vector's high and low parts.
+template <class V> struct Luma
 {
-    if (Half == 0) return {V::UnpackLo16(t.high, t.high), V::UnpackLo16(t.threshold, t.threshold)};
-    return {V::UnpackHi16(t.high, t.high), V::UnpackHi16(t.threshold, t.threshold)};
+    typename V::T high, low;
+};
+
+template <class V> KO_YUV_INLINE Luma<V> MakeLuma(const Constants<V>& k, typename V::T y)
+{
+    const typename V::T w = V::MulLo(y, k.lumaW);
+    // 64 (w & 127) - c(y) - 1, the low part less one.
+    const typename V::T ceil = V::MulHiU(V::Add(y, k.ceilAdd), k.ceilScale);
+    Luma<V> l;
+    l.high = V::template Srl<7>(w);
+    l.low = V::Add(V::Sub(V::template Srl<3>(V::MulLo(y, k.lumaW512)), ceil), V::CmpGt(y, k.c15));
+    return l;
 }
 
-template <class V>
-KO_YUV_INLINE typename V::T Channel(typename V::T high, typename V::T low, const Term<V>& t)
+template <class V> KO_YUV_INLINE typename V::T Channel(const Luma<V>& l, const Term<V>& t)
 {
-    return V::AddIfGreater(V::Add(high, t.high), low, t.threshold);
+    return V::AddIfGreater(V::Add(l.high, t.high), l.low, t.threshold);
 }
 
 template <class V> KO_YUV_INLINE typename V::T Alpha(const Constants<V>& k, typename V::T a)
@@ -191,40 +255,39 @@ template <class V> KO_YUV_INLINE typename V::T Alpha(const Constants<V>& k, type
     return V::MulHiU(V::template Sll<1>(V::Sub(clamped, k.c16)), k.alphaScale);
 }
 
-// The pixels of one luma vector (V::kLanes16 pixels in V's order) into out.
-template <class V>
-KO_YUV_INLINE void Pixels(const Constants<V>& k, typename V::T y, typename V::T alpha, const Term<V>& blue,
-                          const Term<V>& green, const Term<V>& red, uint32_t* out)
+// One row's step: 2 x V::kLanes16 pixels, loaded as bytes and split into the even pixels (low bytes)
+// and the odd ones (high bytes), so that lane i of either takes the terms of chroma lane i as they are.
+// Each channel's even and odd results pack into bytes in that order; the interleaves then put the
+// pixels back in order, each group of four in the lanes LoadLuma took it from.
+template <class V, bool WithAlpha>
+KO_YUV_INLINE void Row(const Constants<V>& k, const ChromaTerms<V>& c, const uint8_t* y, const uint8_t* a,
+                       uint32_t* out)
 {
-    const typename V::T w = V::MulLo(y, k.lumaW);
-    const typename V::T high = V::template Srl<7>(w);
-    // 64 (w & 127) - c(y) - 1, the low part less one.
-    const typename V::T ceil = V::MulHiU(V::Add(y, k.ceilAdd), k.ceilScale);
-    const typename V::T low =
-        V::Add(V::Sub(V::template Srl<3>(V::template Sll<9>(w)), ceil), V::CmpGt(y, k.c15));
-    const typename V::T b = Channel<V>(high, low, blue), g = Channel<V>(high, low, green),
-                        r = Channel<V>(high, low, red);
-    // The saturating packs clamp to 0..255; the byte interleaves make b, g, r, a pixels.
-    const typename V::T bg = V::PackUs(b, g), ra = V::PackUs(r, alpha);
-    const typename V::T br = V::UnpackLo8(bg, ra), ga = V::UnpackHi8(bg, ra);
-    V::Store(out, V::UnpackLo8(br, ga));
-    V::Store(out + V::kLanes16 / 2, V::UnpackHi8(br, ga));
+    using T = typename V::T;
+    const T bytes = V::LoadLuma(y);
+    const Luma<V> even = MakeLuma<V>(k, V::And(bytes, k.c255)),
+                  odd = MakeLuma<V>(k, V::template Srl<8>(bytes));
+    const T b = V::PackUs(Channel<V>(even, c.blue), Channel<V>(odd, c.blue));
+    const T g = V::PackUs(Channel<V>(even, c.green), Channel<V>(odd, c.green));
+    const T r = V::PackUs(Channel<V>(even, c.red), Channel<V>(odd, c.red));
+    T alpha = k.ones;
+    if (WithAlpha)
+    {
+        const T as = V::LoadLuma(a);
+        alpha = V::PackUs(Alpha<V>(k, V::And(as, k.c255)), Alpha<V>(k, V::template Srl<8>(as)));
+    }
+    const T bgEven = V::UnpackLo8(b, g), bgOdd = V::UnpackHi8(b, g);
+    const T raEven = V::UnpackLo8(r, alpha), raOdd = V::UnpackHi8(r, alpha);
+    const T even0 = V::UnpackLo16(bgEven, raEven), even1 = V::UnpackHi16(bgEven, raEven);
+    const T odd0 = V::UnpackLo16(bgOdd, raOdd), odd1 = V::UnpackHi16(bgOdd, raOdd);
+    constexpr int quarter = V::kLanes16 / 2;
+    V::Store(out, V::UnpackLo32(even0, odd0));
+    V::Store(out + quarter, V::UnpackHi32(even0, odd0));
+    V::Store(out + 2 * quarter, V::UnpackLo32(even1, odd1));
+    V::Store(out + 3 * quarter, V::UnpackHi32(even1, odd1));
 }
 
-// One half of a step of one row: V::kLanes16 pixels.
-template <class V, bool WithAlpha, int Half>
-KO_YUV_INLINE void RowHalf(const Constants<V>& k, const ChromaTerms<V>& c, const uint8_t* y, const uint8_t* a,
-                           uint32_t* out)
-{
-    const Term<V> blue = Duplicate<V, Half>(c.blue), green = Duplicate<V, Half>(c.green),
-                  red = Duplicate<V, Half>(c.red);
-    const int at = Half * V::kLanes16;
-    const typename V::T alpha = WithAlpha ? Alpha<V>(k, V::LoadLuma(a + at)) : k.c255;
-    Pixels<V>(k, V::LoadLuma(y + at), alpha, blue, green, red, out + at);
-}
-
-// The rows in steps of 2 x V::kLanes16 pixels sharing V::kLanes16 chroma samples; each half's terms
-// serve both rows before the next half's are made, which keeps fewer registers live.
+// The rows in steps of 2 x V::kLanes16 pixels sharing V::kLanes16 chroma samples.
 template <class V, bool Two, bool WithAlpha> KO_YUV_TARGET int Run(const Rows& rows)
 {
     constexpr int step = 2 * V::kLanes16;
@@ -236,12 +299,8 @@ template <class V, bool Two, bool WithAlpha> KO_YUV_TARGET int Run(const Rows& r
     for (; x + step <= r.width; x += step)
     {
         const ChromaTerms<V> c = Chroma<V>(k, V::LoadChroma(r.cb + x / 2), V::LoadChroma(r.cr + x / 2));
-        const uint8_t* a0 = WithAlpha ? r.a0 + x : nullptr;
-        const uint8_t* a1 = WithAlpha && Two ? r.a1 + x : nullptr;
-        RowHalf<V, WithAlpha, 0>(k, c, r.y0 + x, a0, r.out0 + x);
-        if (Two) RowHalf<V, WithAlpha, 0>(k, c, r.y1 + x, a1, r.out1 + x);
-        RowHalf<V, WithAlpha, 1>(k, c, r.y0 + x, a0, r.out0 + x);
-        if (Two) RowHalf<V, WithAlpha, 1>(k, c, r.y1 + x, a1, r.out1 + x);
+        Row<V, WithAlpha>(k, c, r.y0 + x, WithAlpha ? r.a0 + x : nullptr, r.out0 + x);
+        if (Two) Row<V, WithAlpha>(k, c, r.y1 + x, WithAlpha ? r.a1 + x : nullptr, r.out1 + x);
     }
     return x;
 }

@@ -36,6 +36,8 @@ struct Sse2
     template <int N> static T Sra(T a) { return _mm_srai_epi16(a, N); }
     static T UnpackLo16(T a, T b) { return _mm_unpacklo_epi16(a, b); }
     static T UnpackHi16(T a, T b) { return _mm_unpackhi_epi16(a, b); }
+    static T UnpackLo32(T a, T b) { return _mm_unpacklo_epi32(a, b); }
+    static T UnpackHi32(T a, T b) { return _mm_unpackhi_epi32(a, b); }
     static T UnpackLo8(T a, T b) { return _mm_unpacklo_epi8(a, b); }
     static T UnpackHi8(T a, T b) { return _mm_unpackhi_epi8(a, b); }
     static T PackUs(T a, T b) { return _mm_packus_epi16(a, b); }
@@ -44,10 +46,7 @@ struct Sse2
     {
         return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
     }
-    static T LoadLuma(const uint8_t* p)
-    {
-        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
-    }
+    static T LoadLuma(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 };
 
 #include "platform/video/YuvRowsKernel.inl"

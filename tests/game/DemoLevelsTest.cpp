@@ -1,0 +1,359 @@
+#include "DemoFixture.h"
+#include "GameFixture.h"
+
+#include "game/minigames/MiniGameWidget.h"
+#include "game/records/RecordTable.h"
+#include "gui/widgets/LabelWidget.h"
+#include "gui/widgets/ListWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace ko;
+using namespace ko::test;
+
+namespace
+{
+
+using DemoLevelsTest = ko::test::GameAppFixture;
+
+const misc::FloatVector kMenuLevels(432 + 80, 290 + 24);
+const misc::FloatVector kDialogBack(212 + 330 + 80, 164 + 350 + 24);
+
+// The lines of the Levels dialog, opened from the menu and closed again, then its line of the step.
+std::vector<std::u16string> LevelsLines(DemoPlayer& player, gui::CWindow& menu)
+{
+    std::vector<std::u16string> lines;
+    player.Click(kMenuLevels);
+    gui::CWindow* levels = ChildDialog(menu);
+    if (!levels || std::string(levels->GetId().c_str()) != "levels") return lines;
+    auto* list = dynamic_cast<gui::CListWidget*>(levels->GetWidget(StringA88("levels")).get());
+    for (unsigned i = 0; list && i < list->EnumLines(); ++i) lines.push_back(list->GetLine(i));
+    if (auto* step = dynamic_cast<gui::CLabelWidget*>(levels->GetWidget(StringA88("step")).get()))
+        lines.push_back(step->GetText());
+    player.Click(kDialogBack);
+    return lines;
+}
+
+std::string SavesXml()
+{
+    return ko::test::ReadWholeFile(WideToUtf8(game::CProfileManager::Instance().GetSavesFolder()) +
+                                   "/saves.xml");
+}
+
+const misc::FloatVector kGameMenu(856 + 80, 666 + 24);
+
+// The first part of a game: a new profile, Play, three objects of "attic" found (candle, book, watch),
+// then Menu, which saves the level.
+void PlayThreeAtticObjects(DemoPlayer& player, game::CApp& app, gui::CWindow& menu)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, menu));
+    app.Render();
+    for (const misc::FloatVector& at :
+         {misc::FloatVector(205, 318), misc::FloatVector(330, 590), misc::FloatVector(780, 250)})
+        player.Click(at);
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "3");
+    app.Render();
+    player.Click(kGameMenu);
+    ASSERT_EQ(player.Main(), &menu);
+}
+
+// The objects whose removed flag is set in the scene of the level being played, in scene order.
+std::string RemovedObjects()
+{
+    return EvalIn("qe_level", "(function() local ids = {} local objects = quest.scene.GetObjects() "
+                              "while not objects.IsEnd() do local o = objects.Get().get() "
+                              "if o.ReadObjectFlag(qe.CBaseSceneObject.ObjectFlagRemoved) then "
+                              "ids[#ids + 1] = tostring(o.GetId()) end objects.Next() end "
+                              "return table.concat(ids, ' ') end)()");
+}
+
+// The drawer's lock over the game window: its dials' arrows and its buttons.
+const misc::FloatVector kLockAt(262 + 70, 164 + 96);
+misc::FloatVector DialArrow(int dial, bool up)
+{
+    return kLockAt + misc::FloatVector(36 + 120 * float(dial) + 24, up ? 24 : 160 + 24);
+}
+const misc::FloatVector kLockOpen(262 + 60 + 80, 164 + 350 + 24);
+
+// "study" played to the end: a hint, four objects, the drawer's lock turned to the code and opened (the
+// mini-game's result is 1), the letter from the drawer; then the end's points, the record at place 1
+// with the game's GUID and the records window marking that place.
+TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    ScopedPresentSink sink;
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    sink.Register();
+    DemoPlayer player(app, clock, *platform);
+    const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+    app.Render();
+    player.Click(misc::FloatVector(205, 318)); // the candle
+    ASSERT_NO_FATAL_FAILURE(FindTheRestOfTheAttic(player, app));
+    game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    const std::u16string gameGuid = profile->GetGameGUID();
+    EXPECT_FALSE(gameGuid.empty());
+
+    app.Render();
+    EXPECT_EQ(EvalIn("qe_level", "quest.total"), "5");
+    player.Click(misc::FloatVector(8 + 80, 666 + 24)); // Hint
+    EXPECT_EQ(profile->GetHintsCount(), 2);
+    for (const misc::FloatVector& at : {misc::FloatVector(680, 322), misc::FloatVector(226, 558),
+                                        misc::FloatVector(890, 342), misc::FloatVector(240, 112)})
+    {
+        player.Click(at);
+    }
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "4");
+
+    player.Click(misc::FloatVector(780, 470)); // the drawer: its lock opens over the game
+    ASSERT_NE(player.Main(), nullptr);
+    const boost::intrusive_ptr<gui::CWindow> lock(ChildDialog(*player.Main()));
+    ASSERT_NE(lock, nullptr);
+    ASSERT_EQ(std::string(lock->GetId().c_str()), "drawer_lock");
+    auto* dials = dynamic_cast<kominigames::CMiniGameWidget*>(lock->GetWidget(StringA88("dials")).get());
+    ASSERT_NE(dials, nullptr);
+    // A wrong code leaves the lock shut.
+    player.Click(kLockOpen);
+    EXPECT_EQ(ChildDialog(*player.Main()), lock.get());
+    // 4 7 2: four up, three down, two up.
+    for (int i = 0; i < 4; ++i) player.Click(DialArrow(0, true), 2);
+    for (int i = 0; i < 3; ++i) player.Click(DialArrow(1, false), 2);
+    for (int i = 0; i < 2; ++i) player.Click(DialArrow(2, true), 2);
+    EXPECT_EQ(EvalIn("qe_level", "table.concat(drawer_game.digits, ' ')"), "4 7 2");
+    player.Click(kLockOpen);
+    EXPECT_EQ(dials->GetGameResult(), 1.0f);
+    EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+    EXPECT_EQ(EvalIn("qe_level", "tostring(__cast(quest.scene.FindObjectById('drawer', false, true), "
+                                 "'qe.CSceneGroup').IsCurrent('open'))"),
+              "true");
+
+    // Taken up again, the drawer stays open with the letter in sight.
+    player.Click(kGameMenu);
+    player.Click(kMenuPlay); // Continue
+    ASSERT_NE(player.Main(), nullptr);
+    EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
+    EXPECT_EQ(EvalIn("qe_level", "tostring(__cast(quest.scene.FindObjectById('drawer', false, true), "
+                                 "'qe.CSceneGroup').IsCurrent('open'))"),
+              "true");
+    EXPECT_EQ(EvalIn("qe_level", "tostring(quest.scene.FindObjectById('letter', false, "
+                                 "true).ReadObjectFlag(qe.CBaseSceneObject.ObjectFlagHidden))"),
+              "false");
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "4");
+    app.Render();
+    player.Click(misc::FloatVector(780, 424)); // the letter in the drawer, the last find
+    EXPECT_TRUE(profile->IsLevelStepAvailable("study"));
+    EXPECT_EQ(profile->GetLevelState(), game::CProfile::LevelStateTypeFinished);
+    // Twelve objects at 100 and the two hints left at 50.
+    EXPECT_EQ(profile->GetPointsCount(), 1300);
+    game::CRecordTable& records = game::CRecordTable::Instance();
+    EXPECT_EQ(records.GetLastRecordPos(), 1);
+    ASSERT_FALSE(records.GetList().empty());
+    EXPECT_EQ(records.GetList().front().Name, u"Tester");
+    EXPECT_EQ(records.GetList().front().Score, 1300);
+    EXPECT_EQ(records.GetList().front().m_Key, gameGuid);
+
+    // The end's score over the menu, then the records with the first place marked.
+    EXPECT_EQ(player.Main(), menu.get());
+    gui::CWindow* end = ChildDialog(*menu);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(std::string(end->GetId().c_str()), "the_end");
+    player.Click(misc::FloatVector(262 + 60 + 80, 264 + 150 + 24)); // Records
+    gui::CWindow* table = ChildDialog(*menu);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(std::string(table->GetId().c_str()), "records");
+    app.Render();
+    ExpectGoldenProbe(sink->GetFrame(), "demo_records_first_place", 312, 172, 400, 72);
+    player.Click(misc::FloatVector(262 + 170 + 80, 104 + 490 + 24)); // Close
+    EXPECT_EQ(ChildDialog(*menu), nullptr);
+
+    // Both levels are done, and both are level steps of the saved profile.
+    EXPECT_EQ(LevelsLines(player, *menu),
+              (std::vector<std::u16string>{u"The Attic: 7 objects - finished",
+                                           u"The Study: 5 objects - finished", u"Current step: study"}));
+    EXPECT_EQ(ChildDialog(*menu), nullptr);
+    const std::string saves = SavesXml();
+    EXPECT_NE(saves.find("<step id=\"attic\" type=\"level\""), std::string::npos) << saves;
+    EXPECT_NE(saves.find("<step id=\"study\" type=\"level\""), std::string::npos) << saves;
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+    EXPECT_EQ(log.Count("[lua]"), 0u);
+}
+
+// After the first part the Levels list has "attic" in progress and "study" locked. After a restart (a new
+// CApp, every singleton reset) Continue takes the level up: the found objects stay out of the scene and
+// are back in the box, in the order they were found.
+TEST_F(DemoLevelsTest, DemoAtticInProgressIsListedAndContinuedAfterARestart)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    {
+        ScopedPresentSink sink;
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        sink.Register();
+        DemoPlayer player(app, clock, *platform);
+        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PlayThreeAtticObjects(player, app, *menu));
+        EXPECT_EQ(LevelsLines(player, *menu),
+                  (std::vector<std::u16string>{u"The Attic: 7 objects - in progress",
+                                               u"The Study: 5 objects - locked", u"Current step: attic"}));
+        // The locked study does not start from the list.
+        player.Click(kMenuLevels);
+        player.Click(misc::FloatVector(212 + 40 + 260, 164 + 76 + 40 + 20)); // the study's line
+        player.Click(misc::FloatVector(212 + 110 + 80, 164 + 350 + 24));     // Play level
+        EXPECT_EQ(player.Main(), menu.get());
+        ASSERT_NE(ChildDialog(*menu), nullptr);
+        EXPECT_EQ(std::string(ChildDialog(*menu)->GetId().c_str()), "levels");
+        auto* list =
+            dynamic_cast<gui::CListWidget*>(ChildDialog(*menu)->GetWidget(StringA88("levels")).get());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetSelectedLine(), 1);
+        EXPECT_EQ(EvalIn("main", "tostring(game.g_ProfileManager.Instance().GetCurrentProfile().GetStep())"),
+                  "attic");
+        app.DoShutdown();
+    }
+    Reset();
+    {
+        ScopedPresentSink sink;
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        sink.Register();
+        DemoPlayer player(app, clock, *platform);
+        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(IsShown(*menu, "continue"));
+        EXPECT_EQ(LevelsLines(player, *menu),
+                  (std::vector<std::u16string>{u"The Attic: 7 objects - in progress",
+                                               u"The Study: 5 objects - locked", u"Current step: attic"}));
+        player.Click(kMenuPlay); // Continue
+        ASSERT_NE(player.Main(), nullptr);
+        ASSERT_EQ(std::string(player.Main()->GetId().c_str()), "game");
+        EXPECT_EQ(ChildDialog(*player.Main()), nullptr); // no notice: the save was good
+        EXPECT_EQ(RemovedObjects(), "candle book watch");
+        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "3");
+        app.Render();
+        // The candle's and the book's places show the attic, the box the three objects.
+        ExpectGoldenProbe(sink->GetFrame(), "demo_restart_candle_place", 181, 270, 48, 96);
+        ExpectGoldenProbe(sink->GetFrame(), "demo_restart_box", 176, 652, 3 * 96, 104);
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+    EXPECT_EQ(log.Count("[lua]"), 0u);
+}
+
+// A first run left "Tester" in "attic" with its save; before the next start the test damages the data.
+class DemoDamagedDataTest : public DemoLevelsTest
+{
+protected:
+    void PlayFirstRun(bool findThree)
+    {
+        CopyDemo(folder.Path(), "1");
+        ScopedPresentSink sink;
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        sink.Register();
+        DemoPlayer player(app, clock, *platform);
+        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+        if (findThree)
+            ASSERT_NO_FATAL_FAILURE(PlayThreeAtticObjects(player, app, *menu));
+        else
+            ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+        game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+        ASSERT_NE(profile, nullptr);
+        saves = game::CProfileManager::Instance().GetSavesFolder();
+        save = std::filesystem::path(WideToUtf8(profile->GetSaveFileName()));
+        ASSERT_TRUE(std::filesystem::exists(save));
+        app.DoShutdown();
+    }
+    std::filesystem::path Saves() const { return std::filesystem::path(WideToUtf8(saves)); }
+
+    std::u16string saves;
+    std::filesystem::path save;
+};
+
+// "saves.xml" that fails its checksum with no backup to fall back on: the next start offers the profiles
+// dialog with the notice, and the level saves lie in a "corrupt-" folder beside.
+TEST_F(DemoDamagedDataTest, DemoDamagedProfilesShowTheNoticeAndMoveTheSavesAside)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayFirstRun(false));
+    Reset();
+    std::ofstream(Saves() / "saves.xml.crc") << "12345";
+    std::filesystem::remove(Saves() / "saves.xml.bak");
+    std::filesystem::remove(Saves() / "saves.xml.crc.bak");
+
+    LogCapture log;
+    ScopedPresentSink sink;
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    sink.Register();
+    const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(game::CProfileManager::Instance().EnumProfiles(), 0u);
+    EXPECT_FALSE(game::CProfileManager::Instance().GetCorruptFlag()); // told once
+    gui::CWindow* profiles = ChildDialog(*menu);
+    ASSERT_NE(profiles, nullptr);
+    EXPECT_EQ(std::string(profiles->GetId().c_str()), "profiles");
+    app.Render();
+    ExpectGoldenProbe(sink->GetFrame(), "demo_damaged_profiles_notice", 232 + 40, 134 + 346, 480, 60);
+
+    EXPECT_FALSE(std::filesystem::exists(save));
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(Saves()))
+        if (entry.is_directory() && entry.path().filename().string().rfind("corrupt-", 0) == 0)
+            aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(aside[0] / save.filename()));
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+    EXPECT_EQ(log.Count("[lua]"), 0u);
+}
+
+// A level save changed on disk after its checksum was stored: Continue starts the level again, with the
+// notice over it, and nothing of the old save is taken up.
+TEST_F(DemoDamagedDataTest, DemoAlteredLevelSaveRestartsTheLevelWithANotice)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
+    Reset();
+    std::ofstream(save, std::ios::app) << "<!-- changed -->";
+
+    LogCapture log;
+    ScopedPresentSink sink;
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    sink.Register();
+    DemoPlayer player(app, clock, *platform);
+    const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(IsShown(*menu, "continue"));
+    player.Click(kMenuPlay); // Continue
+    ASSERT_NE(player.Main(), nullptr);
+    ASSERT_EQ(std::string(player.Main()->GetId().c_str()), "game");
+    gui::CWindow* notice = ChildDialog(*player.Main());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(std::string(notice->GetId().c_str()), "notice");
+    app.Render();
+    ExpectGoldenProbe(sink->GetFrame(), "demo_altered_save_notice", 262 + 40, 264 + 30, 420, 110);
+    EXPECT_EQ(RemovedObjects(), "");
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0");
+    // The level's new start is saved over the altered one.
+    EXPECT_TRUE(game::CProfileManager::Instance().GetCurrentProfile()->CheckSaveFileCRC());
+
+    player.Click(misc::FloatVector(262 + 170 + 80, 264 + 160 + 24)); // OK
+    EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+    EXPECT_EQ(log.Count("[lua]"), 0u);
+}
+
+} // namespace
