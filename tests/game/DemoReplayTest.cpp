@@ -71,16 +71,6 @@ void ExpectWindAt(float factor)
     EXPECT_FLOAT_EQ(core::CAudioManager::Instance().GetVolume(wind->m_Instance), wind->m_BaseVolume * factor);
 }
 
-// Pixels of the rectangle that differ between two frames.
-int Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int x0, int y0, int w, int h)
-{
-    int changed = 0;
-    for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x)
-            changed += (a[size_t(y) * 1024 + x] & 0xFFFFFFu) != (b[size_t(y) * 1024 + x] & 0xFFFFFFu);
-    return changed;
-}
-
 class DemoReplayTest : public GameAppFixture
 {
 protected:
@@ -196,10 +186,16 @@ protected:
                  ASSERT_NE(Current(), nullptr);
                  EXPECT_EQ(Current()->GetHintsCount(), 2);
                  EXPECT_EQ(Current()->GetHintsUseCount(), 1);
-                 // The bottle is the first object left; the sparkle plays over it.
+                 // The bottle is the first object left; the sparkle plays over it. Its particles' course
+                 // depends on the random numbers drawn before, so the probe counts what changed.
                  const misc::FloatVector bottle = layout.Point("attic/attic_room/bottle");
                  ASSERT_EQ(beforeHint.size(), frame.size());
-                 EXPECT_GT(Changed(beforeHint, frame, int(bottle.x) - 40, int(bottle.y) - 60, 80, 120), 50);
+                 int changed = 0;
+                 for (int y = int(bottle.y) - 60; y < int(bottle.y) + 60; ++y)
+                     for (int x = int(bottle.x) - 40; x < int(bottle.x) + 40; ++x)
+                         changed += (beforeHint[size_t(y) * 1024 + x] & 0xFFFFFFu) !=
+                                    (frame[size_t(y) * 1024 + x] & 0xFFFFFFu);
+                 EXPECT_GT(changed, 200);
              }},
             {"levels_after_first",
              [&](const std::vector<uint32_t>&)
@@ -223,6 +219,8 @@ protected:
         ASSERT_NE(Current(), nullptr);
         game::CProfile& profile = *Current();
         EXPECT_EQ(profile.GetName(), u"Tester");
+        EXPECT_EQ(profile.GetHintsCount(), 2);
+        EXPECT_EQ(profile.GetHintsUseCount(), 1);
         EXPECT_TRUE(profile.IsComicsStepAvailable("intro"));
         EXPECT_EQ(profile.GetLevelState(), game::CProfile::LevelStateTypeInGame);
         EXPECT_TRUE(profile.CheckSaveFileCRC());
@@ -316,10 +314,10 @@ protected:
                  gui::CWindow* end = ChildDialog(*Main());
                  ASSERT_NE(end, nullptr);
                  EXPECT_EQ(std::string(end->GetId().c_str()), "the_end");
-                 // Twelve objects and three hints left.
+                 // Twelve objects and two hints left.
                  auto* score = dynamic_cast<gui::CLabelWidget*>(end->GetWidget(StringA88("score")).get());
                  ASSERT_NE(score, nullptr);
-                 EXPECT_EQ(WideToUtf8(score->GetText()), "Well done! Your score is 1350.");
+                 EXPECT_EQ(WideToUtf8(score->GetText()), "Well done! Your score is 1300.");
              }},
             {"records",
              [&](const std::vector<uint32_t>& frame)
@@ -327,6 +325,9 @@ protected:
                  gui::CWindow* records = ChildDialog(*Main());
                  ASSERT_NE(records, nullptr);
                  EXPECT_EQ(std::string(records->GetId().c_str()), "records");
+                 EXPECT_EQ(game::CRecordTable::Instance().GetLastRecordPos(), 1);
+                 // "Tester" in the first place, marked.
+                 ExpectGoldenProbe(frame, "demo_replay_records_first", 262 + 50, 104 + 104, 400, 34);
              }},
             {"levels_after_second",
              [&](const std::vector<uint32_t>&)
