@@ -131,10 +131,13 @@ protected:
                  EXPECT_EQ(ChildDialog(*Main()), nullptr);
                  const float music = game::CGameOptions::Instance().GetMusicVolume();
                  EXPECT_NE(music, musicBefore);
+                 // The profile's options in "options.xml" hold the new music volume.
                  core::CSettings saved;
                  ASSERT_TRUE(saved.LoadXmlDirect(savesFolder + u"/options.xml"));
-                 const std::string text = ReadWholeFile(WideToUtf8(savesFolder) + "/options.xml");
-                 EXPECT_NE(text.find(std::to_string(int(music))), std::string::npos) << text;
+                 const core::CSettingsGroup* option =
+                     saved.GetChildByAttributeRef(StringA88("option"), StringA88("id"), "music_volume", true);
+                 ASSERT_NE(option, nullptr);
+                 EXPECT_NEAR(option->GetFloat(StringA88("value")), music, 0.001); // written to 3 decimals
              }},
             {"intro_playing",
              [&](const std::vector<uint32_t>& frame)
@@ -318,6 +321,11 @@ protected:
                  auto* score = dynamic_cast<gui::CLabelWidget*>(end->GetWidget(StringA88("score")).get());
                  ASSERT_NE(score, nullptr);
                  EXPECT_EQ(WideToUtf8(score->GetText()), "Well done! Your score is 1300.");
+                 // The drawer's letter went into the box with the four others.
+                 EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "5");
+                 EXPECT_EQ(EvalIn("qe_level", "tostring(quest.scene.FindObjectById('letter', true, true)"
+                                              ".GetUserData())"),
+                           "found 5");
              }},
             {"records",
              [&](const std::vector<uint32_t>& frame)
