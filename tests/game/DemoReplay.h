@@ -63,7 +63,8 @@ public:
             return corner + misc::FloatVector(size.x * std::strtof(suffix.c_str() + 1, nullptr), size.y / 2);
         if (suffix.size() > 1 && suffix[0] == '#')
         {
-            const int cells = GuiNode(parts)->GetInt(StringA88("visible_cells_count"));
+            const core::CSettingsGroup* box = GuiNode(parts);
+            const int cells = box ? box->GetInt(StringA88("visible_cells_count")) : 0;
             const float cell = cells > 0 ? size.x / cells : size.x;
             return corner + misc::FloatVector(cell * (std::atoi(suffix.c_str() + 1) - 0.5f), size.y / 2);
         }

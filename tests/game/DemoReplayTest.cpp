@@ -25,15 +25,14 @@ namespace
 
 namespace fs = std::filesystem;
 
-std::string MainId()
-{
-    auto* window = dynamic_cast<gui::CWindow*>(core::CApplication::Instance()->GetMainWindow().get());
-    return window ? window->GetId().c_str() : "";
-}
-
 gui::CWindow* Main()
 {
     return dynamic_cast<gui::CWindow*>(core::CApplication::Instance()->GetMainWindow().get());
+}
+
+std::string MainId()
+{
+    return Main() ? Main()->GetId().c_str() : "";
 }
 
 game::CProfile* Current()
@@ -358,13 +357,13 @@ protected:
     std::u16string savesFolder;
 };
 
-// No Lua error and no binding report in the log of a run.
+// No Lua error and no binding report (nothing at all on the Lua channel) in the log of a run.
 void ExpectNoLuaReports(const LogCapture& log)
 {
     for (const std::string& line : log.Lines())
     {
         EXPECT_EQ(line.find("Lua Error"), std::string::npos) << line;
-        EXPECT_EQ(line.find("[lua][3]"), std::string::npos) << line;
+        EXPECT_EQ(line.find("[lua]"), std::string::npos) << line;
     }
 }
 
