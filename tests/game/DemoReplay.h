@@ -280,7 +280,7 @@ inline bool PlayDemoReplayList(const std::string& name, const DemoLayout& layout
     const DemoReplayList list = ReadDemoReplayList(name, layout);
     for (const auto& check : list.checks)
         EXPECT_TRUE(checks.count(check.second)) << name << ": no check " << check.second;
-    const std::string file = "replay_" + name;
+    const std::string file = std::filesystem::path(name).stem().string() + ".replay";
     {
         const std::vector<uint8_t> bytes = replay::EncodeReplay(list.events);
         std::ofstream(file, std::ios::binary)
