@@ -21,8 +21,10 @@ function(ko_library name folder)
 endfunction()
 
 # ko_test(name folder LIBS targets...): tests/<folder>/*.cpp as one GoogleTest executable.
+# SHARDS: "suffix=gtest filter" entries, each run as a test of its own (name_suffix) beside the rest, so
+# the long suites run in parallel.
 function(ko_test name folder)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;SHARDS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
     if(NOT sources)
         return()
@@ -30,9 +32,23 @@ function(ko_test name folder)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} ko_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "KO_TEST_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+    set(environment "KO_TEST_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+    set(rest "")
+    foreach(shard ${ARG_SHARDS})
+        string(REPLACE "=" ";" parts "${shard}")
+        list(GET parts 0 suffix)
+        list(GET parts 1 filter)
+        add_test(NAME ${name}_${suffix} COMMAND ${name} --gtest_filter=${filter})
+        set_tests_properties(${name}_${suffix} PROPERTIES ENVIRONMENT "${environment}")
+        string(APPEND rest ":${filter}")
+    endforeach()
+    if(rest)
+        string(SUBSTRING "${rest}" 1 -1 rest)
+        add_test(NAME ${name} COMMAND ${name} --gtest_filter=-${rest})
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 
 # Copies the bundled demo game beside the executable, since the game runs from its own folder. A target
