@@ -365,7 +365,7 @@ function quest.StartLevel(window, level, id, settings, text1, text2, continue)
     return result
 end
 
--- The program or the menu closes the level: its state goes into the save.
+-- The program or the menu closes the level: its state goes into the save and its ambient sounds stop.
 function quest.OnClose()
     if quest.level then quest.Save() end
     StopAmbientSounds()
