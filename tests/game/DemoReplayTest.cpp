@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 using namespace ko;
@@ -243,6 +244,44 @@ protected:
         }
     }
 
+    // The first run's level save altered on disk: Continue starts the level again with a notice. The data
+    // is kept aside meanwhile and put back afterwards.
+    void PlayContinueOnAnAlteredSave()
+    {
+        const fs::path data = fs::path(folder.Path()) / "data", kept = fs::path(folder.Path()) / "data_kept";
+        fs::copy(data, kept, fs::copy_options::recursive);
+        ReloadProfiles();
+        ASSERT_NE(Current(), nullptr);
+        const std::string save = WideToUtf8(Current()->GetSaveFileName());
+        std::string text = ReadWholeFile(save);
+        const size_t found = text.find("found 1");
+        ASSERT_NE(found, std::string::npos);
+        text.replace(found, 7, "found 9");
+        std::ofstream(save, std::ios::binary) << text;
+        Reset();
+
+        const DemoLayout layout(DemoFolder());
+        const std::map<std::string, DemoCheck> checks{
+            {"restart_notice",
+             [&](const std::vector<uint32_t>&)
+             {
+                 EXPECT_EQ(MainId(), "game");
+                 gui::CWindow* notice = ChildDialog(*Main());
+                 ASSERT_NE(notice, nullptr);
+                 EXPECT_EQ(std::string(notice->GetId().c_str()), "notice");
+                 auto* label = dynamic_cast<gui::CLabelWidget*>(notice->GetWidget(StringA88("text")).get());
+                 ASSERT_NE(label, nullptr);
+                 EXPECT_EQ(WideToUtf8(label->GetText()),
+                           "The saved level could not be read, so it starts again.");
+                 EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0");
+             }},
+        };
+        EXPECT_TRUE(PlayDemoReplayList("demo_replay_altered_save.txt", layout, clock, platform, checks))
+            << "the run on the altered save did not quit";
+        fs::remove_all(data);
+        fs::rename(kept, data);
+    }
+
     // The second replay, after a restart, and the checks on what it left.
     void PlaySecondReplay()
     {
@@ -378,7 +417,8 @@ TEST_F(DemoReplayTest, BothReplaysOnLooseFiles)
     ExpectNoLuaReports(log);
 }
 
-// The same on a "game.pack" made by the pack builder after the game's dumps run, with no loose files.
+// The same on a "game.pack" made by the pack builder after the game's dumps run, with no loose files; between
+// them a level save altered on disk is refused with a notice.
 TEST_F(DemoReplayTest, BothReplaysOnAGamePack)
 {
     // The dumps run's log counts too.
@@ -388,6 +428,9 @@ TEST_F(DemoReplayTest, BothReplaysOnAGamePack)
         EXPECT_FALSE(fs::exists(fs::path(folder.Path()) / entry.path().filename()))
             << entry.path().filename();
     PlayFirstReplay();
+    Reset();
+    // Between the two, a run on the first one's data with its level save altered.
+    PlayContinueOnAnAlteredSave();
     Reset();
     PlaySecondReplay();
     ExpectNoLuaReports(log);
