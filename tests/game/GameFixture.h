@@ -113,7 +113,7 @@ protected:
         qe::CEffectsList::ResetForTests();
         qe::CLuaThreadManager::ResetForTests();
         qe::CQuestData::ResetForTests();
-        // Last: textures, clips and the quest's data may still point into the pack's bytes.
+        // Last, as at exit: the others may still point into the pack's mapped data (the textures' frames).
         core::CGamePack::ResetForTests();
     }
 

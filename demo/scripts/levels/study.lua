@@ -6,7 +6,6 @@ study = {}
 local O = qe.CBaseSceneObject
 
 function study.OnStart()
-    game.g_BackgroundSounds.Instance().Init()
     quest.AddAmbientSound('wind', 0, -1, -1, true, 'study_room', 0.3)
     quest.on_all_found = function() quest.Tell("OnLevelDone('study')") end
 end

@@ -81,6 +81,8 @@ public:
         }
         virtual bool ProcessChar(Context& context, const CharRecord& c) { return true; }
         virtual bool End(Context& context) { return true; }
+        // A module that answers from lines alone lets the walk skip placing each character.
+        virtual bool WantsChars() const { return true; }
     };
     class WalkModuleNormalRender;
     class WalkModuleSelectionRender;

@@ -32,6 +32,8 @@ int Advance(const CTextRender::CharRecord& c)
 bool CTextRender::WalkModuleNormalRender::Begin(Context& context)
 {
     m_Vertices.clear();
+    // Six vertices per unit at most: the walk then appends without growing the buffer.
+    m_Vertices.reserve(size_t(context.length) * 6);
     const Color& top = context.state->GetColor();
     const Color& fontColor = context.font->GetColor();
     m_NormalColor = (context.textColor * top * fontColor).ToARGB();
@@ -64,15 +66,16 @@ bool CTextRender::WalkModuleNormalRender::ProcessChar(Context& context, const Ch
     const bool selected = c.index >= context.selectionFirst && c.index <= context.selectionLast;
     const uint32_t color = selected ? m_SelectedColor : m_NormalColor;
     const UVRect& uv = g.uv;
-    const size_t at = m_Vertices.size();
-    m_Vertices.resize(at + 6);
-    Vertex* v = &m_Vertices[at];
-    v[0] = Vertex{x0, y0, 0.0f, 1.0f, color, 0u, uv.u1, uv.v1};
-    v[1] = Vertex{x1, y0, 0.0f, 1.0f, color, 0u, uv.u2, uv.v1};
-    v[2] = Vertex{x0, y1, 0.0f, 1.0f, color, 0u, uv.u1, uv.v2};
-    v[3] = v[2];
-    v[4] = v[1];
-    v[5] = Vertex{x1, y1, 0.0f, 1.0f, color, 0u, uv.u2, uv.v2};
+    const Vertex topLeft{x0, y0, 0.0f, 1.0f, color, 0u, uv.u1, uv.v1};
+    const Vertex topRight{x1, y0, 0.0f, 1.0f, color, 0u, uv.u2, uv.v1};
+    const Vertex bottomLeft{x0, y1, 0.0f, 1.0f, color, 0u, uv.u1, uv.v2};
+    const Vertex bottomRight{x1, y1, 0.0f, 1.0f, color, 0u, uv.u2, uv.v2};
+    m_Vertices.push_back(topLeft);
+    m_Vertices.push_back(topRight);
+    m_Vertices.push_back(bottomLeft);
+    m_Vertices.push_back(bottomLeft);
+    m_Vertices.push_back(topRight);
+    m_Vertices.push_back(bottomRight);
     return true;
 }
 

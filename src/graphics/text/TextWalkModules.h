@@ -90,6 +90,7 @@ class CTextRender::WalkModuleTextSizeCalculator : public WalkModule
 public:
     bool Begin(Context& context) override;
     bool LayoutLine(Context& context, int line, int64_t y, int64_t x, int64_t width) override;
+    bool WantsChars() const override { return false; }
 
     int64_t m_Width = 0;
     int64_t m_Height = 0;
@@ -99,12 +100,14 @@ class CTextRender::WalkModuleUnderlineRender : public WalkModule
 {
 public:
     bool LayoutLine(Context& context, int line, int64_t y, int64_t x, int64_t width) override;
+    bool WantsChars() const override { return false; }
 };
 
 class CTextRender::WalkModuleStrikethroughRender : public WalkModule
 {
 public:
     bool LayoutLine(Context& context, int line, int64_t y, int64_t x, int64_t width) override;
+    bool WantsChars() const override { return false; }
 };
 
 } // namespace ko::graphics

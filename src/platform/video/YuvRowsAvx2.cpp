@@ -1,6 +1,6 @@
 // The 256-bit row kernel: this file alone is built with -mavx2 and runs only where the processor has
-// it. Sixteen 16-bit lanes, 32 pixels a step; the loads put each 128-bit half's pixels where the
-// in-half packs and interleaves leave them in order, so no step crosses the halves after the loads.
+// it. Sixteen 16-bit lanes, 32 pixels a step: the low half takes pixels 0-15 and the high half 16-31,
+// as loaded, and each half's results go out by their own 128-bit stores, so no step crosses the halves.
 #include "platform/video/YuvRows.h"
 
 #if defined(__AVX2__)
@@ -42,20 +42,17 @@ struct Avx2
     static T UnpackLo8(T a, T b) { return _mm256_unpacklo_epi8(a, b); }
     static T UnpackHi8(T a, T b) { return _mm256_unpackhi_epi8(a, b); }
     static T PackUs(T a, T b) { return _mm256_packus_epi16(a, b); }
-    static void Store(uint32_t* p, T v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-    // Chroma pairs 0, 2, 4, 6 to the low half and 1, 3, 5, 7 to the high one.
+    // The halves hold pixels 0-15 and 16-31 of a step, in groups of four.
+    template <int N> static void Store(uint32_t* p, T v)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * N), _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 + 4 * N), _mm256_extracti128_si256(v, 1));
+    }
     static T LoadChroma(const uint8_t* p)
     {
-        const __m128i order = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
-        return _mm256_cvtepu8_epi16(
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), order));
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     }
-    // Pixels 0-3, 8-11, 16-19, 24-27 to the low half and 4-7, 12-15, 20-23, 28-31 to the high one.
-    static T LoadLuma(const uint8_t* p)
-    {
-        const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-        return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), order);
-    }
+    static T LoadLuma(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 };
 
 #include "platform/video/YuvRowsKernel.inl"

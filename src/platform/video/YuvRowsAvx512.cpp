@@ -50,7 +50,7 @@ struct Avx512
     static T UnpackLo8(T a, T b) { return _mm512_unpacklo_epi8(a, b); }
     static T UnpackHi8(T a, T b) { return _mm512_unpackhi_epi8(a, b); }
     static T PackUs(T a, T b) { return _mm512_packus_epi16(a, b); }
-    static void Store(uint32_t* p, T v) { _mm512_storeu_si512(p, v); }
+    template <int N> static void Store(uint32_t* p, T v) { _mm512_storeu_si512(p + 16 * N, v); }
     // Chroma pairs j, 4 + j, 8 + j, 12 + j to quarter j.
     static T LoadChroma(const uint8_t* p)
     {

@@ -101,9 +101,9 @@ template <class V> struct SingleV
     typename V::T integer, fraction, scale, offset, bias;
 };
 
-// The kernel's constants, made once per call. The optimiser is kept from seeing their values, so that
-// under register pressure the loop reads them from memory (an operand of the instruction) rather than
-// rebuilding each in three instructions.
+// The kernel's constants. The optimiser is kept from seeing their values, so that under register
+// pressure the loop reads them from memory (an operand of the instruction) rather than rebuilding each
+// in three instructions.
 template <class V> struct Constants
 {
     typename V::T lumaW, ceilAdd, ceilScale, c15, c16, c128, c235, c255, ones, lumaW512, alphaScale, low13,
@@ -146,6 +146,18 @@ template <class V> void MakeConstants(Constants<V>& k)
     k.cbGreen = MakeCoefficient<V>(kCbGreen16);
     k.crGreen = MakeCoefficient<V>(kCrGreen16);
     __asm__("" : "+m"(k));
+}
+
+// Made on the first call rather than on each pair of rows.
+template <class V> const Constants<V>& TheConstants()
+{
+    static const Constants<V> constants = []
+    {
+        Constants<V> k;
+        MakeConstants<V>(k);
+        return k;
+    }();
+    return constants;
 }
 
 // A chroma sample less 128, times 8, and -1 where negative.
@@ -258,7 +270,8 @@ template <class V> KO_YUV_INLINE typename V::T Alpha(const Constants<V>& k, type
 // One row's step: 2 x V::kLanes16 pixels, loaded as bytes and split into the even pixels (low bytes)
 // and the odd ones (high bytes), so that lane i of either takes the terms of chroma lane i as they are.
 // Each channel's even and odd results pack into bytes in that order; the interleaves then put the
-// pixels back in order, each group of four in the lanes LoadLuma took it from.
+// pixels back in order: the group of four pixels each 128-bit part of the vector took from the loaded
+// bytes, the Nth of its four groups going out by Store<N>.
 template <class V, bool WithAlpha>
 KO_YUV_INLINE void Row(const Constants<V>& k, const ChromaTerms<V>& c, const uint8_t* y, const uint8_t* a,
                        uint32_t* out)
@@ -280,11 +293,10 @@ KO_YUV_INLINE void Row(const Constants<V>& k, const ChromaTerms<V>& c, const uin
     const T raEven = V::UnpackLo8(r, alpha), raOdd = V::UnpackHi8(r, alpha);
     const T even0 = V::UnpackLo16(bgEven, raEven), even1 = V::UnpackHi16(bgEven, raEven);
     const T odd0 = V::UnpackLo16(bgOdd, raOdd), odd1 = V::UnpackHi16(bgOdd, raOdd);
-    constexpr int quarter = V::kLanes16 / 2;
-    V::Store(out, V::UnpackLo32(even0, odd0));
-    V::Store(out + quarter, V::UnpackHi32(even0, odd0));
-    V::Store(out + 2 * quarter, V::UnpackLo32(even1, odd1));
-    V::Store(out + 3 * quarter, V::UnpackHi32(even1, odd1));
+    V::template Store<0>(out, V::UnpackLo32(even0, odd0));
+    V::template Store<1>(out, V::UnpackHi32(even0, odd0));
+    V::template Store<2>(out, V::UnpackLo32(even1, odd1));
+    V::template Store<3>(out, V::UnpackHi32(even1, odd1));
 }
 
 // The rows in steps of 2 x V::kLanes16 pixels sharing V::kLanes16 chroma samples.
@@ -293,8 +305,7 @@ template <class V, bool Two, bool WithAlpha> KO_YUV_TARGET int Run(const Rows& r
     constexpr int step = 2 * V::kLanes16;
     // Local copies: the stores could otherwise alias the row pointers and force reloads each step.
     const Rows r = rows;
-    Constants<V> k;
-    MakeConstants<V>(k);
+    const Constants<V>& k = TheConstants<V>();
     int x = 0;
     for (; x + step <= r.width; x += step)
     {

@@ -41,7 +41,10 @@ struct Sse2
     static T UnpackLo8(T a, T b) { return _mm_unpacklo_epi8(a, b); }
     static T UnpackHi8(T a, T b) { return _mm_unpackhi_epi8(a, b); }
     static T PackUs(T a, T b) { return _mm_packus_epi16(a, b); }
-    static void Store(uint32_t* p, T v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    template <int N> static void Store(uint32_t* p, T v)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * N), v);
+    }
     static T LoadChroma(const uint8_t* p)
     {
         return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
