@@ -41,6 +41,23 @@ game::CProfile* Current()
     return game::CProfileManager::Instance().GetCurrentProfile();
 }
 
+// The dialog open over the main window, when the two have those ids.
+gui::CWindow* Dialog(const char* main, const char* dialog)
+{
+    EXPECT_EQ(MainId(), main);
+    gui::CWindow* window = Main() ? ChildDialog(*Main()) : nullptr;
+    EXPECT_EQ(window ? std::string(window->GetId().c_str()) : "", dialog);
+    return window && window->GetId() == StringA88(dialog) ? window : nullptr;
+}
+
+// The text of the window's label.
+std::string LabelText(gui::CWindow& window, const char* id)
+{
+    auto* label = dynamic_cast<gui::CLabelWidget*>(window.GetWidget(StringA88(id)).get());
+    EXPECT_NE(label, nullptr) << id;
+    return label ? WideToUtf8(label->GetText()) : "";
+}
+
 // The lines of the open levels dialog.
 std::vector<std::string> LevelLines()
 {
@@ -265,13 +282,9 @@ protected:
             {"restart_notice",
              [&](const std::vector<uint32_t>&)
              {
-                 EXPECT_EQ(MainId(), "game");
-                 gui::CWindow* notice = ChildDialog(*Main());
+                 gui::CWindow* notice = Dialog("game", "notice");
                  ASSERT_NE(notice, nullptr);
-                 EXPECT_EQ(std::string(notice->GetId().c_str()), "notice");
-                 auto* label = dynamic_cast<gui::CLabelWidget*>(notice->GetWidget(StringA88("text")).get());
-                 ASSERT_NE(label, nullptr);
-                 EXPECT_EQ(WideToUtf8(label->GetText()),
+                 EXPECT_EQ(LabelText(*notice, "text"),
                            "The saved level could not be read, so it starts again.");
                  EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0");
              }},
@@ -329,9 +342,8 @@ protected:
             {"dials_set",
              [&](const std::vector<uint32_t>& frame)
              {
-                 gui::CWindow* lock = Main() ? ChildDialog(*Main()) : nullptr;
+                 gui::CWindow* lock = Dialog("game", "drawer_lock");
                  ASSERT_NE(lock, nullptr);
-                 EXPECT_EQ(std::string(lock->GetId().c_str()), "drawer_lock");
                  dials =
                      dynamic_cast<kominigames::CMiniGameWidget*>(lock->GetWidget(StringA88("dials")).get());
                  ASSERT_NE(dials, nullptr);
@@ -351,14 +363,10 @@ protected:
             {"the_end",
              [&](const std::vector<uint32_t>& frame)
              {
-                 EXPECT_EQ(MainId(), "menu");
-                 gui::CWindow* end = ChildDialog(*Main());
+                 gui::CWindow* end = Dialog("menu", "the_end");
                  ASSERT_NE(end, nullptr);
-                 EXPECT_EQ(std::string(end->GetId().c_str()), "the_end");
                  // Twelve objects and two hints left.
-                 auto* score = dynamic_cast<gui::CLabelWidget*>(end->GetWidget(StringA88("score")).get());
-                 ASSERT_NE(score, nullptr);
-                 EXPECT_EQ(WideToUtf8(score->GetText()), "Well done! Your score is 1300.");
+                 EXPECT_EQ(LabelText(*end, "score"), "Well done! Your score is 1300.");
                  // The drawer's letter went into the box with the four others.
                  EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "5");
                  EXPECT_EQ(EvalIn("qe_level", "tostring(quest.scene.FindObjectById('letter', true, true)"
@@ -368,9 +376,7 @@ protected:
             {"records",
              [&](const std::vector<uint32_t>& frame)
              {
-                 gui::CWindow* records = ChildDialog(*Main());
-                 ASSERT_NE(records, nullptr);
-                 EXPECT_EQ(std::string(records->GetId().c_str()), "records");
+                 ASSERT_NE(Dialog("menu", "records"), nullptr);
                  EXPECT_EQ(game::CRecordTable::Instance().GetLastRecordPos(), 1);
                  // "Tester" in the first place, marked.
                  ExpectGoldenProbe(frame, "demo_replay_records_first", 262 + 50, 104 + 104, 400, 34);
