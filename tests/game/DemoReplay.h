@@ -269,18 +269,16 @@ inline DemoReplayList ReadDemoReplayList(const std::string& name, const DemoLayo
 // A check the list names, run at its time with the frame drawn then.
 using DemoCheck = std::function<void(const std::vector<uint32_t>& frame)>;
 
-// Plays a list through a new game::CApp in the current folder, as the command line "playback FILE" asks
-// (the demo runs with debug 2): the loading window, then frames of 20 ms on the manual clock, each frame
-// drawn only where a check looks at it. Returns whether the game quit before the cap: the list's last
-// time and then some seconds.
-inline bool PlayDemoReplayList(const std::string& name, const DemoLayout& layout, ManualClock& clock,
-                               platform::CHeadlessShellPlatform*& platform,
-                               const std::map<std::string, DemoCheck>& checks)
+// Plays the list's events through a new game::CApp in the current folder, as the command line "playback
+// FILE" asks (the demo runs with debug 2): the loading window, then frames of 20 ms on the manual clock,
+// each frame drawn only where a check looks at it. Returns whether the game quit before the cap: the
+// list's last time and then some seconds.
+inline bool PlayDemoReplay(const std::string& file, const DemoReplayList& list, ManualClock& clock,
+                           platform::CHeadlessShellPlatform*& platform,
+                           const std::map<std::string, DemoCheck>& checks)
 {
-    const DemoReplayList list = ReadDemoReplayList(name, layout);
     for (const auto& check : list.checks)
-        EXPECT_TRUE(checks.count(check.second)) << name << ": no check " << check.second;
-    const std::string file = std::filesystem::path(name).stem().string() + ".replay";
+        EXPECT_TRUE(checks.count(check.second)) << file << ": no check " << check.second;
     {
         const std::vector<uint8_t> bytes = replay::EncodeReplay(list.events);
         std::ofstream(file, std::ios::binary)
@@ -335,18 +333,27 @@ inline bool PlayDemoReplayList(const std::string& name, const DemoLayout& layout
         bool drawn = false;
         for (; nextCheck < list.checks.size() && list.checks[nextCheck].first < now - start; ++nextCheck)
         {
-            SCOPED_TRACE(name + ": check " + list.checks[nextCheck].second);
+            SCOPED_TRACE(file + ": check " + list.checks[nextCheck].second);
             if (!drawn) app.Render();
             drawn = true;
             const auto check = checks.find(list.checks[nextCheck].second);
             if (check != checks.end()) check->second(sink->GetFrame());
         }
     }
-    EXPECT_GE(started, 0) << name << ": the replay never started";
-    EXPECT_EQ(nextCheck, list.checks.size()) << name << ": checks left when the game ended";
+    EXPECT_GE(started, 0) << file << ": the replay never started";
+    EXPECT_EQ(nextCheck, list.checks.size()) << file << ": checks left when the game ended";
     const bool quit = shell->HasQuit();
     app.DoShutdown();
     return quit;
+}
+
+// The same for a list of tests/fixtures/game, written as "<list>.replay".
+inline bool PlayDemoReplayList(const std::string& name, const DemoLayout& layout, ManualClock& clock,
+                               platform::CHeadlessShellPlatform*& platform,
+                               const std::map<std::string, DemoCheck>& checks)
+{
+    return PlayDemoReplay(std::filesystem::path(name).stem().string() + ".replay",
+                          ReadDemoReplayList(name, layout), clock, platform, checks);
 }
 
 } // namespace ko::test

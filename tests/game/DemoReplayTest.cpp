@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 using namespace ko;
@@ -38,6 +39,23 @@ std::string MainId()
 game::CProfile* Current()
 {
     return game::CProfileManager::Instance().GetCurrentProfile();
+}
+
+// The dialog open over the main window, when the two have those ids.
+gui::CWindow* Dialog(const char* main, const char* dialog)
+{
+    EXPECT_EQ(MainId(), main);
+    gui::CWindow* window = Main() ? ChildDialog(*Main()) : nullptr;
+    EXPECT_EQ(window ? std::string(window->GetId().c_str()) : "", dialog);
+    return window && window->GetId() == StringA88(dialog) ? window : nullptr;
+}
+
+// The text of the window's label.
+std::string LabelText(gui::CWindow& window, const char* id)
+{
+    auto* label = dynamic_cast<gui::CLabelWidget*>(window.GetWidget(StringA88(id)).get());
+    EXPECT_NE(label, nullptr) << id;
+    return label ? WideToUtf8(label->GetText()) : "";
 }
 
 // The lines of the open levels dialog.
@@ -243,6 +261,40 @@ protected:
         }
     }
 
+    // The first run's level save altered on disk: Continue starts the level again with a notice. The data
+    // is kept aside meanwhile and put back afterwards.
+    void PlayContinueOnAnAlteredSave()
+    {
+        const fs::path data = fs::path(folder.Path()) / "data", kept = fs::path(folder.Path()) / "data_kept";
+        fs::copy(data, kept, fs::copy_options::recursive);
+        ReloadProfiles();
+        ASSERT_NE(Current(), nullptr);
+        const std::string save = WideToUtf8(Current()->GetSaveFileName());
+        std::string text = ReadWholeFile(save);
+        const size_t found = text.find("found 1");
+        ASSERT_NE(found, std::string::npos);
+        text.replace(found, 7, "found 9");
+        std::ofstream(save, std::ios::binary) << text;
+        Reset();
+
+        const DemoLayout layout(DemoFolder());
+        const std::map<std::string, DemoCheck> checks{
+            {"restart_notice",
+             [&](const std::vector<uint32_t>&)
+             {
+                 gui::CWindow* notice = Dialog("game", "notice");
+                 ASSERT_NE(notice, nullptr);
+                 EXPECT_EQ(LabelText(*notice, "text"),
+                           "The saved level could not be read, so it starts again.");
+                 EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0");
+             }},
+        };
+        EXPECT_TRUE(PlayDemoReplayList("demo_replay_altered_save.txt", layout, clock, platform, checks))
+            << "the run on the altered save did not quit";
+        fs::remove_all(data);
+        fs::rename(kept, data);
+    }
+
     // The second replay, after a restart, and the checks on what it left.
     void PlaySecondReplay()
     {
@@ -290,9 +342,8 @@ protected:
             {"dials_set",
              [&](const std::vector<uint32_t>& frame)
              {
-                 gui::CWindow* lock = Main() ? ChildDialog(*Main()) : nullptr;
+                 gui::CWindow* lock = Dialog("game", "drawer_lock");
                  ASSERT_NE(lock, nullptr);
-                 EXPECT_EQ(std::string(lock->GetId().c_str()), "drawer_lock");
                  dials =
                      dynamic_cast<kominigames::CMiniGameWidget*>(lock->GetWidget(StringA88("dials")).get());
                  ASSERT_NE(dials, nullptr);
@@ -312,14 +363,10 @@ protected:
             {"the_end",
              [&](const std::vector<uint32_t>& frame)
              {
-                 EXPECT_EQ(MainId(), "menu");
-                 gui::CWindow* end = ChildDialog(*Main());
+                 gui::CWindow* end = Dialog("menu", "the_end");
                  ASSERT_NE(end, nullptr);
-                 EXPECT_EQ(std::string(end->GetId().c_str()), "the_end");
                  // Twelve objects and two hints left.
-                 auto* score = dynamic_cast<gui::CLabelWidget*>(end->GetWidget(StringA88("score")).get());
-                 ASSERT_NE(score, nullptr);
-                 EXPECT_EQ(WideToUtf8(score->GetText()), "Well done! Your score is 1300.");
+                 EXPECT_EQ(LabelText(*end, "score"), "Well done! Your score is 1300.");
                  // The drawer's letter went into the box with the four others.
                  EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "5");
                  EXPECT_EQ(EvalIn("qe_level", "tostring(quest.scene.FindObjectById('letter', true, true)"
@@ -329,9 +376,7 @@ protected:
             {"records",
              [&](const std::vector<uint32_t>& frame)
              {
-                 gui::CWindow* records = ChildDialog(*Main());
-                 ASSERT_NE(records, nullptr);
-                 EXPECT_EQ(std::string(records->GetId().c_str()), "records");
+                 ASSERT_NE(Dialog("menu", "records"), nullptr);
                  EXPECT_EQ(game::CRecordTable::Instance().GetLastRecordPos(), 1);
                  // "Tester" in the first place, marked.
                  ExpectGoldenProbe(frame, "demo_replay_records_first", 262 + 50, 104 + 104, 400, 34);
@@ -378,7 +423,8 @@ TEST_F(DemoReplayTest, BothReplaysOnLooseFiles)
     ExpectNoLuaReports(log);
 }
 
-// The same on a "game.pack" made by the pack builder after the game's dumps run, with no loose files.
+// The same on a "game.pack" made by the pack builder after the game's dumps run, with no loose files; between
+// them a level save altered on disk is refused with a notice.
 TEST_F(DemoReplayTest, BothReplaysOnAGamePack)
 {
     // The dumps run's log counts too.
@@ -388,6 +434,9 @@ TEST_F(DemoReplayTest, BothReplaysOnAGamePack)
         EXPECT_FALSE(fs::exists(fs::path(folder.Path()) / entry.path().filename()))
             << entry.path().filename();
     PlayFirstReplay();
+    Reset();
+    // Between the two, a run on the first one's data with its level save altered.
+    PlayContinueOnAnAlteredSave();
     Reset();
     PlaySecondReplay();
     ExpectNoLuaReports(log);
