@@ -243,6 +243,51 @@ TEST_P(RowKernelsTest, RandomRowsOfEveryLengthKeepTheBytesAroundThem)
 
 // Whole 1:1 rectangles: every width up to 20 on rows of a wider pitch, each output, white and coloured;
 // the pixels between the rows stay as they were.
+// Rows made of runs of clear, opaque and mixed texels, each 1 to 24 long, so that runs of whole clear or
+// opaque groups start and end at every place in a group and a row: the rows and rectangles that skip or
+// copy such groups give the same bytes as the rule.
+TEST_P(RowKernelsTest, RunsOfClearAndOpaqueTexelsMatchTheRule)
+{
+    Random random{31};
+    constexpr int kWidth = 61, kRows = 2;
+    for (int round = 0; round < 300; ++round)
+    {
+        std::vector<uint32_t> src(kWidth * kRows), dst(kWidth * kRows);
+        for (size_t i = 0; i < src.size();)
+        {
+            const uint32_t kind = random.Next() % 3, length = 1 + random.Next() % 24;
+            for (uint32_t k = 0; k < length && i < src.size(); ++k, ++i)
+            {
+                const uint32_t p = random.Next();
+                src[i] = kind == 0 ? p & 0x00FFFFFFu : kind == 1 ? p | 0xFF000000u : p;
+            }
+        }
+        const uint32_t force = round % 2 ? 0xFF000000u : 0u;
+        for (uint32_t& p : dst) p = random.Next() | force;
+        const uint32_t tint = random.Next();
+        const uint32_t color = round % 3 == 0 ? 0xFFFFFFFFu : round % 3 == 1 ? tint | 0xFF000000u : tint;
+        for (StepOutput output : {StepOutput::Normal, StepOutput::Additive})
+        {
+            const Factor dstFactor = output == StepOutput::Normal ? Factor::InvSrcAlpha : Factor::One;
+            std::vector<uint32_t> row = dst, rect = dst;
+            (output == StepOutput::Normal ? K().blendNormal : K().blendAdditive)(row.data(), src.data(), kWidth,
+                                                                                force);
+            K().copyRect(rect.data(), kWidth, src.data(), kWidth, kWidth, kRows, color, output, force);
+            for (size_t i = 0; i < src.size(); ++i)
+            {
+                if (i < size_t(kWidth))
+                {
+                    ASSERT_EQ(row[i], BlendPixel(src[i], dst[i], Factor::SrcAlpha, dstFactor, force == 0))
+                        << K().name << " round " << round << " at " << i;
+                }
+                ASSERT_EQ(rect[i],
+                          BlendPixel(Modulate(src[i], color), dst[i], Factor::SrcAlpha, dstFactor, force == 0))
+                    << K().name << " round " << round << " at " << i;
+            }
+        }
+    }
+}
+
 TEST_P(RowKernelsTest, RectanglesMatchTheRowRulesAndKeepThePixelsBetweenRows)
 {
     Random random{77};

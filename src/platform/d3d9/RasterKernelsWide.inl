@@ -163,6 +163,24 @@ KO_RASTER_INLINE void PutTail(uint32_t* dst, Vec<V> src, const Output<V>& out, t
     V::StoreTail(dst, tail, Put<V>(kMode, src, reads ? V::LoadTail(dst, tail) : V::Zero(), out));
 }
 
+// The groups from index i (counted up to zero, see PutGroups) for as long as they are all clear or all
+// opaque; returns the index of the first mixed group, or 0 at the end of the row.
+template <class V, StepOutput kMode, bool kModulate>
+KO_RASTER_INLINE std::ptrdiff_t PutUniformRun(uint32_t* dstEnd, const uint32_t* srcEnd, std::ptrdiff_t i,
+                                              Vec<V> c16)
+{
+    for (; i < 0; i += V::kPixels)
+    {
+        Vec<V> s = V::Load(srcEnd + i);
+        if (kModulate) s = ModulatePixels<V>(s, c16);
+        const Shortcut shortcut = Shortcuts<V>(kMode, s);
+        if (shortcut == Shortcut::None) break;
+        // Opaque pixels carry the alpha force would set.
+        if (shortcut == Shortcut::Replace) V::Store(dstEnd + i, s);
+    }
+    return i;
+}
+
 // The whole groups of a row that ends at dstEnd and srcEnd and starts whole pixels before (a multiple of
 // kPixels), modulated by c16 when kModulate. Where a group may be uniform (V::MayBeUniform on its first
 // texel), the groups from there on go by the alpha test alone until one is mixed: runs of clear or opaque
@@ -172,29 +190,28 @@ KO_RASTER_INLINE void PutGroups(uint32_t* dstEnd, const uint32_t* srcEnd, std::p
                                 const Output<V>& out, Vec<V> c16)
 {
     constexpr bool reads = kMode == StepOutput::Normal || kMode == StepOutput::Additive;
-    const auto load = [&](std::ptrdiff_t at)
+    const auto put = [&](std::ptrdiff_t at)
     {
         Vec<V> s = V::Load(srcEnd + at);
-        return kModulate ? ModulatePixels<V>(s, c16) : s;
+        if (kModulate) s = ModulatePixels<V>(s, c16);
+        V::Store(dstEnd + at, Put<V>(kMode, s, reads ? V::Load(dstEnd + at) : V::Zero(), out));
     };
     // Counted up to zero from the end: one index steps both rows.
-    for (std::ptrdiff_t i = -whole; i < 0; i += V::kPixels)
+    std::ptrdiff_t i = -whole;
+    while (i < 0)
     {
-        Vec<V> s = load(i);
         // Modulated alphas may be uniform where the texels' are not.
-        if (reads && __builtin_expect(kModulate || V::MayBeUniform(srcEnd + i), 0))
+        for (; i < 0; i += V::kPixels)
         {
-            Shortcut shortcut;
-            while (__builtin_expect((shortcut = Shortcuts<V>(kMode, s)) != Shortcut::None, 1))
-            {
-                // Opaque pixels carry the alpha force would set.
-                if (shortcut == Shortcut::Replace) V::Store(dstEnd + i, s);
-                i += V::kPixels;
-                if (i >= 0) return;
-                s = load(i);
-            }
+            if (reads && __builtin_expect(kModulate || V::MayBeUniform(srcEnd + i), 0)) break;
+            put(i);
         }
-        V::Store(dstEnd + i, Put<V>(kMode, s, reads ? V::Load(dstEnd + i) : V::Zero(), out));
+        if (i >= 0) return;
+        // The mixed group that ends a run is put without a second look.
+        i = PutUniformRun<V, kMode, kModulate>(dstEnd, srcEnd, i, c16);
+        if (i >= 0) return;
+        put(i);
+        i += V::kPixels;
     }
 }
 
