@@ -834,6 +834,9 @@ void PrefetchQuadRows(const Target& target, const AxisQuad& q)
         __builtin_prefetch(first, 1);
         __builtin_prefetch(first + (xEnd - xBegin) - 1, 1);
     }
+    // The compiler counts prefetches as no effect at all and would drop every call of a function that
+    // does nothing else: this empty statement is an effect it keeps.
+    __asm__ volatile("");
 }
 
 // prefetched: the quad's target rows were asked for already.

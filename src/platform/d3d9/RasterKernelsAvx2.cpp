@@ -67,18 +67,8 @@ struct Avx2
                : AllEqual32(alpha, alphaMask) ? Shortcut::Replace
                                               : Shortcut::None;
     }
-    // (alpha, 255 - alpha) pairs: pixels 0, 1 of each 128-bit lane (lo) and 2, 3 (hi).
-    struct Weights
-    {
-        T lo, hi;
-    };
-    static Weights WeightsOf(T s)
-    {
-        const T alphaLo = Repeat(_mm_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7));
-        const T alphaHi = Repeat(_mm_setr_epi8(11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15));
-        const T invert = Set16(short(0xFF00));
-        return {Xor(Shuffle8(s, alphaLo), invert), Xor(Shuffle8(s, alphaHi), invert)};
-    }
+    // Every group takes the test here: it costs little beside the blend of eight pixels.
+    static bool MayBeUniform(const uint32_t*) { return true; }
     // The multiply-adds of pixels 0, 1 | 4, 5 (lo) and 2, 3 | 6, 7 (hi), put in order.
     static void StoreSums(int16_t* p, T lo, T hi)
     {

@@ -126,13 +126,12 @@ struct Ssse3
     KO_BOTH(UnpackLo8, _mm_unpacklo_epi8)
     KO_BOTH(UnpackHi8, _mm_unpackhi_epi8)
     KO_BOTH(Shuffle8, _mm_shuffle_epi8)
-    // The eight alphas, twice: bytes 0 .. 7 and again 8 .. 15. One register serves the test of the group
-    // (its low half, in a general register, leaves the vector ports to the arithmetic) and the weights.
+    // The eight alphas in the low half of one register, tested in a general register.
     static __m128i GatherAlphas(T s)
     {
         constexpr char no = -1;
-        const __m128i first = _mm_setr_epi8(3, 7, 11, 15, no, no, no, no, 3, 7, 11, 15, no, no, no, no);
-        const __m128i second = _mm_setr_epi8(no, no, no, no, 3, 7, 11, 15, no, no, no, no, 3, 7, 11, 15);
+        const __m128i first = _mm_setr_epi8(3, 7, 11, 15, no, no, no, no, no, no, no, no, no, no, no, no);
+        const __m128i second = _mm_setr_epi8(no, no, no, no, 3, 7, 11, 15, no, no, no, no, no, no, no, no);
         return _mm_or_si128(_mm_shuffle_epi8(s.lo, first), _mm_shuffle_epi8(s.hi, second));
     }
     static Shortcut Classify(__m128i alphas)
@@ -141,22 +140,9 @@ struct Ssse3
         const uint64_t next = uint64_t(_mm_cvtsi128_si64(alphas)) + 1;
         return next > 1 ? Shortcut::None : next == 0 ? Shortcut::Replace : Shortcut::Skip;
     }
-    // (alpha, 255 - alpha) pairs for pixels 0, 1 | 4, 5 (lo) and 2, 3 | 6, 7 (hi): the second copy of
-    // the alphas inverted, then one shuffle a register.
-    struct Weights
-    {
-        T lo, hi;
-    };
-    static Weights WeightsOf(__m128i alphas)
-    {
-        const __m128i both = _mm_xor_si128(alphas, _mm_setr_epi32(0, 0, -1, -1));
-        const auto pairs = [both](char k) // pixels k and k + 1
-        {
-            const char j = char(k + 1), a = char(k + 8), b = char(k + 9);
-            return _mm_shuffle_epi8(both, _mm_setr_epi8(k, a, k, a, k, a, k, a, j, b, j, b, j, b, j, b));
-        };
-        return {{pairs(0), pairs(4)}, {pairs(2), pairs(6)}};
-    }
+    // Whether the group at p may be all clear or all opaque, from its first alpha: one byte compare in
+    // a general register, where the full test would take vector operations from every group.
+    static bool MayBeUniform(const uint32_t* p) { return uint8_t((p[0] >> 24) + 1) <= 1; }
     // The multiply-adds of pixels 0, 1 | 4, 5 (lo) and 2, 3 | 6, 7 (hi).
     static void StoreSums(int16_t* p, T lo, T hi)
     {

@@ -27,29 +27,47 @@ template <class V> struct Output
 
 template <class V> KO_RASTER_INLINE Output<V> MakeOutput(uint32_t forceBits)
 {
-    const short back = short(32768), alphaBack = short(forceBits ? 33150 : 32768);
-    const short alphaScale = short(forceBits ? 32768 : 257);
-    return {V::Set32(forceBits), V::Repeat(_mm_setr_epi16(back, back, back, alphaBack, back, back, back, alphaBack)),
-            V::Repeat(_mm_setr_epi16(257, 257, 257, alphaScale, 257, 257, 257, alphaScale))};
+    // Loaded rather than built: small sprites pay this on every call.
+    constexpr short kBack = short(32768), kAlphaBack = short(33150 - 65536);
+    alignas(16) static const short kBiasBack[2][8] = {
+        {kBack, kBack, kBack, kBack, kBack, kBack, kBack, kBack},
+        {kBack, kBack, kBack, kAlphaBack, kBack, kBack, kBack, kAlphaBack}};
+    alignas(16) static const short kScale[2][8] = {{257, 257, 257, 257, 257, 257, 257, 257},
+                                                   {257, 257, 257, kBack, 257, 257, 257, kBack}};
+    const int forced = forceBits ? 1 : 0;
+    return {V::Set32(forceBits), V::Repeat(_mm_load_si128(reinterpret_cast<const __m128i*>(kBiasBack[forced]))),
+            V::Repeat(_mm_load_si128(reinterpret_cast<const __m128i*>(kScale[forced])))};
+}
+
+// The (alpha, 255 - alpha) byte pairs of each pixel's channels, for the pixels of UnpackLo8 (lo) and
+// UnpackHi8 (hi): one shuffle and one flip each, straight from the pixels, so the multiply-adds wait on
+// no more than that.
+template <class V> struct Weights
+{
+    Vec<V> lo, hi;
+};
+
+template <class V> KO_RASTER_INLINE Weights<V> NormalWeights(Vec<V> s)
+{
+    // Pixels 0, 1 of each 128-bit lane (lo) and 2, 3 (hi).
+    const Vec<V> alphaLo = V::Repeat(_mm_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7));
+    const Vec<V> alphaHi =
+        V::Repeat(_mm_setr_epi8(11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15));
+    const Vec<V> invert = V::Set16(short(0xFF00));
+    return {V::Xor(V::Shuffle8(s, alphaLo), invert), V::Xor(V::Shuffle8(s, alphaHi), invert)};
 }
 
 // s * a + d * (255 - a) per channel with one multiply-add a channel pair: the pixels biased by -128 fit
 // signed bytes, and the sums, -128 * 255 off, fit signed 16 bits without saturating. The destination's
-// alpha does not reach the colour channels. w holds the (alpha, 255 - alpha) byte pairs (V::Weights) for
-// the pixels of UnpackLo8 (lo) and UnpackHi8 (hi).
-template <class V>
-KO_RASTER_INLINE Vec<V> BlendNormalPixels(Vec<V> s, Vec<V> d, const typename V::Weights& w, const Output<V>& out)
+// alpha does not reach the colour channels.
+template <class V> KO_RASTER_INLINE Vec<V> BlendNormalPixels(Vec<V> s, Vec<V> d, const Output<V>& out)
 {
+    const Weights<V> w = NormalWeights<V>(s);
     const Vec<V> bias = V::Set8(char(0x80));
     const Vec<V> sb = V::Xor(s, bias), db = V::Xor(d, bias);
     const Vec<V> lo = V::MulHiU16(V::Add16(V::MulAddUbs(w.lo, V::UnpackLo8(sb, db)), out.biasBack), out.scale);
     const Vec<V> hi = V::MulHiU16(V::Add16(V::MulAddUbs(w.hi, V::UnpackHi8(sb, db)), out.biasBack), out.scale);
     return V::PackUs16(lo, hi);
-}
-
-template <class V> KO_RASTER_INLINE Vec<V> BlendNormalPixels(Vec<V> s, Vec<V> d, const Output<V>& out)
-{
-    return BlendNormalPixels<V>(s, d, V::WeightsOf(V::GatherAlphas(s)), out);
 }
 
 // round(s * m / 255) per channel, m as 16-bit channels (a pixel's in each 64-bit quarter).
@@ -98,7 +116,7 @@ template <class V> KO_RASTER_INLINE Vec<V> Put(StepOutput mode, Vec<V> src, Vec<
 
 // Where a whole group of blended pixels needs no arithmetic: all clear leave the target (Skip), all
 // opaque replace it (Replace, Normal only). V::Classify tells which a group is, from the alphas that
-// V::GatherAlphas collects and V::WeightsOf turns into the normal blend's weights.
+// V::GatherAlphas collects.
 enum class Shortcut
 {
     None,
@@ -117,25 +135,23 @@ template <class V> KO_RASTER_INLINE Shortcut Shortcuts(StepOutput mode, Vec<V> s
     return shortcut == Shortcut::Replace && mode != StepOutput::Normal ? Shortcut::None : shortcut;
 }
 
-// One group of pixels into the target at dst as mode says, with the shortcuts on blended groups.
+// One group of pixels into the target at dst as mode says, with the shortcuts on blended groups. The
+// test runs only for a group that may be uniform (V::MayBeUniform on its first texel, where the caller
+// has one): on mixed alphas it costs as much as a good part of the blend.
 template <class V, StepOutput kMode>
-KO_RASTER_INLINE void PutGroup(uint32_t* dst, Vec<V> src, const Output<V>& out)
+KO_RASTER_INLINE void PutGroup(uint32_t* dst, Vec<V> src, const Output<V>& out, bool mayBeUniform = true)
 {
-    if constexpr (kMode == StepOutput::Normal)
+    constexpr bool reads = kMode == StepOutput::Normal || kMode == StepOutput::Additive;
+    if (reads && __builtin_expect(mayBeUniform, 0))
     {
-        // The alphas serve the test and the weights both.
-        const auto alphas = V::GatherAlphas(src);
-        const Shortcut shortcut = V::Classify(alphas);
-        if (__builtin_expect(shortcut != Shortcut::None, 0))
+        const Shortcut shortcut = Shortcuts<V>(kMode, src);
+        if (shortcut == Shortcut::Skip) return;
+        if (shortcut == Shortcut::Replace)
         {
-            if (shortcut == Shortcut::Replace) V::Store(dst, V::Or(src, out.force));
+            V::Store(dst, src); // opaque: force would change nothing
             return;
         }
-        V::Store(dst, BlendNormalPixels<V>(src, V::Load(dst), V::WeightsOf(alphas), out));
-        return;
     }
-    constexpr bool reads = kMode == StepOutput::Additive;
-    if (reads && ClassifyAlpha<V>(src) == Shortcut::Skip) return;
     V::Store(dst, Put<V>(kMode, src, reads ? V::Load(dst) : V::Zero(), out));
 }
 
@@ -147,19 +163,50 @@ KO_RASTER_INLINE void PutTail(uint32_t* dst, Vec<V> src, const Output<V>& out, t
     V::StoreTail(dst, tail, Put<V>(kMode, src, reads ? V::LoadTail(dst, tail) : V::Zero(), out));
 }
 
+// The whole groups of a row that ends at dstEnd and srcEnd and starts whole pixels before (a multiple of
+// kPixels), modulated by c16 when kModulate. Where a group may be uniform (V::MayBeUniform on its first
+// texel), the groups from there on go by the alpha test alone until one is mixed: runs of clear or opaque
+// texels cost no look at the next texel, and mixed alphas no vector test.
+template <class V, StepOutput kMode, bool kModulate>
+KO_RASTER_INLINE void PutGroups(uint32_t* dstEnd, const uint32_t* srcEnd, std::ptrdiff_t whole,
+                                const Output<V>& out, Vec<V> c16)
+{
+    constexpr bool reads = kMode == StepOutput::Normal || kMode == StepOutput::Additive;
+    const auto load = [&](std::ptrdiff_t at)
+    {
+        Vec<V> s = V::Load(srcEnd + at);
+        return kModulate ? ModulatePixels<V>(s, c16) : s;
+    };
+    // Counted up to zero from the end: one index steps both rows.
+    for (std::ptrdiff_t i = -whole; i < 0; i += V::kPixels)
+    {
+        Vec<V> s = load(i);
+        // Modulated alphas may be uniform where the texels' are not.
+        if (reads && __builtin_expect(kModulate || V::MayBeUniform(srcEnd + i), 0))
+        {
+            Shortcut shortcut;
+            while (__builtin_expect((shortcut = Shortcuts<V>(kMode, s)) != Shortcut::None, 1))
+            {
+                // Opaque pixels carry the alpha force would set.
+                if (shortcut == Shortcut::Replace) V::Store(dstEnd + i, s);
+                i += V::kPixels;
+                if (i >= 0) return;
+                s = load(i);
+            }
+        }
+        V::Store(dstEnd + i, Put<V>(kMode, s, reads ? V::Load(dstEnd + i) : V::Zero(), out));
+    }
+}
+
 template <class V, StepOutput kMode> void BlendRow(uint32_t* dst, const uint32_t* src, int n, uint32_t force)
 {
     const Output<V> out = MakeOutput<V>(force);
     const int whole = n - n % V::kPixels;
-    // Counted up to zero from the end: one index steps both rows.
-    uint32_t* const dstEnd = dst + whole;
-    const uint32_t* const srcEnd = src + whole;
-    for (std::ptrdiff_t i = -std::ptrdiff_t(whole); i < 0; i += V::kPixels)
-        PutGroup<V, kMode>(dstEnd + i, V::Load(srcEnd + i), out);
+    PutGroups<V, kMode, false>(dst + whole, src + whole, whole, out, V::Zero());
     if (whole < n)
     {
         const typename V::Mask tail = V::TailMask(n - whole);
-        PutTail<V, kMode>(dstEnd, V::LoadTail(srcEnd, tail), out, tail);
+        PutTail<V, kMode>(dst + whole, V::LoadTail(src + whole, tail), out, tail);
     }
 }
 
@@ -303,26 +350,21 @@ void FilterBlendRow(uint32_t* dst, const int16_t* sums, const int32_t* col, cons
         FilterBlendStep<V, true>(dst, sums, col, weight, count, color, mode, force);
 }
 
-template <class V, StepOutput kMode, bool kModulate>
-void CopyRectLoop(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width, int height,
-                  uint32_t color, uint32_t forceBits)
+// The rows of a rectangle whose width has kWhole groups of kPixels (none or some) and kTail pixels more
+// (or not): sprites are small, so the row loop tests nothing it could know before.
+template <class V, StepOutput kMode, bool kModulate, bool kWhole, bool kTail>
+KO_RASTER_INLINE void CopyRectLoop(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width,
+                                   int height, const Output<V>& out, Vec<V> c16)
 {
-    const Output<V> out = MakeOutput<V>(forceBits);
-    const Vec<V> c16 = Color16<V>(color);
     const int whole = width - width % V::kPixels;
     const typename V::Mask tail = V::TailMask(width - whole);
-    // Rows from their ends at whole, counted up to zero: one index steps both.
+    // Rows from their ends at whole.
     dst += whole;
     src += whole;
     for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch)
     {
-        for (std::ptrdiff_t i = -std::ptrdiff_t(whole); i < 0; i += V::kPixels)
-        {
-            Vec<V> s = V::Load(src + i);
-            if (kModulate) s = ModulatePixels<V>(s, c16);
-            PutGroup<V, kMode>(dst + i, s, out);
-        }
-        if (whole < width)
+        if (kWhole) PutGroups<V, kMode, kModulate>(dst, src, whole, out, c16);
+        if (kTail)
         {
             Vec<V> s = V::LoadTail(src, tail);
             if (kModulate) s = ModulatePixels<V>(s, c16);
@@ -331,14 +373,29 @@ void CopyRectLoop(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch
     }
 }
 
+template <class V, StepOutput kMode, bool kModulate>
+void CopyRectShape(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width, int height,
+                   uint32_t color, uint32_t forceBits)
+{
+    if (width <= 0) return;
+    const Output<V> out = MakeOutput<V>(forceBits);
+    const Vec<V> c16 = Color16<V>(color);
+    if (width < V::kPixels)
+        CopyRectLoop<V, kMode, kModulate, false, true>(dst, dstPitch, src, srcPitch, width, height, out, c16);
+    else if (width % V::kPixels == 0)
+        CopyRectLoop<V, kMode, kModulate, true, false>(dst, dstPitch, src, srcPitch, width, height, out, c16);
+    else
+        CopyRectLoop<V, kMode, kModulate, true, true>(dst, dstPitch, src, srcPitch, width, height, out, c16);
+}
+
 template <class V, StepOutput kMode>
 void CopyRectMode(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int width, int height,
                   uint32_t color, uint32_t force)
 {
     if (color == 0xFFFFFFFFu)
-        CopyRectLoop<V, kMode, false>(dst, dstPitch, src, srcPitch, width, height, color, force);
+        CopyRectShape<V, kMode, false>(dst, dstPitch, src, srcPitch, width, height, color, force);
     else
-        CopyRectLoop<V, kMode, true>(dst, dstPitch, src, srcPitch, width, height, color, force);
+        CopyRectShape<V, kMode, true>(dst, dstPitch, src, srcPitch, width, height, color, force);
 }
 
 template <class V>
