@@ -116,7 +116,7 @@ const misc::FloatVector kMenuOptions(432 + 80, 360 + 24);
 
 // Options: the sliders and the check box show the options; Cancel drops what was changed, OK keeps it:
 // the options and "options.xml" hold it, the music and the sounds take the new volumes and the screen
-// goes full; the next start reads it back.
+// goes full (and back); the next start reads it back.
 TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
 {
     CopyDemo(folder.Path(), "1");
@@ -183,6 +183,25 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
         app.Render();
         EXPECT_EQ(sink->GetFrameWidth(), 1920);
         EXPECT_EQ(sink->GetFrameHeight(), 1080);
+
+        // Back to the window: the frame is the window's size again. Clicks land on the scaled screen
+        // between its bars.
+        const auto onScreen = [&app](const misc::FloatVector& at)
+        {
+            const misc::FloatRect active = app.GetRenderer().GetActiveRect();
+            const misc::FloatVector scale = app.GetRenderer().GetScale();
+            return misc::FloatVector(active.x + at.x * scale.x, active.y + at.y * scale.y);
+        };
+        player.Click(onScreen(kMenuOptions));
+        gui::CWindow* dialog = ChildDialog(*menu);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(WidgetOf<gui::CCheckboxWidget>(*dialog, "full_screen")->IsChecked());
+        player.Click(onScreen(PointOf(*dialog, "full_screen", 0.1f)), 10);
+        player.Click(onScreen(PointOf(*dialog, "ok")));
+        EXPECT_FALSE(options.GetFullScreenMode());
+        app.Render();
+        EXPECT_EQ(sink->GetFrameWidth(), 1024);
+        EXPECT_EQ(sink->GetFrameHeight(), 768);
         app.DoShutdown();
     }
     Reset();
@@ -190,7 +209,7 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
         game::CApp app;
         ASSERT_TRUE(app.Init());
         EXPECT_NEAR(game::CGameOptions::Instance().GetMusicVolume(), music, 0.001);
-        EXPECT_TRUE(game::CGameOptions::Instance().GetFullScreenMode());
+        EXPECT_FALSE(game::CGameOptions::Instance().GetFullScreenMode());
         app.DoShutdown();
     }
     EXPECT_EQ(log.Count("Lua Error"), 0u);
