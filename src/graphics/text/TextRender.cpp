@@ -38,14 +38,6 @@ const FontGlyph& BlankGlyph()
 }
 } // namespace
 
-bool CTextRender::IsWhitespace(uint16_t c)
-{
-    // Below the first wide space only the ASCII ones count; text is mostly there.
-    if (c < 0x1680) return c == 0x20 || uint16_t(c - 0x09) <= 0x0D - 0x09;
-    return c == 0x1680 || (c >= 0x2000 && c <= 0x2006) ||
-           (c >= 0x2008 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000;
-}
-
 CTextRender::CTextRender()
     : m_NormalRender(std::make_unique<WalkModuleNormalRender>()),
       m_SelectionRender(std::make_unique<WalkModuleSelectionRender>()),

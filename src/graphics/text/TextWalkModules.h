@@ -21,6 +21,7 @@ public:
 
 private:
     std::vector<Vertex> m_Vertices; // six per glyph, in virtual-screen units
+    size_t m_Count = 0;             // how many of them this text has written
     uint32_t m_NormalColor = 0;
     uint32_t m_SelectedColor = 0;
     platform::CDirect3DTexture9* m_Texture = nullptr;

@@ -260,11 +260,16 @@ TEST_F(TextTest, LookupsAgreeWithTheBlockAroundTheIndexedRanges)
     std::string glyphs;
     for (const char* code : {"A", "\x7f", "\xc2\x80", "\xc3\xbf", "\xc4\x80", "\xce\xa9"})
         glyphs += std::string("<Char Rect=\"0 0 8 15\" Width=\"10\" Code=\"") + code + "\"/>";
-    const std::string pairs = "A\x7f \x7f" "A \xc2\x80" "A A\xc2\x80 \xc3\xbf" "A A\xc3\xbf \xc4\x80" "A "
-                              "A\xc4\x80 \xce\xa9" "A \x7f\xce\xa9 AA";
+    std::string pairs;
+    // Octal escapes: each ends after three digits, so a letter may follow.
+    for (const char* pair : {"A\177", "\177A", "\302\200A", "A\302\200", "\303\277A", "A\303\277",
+                             "\304\200A", "A\304\200", "\316\251A", "\177\316\251", "AA"})
+        pairs += std::string(pairs.empty() ? "" : " ") + pair;
     WriteData("<font id=\"f\" image=\"blocks_tex\" file=\"fonts/f.xml\"/>",
-              {{"fonts/f.xml", Doc("<Font KernPairs=\"" + pairs + "\" KernData=\"-1 -2 -3 -4 -5 -6 -7 -8 -9 "
-                                   "-10 -11\">" + glyphs + "</Font>")}});
+              {{"fonts/f.xml", Doc("<Font KernPairs=\"" + pairs +
+                                   "\" KernData=\"-1 -2 -3 -4 -5 -6 -7 -8 -9 "
+                                   "-10 -11\">" +
+                                   glyphs + "</Font>")}});
     LoadFonts();
     const CFont* font = CFontManager::Instance().GetItem("f");
     ASSERT_NE(font, nullptr);
@@ -287,7 +292,8 @@ TEST_F(TextTest, LookupsAgreeWithTheBlockAroundTheIndexedRanges)
         {
             int expected = 0;
             for (uint32_t k = 0; k < glyph->kerningCount; ++k)
-                if (block->Kerning(*glyph)[k].previous == previous) expected = block->Kerning(*glyph)[k].offset;
+                if (block->Kerning(*glyph)[k].previous == previous)
+                    expected = block->Kerning(*glyph)[k].offset;
             EXPECT_EQ(font->GetKerning(glyph, uint16_t(previous)), expected) << code << " after " << previous;
             found += expected != 0;
         }
