@@ -211,6 +211,7 @@ function IntroVideo.__CreateInstance() return '' end
 
 local function EndInterlude()
     if not intro then return end
+    intro.Release()
     intro = nil
     Profile().SetComicsStepAvailable('intro')
     StartLevel(LEVELS[1].id, false)
@@ -224,8 +225,9 @@ function IntroVideo.DoUpdate(widget)
     return false
 end
 
+-- The clip is 16:9: across the screen, centred between black bars.
 function IntroVideo.DoDraw(widget, renderer)
-    if intro then intro.Draw(renderer, 0, 0, 1024, 768) end
+    if intro then intro.Draw(renderer, 0, 96, 1024, 576) end
     return false
 end
 

@@ -97,7 +97,8 @@ namespace
 int CallFunction(CHost* host, lua_State* L, i::GenericFunction* f)
 {
     CallGuard guard(host);
-    const int args = lua_gettop(L);
+    // Only a returned object needs the arguments' count, to keep them alive beside it.
+    const int args = f->MayPushObject ? lua_gettop(L) : 0;
     if (f->Policy) f->Policy->BeforeCall(host, L, nullptr, false, 1);
     int results = f->Call(host, L);
     if (f->Policy) results = f->Policy->AfterCall(host, L, nullptr, false, results);

@@ -31,6 +31,7 @@
 #include "SoundWriters.h"
 #include "graphics/ImageWriters.h"
 #include "DemoFixture.h"
+#include "DemoReplay.h"
 #include "GameFixture.h"
 #include "support/AudioCapture.h"
 #include "support/SourceTree.h"
@@ -348,41 +349,29 @@ TEST_F(GameAppTest, DemoShowsItsLoadingWindowAndTheFrameCount)
 }
 
 // The demo run with the replay words of the command line (debug level 2) at a first run: the events
-// are recorded, played back until the replay ends, and check sees the profiles dialog and the last frame.
+// are played back, and a frame after the last one check sees the profiles dialog and the frame.
 void PlayDemoReplay(ko::test::ManualClock& clock, ko::test::TempFolder& folder,
+                    ko::platform::CHeadlessShellPlatform*& platform,
                     const std::vector<replay::EventRecord>& events,
                     const std::function<void(gui::CWindow&, const std::vector<uint32_t>&)>& check)
 {
     CopyDemo(folder.Path(), "2");
-    folder.WriteBytes("events.replay", replay::EncodeReplay(events));
-    // The test's own output stays in view: folders in the way keep the streams from being redirected.
-    std::filesystem::create_directory(folder / "vx4_stdout.txt");
-    std::filesystem::create_directory(folder / "vx4_stderr.txt");
-    ScopedPresentSink sink;
-    game::CApp app;
-    app.SetCommandLine({"game", "playback", "events.replay"});
-    ASSERT_TRUE(app.Init());
-    ASSERT_EQ(app.GetState(), game::CApp::StatePlayback);
-    core::CFrameLimiter::Instance().SetFps(0);
-    sink.Register();
-    // The demo's "Run" starts the player as the menu opens.
-    const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
-    ASSERT_NE(menu, nullptr);
-    const boost::intrusive_ptr<gui::CWindow> profiles(ChildDialog(*menu));
-    ASSERT_NE(profiles, nullptr);
-    ASSERT_EQ(std::string(profiles->GetId().c_str()), "profiles");
-    EXPECT_TRUE(replay::CPlayback::Instance().IsPlaying());
-    for (int i = 0; i < 100 && replay::CPlayback::Instance().IsPlaying(); ++i)
-    {
-        clock.Advance(20);
-        app.Tick();
-        app.Render();
-    }
-    EXPECT_FALSE(replay::CPlayback::Instance().IsPlaying());
-    app.Tick();
-    app.Render();
-    check(*profiles, sink->GetFrame());
-    app.DoShutdown();
+    ASSERT_FALSE(events.empty());
+    const ko::test::DemoReplayList list{events, {{events.back().time + 20, "profiles"}}, events.back().time};
+    bool checked = false;
+    ko::test::PlayDemoReplay("events.replay", list, clock, platform,
+                             {{"profiles", [&](const std::vector<uint32_t>& frame)
+                               {
+                                   auto* menu = dynamic_cast<gui::CWindow*>(
+                                       core::CApplication::Instance()->GetMainWindow().get());
+                                   gui::CWindow* profiles = menu ? ChildDialog(*menu) : nullptr;
+                                   ASSERT_NE(profiles, nullptr);
+                                   ASSERT_EQ(std::string(profiles->GetId().c_str()), "profiles");
+                                   EXPECT_FALSE(replay::CPlayback::Instance().IsPlaying());
+                                   check(*profiles, frame);
+                                   checked = true;
+                               }}});
+    EXPECT_TRUE(checked);
 }
 
 // The profiles dialog's place on the screen (properties/gui.xml), its widgets within it.
@@ -394,7 +383,7 @@ TEST_F(GameAppTest, DemoReplayClicksTheButtonAndTheScriptAnswers)
 {
     // A move onto the button's middle, a press and a release, once the dialog has opened.
     const misc::FloatVector at = kProfilesAt + misc::FloatVector(360 + 80, 286 + 24);
-    PlayDemoReplay(clock, folder,
+    PlayDemoReplay(clock, folder, platform,
                    {MouseEvent(1200, replay::EventMouseMove, at),
                     MouseEvent(1260, replay::EventMouseDown, at), MouseEvent(1300, replay::EventMouseUp, at)},
                    [](gui::CWindow& profiles, const std::vector<uint32_t>& frame)
@@ -423,7 +412,7 @@ TEST_F(GameAppTest, DemoReplayTypesIntoTheNameField)
     events.push_back(replay::EventRecord{time += 20, replay::EventKeyDown, 0, uint16_t(gui::KO_BACK), 1});
     for (char16_t c : std::u16string(u" Lovelace"))
         events.push_back(replay::EventRecord{time += 20, replay::EventChar, 0, c, 1});
-    PlayDemoReplay(clock, folder, events,
+    PlayDemoReplay(clock, folder, platform, events,
                    [](gui::CWindow& profiles, const std::vector<uint32_t>& frame)
                    {
                        auto* name =

@@ -5,6 +5,7 @@
 
 #include "gui/widgets/CheckboxWidget.h"
 #include "gui/widgets/SliderWidget.h"
+#include "sound/Sound.h"
 
 #include <gtest/gtest.h>
 
@@ -18,37 +19,6 @@ namespace
 {
 
 using DemoFeaturesTest = ko::test::GameAppFixture;
-
-const misc::FloatVector kProfilesAt(232, 134);
-
-// From a first run's menu: the profile "Tester" made and selected, the menu's dialog closed.
-void MakeTester(DemoPlayer& player)
-{
-    player.Click(kProfilesAt + misc::FloatVector(40 + 150, 286 + 24));
-    player.Type(u"Tester");
-    player.Click(kProfilesAt + misc::FloatVector(360 + 80, 286 + 24));
-    player.Click(kProfilesAt + misc::FloatVector(100 + 80, 420 + 24));
-}
-
-std::string MainId(DemoPlayer& player)
-{
-    return player.Main() ? std::string(player.Main()->GetId().c_str()) : std::string();
-}
-
-// The intro clip's frame number as drawn: its top bar (16 bits of 8 pixels of the 640 x 360 picture)
-// stretched over the screen.
-int IntroFrameOnScreen(const std::vector<uint32_t>& frame)
-{
-    const float sx = 1024.0f / 640.0f, sy = 768.0f / 360.0f;
-    const int y = int(8 * sy);
-    int number = 0;
-    for (int bit = 0; bit < 16; ++bit)
-    {
-        const uint32_t p = frame[size_t(y) * 1024 + size_t((bit * 8 + 4) * sx)];
-        if (((p >> 8) & 0xFF) > 128) number |= 1 << bit;
-    }
-    return number;
-}
 
 // A new game plays the intro: its frames reach the screen and move on with the clock. A click skips it,
 // and so does its end; either way "attic" starts and the profile holds the comics step "intro".
@@ -67,7 +37,7 @@ TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickOrItsEnd)
             DemoPlayer player(app, clock, *platform);
             const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
             ASSERT_NE(menu, nullptr);
-            MakeTester(player);
+            ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
             game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
             ASSERT_NE(profile, nullptr);
 
@@ -79,6 +49,7 @@ TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickOrItsEnd)
             app.Render();
             EXPECT_EQ(IntroFrameOnScreen(sink->GetFrame()), 0);
             EXPECT_NE(sink->GetFrame()[384 * 1024 + 512] & 0xFFFFFF, 0u); // a picture, not the black window
+            EXPECT_EQ(sink->GetFrame()[40 * 1024 + 512] & 0xFFFFFF, 0u);  // the bar above it
             player.Frames(25);
             app.Render();
             // Half a second at 25 pictures a second had gone at the first draw.
@@ -94,7 +65,13 @@ TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickOrItsEnd)
             if (click)
                 player.Click(kIntroSkip);
             else
-                for (int i = 0; i < 250 && MainId(player) == "interlude"; ++i) player.Frames(1);
+            {
+                // The clip's 100 pictures last four seconds, a second and a half of which went by.
+                int frames = 0;
+                for (; frames < 250 && MainId(player) == "interlude"; ++frames) player.Frames(1);
+                EXPECT_GE(frames, 122);
+                EXPECT_LE(frames, 127);
+            }
             EXPECT_EQ(MainId(player), "game");
             EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
             EXPECT_TRUE(profile->IsComicsStepAvailable("intro"));
@@ -109,49 +86,12 @@ TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickOrItsEnd)
     }
 }
 
-} // namespace
-
-namespace
-{
-
-// The middle of a widget of a dialog, or a point at a fraction of its width, on the screen.
-misc::FloatVector PointOf(gui::CWindow& dialog, const char* id, float across = 0.5f)
-{
-    const auto widget = dialog.GetWidget(StringA88(id));
-    if (!widget) return misc::FloatVector(-1, -1);
-    return dialog.GetOffset() + widget->GetOffset() +
-           misc::FloatVector(widget->GetSize().x * across, widget->GetSize().y / 2);
-}
-
-template <class T> T* WidgetOf(gui::CWindow& dialog, const char* id)
-{
-    return dynamic_cast<T*>(dialog.GetWidget(StringA88(id)).get());
-}
-
-std::string OptionsXml(const ko::test::TempFolder& folder)
-{
-    return ReadWholeFile(folder.Path() + "/data/Lantern Hill Games/Attic of Whispers/saves/options.xml");
-}
-
-// The number an option of "options.xml" holds; -1 when it is absent.
-float SavedOption(const std::string& xml, const std::string& id)
-{
-    const std::string key = "<option id=\"" + id + "\" value=\"";
-    const size_t at = xml.find(key);
-    return at == std::string::npos ? -1.0f : std::stof(xml.substr(at + key.size()));
-}
-
-const misc::FloatVector kMenuOptions(432 + 80, 360 + 24);
-
-// Options: the sliders and the check box show the options; Cancel drops what was changed, OK keeps it:
-// the options and "options.xml" hold it, the music takes the new volume and the screen goes full; the
-// next start reads it back.
-TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
+// A clip that cannot be played is passed over: the level starts at once, the "intro" step is set.
+TEST_F(DemoFeaturesTest, ANewGameWithoutItsIntroGoesStraightToTheLevel)
 {
     CopyDemo(folder.Path(), "1");
+    std::filesystem::remove(folder.Path() + "/video/intro.ogv");
     LogCapture log;
-    game::CGameOptions& options = game::CGameOptions::Instance();
-    float music = 0;
     {
         ScopedPresentSink sink;
         game::CApp app;
@@ -160,7 +100,38 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
         DemoPlayer player(app, clock, *platform);
         const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
         ASSERT_NE(menu, nullptr);
-        MakeTester(player);
+        ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
+        player.Click(kMenuPlay);
+        EXPECT_EQ(MainId(player), "game");
+        EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+        game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+        ASSERT_NE(profile, nullptr);
+        EXPECT_TRUE(profile->IsComicsStepAvailable("intro"));
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
+const misc::FloatVector kMenuOptions(432 + 80, 360 + 24);
+
+// Options: the sliders and the check box show the options; Cancel drops what was changed, OK keeps it:
+// the options and "options.xml" hold it, the music and the sounds take the new volumes and the screen
+// goes full (and back); the next start reads it back.
+TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    game::CGameOptions& options = game::CGameOptions::Instance();
+    float music = 0, sound = 0;
+    {
+        ScopedPresentSink sink;
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        sink.Register();
+        DemoPlayer player(app, clock, *platform);
+        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
         EXPECT_FLOAT_EQ(options.GetMusicVolume(), 60);
         EXPECT_FLOAT_EQ(options.GetSoundVolume(), 80);
 
@@ -180,26 +151,57 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
             EXPECT_FALSE(fullScreen->IsChecked());
 
             player.Click(PointOf(*dialog, "music", 0.25f), 2);
+            player.Click(PointOf(*dialog, "sound", 0.95f), 2);
             player.Click(PointOf(*dialog, "full_screen", 0.1f), 10);
             music = musicSlider->GetValue() * 100;
             EXPECT_LT(music, 45);
             EXPECT_GT(music, 5);
+            sound = soundSlider->GetValue() * 100;
+            EXPECT_GT(sound, 85);
             EXPECT_TRUE(fullScreen->IsChecked());
             player.Click(PointOf(*dialog, ok ? "ok" : "cancel"));
             EXPECT_EQ(ChildDialog(*menu), nullptr);
             if (!ok)
             {
                 EXPECT_FLOAT_EQ(options.GetMusicVolume(), 60);
+                EXPECT_FLOAT_EQ(options.GetSoundVolume(), 80);
                 EXPECT_FALSE(options.GetFullScreenMode());
-                EXPECT_EQ(OptionsXml(folder), ""); // nothing written
+                EXPECT_EQ(SavedFile(folder, "options.xml"), ""); // nothing written
             }
         }
         EXPECT_FLOAT_EQ(options.GetMusicVolume(), music);
         EXPECT_TRUE(options.GetFullScreenMode());
-        EXPECT_NEAR(SavedOption(OptionsXml(folder), "music_volume"), music, 0.001);
-        EXPECT_NE(OptionsXml(folder).find("<option id=\"full_screen\" value=\"true\""), std::string::npos);
+        EXPECT_NEAR(SavedOption(SavedFile(folder, "options.xml"), "music_volume"), music, 0.001);
+        EXPECT_NE(SavedFile(folder, "options.xml").find("<option id=\"full_screen\" value=\"true\""),
+                  std::string::npos);
         EXPECT_FLOAT_EQ(game::CTrackManager::Instance().GetVolume(), music);
         EXPECT_FLOAT_EQ(core::CAudioManager::Instance().GetGroupVolume(StringA88("menu")), music);
+        EXPECT_FLOAT_EQ(options.GetSoundVolume(), sound);
+        EXPECT_FLOAT_EQ(core::CAudioManager::Instance().GetGroupVolume(StringA88("sound")), sound);
+        EXPECT_NEAR(SavedOption(SavedFile(folder, "options.xml"), "sound_volume"), sound, 0.001);
+        // The next frame fills the (headless) desktop of 1920 x 1080.
+        app.Render();
+        EXPECT_EQ(sink->GetFrameWidth(), 1920);
+        EXPECT_EQ(sink->GetFrameHeight(), 1080);
+
+        // Back to the window: the frame is the window's size again. Clicks land on the scaled screen
+        // between its bars.
+        const auto onScreen = [&app](const misc::FloatVector& at)
+        {
+            const misc::FloatRect active = app.GetRenderer().GetActiveRect();
+            const misc::FloatVector scale = app.GetRenderer().GetScale();
+            return misc::FloatVector(active.x + at.x * scale.x, active.y + at.y * scale.y);
+        };
+        player.Click(onScreen(kMenuOptions));
+        gui::CWindow* dialog = ChildDialog(*menu);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(WidgetOf<gui::CCheckboxWidget>(*dialog, "full_screen")->IsChecked());
+        player.Click(onScreen(PointOf(*dialog, "full_screen", 0.1f)), 10);
+        player.Click(onScreen(PointOf(*dialog, "ok")));
+        EXPECT_FALSE(options.GetFullScreenMode());
+        app.Render();
+        EXPECT_EQ(sink->GetFrameWidth(), 1024);
+        EXPECT_EQ(sink->GetFrameHeight(), 768);
         app.DoShutdown();
     }
     Reset();
@@ -207,15 +209,10 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
         game::CApp app;
         ASSERT_TRUE(app.Init());
         EXPECT_NEAR(game::CGameOptions::Instance().GetMusicVolume(), music, 0.001);
-        EXPECT_TRUE(game::CGameOptions::Instance().GetFullScreenMode());
+        EXPECT_FALSE(game::CGameOptions::Instance().GetFullScreenMode());
         app.DoShutdown();
     }
     EXPECT_EQ(log.Count("Lua Error"), 0u);
-}
-
-std::string SavesXml(const ko::test::TempFolder& folder)
-{
-    return ReadWholeFile(folder.Path() + "/data/Lantern Hill Games/Attic of Whispers/saves/saves.xml");
 }
 
 const misc::FloatVector kHint(8 + 80, 666 + 24);
@@ -258,11 +255,13 @@ TEST_F(DemoFeaturesTest, HintSpendsAHintAndSparklesOverTheFirstObjectLeft)
         EXPECT_EQ(profile->GetHintsUseCount(), 0);
         app.Render();
         const std::vector<uint32_t> before = sink->GetFrame();
+        // The chest's area draws no outline over the scene.
+        ExpectGoldenProbe(before, "demo_attic_chest_area_edge", 470, 440, 180, 20);
 
         player.Click(kHint, 10);
         EXPECT_EQ(profile->GetHintsCount(), 2);
         EXPECT_EQ(profile->GetHintsUseCount(), 1);
-        const std::string saves = SavesXml(folder);
+        const std::string saves = SavedFile(folder, "saves.xml");
         EXPECT_NE(saves.find("hints_count=\"2\""), std::string::npos) << saves;
         EXPECT_NE(saves.find("hints_use_count=\"1\""), std::string::npos) << saves;
         EXPECT_EQ(EvalIn("qe_level", "tostring(quest.hinted.GetId())"), "candle");
@@ -283,7 +282,93 @@ TEST_F(DemoFeaturesTest, HintSpendsAHintAndSparklesOverTheFirstObjectLeft)
         player.Click(kHint, 2);
         EXPECT_EQ(profile->GetHintsCount(), 0);
         EXPECT_EQ(profile->GetHintsUseCount(), 3);
-        EXPECT_NE(SavesXml(folder).find("hints_use_count=\"3\""), std::string::npos);
+        EXPECT_NE(SavedFile(folder, "saves.xml").find("hints_use_count=\"3\""), std::string::npos);
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
+// In a level the music is the group "game" at the music volume, the menu's faded out; the mix is heard.
+// The wind blows at each scene's factor, the attic's floorboards creak now and then; the next level
+// stops the attic's sounds and blows its own wind, and the menu stops it.
+TEST_F(DemoFeaturesTest, ALevelPlaysItsMusicWindAndCreaks)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    {
+        ScopedPresentSink sink;
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        sink.Register();
+        DemoPlayer player(app, clock, *platform);
+        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+        core::CAudioManager& audio = core::CAudioManager::Instance();
+        const float music = game::CGameOptions::Instance().GetMusicVolume();
+
+        // The first creak comes a second and a half into the level, which started 25 frames ago with the
+        // click on the intro.
+        const auto creaking = [&]
+        {
+            const game::CBackgroundSounds::BackgroundSound* creak = Ambient("creak");
+            return creak && creak->m_Instance != 0 && audio.IsSound(creak->m_Instance);
+        };
+        int frames = 0;
+        while (frames < 100 && !creaking())
+        {
+            player.Frames(1);
+            ++frames;
+        }
+        ASSERT_TRUE(creaking());
+        EXPECT_GE(25 + frames, 74);
+        EXPECT_LE(25 + frames, 77);
+        const uint32_t creak = Ambient("creak")->m_Instance;
+        EXPECT_EQ(audio.FindInstance(creak)->GetType(), audio.FindSoundType("creak"));
+
+        player.Frames(50); // the music's fade is over
+        const game::CTrackManager& tracks = game::CTrackManager::Instance();
+        // None while a switch fades.
+        const auto activeGroup = [&]
+        {
+            const int g = tracks.GetActiveGroup();
+            return g < 0 ? std::string() : std::string(tracks.GetGroup(g).m_Id.c_str());
+        };
+        EXPECT_EQ(activeGroup(), "game");
+        EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("game")), music);
+        EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("menu")), 0);
+        ScopedCaptureOutput::Output()->Clear();
+        player.Frames(10);
+        EXPECT_GT(PeakLevel(Side(ScopedCaptureOutput::Output()->GetSamples(), 0)), 0.01f);
+
+        const float wind = audio.GetVolume(StringA88("wind"));
+        const game::CBackgroundSounds::BackgroundSound* attic = Ambient("wind");
+        ASSERT_NE(attic, nullptr);
+        const uint32_t atticWind = attic->m_Instance;
+        EXPECT_TRUE(audio.IsSound(atticWind));
+        EXPECT_FLOAT_EQ(audio.GetVolume(atticWind), 0.8f * wind);
+
+        // Every object found: the study follows.
+        EvalIn("main", "OnLevelDone('attic')");
+        player.Frames(2);
+        ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
+        EXPECT_FALSE(audio.IsSound(atticWind));
+        EXPECT_FALSE(audio.IsSound(creak));
+        EXPECT_EQ(Ambient("creak"), nullptr);
+        const game::CBackgroundSounds::BackgroundSound* study = Ambient("wind");
+        ASSERT_NE(study, nullptr);
+        EXPECT_TRUE(audio.IsSound(study->m_Instance));
+        EXPECT_FLOAT_EQ(audio.GetVolume(study->m_Instance), 0.3f * wind);
+        EXPECT_EQ(activeGroup(), "game");
+        const uint32_t studyWind = study->m_Instance;
+
+        // Back in the menu: no wind, and its music once the switch's fade is over.
+        player.Click(misc::FloatVector(856 + 80, 666 + 24), 60);
+        ASSERT_EQ(MainId(player), "menu");
+        EXPECT_FALSE(audio.IsSound(studyWind));
+        EXPECT_EQ(activeGroup(), "menu");
+        EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("menu")), music);
+        EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("game")), 0);
         app.DoShutdown();
     }
     EXPECT_EQ(log.Count("Lua Error"), 0u);

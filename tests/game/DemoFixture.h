@@ -6,6 +6,7 @@
 #include "game/EntryPoint.h"
 #include "game/LoadWindow.h"
 #include "game/profiles/ProfileManager.h"
+#include "game/sound/BackgroundSounds.h"
 #include "core/app/StandaloneApplicationWindows.h"
 #include "core/log/Log.h"
 #include "core/replay/Record.h"
@@ -224,8 +225,8 @@ inline bool IsShown(gui::CWindow& window, const char* id)
 inline const misc::FloatVector kMenuPlay(432 + 80, 220 + 24);
 inline const misc::FloatVector kIntroSkip(512, 384);
 
-// From the menu of a first run: a profile "Tester" is made and selected, Play starts "attic".
-inline void PlayAtticFromANewProfile(DemoPlayer& player, gui::CWindow& menu)
+// From the menu of a first run: a profile "Tester" is made and selected, which closes the dialog.
+inline void MakeTesterProfile(DemoPlayer& player, gui::CWindow& menu)
 {
     const misc::FloatVector profilesAt(232, 134);
     ASSERT_NE(ChildDialog(menu), nullptr);
@@ -239,7 +240,13 @@ inline void PlayAtticFromANewProfile(DemoPlayer& player, gui::CWindow& menu)
     EXPECT_EQ(ChildDialog(menu), nullptr);
     EXPECT_TRUE(IsShown(menu, "play"));
     EXPECT_FALSE(IsShown(menu, "continue"));
+}
 
+// From the menu of a first run: a profile "Tester" is made and selected, Play starts "attic".
+inline void PlayAtticFromANewProfile(DemoPlayer& player, gui::CWindow& menu)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, menu));
+    game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
     player.Click(kMenuPlay);
     // A new game opens with the intro; a click skips it.
     ASSERT_NE(player.Main(), nullptr);
@@ -275,6 +282,65 @@ inline void FindTheRestOfTheAttic(DemoPlayer& player, game::CApp& app)
     ASSERT_NE(player.Main(), nullptr);
     EXPECT_EQ(std::string(player.Main()->GetId().c_str()), "game");
     EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
+}
+
+// ---- probes of the game's state, screen and files --------------------------------------------------
+
+inline std::string MainId(DemoPlayer& player)
+{
+    return player.Main() ? std::string(player.Main()->GetId().c_str()) : std::string();
+}
+
+// The middle of a widget of a dialog, or a point at a fraction of its width, on the screen.
+inline misc::FloatVector PointOf(gui::CWindow& dialog, const char* id, float across = 0.5f)
+{
+    const auto widget = dialog.GetWidget(StringA88(id));
+    if (!widget) return misc::FloatVector(-1, -1);
+    return dialog.GetOffset() + widget->GetOffset() +
+           misc::FloatVector(widget->GetSize().x * across, widget->GetSize().y / 2);
+}
+
+template <class T> T* WidgetOf(gui::CWindow& dialog, const char* id)
+{
+    return dynamic_cast<T*>(dialog.GetWidget(StringA88(id)).get());
+}
+
+// A file of the demo's saves folder (under the test's data folder), empty when there is none.
+inline std::string SavedFile(const ko::test::TempFolder& folder, const char* name)
+{
+    return ReadWholeFile(folder.Path() + "/data/Lantern Hill Games/Attic of Whispers/saves/" + name);
+}
+
+// The number an option of "options.xml" holds; -1 when it is absent.
+inline float SavedOption(const std::string& xml, const std::string& id)
+{
+    const std::string key = "<option id=\"" + id + "\" value=\"";
+    const size_t at = xml.find(key);
+    return at == std::string::npos ? -1.0f : std::stof(xml.substr(at + key.size()));
+}
+
+// The intro clip's frame number as drawn: its top bar (16 bits of 8 pixels of the 640 x 360 picture),
+// the picture scaled to the screen's width between black bars.
+inline int IntroFrameOnScreen(const std::vector<uint32_t>& frame)
+{
+    const float sx = 1024.0f / 640.0f, sy = 576.0f / 360.0f;
+    const int y = 96 + int(8 * sy);
+    int number = 0;
+    for (int bit = 0; bit < 16; ++bit)
+    {
+        const uint32_t p = frame[size_t(y) * 1024 + size_t((bit * 8 + 4) * sx)];
+        if (((p >> 8) & 0xFF) > 128) number |= 1 << bit;
+    }
+    return number;
+}
+
+// The ambient sound of that name the level registered; null when there is none.
+inline const game::CBackgroundSounds::BackgroundSound* Ambient(const char* name)
+{
+    const game::CBackgroundSounds& sounds = game::CBackgroundSounds::Instance();
+    for (int i = 0; i < sounds.GetSoundCount(); ++i)
+        if (sounds.GetSound(i).m_Name == StringA88(name)) return &sounds.GetSound(i);
+    return nullptr;
 }
 
 } // namespace ko::test

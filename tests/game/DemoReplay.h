@@ -63,7 +63,8 @@ public:
             return corner + misc::FloatVector(size.x * std::strtof(suffix.c_str() + 1, nullptr), size.y / 2);
         if (suffix.size() > 1 && suffix[0] == '#')
         {
-            const int cells = GuiNode(parts)->GetInt(StringA88("visible_cells_count"));
+            const core::CSettingsGroup* box = GuiNode(parts);
+            const int cells = box ? box->GetInt(StringA88("visible_cells_count")) : 0;
             const float cell = cells > 0 ? size.x / cells : size.x;
             return corner + misc::FloatVector(cell * (std::atoi(suffix.c_str() + 1) - 0.5f), size.y / 2);
         }
@@ -197,8 +198,8 @@ struct DemoReplayList
 
 // Reads a list of tests/fixtures/game. Each line: a time in ms from the scripts' "Run" (or "+N", N after
 // the line before), then "click TARGET [DX DY]" (a move onto the point, a press and a release 40 ms
-// apart), "text CHARACTERS" (20 ms apart), "key NAME" (pressed and released) or "check NAME". "#" starts a
-// comment.
+// apart), "move TARGET [DX DY]", "text CHARACTERS" (20 ms apart), "key NAME" (pressed and released) or "check
+// NAME". Lines starting with "#" are comments.
 inline DemoReplayList ReadDemoReplayList(const std::string& name, const DemoLayout& layout)
 {
     static const std::map<std::string, int> keys{{"BACK", gui::KO_BACK},     {"RETURN", gui::KO_RETURN},
@@ -214,10 +215,9 @@ inline DemoReplayList ReadDemoReplayList(const std::string& name, const DemoLayo
     for (std::string line; std::getline(in, line);)
     {
         ++number;
-        line = line.substr(0, line.find('#'));
         std::istringstream words(line);
         std::string when, verb;
-        if (!(words >> when)) continue;
+        if (!(words >> when) || when[0] == '#') continue;
         words >> verb;
         const int32_t at = std::atoi(when.c_str() + (when[0] == '+'));
         time = when[0] == '+' ? time + at : at;
@@ -229,7 +229,7 @@ inline DemoReplayList ReadDemoReplayList(const std::string& name, const DemoLayo
             list.events.push_back(replay::EventRecord{t, kind, 0, value, extra});
         };
         std::string argument;
-        if (verb == "click" && words >> argument)
+        if ((verb == "click" || verb == "move") && words >> argument)
         {
             misc::FloatVector at = layout.Point(argument);
             float dx = 0, dy = 0;
@@ -238,6 +238,7 @@ inline DemoReplayList ReadDemoReplayList(const std::string& name, const DemoLayo
                  {std::pair{0, replay::EventMouseMove}, std::pair{40, replay::EventMouseDown},
                   std::pair{80, replay::EventMouseUp}})
             {
+                if (verb == "move" && kind != replay::EventMouseMove) break;
                 const replay::EventRecord mouse = MouseEvent(time + offset, kind, at);
                 add(mouse.time, mouse.kind, 0, mouse.extra);
             }
@@ -268,18 +269,16 @@ inline DemoReplayList ReadDemoReplayList(const std::string& name, const DemoLayo
 // A check the list names, run at its time with the frame drawn then.
 using DemoCheck = std::function<void(const std::vector<uint32_t>& frame)>;
 
-// Plays a list through a new game::CApp in the current folder, as the command line "playback FILE" asks
-// (the demo runs with debug 2): the loading window, then frames of 20 ms on the manual clock, each frame
-// drawn only where a check looks at it. Returns whether the game quit before the cap: the list's last
-// time and then some seconds.
-inline bool PlayDemoReplayList(const std::string& name, const DemoLayout& layout, ManualClock& clock,
-                               platform::CHeadlessShellPlatform*& platform,
-                               const std::map<std::string, DemoCheck>& checks)
+// Plays the list's events through a new game::CApp in the current folder, as the command line "playback
+// FILE" asks (the demo runs with debug 2): the loading window, then frames of 20 ms on the manual clock,
+// each frame drawn only where a check looks at it. Returns whether the game quit before the cap: the
+// list's last time and then some seconds.
+inline bool PlayDemoReplay(const std::string& file, const DemoReplayList& list, ManualClock& clock,
+                           platform::CHeadlessShellPlatform*& platform,
+                           const std::map<std::string, DemoCheck>& checks)
 {
-    const DemoReplayList list = ReadDemoReplayList(name, layout);
     for (const auto& check : list.checks)
-        EXPECT_TRUE(checks.count(check.second)) << name << ": no check " << check.second;
-    const std::string file = "replay_" + name;
+        EXPECT_TRUE(checks.count(check.second)) << file << ": no check " << check.second;
     {
         const std::vector<uint8_t> bytes = replay::EncodeReplay(list.events);
         std::ofstream(file, std::ios::binary)
@@ -334,18 +333,27 @@ inline bool PlayDemoReplayList(const std::string& name, const DemoLayout& layout
         bool drawn = false;
         for (; nextCheck < list.checks.size() && list.checks[nextCheck].first < now - start; ++nextCheck)
         {
-            SCOPED_TRACE(name + ": check " + list.checks[nextCheck].second);
+            SCOPED_TRACE(file + ": check " + list.checks[nextCheck].second);
             if (!drawn) app.Render();
             drawn = true;
             const auto check = checks.find(list.checks[nextCheck].second);
             if (check != checks.end()) check->second(sink->GetFrame());
         }
     }
-    EXPECT_GE(started, 0) << name << ": the replay never started";
-    EXPECT_EQ(nextCheck, list.checks.size()) << name << ": checks left when the game ended";
+    EXPECT_GE(started, 0) << file << ": the replay never started";
+    EXPECT_EQ(nextCheck, list.checks.size()) << file << ": checks left when the game ended";
     const bool quit = shell->HasQuit();
     app.DoShutdown();
     return quit;
+}
+
+// The same for a list of tests/fixtures/game, written as "<list>.replay".
+inline bool PlayDemoReplayList(const std::string& name, const DemoLayout& layout, ManualClock& clock,
+                               platform::CHeadlessShellPlatform*& platform,
+                               const std::map<std::string, DemoCheck>& checks)
+{
+    return PlayDemoReplay(std::filesystem::path(name).stem().string() + ".replay",
+                          ReadDemoReplayList(name, layout), clock, platform, checks);
 }
 
 } // namespace ko::test

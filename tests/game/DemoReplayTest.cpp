@@ -1,13 +1,21 @@
 #include "DemoReplay.h"
 #include "GameFixture.h"
 
+#include "game/minigames/MiniGameWidget.h"
 #include "game/options/GameOptions.h"
+#include "game/records/RecordTable.h"
+#include "game/sound/BackgroundSounds.h"
+#include "game/sound/TrackManager.h"
+#include "sound/AudioManager.h"
+#include "gui/widgets/LabelWidget.h"
 #include "gui/widgets/ListWidget.h"
+#include "quest/model/BaseSceneObject.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 using namespace ko;
@@ -18,20 +26,36 @@ namespace
 
 namespace fs = std::filesystem;
 
-std::string MainId()
-{
-    auto* window = dynamic_cast<gui::CWindow*>(core::CApplication::Instance()->GetMainWindow().get());
-    return window ? window->GetId().c_str() : "";
-}
-
 gui::CWindow* Main()
 {
     return dynamic_cast<gui::CWindow*>(core::CApplication::Instance()->GetMainWindow().get());
 }
 
+std::string MainId()
+{
+    return Main() ? Main()->GetId().c_str() : "";
+}
+
 game::CProfile* Current()
 {
     return game::CProfileManager::Instance().GetCurrentProfile();
+}
+
+// The dialog open over the main window, when the two have those ids.
+gui::CWindow* Dialog(const char* main, const char* dialog)
+{
+    EXPECT_EQ(MainId(), main);
+    gui::CWindow* window = Main() ? ChildDialog(*Main()) : nullptr;
+    EXPECT_EQ(window ? std::string(window->GetId().c_str()) : "", dialog);
+    return window && window->GetId() == StringA88(dialog) ? window : nullptr;
+}
+
+// The text of the window's label.
+std::string LabelText(gui::CWindow& window, const char* id)
+{
+    auto* label = dynamic_cast<gui::CLabelWidget*>(window.GetWidget(StringA88(id)).get());
+    EXPECT_NE(label, nullptr) << id;
+    return label ? WideToUtf8(label->GetText()) : "";
 }
 
 // The lines of the open levels dialog.
@@ -46,14 +70,22 @@ std::vector<std::string> LevelLines()
     return lines;
 }
 
-// Pixels of the rectangle that differ between two frames.
-int Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int x0, int y0, int w, int h)
+// The ambient sound of that name the level registered.
+const game::CBackgroundSounds::BackgroundSound* Ambient(const std::string& name)
 {
-    int changed = 0;
-    for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x)
-            changed += (a[size_t(y) * 1024 + x] & 0xFFFFFFu) != (b[size_t(y) * 1024 + x] & 0xFFFFFFu);
-    return changed;
+    const game::CBackgroundSounds& sounds = game::CBackgroundSounds::Instance();
+    for (int i = 0; i < sounds.GetSoundCount(); ++i)
+        if (sounds.GetSound(i).m_Name == StringA88(name.c_str())) return &sounds.GetSound(i);
+    return nullptr;
+}
+
+// The wind plays at the scene's factor of its volume.
+void ExpectWindAt(float factor)
+{
+    const game::CBackgroundSounds::BackgroundSound* wind = Ambient("wind");
+    ASSERT_NE(wind, nullptr);
+    ASSERT_TRUE(core::CAudioManager::Instance().IsSound(wind->m_Instance));
+    EXPECT_FLOAT_EQ(core::CAudioManager::Instance().GetVolume(wind->m_Instance), wind->m_BaseVolume * factor);
 }
 
 class DemoReplayTest : public GameAppFixture
@@ -116,20 +148,24 @@ protected:
                  EXPECT_EQ(ChildDialog(*Main()), nullptr);
                  const float music = game::CGameOptions::Instance().GetMusicVolume();
                  EXPECT_NE(music, musicBefore);
+                 // The profile's options in "options.xml" hold the new music volume.
                  core::CSettings saved;
                  ASSERT_TRUE(saved.LoadXmlDirect(savesFolder + u"/options.xml"));
-                 const std::string text = ReadWholeFile(WideToUtf8(savesFolder) + "/options.xml");
-                 EXPECT_NE(text.find(std::to_string(int(music))), std::string::npos) << text;
+                 const core::CSettingsGroup* option =
+                     saved.GetChildByAttributeRef(StringA88("option"), StringA88("id"), "music_volume", true);
+                 ASSERT_NE(option, nullptr);
+                 EXPECT_NEAR(option->GetFloat(StringA88("value")), music, 0.001); // written to 3 decimals
              }},
             {"intro_playing",
              [&](const std::vector<uint32_t>& frame)
              {
                  EXPECT_EQ(MainId(), "interlude");
-                 // A frame of the clip: not all black.
-                 int lit = 0;
-                 for (int y = 200; y < 560; y += 4)
-                     for (int x = 200; x < 824; x += 4) lit += (frame[size_t(y) * 1024 + x] & 0xFFFFFFu) != 0;
-                 EXPECT_GT(lit, 1000);
+                 // A frame of the clip: its many coloured blocks.
+                 std::set<uint32_t> colours;
+                 for (int y = 200; y < 560; y += 8)
+                     for (int x = 200; x < 824; x += 8)
+                         colours.insert(frame[size_t(y) * 1024 + x] & 0xFFFFFFu);
+                 EXPECT_GT(colours.size(), 50u);
              }},
             {"attic_started",
              [&](const std::vector<uint32_t>& frame)
@@ -139,6 +175,23 @@ protected:
                  EXPECT_EQ(EvalIn("qe_level", "quest.total"), "7");
                  ASSERT_NE(Current(), nullptr);
                  EXPECT_TRUE(Current()->IsComicsStepAvailable("intro"));
+             }},
+            {"level_sound",
+             [&](const std::vector<uint32_t>&)
+             {
+                 // The level's music at the music volume, the menu's faded out.
+                 core::CAudioManager& audio = core::CAudioManager::Instance();
+                 const float music = game::CGameOptions::Instance().GetMusicVolume();
+                 EXPECT_FLOAT_EQ(game::CTrackManager::Instance().GetVolume(), music);
+                 EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("game")), music);
+                 EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("menu")), 0.0f);
+                 // The attic's creak, after its first pause.
+                 const game::CBackgroundSounds::BackgroundSound* creak = Ambient("creak");
+                 ASSERT_NE(creak, nullptr);
+                 EXPECT_TRUE(audio.IsSound(creak->m_Instance));
+                 ExpectWindAt(0.8f);
+                 ASSERT_NE(ScopedCaptureOutput::Output(), nullptr);
+                 EXPECT_GT(PeakLevel(ScopedCaptureOutput::Output()->GetSamples()), 0.01f);
              }},
             {"three_found",
              [&](const std::vector<uint32_t>& frame)
@@ -153,16 +206,29 @@ protected:
                  ASSERT_NE(Current(), nullptr);
                  EXPECT_EQ(Current()->GetHintsCount(), 2);
                  EXPECT_EQ(Current()->GetHintsUseCount(), 1);
-                 // The bottle is the first object left; the sparkle plays over it.
+                 // The bottle is the first object left; the sparkle plays over it. Its particles' course
+                 // depends on the random numbers drawn before, so the probe counts what changed.
                  const misc::FloatVector bottle = layout.Point("attic/attic_room/bottle");
                  ASSERT_EQ(beforeHint.size(), frame.size());
-                 EXPECT_GT(Changed(beforeHint, frame, int(bottle.x) - 40, int(bottle.y) - 60, 80, 120), 50);
+                 int changed = 0;
+                 for (int y = int(bottle.y) - 60; y < int(bottle.y) + 60; ++y)
+                     for (int x = int(bottle.x) - 40; x < int(bottle.x) + 40; ++x)
+                         changed += (beforeHint[size_t(y) * 1024 + x] & 0xFFFFFFu) !=
+                                    (frame[size_t(y) * 1024 + x] & 0xFFFFFFu);
+                 EXPECT_GT(changed, 200);
              }},
             {"levels_after_first",
              [&](const std::vector<uint32_t>&)
              {
                  EXPECT_EQ(LevelLines(), (std::vector<std::string>{"The Attic: 7 objects - in progress",
                                                                    "The Study: 5 objects - locked"}));
+                 // The level's ambient sounds ended with it.
+                 for (const char* name : {"wind", "creak"})
+                 {
+                     const game::CBackgroundSounds::BackgroundSound* sound = Ambient(name);
+                     ASSERT_NE(sound, nullptr);
+                     EXPECT_FALSE(core::CAudioManager::Instance().IsSound(sound->m_Instance)) << name;
+                 }
              }},
         };
         EXPECT_TRUE(PlayDemoReplayList("demo_replay_1.txt", layout, clock, platform, checks))
@@ -173,10 +239,12 @@ protected:
         ASSERT_NE(Current(), nullptr);
         game::CProfile& profile = *Current();
         EXPECT_EQ(profile.GetName(), u"Tester");
+        EXPECT_EQ(profile.GetHintsCount(), 2);
+        EXPECT_EQ(profile.GetHintsUseCount(), 1);
         EXPECT_TRUE(profile.IsComicsStepAvailable("intro"));
         EXPECT_EQ(profile.GetLevelState(), game::CProfile::LevelStateTypeInGame);
         EXPECT_TRUE(profile.CheckSaveFileCRC());
-        // The level's save marks the three objects found.
+        // The level's save marks the three objects found (removed, and in the order found).
         core::CSettings save;
         ASSERT_TRUE(save.LoadXmlDirect(profile.GetSaveFileName()));
         for (const char* id : {"candle", "book", "watch", "bottle"})
@@ -184,42 +252,193 @@ protected:
             const core::CSettingsGroup* object =
                 save.GetChildByAttributeRef(StringA88("object"), StringA88("id"), id, true);
             ASSERT_NE(object, nullptr) << id;
-            EXPECT_EQ(object->GetValue(StringA88("ud")).rfind("found ", 0) == 0, std::string(id) != "bottle")
+            const bool found = std::string(id) != "bottle";
+            EXPECT_EQ((object->GetInt(StringA88("object_flags")) & qe::CBaseSceneObject::ObjectFlagRemoved) !=
+                          0,
+                      found)
                 << id;
+            EXPECT_EQ(object->GetValue(StringA88("ud")).rfind("found ", 0) == 0, found) << id;
         }
+    }
+
+    // The first run's level save altered on disk: Continue starts the level again with a notice. The data
+    // is kept aside meanwhile and put back afterwards.
+    void PlayContinueOnAnAlteredSave()
+    {
+        const fs::path data = fs::path(folder.Path()) / "data", kept = fs::path(folder.Path()) / "data_kept";
+        fs::copy(data, kept, fs::copy_options::recursive);
+        ReloadProfiles();
+        ASSERT_NE(Current(), nullptr);
+        const std::string save = WideToUtf8(Current()->GetSaveFileName());
+        std::string text = ReadWholeFile(save);
+        const size_t found = text.find("found 1");
+        ASSERT_NE(found, std::string::npos);
+        text.replace(found, 7, "found 9");
+        std::ofstream(save, std::ios::binary) << text;
+        Reset();
+
+        const DemoLayout layout(DemoFolder());
+        const std::map<std::string, DemoCheck> checks{
+            {"restart_notice",
+             [&](const std::vector<uint32_t>&)
+             {
+                 gui::CWindow* notice = Dialog("game", "notice");
+                 ASSERT_NE(notice, nullptr);
+                 EXPECT_EQ(LabelText(*notice, "text"),
+                           "The saved level could not be read, so it starts again.");
+                 EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0");
+             }},
+        };
+        EXPECT_TRUE(PlayDemoReplayList("demo_replay_altered_save.txt", layout, clock, platform, checks))
+            << "the run on the altered save did not quit";
+        fs::remove_all(data);
+        fs::rename(kept, data);
+    }
+
+    // The second replay, after a restart, and the checks on what it left.
+    void PlaySecondReplay()
+    {
+        const DemoLayout layout(DemoFolder());
+        boost::intrusive_ptr<kominigames::CMiniGameWidget> dials;
+        // A found object's place in the scene, drawn: the scene without it.
+        auto expectGone = [&](const std::vector<uint32_t>& frame, const std::string& id)
+        {
+            const misc::FloatVector at = layout.Point("attic/attic_room/" + id);
+            ExpectGoldenProbe(frame, "demo_replay_restart_" + id, int(at.x) - 30, int(at.y) - 50, 60, 100);
+        };
+        const std::map<std::string, DemoCheck> checks{
+            {"attic_continued",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 EXPECT_EQ(MainId(), "game");
+                 EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+                 EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "3");
+                 // The same three in the box, in the order they were found.
+                 ExpectGoldenProbe(frame, "demo_replay_box_three_found", 176, 652, 672, 104);
+                 for (const char* id : {"candle", "book", "watch"}) expectGone(frame, id);
+             }},
+            {"key_on_cursor", [&](const std::vector<uint32_t>& frame)
+             { EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsCarrying('key'))"), "true"); }},
+            {"chest_open",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsCarrying('key'))"), "false");
+                 // The key left the box: the five others stay.
+                 EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "5");
+                 EXPECT_EQ(EvalIn("qe_level", "tostring(__cast(quest.scene.FindObjectById('chest', false, "
+                                              "true), 'qe.CSceneGroup').IsCurrent('open'))"),
+                           "true");
+                 ExpectGoldenProbe(frame, "demo_replay_chest_open", 480, 445, 160, 150);
+             }},
+            {"study_started",
+             [&](const std::vector<uint32_t>&)
+             {
+                 ExpectWindAt(0.3f);
+                 EXPECT_EQ(MainId(), "game");
+                 EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
+                 ASSERT_NE(Current(), nullptr);
+                 EXPECT_TRUE(Current()->IsLevelStepAvailable("attic"));
+             }},
+            {"dials_set",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 gui::CWindow* lock = Dialog("game", "drawer_lock");
+                 ASSERT_NE(lock, nullptr);
+                 dials =
+                     dynamic_cast<kominigames::CMiniGameWidget*>(lock->GetWidget(StringA88("dials")).get());
+                 ASSERT_NE(dials, nullptr);
+                 EXPECT_EQ(EvalIn("qe_level", "tostring(drawer_game.Solved())"), "true");
+                 ExpectGoldenProbe(frame, "demo_replay_dials", 262 + 70, 164 + 96, 360, 210);
+             }},
+            {"drawer_open",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 ASSERT_NE(dials, nullptr);
+                 EXPECT_EQ(dials->GetGameResult(), 1.0f);
+                 EXPECT_EQ(ChildDialog(*Main()), nullptr);
+                 EXPECT_EQ(EvalIn("qe_level", "tostring(__cast(quest.scene.FindObjectById('drawer', false, "
+                                              "true), 'qe.CSceneGroup').IsCurrent('open'))"),
+                           "true");
+             }},
+            {"the_end",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 gui::CWindow* end = Dialog("menu", "the_end");
+                 ASSERT_NE(end, nullptr);
+                 // Twelve objects and two hints left.
+                 EXPECT_EQ(LabelText(*end, "score"), "Well done! Your score is 1300.");
+                 // The drawer's letter went into the box with the four others.
+                 EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "5");
+                 EXPECT_EQ(EvalIn("qe_level", "tostring(quest.scene.FindObjectById('letter', true, true)"
+                                              ".GetUserData())"),
+                           "found 5");
+             }},
+            {"records",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 ASSERT_NE(Dialog("menu", "records"), nullptr);
+                 EXPECT_EQ(game::CRecordTable::Instance().GetLastRecordPos(), 1);
+                 // "Tester" in the first place, marked.
+                 ExpectGoldenProbe(frame, "demo_replay_records_first", 262 + 50, 104 + 104, 400, 34);
+             }},
+            {"levels_after_second",
+             [&](const std::vector<uint32_t>&)
+             {
+                 EXPECT_EQ(LevelLines(), (std::vector<std::string>{"The Attic: 7 objects - finished",
+                                                                   "The Study: 5 objects - finished"}));
+             }},
+        };
+        EXPECT_TRUE(PlayDemoReplayList("demo_replay_2.txt", layout, clock, platform, checks))
+            << "the second replay did not quit";
+
+        ReloadProfiles();
+        ASSERT_NE(Current(), nullptr);
+        game::CProfile& profile = *Current();
+        EXPECT_TRUE(profile.IsLevelStepAvailable("attic"));
+        EXPECT_TRUE(profile.IsLevelStepAvailable("study"));
+        EXPECT_EQ(profile.GetLevelState(), game::CProfile::LevelStateTypeFinished);
     }
 
     std::u16string savesFolder;
 };
 
-// No Lua error and no binding report in the log of a run.
+// No Lua error and no binding report (nothing at all on the Lua channel) in the log of a run.
 void ExpectNoLuaReports(const LogCapture& log)
 {
     for (const std::string& line : log.Lines())
     {
         EXPECT_EQ(line.find("Lua Error"), std::string::npos) << line;
-        EXPECT_EQ(line.find("[lua][3]"), std::string::npos) << line;
+        EXPECT_EQ(line.find("[lua]"), std::string::npos) << line;
     }
 }
 
-// The first replay of the demo, on fresh data, on its loose files.
-TEST_F(DemoReplayTest, ReplaysOnLooseFiles)
+// Both replays of the demo on its loose files: the first on fresh data, the second after a restart.
+TEST_F(DemoReplayTest, BothReplaysOnLooseFiles)
 {
     StageDemo(false);
     LogCapture log;
     PlayFirstReplay();
+    Reset();
+    PlaySecondReplay();
     ExpectNoLuaReports(log);
 }
 
-// The same on a "game.pack" made by the pack builder after the game's dumps run, with no loose files.
-TEST_F(DemoReplayTest, ReplaysOnAGamePack)
+// The same on a "game.pack" made by the pack builder after the game's dumps run, with no loose files; between
+// them a level save altered on disk is refused with a notice.
+TEST_F(DemoReplayTest, BothReplaysOnAGamePack)
 {
+    // The dumps run's log counts too.
+    LogCapture log;
     ASSERT_NO_FATAL_FAILURE(StageDemo(true));
     for (const auto& entry : fs::directory_iterator(DemoFolder()))
         EXPECT_FALSE(fs::exists(fs::path(folder.Path()) / entry.path().filename()))
             << entry.path().filename();
-    LogCapture log;
     PlayFirstReplay();
+    Reset();
+    // Between the two, a run on the first one's data with its level save altered.
+    PlayContinueOnAnAlteredSave();
+    Reset();
+    PlaySecondReplay();
     ExpectNoLuaReports(log);
 }
 

@@ -92,7 +92,6 @@ protected:
         misc::CStringTable::ResetForTests();
         graphics::CParticlesLoader::ResetForTests();
         graphics::CParticleStatistics::ResetForTests();
-        core::CGamePack::ResetForTests();
         core::CTimeManager::ResetForTests();
         CLog::Instance().ResetForTests();
         replay::CPlayback::Instance().ResetForTests();
@@ -114,6 +113,8 @@ protected:
         qe::CEffectsList::ResetForTests();
         qe::CLuaThreadManager::ResetForTests();
         qe::CQuestData::ResetForTests();
+        // Last, as at exit: the others may still point into the pack's mapped data (the textures' frames).
+        core::CGamePack::ResetForTests();
     }
 
     void WriteGameXml(const std::string& attributes)

@@ -268,12 +268,30 @@ function quest.Hint()
     profile.SetHintsUseCount(profile.GetHintsUseCount() + 1)
     quest.hinted = target
     local pos = target.GetPos()
-    quest.sparkle = ko.graphics.CParticleSystem(app.GetTimeManager().AttachTimer(quest.timer))
+    -- One timer in the level's group serves every hint of the level.
+    quest.sparkle_timer = quest.sparkle_timer or app.GetTimeManager().AttachTimer(quest.timer)
+    quest.sparkle = ko.graphics.CParticleSystem(quest.sparkle_timer)
     quest.sparkle.LoadById('hint_sparkle')
     quest.sparkle.SetLocation(pos.X, pos.Y)
     UpdateCounters()
     game.g_ProfileManager.Instance().Save()
     return true
+end
+
+-- The level's ambient sounds, audible in one scene at a factor of their volume. A new list does not stop
+-- the sounds of the list before: the level stops its own as it closes.
+local ambient = {}
+
+function quest.AddAmbientSound(name, start_delay, min_pause, max_pause, loop, scene, factor)
+    local sounds = game.g_BackgroundSounds.Instance()
+    sounds.AddSceneInfoToSound(sounds.InsertSound(name, start_delay, min_pause, max_pause, loop), scene, factor)
+    ambient[#ambient + 1] = name
+end
+
+local function StopAmbientSounds()
+    local sounds = game.g_BackgroundSounds.Instance()
+    for _, name in ipairs(ambient) do sounds.Stop(name) end
+    ambient = {}
 end
 
 -- Tells the main state at the next frame; what it does then (the menu, the next level, the end) may
@@ -338,6 +356,7 @@ function quest.StartLevel(window, level, id, settings, text1, text2, continue)
     quest.total = quest.found + #Remaining()
     quest.scene_widget.SetScene(quest.scene)
     lua.LoadScript('scripts/levels/' .. quest.id .. '.lua')
+    game.g_BackgroundSounds.Instance().Init()
     level.RunLevelScript()
     game.g_TrackManager.Instance().SetActiveGroup('game')
     game.g_BackgroundSounds.Instance().UpdateSoundsVolume(tostring(quest.scene.GetId()))
@@ -346,9 +365,10 @@ function quest.StartLevel(window, level, id, settings, text1, text2, continue)
     return result
 end
 
--- The program or the menu closes the level: its state goes into the save.
+-- The program or the menu closes the level: its state goes into the save and its ambient sounds stop.
 function quest.OnClose()
     if quest.level then quest.Save() end
+    StopAmbientSounds()
     return true
 end
 

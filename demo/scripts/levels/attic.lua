@@ -7,10 +7,8 @@ local O = qe.CBaseSceneObject
 
 function attic.OnStart()
     -- The wind blows through the attic; a floorboard creaks now and then.
-    local sounds = game.g_BackgroundSounds.Instance()
-    sounds.Init()
-    sounds.AddSceneInfoToSound(sounds.InsertSound('wind', 0, -1, -1, true), 'attic_room', 0.8)
-    sounds.AddSceneInfoToSound(sounds.InsertSound('creak', 1500, 2500, 6000, false), 'attic_room', 1)
+    quest.AddAmbientSound('wind', 0, -1, -1, true, 'attic_room', 0.8)
+    quest.AddAmbientSound('creak', 1500, 2500, 6000, false, 'attic_room', 1)
     quest.on_all_found = function() quest.Tell("OnLevelDone('attic')") end
 end
 

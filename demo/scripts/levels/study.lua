@@ -6,9 +6,7 @@ study = {}
 local O = qe.CBaseSceneObject
 
 function study.OnStart()
-    local sounds = game.g_BackgroundSounds.Instance()
-    sounds.Init()
-    sounds.AddSceneInfoToSound(sounds.InsertSound('wind', 0, -1, -1, true), 'study_room', 0.3)
+    quest.AddAmbientSound('wind', 0, -1, -1, true, 'study_room', 0.3)
     quest.on_all_found = function() quest.Tell("OnLevelDone('study')") end
 end
 

@@ -28,7 +28,19 @@ const Record* Search(const Record* records, uint32_t count, uint16_t key, Key ke
 void CFont::SetProperties(const FontProperties* properties)
 {
     m_Properties = properties;
+    for (uint16_t code = 0; code < kDirect; ++code) m_Direct[code] = SearchGlyph(code);
+    for (auto& row : m_Pairs)
+        for (uint64_t& bits : row) bits = 0;
     if (!properties) return;
+    for (uint16_t code = 0; code < kPairRange; ++code)
+    {
+        const FontGlyph* glyph = m_Direct[code];
+        if (!glyph) continue;
+        const FontKerning* pairs = properties->Kerning(*glyph);
+        for (uint32_t k = 0; k < glyph->kerningCount; ++k)
+            if (pairs[k].previous < kPairRange)
+                m_Pairs[code][pairs[k].previous >> 6] |= uint64_t(1) << (pairs[k].previous & 63);
+    }
     m_PixHeight = properties->pixHeight;
     m_SpaceWidth = properties->space;
     m_LineSpacing = properties->lineGap;
@@ -40,16 +52,16 @@ void CFont::SetProperties(const FontProperties* properties)
     m_BottomPadding = properties->bottomPadding;
 }
 
-const FontGlyph* CFont::FindGlyph(uint16_t code) const
+const FontGlyph* CFont::SearchGlyph(uint16_t code) const
 {
     if (!m_Properties) return nullptr;
     return Search(m_Properties->Glyphs(), m_Properties->glyphCount, code,
                   [](const FontGlyph& g) { return g.code; });
 }
 
-int CFont::GetKerning(const FontGlyph* glyph, uint16_t previous) const
+int CFont::SearchKerning(const FontGlyph* glyph, uint16_t previous) const
 {
-    if (!m_Properties || !glyph || glyph->kerningCount == 0) return 0;
+    if (!m_Properties) return 0;
     const FontKerning* pair = Search(m_Properties->Kerning(*glyph), glyph->kerningCount, previous,
                                      [](const FontKerning& k) { return k.previous; });
     return pair ? pair->offset : 0;

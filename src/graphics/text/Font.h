@@ -45,14 +45,33 @@ public:
     void SetLineSpacing(int32_t spacing) { m_LineSpacing = spacing; }
 
     // The glyph of a UTF-16 unit, or null.
-    const FontGlyph* FindGlyph(uint16_t code) const;
+    const FontGlyph* FindGlyph(uint16_t code) const
+    {
+        return code < kDirect ? m_Direct[code] : SearchGlyph(code);
+    }
     // The offset of glyph after the previous unit; 0 without a pair (or without a glyph).
-    int GetKerning(const FontGlyph* glyph, uint16_t previous) const;
+    int GetKerning(const FontGlyph* glyph, uint16_t previous) const
+    {
+        if (!glyph || glyph->kerningCount == 0) return 0;
+        // Most pairs of ASCII letters have no kerning: one bit answers them without a search.
+        if (glyph->code < kPairRange && previous < kPairRange &&
+            !(m_Pairs[glyph->code][previous >> 6] >> (previous & 63) & 1))
+            return 0;
+        return SearchKerning(glyph, previous);
+    }
     // Advances, symbol gaps and kerning of the units that have glyphs; never below 0.
     uint32_t GetStringWidth(const std::u16string& text) const;
 
 private:
+    // Text is mostly Latin: its glyphs are found by index, and its pairs' presence kept as bits.
+    static constexpr uint16_t kDirect = 256;
+    static constexpr uint16_t kPairRange = 128;
+    const FontGlyph* SearchGlyph(uint16_t code) const;
+    int SearchKerning(const FontGlyph* glyph, uint16_t previous) const;
+
     const FontProperties* m_Properties = nullptr;
+    const FontGlyph* m_Direct[kDirect] = {};
+    uint64_t m_Pairs[kPairRange][kPairRange / 64] = {};
     StringA88 m_Id;
     Color m_Color;
     const CTexture* m_Texture = nullptr;

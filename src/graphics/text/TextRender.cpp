@@ -38,12 +38,6 @@ const FontGlyph& BlankGlyph()
 }
 } // namespace
 
-bool CTextRender::IsWhitespace(uint16_t c)
-{
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x1680 || (c >= 0x2000 && c <= 0x2006) ||
-           (c >= 0x2008 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000;
-}
-
 CTextRender::CTextRender()
     : m_NormalRender(std::make_unique<WalkModuleNormalRender>()),
       m_SelectionRender(std::make_unique<WalkModuleSelectionRender>()),
@@ -181,6 +175,8 @@ bool CTextRender::WalkLines()
 
     const FontGlyph* lineFeed = font.FindGlyph(kLineFeed);
     if (!lineFeed) lineFeed = &BlankGlyph();
+    bool chars = false;
+    for (int m = 0; m < m_ActiveCount; ++m) chars = chars || m_Active[m]->WantsChars();
     int line = 0;
     for (int start = 0; start < ctx.length; ++line, y = Bound(y + step))
     {
@@ -199,7 +195,7 @@ bool CTextRender::WalkLines()
 
         uint16_t previous = 0;
         const int end = start + metrics.units;
-        for (int i = start; i < end; ++i)
+        for (int i = chars ? start : end; i < end; ++i)
         {
             const uint16_t c = ctx.text[i];
             if (c == kLineFeed)

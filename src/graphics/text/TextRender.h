@@ -81,6 +81,8 @@ public:
         }
         virtual bool ProcessChar(Context& context, const CharRecord& c) { return true; }
         virtual bool End(Context& context) { return true; }
+        // A module that answers from lines alone lets the walk skip placing each character.
+        virtual bool WantsChars() const { return true; }
     };
     class WalkModuleNormalRender;
     class WalkModuleSelectionRender;
@@ -118,8 +120,14 @@ public:
     static bool CheckArgs(const CFont* font, const char16_t* text, uint32_t& flags, int& length);
 
     // The units that separate words: a fixed set, whatever the process's locale (no-break spaces are
-    // not among them).
-    static bool IsWhitespace(uint16_t code);
+    // not among them). Inline: the walk asks it of every unit.
+    static bool IsWhitespace(uint16_t c)
+    {
+        // Below the first wide space only the ASCII ones count; text is mostly there.
+        if (c < 0x1680) return c == 0x20 || uint16_t(c - 0x09) <= 0x0D - 0x09;
+        return c == 0x1680 || (c >= 0x2000 && c <= 0x2006) || (c >= 0x2008 && c <= 0x200A) || c == 0x2028 ||
+               c == 0x2029 || c == 0x205F || c == 0x3000;
+    }
 
 private:
     struct LineMetrics

@@ -31,7 +31,10 @@ int Advance(const CTextRender::CharRecord& c)
 
 bool CTextRender::WalkModuleNormalRender::Begin(Context& context)
 {
-    m_Vertices.clear();
+    // Six vertices per unit at most: the walk then writes them without growing the buffer.
+    m_Count = 0;
+    const size_t most = size_t(context.length) * 6;
+    if (m_Vertices.size() < most) m_Vertices.resize(most);
     const Color& top = context.state->GetColor();
     const Color& fontColor = context.font->GetColor();
     m_NormalColor = (context.textColor * top * fontColor).ToARGB();
@@ -64,9 +67,9 @@ bool CTextRender::WalkModuleNormalRender::ProcessChar(Context& context, const Ch
     const bool selected = c.index >= context.selectionFirst && c.index <= context.selectionLast;
     const uint32_t color = selected ? m_SelectedColor : m_NormalColor;
     const UVRect& uv = g.uv;
-    const size_t at = m_Vertices.size();
-    m_Vertices.resize(at + 6);
-    Vertex* v = &m_Vertices[at];
+    if (m_Count + 6 > m_Vertices.size()) m_Vertices.resize(m_Count + 6);
+    Vertex* v = m_Vertices.data() + m_Count;
+    m_Count += 6;
     v[0] = Vertex{x0, y0, 0.0f, 1.0f, color, 0u, uv.u1, uv.v1};
     v[1] = Vertex{x1, y0, 0.0f, 1.0f, color, 0u, uv.u2, uv.v1};
     v[2] = Vertex{x0, y1, 0.0f, 1.0f, color, 0u, uv.u1, uv.v2};
@@ -78,21 +81,21 @@ bool CTextRender::WalkModuleNormalRender::ProcessChar(Context& context, const Ch
 
 bool CTextRender::WalkModuleNormalRender::End(Context& context)
 {
-    if (m_Vertices.empty() || !context.renderer) return true;
+    if (m_Count == 0 || !context.renderer) return true;
     CRenderBatcher& batcher = context.renderer->GetBatcher();
     CRenderState& state = *context.state;
     batcher.SetBlendMode(state.GetBlendMode());
     // Without a clip polygon nothing is cut: the whole text is transformed in one pass and batched at once.
     if (!state.GetClipPolygon())
     {
-        int count = int(m_Vertices.size());
+        int count = int(m_Count);
         state.TransformAndClip(m_Vertices.data(), count, count);
         batcher.SetTexture(0, m_Texture);
         batcher.AddPrimitives(platform::D3DPT_TRIANGLELIST, m_Vertices.data(), uint32_t(count));
         return true;
     }
     Vertex quad[CRenderState::kMaxClippedVertices];
-    for (size_t i = 0; i + 6 <= m_Vertices.size(); i += 6)
+    for (size_t i = 0; i + 6 <= m_Count; i += 6)
     {
         std::copy(m_Vertices.begin() + std::ptrdiff_t(i), m_Vertices.begin() + std::ptrdiff_t(i + 6), quad);
         int count = 6;

@@ -21,6 +21,7 @@ public:
 
 private:
     std::vector<Vertex> m_Vertices; // six per glyph, in virtual-screen units
+    size_t m_Count = 0;             // how many of them this text has written
     uint32_t m_NormalColor = 0;
     uint32_t m_SelectedColor = 0;
     platform::CDirect3DTexture9* m_Texture = nullptr;
@@ -90,6 +91,7 @@ class CTextRender::WalkModuleTextSizeCalculator : public WalkModule
 public:
     bool Begin(Context& context) override;
     bool LayoutLine(Context& context, int line, int64_t y, int64_t x, int64_t width) override;
+    bool WantsChars() const override { return false; }
 
     int64_t m_Width = 0;
     int64_t m_Height = 0;
@@ -99,12 +101,14 @@ class CTextRender::WalkModuleUnderlineRender : public WalkModule
 {
 public:
     bool LayoutLine(Context& context, int line, int64_t y, int64_t x, int64_t width) override;
+    bool WantsChars() const override { return false; }
 };
 
 class CTextRender::WalkModuleStrikethroughRender : public WalkModule
 {
 public:
     bool LayoutLine(Context& context, int line, int64_t y, int64_t x, int64_t width) override;
+    bool WantsChars() const override { return false; }
 };
 
 } // namespace ko::graphics

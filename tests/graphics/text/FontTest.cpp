@@ -252,6 +252,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, FontPropertiesTest, ::testing::ValuesIn(Properti
                          [](const ::testing::TestParamInfo<PropertiesCase>& info)
                          { return std::string(info.param.name); });
 
+// Glyphs and pairs on both sides of the codes answered by index (ASCII pairs, Latin-1 glyphs) give what
+// a plain scan of the block gives.
+TEST_F(TextTest, LookupsAgreeWithTheBlockAroundTheIndexedRanges)
+{
+    // Codes 'A', 0x7F, 0x80, 0xFF, 0x100 and 0x3A9; pairs across every boundary.
+    std::string glyphs;
+    for (const char* code : {"A", "\x7f", "\xc2\x80", "\xc3\xbf", "\xc4\x80", "\xce\xa9"})
+        glyphs += std::string("<Char Rect=\"0 0 8 15\" Width=\"10\" Code=\"") + code + "\"/>";
+    std::string pairs;
+    // Octal escapes: each ends after three digits, so a letter may follow.
+    for (const char* pair : {"A\177", "\177A", "\302\200A", "A\302\200", "\303\277A", "A\303\277",
+                             "\304\200A", "A\304\200", "\316\251A", "\177\316\251", "AA"})
+        pairs += std::string(pairs.empty() ? "" : " ") + pair;
+    WriteData("<font id=\"f\" image=\"blocks_tex\" file=\"fonts/f.xml\"/>",
+              {{"fonts/f.xml", Doc("<Font KernPairs=\"" + pairs +
+                                   "\" KernData=\"-1 -2 -3 -4 -5 -6 -7 -8 -9 "
+                                   "-10 -11\">" +
+                                   glyphs + "</Font>")}});
+    LoadFonts();
+    const CFont* font = CFontManager::Instance().GetItem("f");
+    ASSERT_NE(font, nullptr);
+    const FontProperties* block = font->GetProperties();
+    ASSERT_NE(block, nullptr);
+    const std::vector<uint16_t> codes = {'A', 0x7F, 0x80, 0xFF, 0x100, 0x3A9};
+    for (uint32_t code = 0; code < 0x400; ++code)
+    {
+        const FontGlyph* expected = nullptr;
+        for (uint32_t g = 0; g < block->glyphCount; ++g)
+            if (block->Glyphs()[g].code == code) expected = &block->Glyphs()[g];
+        EXPECT_EQ(font->FindGlyph(uint16_t(code)), expected) << code;
+    }
+    for (const uint16_t code : codes) ASSERT_NE(font->FindGlyph(code), nullptr) << code;
+    int found = 0;
+    for (const uint16_t code : codes)
+    {
+        const FontGlyph* glyph = font->FindGlyph(code);
+        for (uint32_t previous = 0; previous < 0x400; ++previous)
+        {
+            int expected = 0;
+            for (uint32_t k = 0; k < glyph->kerningCount; ++k)
+                if (block->Kerning(*glyph)[k].previous == previous)
+                    expected = block->Kerning(*glyph)[k].offset;
+            EXPECT_EQ(font->GetKerning(glyph, uint16_t(previous)), expected) << code << " after " << previous;
+            found += expected != 0;
+        }
+    }
+    EXPECT_EQ(found, 11);
+    EXPECT_EQ(font->GetKerning(font->FindGlyph(0x7F), 'A'), -1);
+    EXPECT_EQ(font->GetKerning(font->FindGlyph('A'), 0x3A9), -9);
+}
+
 TEST_F(TextTest, FontWithoutPropertiesHasNoGlyphs)
 {
     const CFont font;

@@ -248,6 +248,10 @@ TEST(TextWhitespace, FixedSetWhateverTheLocale)
         {
             EXPECT_FALSE(CTextRender::IsWhitespace(c)) << int(c);
         }
+    // Nothing else in the whole range: 21 units in all.
+    int count = 0;
+    for (uint32_t c = 0; c <= 0xFFFF; ++c) count += CTextRender::IsWhitespace(uint16_t(c));
+    EXPECT_EQ(count, 21);
 }
 
 } // namespace
