@@ -70,6 +70,7 @@ struct Avx2
     // Every group takes the test here: it costs little beside the blend of eight pixels.
     static constexpr bool kPrecheck = false;
     static bool MayBeUniform(const uint32_t*) { return true; }
+    static bool MayBeUniform(T) { return true; }
     // The multiply-adds of pixels 0, 1 | 4, 5 (lo) and 2, 3 | 6, 7 (hi), put in order.
     static void StoreSums(int16_t* p, T lo, T hi)
     {

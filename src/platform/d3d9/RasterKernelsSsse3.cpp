@@ -144,6 +144,8 @@ struct Ssse3
     // a general register, where the full test would take vector operations from every group.
     static constexpr bool kPrecheck = true;
     static bool MayBeUniform(const uint32_t* p) { return uint8_t((p[0] >> 24) + 1) <= 1; }
+    // The same look for pixels computed in registers, at the first one.
+    static bool MayBeUniform(T s) { return uint8_t((uint32_t(_mm_cvtsi128_si32(s.lo)) >> 24) + 1) <= 1; }
     // The multiply-adds of pixels 0, 1 | 4, 5 (lo) and 2, 3 | 6, 7 (hi).
     static void StoreSums(int16_t* p, T lo, T hi)
     {

@@ -345,7 +345,7 @@ void FilterBlendLoop(uint32_t* dst, const int16_t* sums, const int32_t* col, con
         Vec<V> px = kStep ? V::Step(sums + 4 * i, w) : V::Gather(sums, col + i, weight + i);
         if (modulate) px = ModulatePixels<V>(px, c16);
         if (count - i >= V::kPixels)
-            PutGroup<V, kMode>(dst + i, px, out);
+            PutGroup<V, kMode>(dst + i, px, out, V::MayBeUniform(px));
         else
             PutTail<V, kMode>(dst + i, px, out, V::TailMask(count - i));
     }
