@@ -30,13 +30,9 @@ TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickOrItsEnd)
         CopyDemo(folder.Path(), "1");
         LogCapture log;
         {
-            ScopedPresentSink sink;
-            game::CApp app;
-            ASSERT_TRUE(app.Init());
-            sink.Register();
-            DemoPlayer player(app, clock, *platform);
-            const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
-            ASSERT_NE(menu, nullptr);
+            DemoRun run(clock, platform);
+            ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+            auto& [sink, app, player, menu] = run;
             ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
             game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
             ASSERT_NE(profile, nullptr);
@@ -93,13 +89,9 @@ TEST_F(DemoFeaturesTest, ANewGameWithoutItsIntroGoesStraightToTheLevel)
     std::filesystem::remove(folder.Path() + "/video/intro.ogv");
     LogCapture log;
     {
-        ScopedPresentSink sink;
-        game::CApp app;
-        ASSERT_TRUE(app.Init());
-        sink.Register();
-        DemoPlayer player(app, clock, *platform);
-        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
-        ASSERT_NE(menu, nullptr);
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
         ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
         player.Click(kMenuPlay);
         EXPECT_EQ(MainId(player), "game");
@@ -124,13 +116,9 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
     game::CGameOptions& options = game::CGameOptions::Instance();
     float music = 0, sound = 0;
     {
-        ScopedPresentSink sink;
-        game::CApp app;
-        ASSERT_TRUE(app.Init());
-        sink.Register();
-        DemoPlayer player(app, clock, *platform);
-        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
-        ASSERT_NE(menu, nullptr);
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
         ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
         EXPECT_FLOAT_EQ(options.GetMusicVolume(), 60);
         EXPECT_FLOAT_EQ(options.GetSoundVolume(), 80);
@@ -241,13 +229,9 @@ TEST_F(DemoFeaturesTest, HintSpendsAHintAndSparklesOverTheFirstObjectLeft)
     CopyDemo(folder.Path(), "1");
     LogCapture log;
     {
-        ScopedPresentSink sink;
-        game::CApp app;
-        ASSERT_TRUE(app.Init());
-        sink.Register();
-        DemoPlayer player(app, clock, *platform);
-        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
-        ASSERT_NE(menu, nullptr);
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
         ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
         game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
         ASSERT_NE(profile, nullptr);
@@ -296,13 +280,9 @@ TEST_F(DemoFeaturesTest, ALevelPlaysItsMusicWindAndCreaks)
     CopyDemo(folder.Path(), "1");
     LogCapture log;
     {
-        ScopedPresentSink sink;
-        game::CApp app;
-        ASSERT_TRUE(app.Init());
-        sink.Register();
-        DemoPlayer player(app, clock, *platform);
-        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
-        ASSERT_NE(menu, nullptr);
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
         ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
         core::CAudioManager& audio = core::CAudioManager::Instance();
         const float music = game::CGameOptions::Instance().GetMusicVolume();

@@ -163,7 +163,8 @@ inline replay::EventRecord MouseEvent(int32_t time, uint8_t kind, const misc::Fl
 class DemoPlayer
 {
 public:
-    DemoPlayer(game::CApp& app, ko::test::ManualClock& clock, CHeadlessShellPlatform& platform)
+    // platform: the fixture's pointer to the headless shell, which the game's Init fills.
+    DemoPlayer(game::CApp& app, ko::test::ManualClock& clock, CHeadlessShellPlatform* const& platform)
         : m_App(app), m_Clock(clock), m_Platform(platform)
     {
     }
@@ -173,10 +174,10 @@ public:
         {
             m_Clock.Advance(20);
             platform::MSG msg;
-            while (m_Platform.PeekMessage(msg))
+            while (m_Platform->PeekMessage(msg))
             {
-                m_Platform.TranslateMessage(msg);
-                m_Platform.DispatchMessage(msg);
+                m_Platform->TranslateMessage(msg);
+                m_Platform->DispatchMessage(msg);
             }
             m_App.Tick();
         }
@@ -202,12 +203,33 @@ public:
 private:
     void Post(UINT message, WPARAM wParam, LPARAM lParam)
     {
-        m_Platform.InjectMessage(core::CStandaloneApplicationWindows::Instance()->GetHWND(), message, wParam,
+        m_Platform->InjectMessage(core::CStandaloneApplicationWindows::Instance()->GetHWND(), message, wParam,
                                  lParam);
     }
     game::CApp& m_App;
     ko::test::ManualClock& m_Clock;
-    CHeadlessShellPlatform& m_Platform;
+    CHeadlessShellPlatform* const& m_Platform;
+};
+
+// The demo started as a player starts it: the game made on the headless shell, its window's sink
+// registered, its loading window run until the menu is open.
+struct DemoRun
+{
+    DemoRun(ManualClock& clock, CHeadlessShellPlatform* const& platform) : player(app, clock, platform) {}
+    // platform: as the player's, filled by Init.
+    void Start(ManualClock& clock, CHeadlessShellPlatform* const& platform)
+    {
+        ASSERT_TRUE(app.Init());
+        ASSERT_NE(platform, nullptr);
+        sink.Register();
+        menu = OpenMenuWindow(app, clock);
+        ASSERT_NE(menu, nullptr);
+    }
+
+    ScopedPresentSink sink;
+    game::CApp app;
+    DemoPlayer player;
+    boost::intrusive_ptr<gui::CWindow> menu;
 };
 
 inline std::string EvalIn(const char* state, const std::string& expression)

@@ -87,13 +87,9 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
 {
     CopyDemo(folder.Path(), "1");
     LogCapture log;
-    ScopedPresentSink sink;
-    game::CApp app;
-    ASSERT_TRUE(app.Init());
-    sink.Register();
-    DemoPlayer player(app, clock, *platform);
-    const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
-    ASSERT_NE(menu, nullptr);
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
     ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
     app.Render();
     player.Click(misc::FloatVector(205, 318)); // the candle
@@ -196,13 +192,9 @@ TEST_F(DemoLevelsTest, DemoAtticInProgressIsListedAndContinuedAfterARestart)
     CopyDemo(folder.Path(), "1");
     LogCapture log;
     {
-        ScopedPresentSink sink;
-        game::CApp app;
-        ASSERT_TRUE(app.Init());
-        sink.Register();
-        DemoPlayer player(app, clock, *platform);
-        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
-        ASSERT_NE(menu, nullptr);
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
         ASSERT_NO_FATAL_FAILURE(PlayThreeAtticObjects(player, app, *menu));
         EXPECT_EQ(LevelsLines(player, *menu),
                   (std::vector<std::u16string>{u"The Attic: 7 objects - in progress",
@@ -224,13 +216,9 @@ TEST_F(DemoLevelsTest, DemoAtticInProgressIsListedAndContinuedAfterARestart)
     }
     Reset();
     {
-        ScopedPresentSink sink;
-        game::CApp app;
-        ASSERT_TRUE(app.Init());
-        sink.Register();
-        DemoPlayer player(app, clock, *platform);
-        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
-        ASSERT_NE(menu, nullptr);
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
         ASSERT_TRUE(IsShown(*menu, "continue"));
         EXPECT_EQ(LevelsLines(player, *menu),
                   (std::vector<std::u16string>{u"The Attic: 7 objects - in progress",
@@ -258,13 +246,9 @@ protected:
     void PlayFirstRun(bool findThree)
     {
         CopyDemo(folder.Path(), "1");
-        ScopedPresentSink sink;
-        game::CApp app;
-        ASSERT_TRUE(app.Init());
-        sink.Register();
-        DemoPlayer player(app, clock, *platform);
-        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
-        ASSERT_NE(menu, nullptr);
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
         if (findThree)
             ASSERT_NO_FATAL_FAILURE(PlayThreeAtticObjects(player, app, *menu));
         else
@@ -328,13 +312,9 @@ TEST_F(DemoDamagedDataTest, DemoAlteredLevelSaveRestartsTheLevelWithANotice)
     std::ofstream(save, std::ios::app) << "<!-- changed -->";
 
     LogCapture log;
-    ScopedPresentSink sink;
-    game::CApp app;
-    ASSERT_TRUE(app.Init());
-    sink.Register();
-    DemoPlayer player(app, clock, *platform);
-    const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
-    ASSERT_NE(menu, nullptr);
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
     ASSERT_TRUE(IsShown(*menu, "continue"));
     player.Click(kMenuPlay); // Continue
     ASSERT_NE(player.Main(), nullptr);

@@ -23,14 +23,9 @@ TEST_F(DemoPlayTest, DemoPlaysFromANewProfileIntoTheAtticAndContinuesAfterAResta
     std::string save;
     LogCapture log;
     {
-        ScopedPresentSink sink;
-        game::CApp app;
-        ASSERT_TRUE(app.Init());
-        ASSERT_NE(platform, nullptr);
-        sink.Register();
-        DemoPlayer player(app, clock, *platform);
-        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
-        ASSERT_NE(menu, nullptr);
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
         ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
         game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
         // A new level is saved as it starts.
@@ -88,14 +83,9 @@ TEST_F(DemoPlayTest, DemoMenuBringsBackTheMenuAndFindingEverythingMovesOnToTheSt
     CopyDemo(folder.Path(), "1");
     LogCapture log;
     {
-        ScopedPresentSink sink;
-        game::CApp app;
-        ASSERT_TRUE(app.Init());
-        ASSERT_NE(platform, nullptr);
-        sink.Register();
-        DemoPlayer player(app, clock, *platform);
-        const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
-        ASSERT_NE(menu, nullptr);
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
         ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
         app.Render();
         player.Click(misc::FloatVector(205, 318)); // the candle
