@@ -39,12 +39,6 @@ std::vector<std::u16string> LevelsLines(DemoPlayer& player, gui::CWindow& menu)
     return lines;
 }
 
-std::string SavesXml()
-{
-    return ko::test::ReadWholeFile(WideToUtf8(game::CProfileManager::Instance().GetSavesFolder()) +
-                                   "/saves.xml");
-}
-
 const misc::FloatVector kGameMenu(856 + 80, 666 + 24);
 
 // The first part of a game: a new profile, Play, three objects of "attic" found (candle, book, watch),
@@ -176,7 +170,7 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
               (std::vector<std::u16string>{u"The Attic: 7 objects - finished",
                                            u"The Study: 5 objects - finished", u"Current step: study"}));
     EXPECT_EQ(ChildDialog(*menu), nullptr);
-    const std::string saves = SavesXml();
+    const std::string saves = SavedFile(folder, "saves.xml");
     EXPECT_NE(saves.find("<step id=\"attic\" type=\"level\""), std::string::npos) << saves;
     EXPECT_NE(saves.find("<step id=\"study\" type=\"level\""), std::string::npos) << saves;
     app.DoShutdown();

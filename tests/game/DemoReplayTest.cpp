@@ -70,15 +70,6 @@ std::vector<std::string> LevelLines()
     return lines;
 }
 
-// The ambient sound of that name the level registered.
-const game::CBackgroundSounds::BackgroundSound* Ambient(const std::string& name)
-{
-    const game::CBackgroundSounds& sounds = game::CBackgroundSounds::Instance();
-    for (int i = 0; i < sounds.GetSoundCount(); ++i)
-        if (sounds.GetSound(i).m_Name == StringA88(name.c_str())) return &sounds.GetSound(i);
-    return nullptr;
-}
-
 // The wind plays at the scene's factor of its volume.
 void ExpectWindAt(float factor)
 {
