@@ -8,6 +8,7 @@
 #include "quest/model/Level.h"
 
 #include <random>
+#include <typeinfo>
 
 namespace ko::test
 {
@@ -39,6 +40,67 @@ void ForgetWhatTheImageLeavesOut(CLevel& level)
                 for (const qe::CBaseSceneObjectPtrT& child : group->GetChildList()) object(*child);
         }
         for (const qe::CAreaPtrT& area : scene->GetAreaList()) object(*area);
+    }
+}
+
+// Field by field: what the image carries of two levels, the built one's scenes standing reversed.
+void ExpectSameObject(const CBaseSceneObject& built, const CBaseSceneObject& loaded)
+{
+    SCOPED_TRACE(loaded.GetId().c_str());
+    EXPECT_EQ(typeid(built), typeid(loaded));
+    EXPECT_EQ(built.GetId(), loaded.GetId());
+    EXPECT_EQ(built.GetObjectFlags(), loaded.GetObjectFlags());
+    EXPECT_EQ(built.GetHint(), loaded.GetHint());
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(built.GetLuaScript(s), loaded.GetLuaScript(s)) << s;
+    EXPECT_EQ(built.GetSourceId(), loaded.GetSourceId());
+    EXPECT_EQ(built.GetPos(), loaded.GetPos());
+    EXPECT_EQ(built.GetSize(), loaded.GetSize());
+    EXPECT_EQ(built.GetAngle(), loaded.GetAngle());
+    EXPECT_EQ(built.GetColor(), loaded.GetColor());
+    const auto* builtGroup = dynamic_cast<const qe::CSceneGroup*>(&built);
+    const auto* loadedGroup = dynamic_cast<const qe::CSceneGroup*>(&loaded);
+    if (builtGroup && loadedGroup)
+    {
+        ASSERT_EQ(builtGroup->EnumChilds(), loadedGroup->EnumChilds());
+        for (unsigned c = 0; c < builtGroup->EnumChilds(); ++c)
+        {
+            ExpectSameObject(*builtGroup->GetChildList()[c], *loadedGroup->GetChildList()[c]);
+            EXPECT_EQ(builtGroup->GetChildList()[c]->GetParentGroup(), builtGroup);
+        }
+    }
+    const auto* builtArea = dynamic_cast<const qe::CArea*>(&built);
+    const auto* loadedArea = dynamic_cast<const qe::CArea*>(&loaded);
+    if (builtArea && loadedArea)
+    {
+        ASSERT_EQ(builtArea->GetPointList().size(), loadedArea->GetPointList().size());
+        for (std::size_t k = 0; k < builtArea->GetPointList().size(); ++k)
+            EXPECT_EQ(builtArea->GetPointList()[k]->GetPos(), loadedArea->GetPointList()[k]->GetPos()) << k;
+    }
+}
+
+void ExpectSameLevel(const CLevel& built, const CLevel& loaded)
+{
+    EXPECT_EQ(built.GetId(), loaded.GetId());
+    for (int s = 0; s < CLevel::ScriptCount; ++s) EXPECT_EQ(built.GetLuaScript(s), loaded.GetLuaScript(s));
+    ASSERT_EQ(built.EnumScenes(), loaded.EnumScenes());
+    auto b = built.GetSceneList().rbegin();
+    for (const qe::CScenePtrT& scene : loaded.GetSceneList())
+    {
+        const CScene& s = **b++;
+        SCOPED_TRACE(scene->GetId().c_str());
+        EXPECT_EQ(s.GetId(), scene->GetId());
+        EXPECT_EQ(s.GetFlags(), scene->GetFlags());
+        EXPECT_EQ(s.GetSize(), scene->GetSize());
+        EXPECT_EQ(s.GetOffset(), scene->GetOffset());
+        EXPECT_EQ(s.GetScript(), scene->GetScript());
+        ASSERT_EQ(s.EnumObjects(), scene->EnumObjects());
+        ASSERT_EQ(s.EnumAreas(), scene->EnumAreas());
+        ASSERT_EQ(s.EnumChilds(), scene->EnumChilds());
+        auto o = s.GetObjectList().begin();
+        for (const qe::CBaseSceneObjectPtrT& object : scene->GetObjectList())
+            ExpectSameObject(**o++, *object);
+        auto a = s.GetAreaList().begin();
+        for (const qe::CAreaPtrT& area : scene->GetAreaList()) ExpectSameObject(**a++, *area);
     }
 }
 
@@ -137,6 +199,91 @@ TEST_F(QuestImageLevelsTest, ScenesStandInReverseOrderAndAnAbsentColourIsZero)
     // Each call builds a new, independent level.
     CLevelPtrT again = Build("l");
     EXPECT_NE(again.get(), level.get());
+}
+
+// The image takes the elements of a level as the XML loaders do: every sibling after the first scene,
+// area or group child, whatever its name (a group child by its type alone, a point by its name).
+TEST_F(QuestImageLevelsTest, ForeignElementsAmongScenesAreasAndGroupChildrenBuildAsFromTheXml)
+{
+    const std::string xml =
+        "<level id=\"l\" s1=\"a()\"><note id=\"before\"/>"
+        "<scene id=\"A\" size=\"100 50\" offset=\"3 4\" flags=\"1\" script=\"s()\"><objects>"
+        "<group id=\"g\" hint=\"gh\" object_flags=\"2\"><junk type=\"image\" id=\"early\"/>"
+        "<object type=\"image\" id=\"g1\" image_id=\"qt_red\" color=\"-1\" offset=\"1 2\" size=\"20 10\"/>"
+        "<state type=\"image\" id=\"g2\" image_id=\"qt_green\" color=\"-1\" size=\"10 10\" s1=\"x()\"/>"
+        "<junk/><object type=\"clip\" id=\"g3\" clip_id=\"qt_box\" color=\"-1\" use_alpha=\"true\"/>"
+        "</group><thing type=\"image\" id=\"t\"/>"
+        "<object type=\"image\" id=\"i\" image_id=\"qt_red\" color=\"-1\" angle=\"0.5\" hint=\"h\"/>"
+        "</objects><areas><fence id=\"before\"/>"
+        "<area id=\"a1\" s2=\"e()\"><point offset=\"0 0\"/><point offset=\"10 0\"/><point offset=\"10 10\"/>"
+        "</area><zone id=\"a2\"><point offset=\"1 1\"/><corner offset=\"7 7\"/><point offset=\"5 5\"/></zone>"
+        "<area id=\"a3\"><wrap><point offset=\"2 2\"/><point offset=\"4 4\"/></wrap><point offset=\"9 9\"/>"
+        "</area></areas></scene><extra id=\"B\" size=\"5 5\"><objects><object type=\"image\" id=\"e\" "
+        "image_id=\"qt_green\" color=\"-1\"/></objects></extra><scene id=\"C\"/></level>";
+    m_Folder->Write("properties/quest.xml", graphics::testing::TextBytes(qe::test::QuestXml(xml)));
+    CQuestData::Instance().Load();
+    CLevelPtrT built = Build("l");
+    ASSERT_TRUE(built);
+    CLevelPtrT loaded(new CLevel());
+    loaded->Load(&Xml(xml), false);
+    // What the loaders take, so the comparison is not of two empty levels.
+    ASSERT_EQ(loaded->EnumScenes(), 3u);
+    const CScene* a = loaded->GetSceneById(StringA88("A"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->EnumChilds(), 4u); // g1, g2, g3, i
+    ASSERT_EQ(a->EnumAreas(), 3u);
+    ASSERT_NE(loaded->GetSceneById(StringA88("B")), nullptr);
+    ExpectSameLevel(*built, *loaded);
+}
+
+// Blocks past a block's count (as a writer that counts only some children leaves them) are skipped by
+// the block's size: the counted contents build as from the XML that holds only them.
+TEST_F(QuestImageLevelsTest, BlocksPastTheirCountAreSkippedBySize)
+{
+    const std::string picture1 = "<object type=\"image\" id=\"g1\" image_id=\"qt_red\" color=\"-1\"/>";
+    const std::string picture2 = "<object type=\"image\" id=\"g2\" image_id=\"qt_green\" color=\"-1\"/>";
+    const std::string area1 = "<area id=\"a1\"><point offset=\"1 1\"/></area>";
+    const std::string area2 = "<area id=\"a2\"><point offset=\"2 2\"/></area>";
+    auto level = [&](const std::string& group, const std::string& areas, const std::string& more)
+    {
+        return "<level id=\"l\"><scene id=\"A\"><objects><group id=\"g\">" + group +
+               "</group></objects><areas>" + areas + "</areas></scene>" + more + "</level>";
+    };
+    const std::string all = level(picture1 + picture2, area1 + area2, "<scene id=\"B\"/>");
+    // Level record at 4 (no scripts), scene record at 112, the group's common record at 240 and its
+    // own record at 352.
+    const struct
+    {
+        const char* name;
+        std::size_t countAt;
+        int bytes;
+        std::string counted;
+    } cases[] = {
+        {"a scene past the level's count", 4 + 100, 4, level(picture1 + picture2, area1 + area2, "")},
+        {"an area past the scene's count", 112 + 126, 2,
+         level(picture1 + picture2, area1, "<scene id=\"B\"/>")},
+        {"a child past the group's count", 352 + 4, 4, level(picture1, area1 + area2, "<scene id=\"B\"/>")},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Bytes image = qe::test::CompileText(qe::test::QuestXml(all));
+        if (c.bytes == 4)
+            qe::test::SetU32(image, c.countAt, qe::test::U32At(image, c.countAt) - 1);
+        else
+            qe::test::SetU16(image, c.countAt, uint16_t(qe::test::U16At(image, c.countAt) - 1));
+        std::string why;
+        EXPECT_TRUE(qe::image::CheckQuestImage(image.data(), image.size(), &why)) << why;
+        m_Folder->Write("properties/quest.bindump", image);
+        core::CGamePack::ResetForTests();
+        CQuestData::ResetForTests();
+        CQuestData::Instance().Load();
+        CLevelPtrT built = Build("l");
+        ASSERT_TRUE(built);
+        CLevelPtrT loaded(new CLevel());
+        loaded->Load(&Xml(c.counted), false);
+        ExpectSameLevel(*built, *loaded);
+    }
 }
 
 // Images that pass the check are built whatever their numbers say.

@@ -165,7 +165,7 @@ TEST_F(QuestImageTest, ElementsWithoutAPlaceAreSkippedWithOneWarningEach)
         "<note/><level id=\"l\"><note/><scene id=\"s\"><objects>"
         "<object type=\"image\" id=\"i\"/><object type=\"sound\" id=\"x\"/><thing/><thing/>"
         "<group id=\"g\"><group id=\"inner\"/><object type=\"clip\" id=\"c\"/></group>"
-        "</objects><areas><area id=\"a\"><point offset=\"1 1\"/><corner/></area><pointer/></areas></scene>"
+        "</objects><areas><pointer/><area id=\"a\"><point offset=\"1 1\"/><corner/></area></areas></scene>"
         "</level>"));
     ASSERT_TRUE(CheckQuestImage(image.data(), image.size()));
     // Counts and blocks agree: the image walks.
@@ -175,6 +175,41 @@ TEST_F(QuestImageTest, ElementsWithoutAPlaceAreSkippedWithOneWarningEach)
     EXPECT_EQ(U16At(image, scene + 126), 1u);
     for (const char* name : {"\"note\"", "\"thing\"", "\"object\"", "\"group\"", "\"corner\"", "\"pointer\""})
         EXPECT_EQ(m_Log.Count(std::string("[quest][2]: quest.xml: element ") + name), 1u) << name;
+}
+
+// An id holding a zero byte is cut there, as the image's readers take it: the image passes its own check,
+// so the dump written from it is used at the next start.
+TEST_F(QuestImageTest, IdsWithAZeroByteAreCutSoTheDumpLoads)
+{
+    const std::string zero(1, '\0');
+    for (const std::string& cut : {std::string("&#x0;"), zero})
+    {
+        SCOPED_TRACE(cut == zero ? "raw" : "reference");
+        const std::string xml = QuestXml("<level id=\"l" + cut + "z\"><scene id=\"s" + cut +
+                                         "\"><objects><object type=\"image\" id=\"a" + cut +
+                                         "b\" image_id=\"t" + cut + "x\"/></objects></scene></level>");
+        std::filesystem::remove(m_Folder / "properties/quest.bindump");
+        Write("properties/quest.xml", xml);
+        CQuestData& compiled = Reload();
+        ASSERT_TRUE(compiled.IsOwned());
+        std::string why;
+        EXPECT_TRUE(CheckQuestImage(compiled.GetData(), compiled.GetSize(), &why)) << why;
+        ASSERT_TRUE(compiled.SaveDump());
+        const Bytes dumped = Held();
+
+        m_Log.Clear();
+        CQuestData& next = Reload();
+        EXPECT_EQ(m_Log.Count("is damaged"), 0u);
+        EXPECT_FALSE(next.IsOwned()); // the file's bytes, not the XML compiled again
+        EXPECT_EQ(Held(), dumped);
+        const std::size_t object = 4 + 108 + 128;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&dumped[4 + 8])), "l");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&dumped[4 + 108 + 8])), "s");
+        EXPECT_EQ(U16At(dumped, object), 1u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&dumped[object + 8])), "a");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&dumped[object + 112 + 8])), "t");
+        EXPECT_EQ(U16At(dumped, object + 4), uint16_t(ko::detail::HashText("a", 1)));
+    }
 }
 
 // The holder: a good image from the pack is used in place; its bytes can lie at any alignment.

@@ -47,6 +47,32 @@ public:
 private:
     static bool Named(const CSettingsGroup& e, const char* name) { return e.GetId() == name; }
 
+    using Nodes = std::vector<const CSettingsGroup*>;
+
+    // The loaders' rule, so a level comes out of the image as it comes out of the XML: the first element
+    // of that name below e (depth first), then every sibling after it, whatever its name.
+    static Nodes Walk(const CSettingsGroup& e, const char* name)
+    {
+        Nodes nodes;
+        for (const CSettingsGroup* n = e.GetChildRef(name, true); n; n = n->GetNextSiblingRef())
+            nodes.push_back(n);
+        return nodes;
+    }
+
+    // The children of e that the walk did not take: those before its first element (after it, the walk
+    // takes every sibling), but for the one holding that element deeper down.
+    void SkipOthers(const CSettingsGroup& e, const Nodes& taken)
+    {
+        const CSettingsGroup* first = taken.empty() ? nullptr : taken.front();
+        const CSettingsGroup* holder = first;
+        while (holder && holder->GetParent() != &e) holder = holder->GetParent();
+        for (const auto& child : e.GetChildren())
+        {
+            if (child.get() == first) return;
+            if (child.get() != holder) Skip(*child);
+        }
+    }
+
     void Skip(const CSettingsGroup& e)
     {
         const std::string name = e.GetId().c_str();
@@ -82,8 +108,9 @@ private:
 
     void PutId(std::size_t at, const std::string& value)
     {
-        // Through the fixed string, so an over-long id is cut (and logged) as everywhere else.
-        const ko::StringA88 id(value);
+        // Through the fixed string, so an over-long id is cut (and logged) as everywhere else; a zero
+        // byte ends it, as the image's readers take it.
+        const ko::StringA88 id(value.c_str());
         Put16(at, uint16_t(id.length()));
         Put16(at + 2, uint16_t(kIdCapacity));
         Put16(at + 4, uint16_t(ko::detail::HashText(id.c_str(), id.length())));
@@ -133,13 +160,10 @@ private:
         if (!PutText(Ansi(e, "s1"), start + level::kScriptLevel, false, "the level script")) return false;
         if (!PutText(Ansi(e, "s2"), start + level::kScriptStart, false, "the start script")) return false;
         uint32_t scenes = 0;
-        for (const auto& child : e.GetChildren())
+        const Nodes list = Walk(e, "scene");
+        SkipOthers(e, list);
+        for (const CSettingsGroup* child : list)
         {
-            if (!Named(*child, "scene"))
-            {
-                Skip(*child);
-                continue;
-            }
             if (!Scene(*child)) return false;
             ++scenes;
         }
@@ -147,11 +171,15 @@ private:
         return PatchSize(start, start + level::kBlockSize);
     }
 
-    // The kind an element of "objects" (or of a group) compiles to, or 0 for one the format has no place for.
-    static uint16_t ObjectKind(const CSettingsGroup& e, bool inGroup)
+    // The kind an element of "objects" compiles to, or 0 for one the format has no place for.
+    static uint16_t ObjectKind(const CSettingsGroup& e)
     {
-        if (Named(e, "group")) return inGroup ? 0 : KindGroup;
-        if (!Named(e, "object")) return 0;
+        if (Named(e, "group")) return KindGroup;
+        return Named(e, "object") ? PictureKind(e) : 0;
+    }
+    // A group's children are made by their "type" alone, whatever the element's name.
+    static uint16_t PictureKind(const CSettingsGroup& e)
+    {
         const std::string& type = e.GetValue("type");
         return type == "image" ? KindImage : type == "clip" ? KindClip : 0;
     }
@@ -171,7 +199,7 @@ private:
         if (const CSettingsGroup* list = e.GetChildRef("objects"))
             for (const auto& child : list->GetChildren())
             {
-                const uint16_t kind = ObjectKind(*child, false);
+                const uint16_t kind = ObjectKind(*child);
                 if (!kind)
                 {
                     Skip(*child);
@@ -183,16 +211,15 @@ private:
         m_Object.clear();
         uint32_t areas = 0;
         if (const CSettingsGroup* list = e.GetChildRef("areas", true))
-            for (const auto& child : list->GetChildren())
+        {
+            const Nodes areaNodes = Walk(*list, "area");
+            SkipOthers(*list, areaNodes);
+            for (const CSettingsGroup* child : areaNodes)
             {
-                if (!Named(*child, "area"))
-                {
-                    Skip(*child);
-                    continue;
-                }
                 if (++areas > 0xFFFF) return Refuse("more than 65,535 areas in the scene");
                 if (!Object(*child, KindArea)) return false;
             }
+        }
         Put16(start + scene::kObjectCount, uint16_t(objects));
         Put16(start + scene::kAreaCount, uint16_t(areas));
         return PatchSize(start, start + scene::kBlockSize);
@@ -218,9 +245,11 @@ private:
             const std::size_t at = Reserve(group::kSize);
             uint32_t children = 0;
             const std::string groupId = m_Object;
-            for (const auto& child : e.GetChildren())
+            const Nodes list = Walk(e, "object");
+            SkipOthers(e, list);
+            for (const CSettingsGroup* child : list)
             {
-                const uint16_t childKind = ObjectKind(*child, true);
+                const uint16_t childKind = PictureKind(*child);
                 if (!childKind)
                 {
                     Skip(*child);
@@ -255,7 +284,10 @@ private:
             PutPoint(at + area::kSizeXY, e.GetPoint("size"));
             PutF(at + area::kAngle, e.GetFloat("angle"));
             uint32_t points = 0;
-            for (const auto& child : e.GetChildren())
+            // Points as the area reads them: from the first "point" (depth first), its siblings of that name.
+            const Nodes list = Walk(e, "point");
+            SkipOthers(e, list);
+            for (const CSettingsGroup* child : list)
             {
                 if (!Named(*child, "point"))
                 {

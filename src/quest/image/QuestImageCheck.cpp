@@ -88,7 +88,9 @@ private:
         // Each scene takes at least its record, so a huge count ends at the block's end.
         for (uint32_t i = 0; i < scenes; ++i)
             if (!Scene(q, end)) return false;
-        if (q != end) return Fail("level record", start, "block size does not end at its last scene");
+        // The scenes end inside the block (each was checked against its end). Blocks the count leaves out
+        // may follow them, from a writer that counts only "scene" elements but writes a block for every
+        // child: they are skipped by the size and never read. So in scene and group blocks.
         at = end;
         return true;
     }
@@ -111,7 +113,6 @@ private:
             if (!Object(q, end, false, false)) return false;
         for (uint32_t i = 0; i < areas; ++i)
             if (!Object(q, end, true, false)) return false;
-        if (q != end) return Fail("scene record", start, "block size does not end at its last area");
         at = end;
         return true;
     }
@@ -136,7 +137,6 @@ private:
         case KindGroup:
         {
             if (!Fits(q, group::kSize, limit)) return Fail("group record", q, "cut");
-            const uint64_t groupAt = q;
             const uint64_t blockSize = ReadU32(m_Data + q + group::kBlockSize);
             if (blockSize < group::kSize || !Fits(q, blockSize, limit))
                 return Fail("group record", q, "block size outside its scene");
@@ -145,7 +145,7 @@ private:
             q += group::kSize;
             for (uint32_t i = 0; i < children; ++i)
                 if (!Object(q, end, false, true)) return false;
-            if (q != end) return Fail("group record", groupAt, "block size does not end at its last child");
+            q = end;
             break;
         }
         case KindImage:

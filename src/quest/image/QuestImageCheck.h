@@ -1,6 +1,7 @@
 // The one check a quest image passes before it is used in place: every record, string, child and point
-// lies inside its block, block sizes end exactly where their contents end, kinds stand where they may,
-// and ids and strings are well formed.
+// lies inside its block, block sizes reach at least to the end of their counted contents (blocks past
+// the count are skipped by the size, unread), kinds stand where they may, and ids and strings are well
+// formed.
 #pragma once
 
 #include <cstddef>
