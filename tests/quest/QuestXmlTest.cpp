@@ -256,6 +256,49 @@ TEST_F(QuestXml, PartialFormReadsBackOntoObjects)
     EXPECT_EQ(s->EnumChilds(), 0u); // the partial tree is only read by scripts
 }
 
+// A texture or clip that is not declared when the level loads draws nothing, but a save writes the
+// reference back as the data gave it, so a start with one resource missing does not erase it for good.
+TEST_F(QuestXml, ReferencesToMissingResourcesSurviveASave)
+{
+    const std::string xml = "<?xml version=\"1.0\"?><Quest><level id=\"l\"><scene id=\"s\"><objects>"
+                            "<object type=\"image\" id=\"i\" image_id=\"qt_missing\"/>"
+                            "<object type=\"clip\" id=\"c\" clip_id=\"qt_gone\"/>"
+                            "<object type=\"image\" id=\"r\" image_id=\"qt_red\"/>"
+                            "<group id=\"g\"><object type=\"clip\" id=\"gc\" clip_id=\"qt_lost\"/></group>"
+                            "</objects></scene></level></Quest>";
+    m_Folder->Write("properties/quest.xml", graphics::testing::TextBytes(xml));
+    qe::CQuestPtrT quest(new CQuest());
+    quest->Load();
+    CLevel* level = quest->GetLevelById(StringA88("l"));
+    ASSERT_NE(level, nullptr);
+    auto object = [&](const char* id)
+    { return level->FindObjectById(StringA88("s"), StringA88(id), true, true); };
+    ASSERT_NE(object("i"), nullptr);
+    EXPECT_TRUE(object("i")->GetSourceId().empty()); // no texture: no source
+    EXPECT_TRUE(object("c")->GetSourceId().empty());
+    EXPECT_EQ(object("r")->GetSourceId(), "qt_red");
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        const std::filesystem::path path = m_Folder->Path() / "saved.xml";
+        ASSERT_TRUE(quest->Save(path.u16string()));
+        const std::string text = ReadTextFile(path);
+        for (const char* kept :
+             {"image_id=\"qt_missing\"", "clip_id=\"qt_gone\"", "image_id=\"qt_red\"", "clip_id=\"qt_lost\""})
+            EXPECT_NE(text.find(kept), std::string::npos) << kept << " in " << text;
+        // Read again from what was saved, and kept again.
+        m_Folder->Write("properties/quest.xml", graphics::testing::TextBytes(text));
+        quest = new CQuest();
+        quest->Load();
+        level = quest->GetLevelById(StringA88("l"));
+        ASSERT_NE(level, nullptr);
+    }
+    // A clone keeps the reference too.
+    const qe::CBaseSceneObjectPtrT copy(object("i")->Clone());
+    EXPECT_NE(SavedText(*copy, false).find("image_id=\"qt_missing\""), std::string::npos);
+}
+
 // The full form never writes the selection, and keeps every other editor flag.
 TEST_F(QuestXml, FullFormDropsTheSelection)
 {

@@ -76,6 +76,8 @@ bool ClipPixelTest(const CClip& clip, const FloatVector& q)
 
 void CClipObject::SetClipId(const StringA88& id)
 {
+    // Kept for saving, also when no clip has that id (the clip's own id is then empty).
+    m_ClipId = id;
     m_Clip.Load(id, true);
     m_Clip.DisableSounds(true);
     m_Clip.SetTime(0);
@@ -145,7 +147,8 @@ void CClipObject::Save(ko::misc::CXmlElement& element, bool partial) const
     e.Attr("type", "clip");
     if (GetColor() != ko::graphics::Color() || !partial) e.Attr("color", ko::misc::FormatColor(GetColor()));
     if (partial) return;
-    e.Attr("clip_id", m_Clip.GetId().str());
+    // The loaded clip's id (a script may load another into it); without one, the id the data gave.
+    e.Attr("clip_id", (m_Clip.GetId().empty() ? m_ClipId : m_Clip.GetId()).str());
     e.SetAttributeBool("use_alpha", m_UseAlpha);
 }
 

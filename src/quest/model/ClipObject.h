@@ -24,7 +24,8 @@ public:
 
     ko::misc::anim::CClip& GetClip() { return m_Clip; }
     const ko::misc::anim::CClip& GetClip() const { return m_Clip; }
-    // Loads the clip and runs it to the end of its run-once part, silently.
+    // Loads the clip and runs it to the end of its run-once part, silently. An id no clip has is kept
+    // for saving while GetSourceId answers empty.
     void SetClipId(const StringA88& id);
     // The longest period of its run-once objects; -1 without any.
     float GetClipTime() const;
@@ -39,6 +40,7 @@ private:
     CClipObject(const CClipObject&) = default;
 
     mutable ko::misc::anim::CClip m_Clip; // drawing a clip moves nothing, but its draw is not const
+    StringA88 m_ClipId;                   // as set, also when no clip has that id
     bool m_UseAlpha = false;
     bool m_SoundsDisabled = false;
 };

@@ -25,13 +25,13 @@ StringA88 CImageObject::GetSourceId() const
 void CImageObject::SetTextureId(const StringA88& id)
 {
     m_Texture = id.empty() ? nullptr : ko::graphics::GetSurfaceOwner().GetItem(id.c_str());
+    // Kept even when no texture has the name: a save writes the reference back as the data gave it.
+    m_TextureId = id;
     if (m_Texture)
     {
-        m_TextureId = id;
         SetSourceSize(FloatVector(float(m_Texture->GetWidth()), float(m_Texture->GetHeight())));
         return;
     }
-    m_TextureId.clear();
     SetSourceSize(FloatVector());
     CLog::Instance().Print("quest", LogWarning, "Error using texture tex_id=%s", id.c_str());
 }
@@ -92,7 +92,7 @@ void CImageObject::Save(ko::misc::CXmlElement& element, bool partial) const
     SaveObjectAttributes(e, partial);
     e.Attr("type", "image");
     if (GetColor() != ko::graphics::Color() || !partial) e.Attr("color", ko::misc::FormatColor(GetColor()));
-    if (!partial) e.Attr("image_id", GetSourceId().str());
+    if (!partial) e.Attr("image_id", m_TextureId.str());
 }
 
 } // namespace qe

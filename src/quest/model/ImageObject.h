@@ -25,7 +25,8 @@ public:
     void Load(const ko::core::CSettingsGroup* node, bool partial) override;
     CBaseSceneObject* Clone() const override { return new CImageObject(*this); }
 
-    // Takes the texture of that name and its size as the source size; an unknown name is logged.
+    // Takes the texture of that name and its size as the source size; an unknown name is logged, and
+    // kept for saving while GetSourceId answers empty.
     void SetTextureId(const StringA88& id);
     void PlayFromStart() { m_AnimationTime = 0; }
     float GetTotalTime() const;
@@ -38,7 +39,7 @@ private:
 
     ko::graphics::CTexture* m_Texture = nullptr;
     int32_t m_AnimationTime = -1;
-    StringA88 m_TextureId;
+    StringA88 m_TextureId; // as set, also when no texture has that name
 };
 
 using CImageObjectPtrT = boost::intrusive_ptr<CImageObject>;
