@@ -150,11 +150,49 @@ TEST_F(SceneWidgetTest, AClickUndoesTheTransformAMoveDoesNot)
     Move(100, 100); // the scene point (100, 100): the key
     Step();
     EXPECT_EQ(Calls(), "SetGameCursor hall/key");
-    // A scale of 0 has no inverse: nothing is hit, the wrong click is at the point itself.
-    widget->SetTransformationMatrix(misc::MatrixScale(0, 0));
+}
+
+// A scale of 0 has no inverse and shows nothing of the scene: clicks there are ignored, not wrong.
+TEST_F(SceneWidgetTest, AClickOnASceneFlattenedToNothingIsIgnored)
+{
+    boost::intrusive_ptr<qe::CSceneWidget> widget = AddHall();
+    for (const misc::FloatMatrix& flat :
+         {misc::MatrixScale(0, 0), misc::MatrixScale(2, 0), misc::FloatMatrix(1, 2, 0, 2, 4, 0, 5, 5, 1)})
+    {
+        widget->SetTransformationMatrix(flat);
+        Click(100, 100);
+        Click(950, 600);
+        Step();
+        EXPECT_EQ(Calls(), "");
+    }
+    // Without a scene a click is a wrong click, as ever.
+    widget->SetScene(nullptr);
+    widget->SetSize(200, 200);
     Click(100, 100);
     Step();
     EXPECT_EQ(Calls(), "AllowChangeCursor | wrong_click 100,100 | clear_cursor");
+}
+
+// The click point is the whole widget point with the transform undone, less the origin: with an inset
+// of half a pixel the scene point keeps its half (the move truncates the difference).
+TEST_F(SceneWidgetTest, AClickUnderAHalfPixelInsetKeepsTheHalf)
+{
+    boost::intrusive_ptr<qe::CSceneWidget> widget = AddHall();
+    widget->SetInsets(gui::FloatInsets(0.5f, 0, 0.5f, 0));
+    widget->SetScene(&HallScene());
+    // Its left edge at 39.3: the scene point 39.5 is on it, 39 is not.
+    qe::CBaseSceneObjectPtrT probe =
+        MakeObject("<object id='probe' offset='44.3 300' size='10 10' type='image' image_id='qt_green' "
+                   "s1=\"note('probe')\"/>");
+    HallScene().InsertObject(probe, nullptr);
+    HallScene().UpdateTotalChildList();
+    Click(41, 301); // (40, 300) in the widget, (39.5, 299.5) in the scene
+    Step();
+    EXPECT_EQ(Calls(),
+              "SetModifyFlag false | SetClickPos 40,300 | probe | wrong_click 40,300 | clear_cursor");
+    Click(40, 301); // (39, 300), (38.5, 299.5): left of the edge
+    Step();
+    EXPECT_EQ(Calls(), "AllowChangeCursor | wrong_click 39,300 | clear_cursor");
 }
 
 TEST_F(SceneWidgetTest, TheCloseButtonTellsTheParentAndTheScriptsWhichMayDropTheWidget)

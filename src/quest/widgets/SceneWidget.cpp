@@ -231,10 +231,11 @@ bool CSceneWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int mo
     if (CBaseWidget::OnMouseDown(pos, button, modifiers, broadcast)) return true;
     bool invertible = false;
     const FloatMatrix inverse = ko::misc::MatrixInvert(m_Matrix, &invertible);
-    // A transform without an inverse (a scale of 0) hides the scene from clicks.
+    // A transform without an inverse (a scale of 0) shows nothing of the scene: a click there is not
+    // a wrong click, it is ignored. Without a scene a click is a wrong click as ever.
     if (!invertible)
     {
-        HandleClick(FloatVector(float(pos.x), float(pos.y)), false);
+        if (!m_Scene) HandleClick(FloatVector(float(pos.x), float(pos.y)), false);
         return true;
     }
     const FloatVector local = Truncated(float(pos.x) - m_Origin.x, float(pos.y) - m_Origin.y) * inverse;
@@ -253,7 +254,8 @@ void CSceneWidget::HandleClick(const FloatVector& q, bool hit)
 {
     const FloatVector abs = GetAbsPos(false) + q;
     if (const CScenePtrT scene = hit ? m_Scene : CScenePtrT())
-        if (CBaseSceneObject* object = HitTest(*scene, Truncated(q.x - m_Origin.x, q.y - m_Origin.y)))
+        // q is whole already; the origin may not be, and the scene point keeps its fraction.
+        if (CBaseSceneObject* object = HitTest(*scene, FloatVector(q.x - m_Origin.x, q.y - m_Origin.y)))
         {
             RunMouseCickScript(object, abs);
             return;
