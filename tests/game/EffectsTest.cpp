@@ -170,6 +170,22 @@ TEST_F(GameEffectsTest, ShowWaitsForItsShiftTime)
               1);
 }
 
+// After a long frame (a level loading while a window opens) the colour fade stands where the scale
+// stands: both run on the time manager's clock.
+TEST_F(GameEffectsTest, TheColourFadeStaysInStepWithTheScaleAfterALongFrame)
+{
+    Settings(std::string(kShadow) + R"(<gui_effect id="show_window_effect" begin_scale="0.5 0.5"
+        time="3000" begin_color="#0 255 255 255"/>)");
+    auto w = Child(0xFFFFFFFFu);
+    w->AddEffect(new game::CWindowShowEffect());
+    Step(2000); // two thirds of the way in one frame
+    EXPECT_NEAR(ScaleOf(*w), 0.5f + 0.5f * 2.0f / 3.0f, 1e-4f);
+    EXPECT_NEAR(w->GetColor().alpha, 255 * 2 / 3, 1);
+    Step(1000);
+    EXPECT_FLOAT_EQ(ScaleOf(*w), 1.0f);
+    EXPECT_EQ(w->GetColor(), graphics::Color(255, 255, 255, 255));
+}
+
 // "time" 0 jumps to the end scale at the first update after the shift.
 TEST_F(GameEffectsTest, ShowWithoutTimeJumpsToTheEnd)
 {
