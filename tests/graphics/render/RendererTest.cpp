@@ -1,3 +1,4 @@
+#include "support/GoldenImage.h"
 #include "support/RendererFixture.h"
 
 #include "core/math/FloatMatrix.h"
@@ -551,6 +552,48 @@ TEST_F(RendererTest, HugeNineCellBoxesDrawOnlyTheCellsThatCanShow)
     EXPECT_EQ(Px(86, 105), CellColor(2, 0));
     EXPECT_EQ(Px(50, 130), CellColor(1, 1));
     EXPECT_EQ(Px(96, 130), 0xFF000000u);
+}
+
+// Ordinary boxes of pictures with a gradient in every cell (a tiled middle and a stretched one differ),
+// straight, tinted, scaled and turned, from both overloads: the pixels stay as they are.
+TEST_F(RendererTest, OrdinaryNineCellBoxesMatchTheGoldenFrame)
+{
+    Open(1024, 768);
+    auto gradient = [](int side)
+    {
+        std::vector<uint32_t> p(size_t(side) * side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                p[size_t(y) * side + x] =
+                    Argb(255, 20 + x * 230 / side, 20 + y * 230 / side, 60 + (x ^ y) * 4);
+        return p;
+    };
+    CTexture* texture = MakeTexture(30, 30, gradient(30));
+    CTexture* sourceTexture = MakeTexture(40, 40, gradient(40));
+    ASSERT_TRUE(m_Renderer->BeginScene());
+    m_Renderer->RenderTextureBox(texture, FloatRect(10, 10, 31, 31), 0, Color());
+    m_Renderer->RenderTextureBox(texture, FloatRect(50, 10, 64, 52), 0, Color());
+    m_Renderer->RenderTextureBox(texture, FloatRect(120, 10, 150.5f, 90.25f), 0, Color(200, 255, 255, 180));
+    m_Renderer->RenderTextureBox(sourceTexture, FloatRect(10, 110, 50, 31), ShortRect(0, 0, 31, 31), Color());
+    m_Renderer->RenderTextureBox(sourceTexture, FloatRect(70, 110, 130, 90), ShortRect(3, 4, 31, 31),
+                                 Color());
+    m_Renderer->RenderTextureBox(sourceTexture, FloatRect(210, 110, 60, 40), ShortRect(0, 0, 5, 5), Color());
+    m_Renderer->PushMatrix();
+    m_Renderer->ApplyMatrix(misc::MatrixScale(1.5f, 1.5f) * misc::MatrixTranslation(280, 10));
+    m_Renderer->RenderTextureBox(texture, FloatRect(0, 0, 70, 50), 0, Color());
+    m_Renderer->PopMatrix();
+    m_Renderer->PushMatrix();
+    m_Renderer->ApplyMatrix(misc::MatrixRotation(0.3f, 330, 190));
+    m_Renderer->RenderTextureBox(texture, FloatRect(280, 150, 100, 70), 0, Color());
+    m_Renderer->RenderTextureBox(sourceTexture, FloatRect(290, 230, 80, 40), ShortRect(0, 0, 31, 31),
+                                 Color());
+    m_Renderer->PopMatrix();
+    m_Renderer->EndScene();
+    const int width = 400, height = 300;
+    std::vector<uint32_t> crop;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) crop.push_back(Px(x, y));
+    test::ExpectGoldenCrop("graphics/nine_cell_boxes.png", crop, width, height);
 }
 
 TEST_F(RendererTest, NineCellBoxesScaleWithTheWindow)
