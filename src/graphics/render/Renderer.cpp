@@ -456,24 +456,61 @@ void VisibleCells(double first, double c, int n, double lo, double hi, int& i0, 
     if (i1 < i0) i1 = i0;
 }
 
-// Cells along one axis for a texture cell size c and a destination length; middle cells outside the
-// visible span [lo, hi] are skipped. Positions are summed in double: a huge box still places the
-// cells that show exactly.
-template <class Out> void BoxAxis(float start, float length, float c, double lo, double hi, Out&& out)
+// At most this many cells are drawn for one box; past it the middle is stretched instead of tiled.
+constexpr double kMaxBoxCells = 4096.0;
+
+// One axis of a nine-cell box: a corner cell at start, n middle cells of size mid from start + corner
+// (the visible ones [i0, i1)), the rest that whole middle cells leave, and the far corner cell; or,
+// stretched, one middle cell over everything between the corners.
+struct BoxAxisPlan
 {
-    out(BoxCell{start, c, 0, 1.0f});
-    const int n = CellCount(std::floor((double(length) - 2.0 * c) / c));
-    const double first = double(start) + c;
-    int i0 = 0, i1 = 0;
-    VisibleCells(first, c, n, lo, hi, i0, i1);
-    double pos = first + double(i0) * c;
-    for (int i = i0; i < i1; ++i, pos += c) out(BoxCell{float(pos), c, 1, 1.0f});
-    if (i1 < n) pos = first + double(n) * c;
-    const double rest = double(length) - double(n + 2) * c;
-    if (rest >= 1.0)
+    double start, length, corner, mid;
+    int n = 0, i0 = 0, i1 = 0;
+    double rest = 0.0;
+    bool stretch = false;
+
+    BoxAxisPlan(double start_, double length_, double corner_, double mid_, int n_, double lo, double hi)
+        : start(start_), length(length_), corner(corner_), mid(mid_), n(n_)
     {
-        out(BoxCell{float(pos), float(rest), 1, float(rest / c)});
-        pos += rest;
+        VisibleCells(start + corner, mid, n, lo, hi, i0, i1);
+        // What the whole middle cells leave, by subtraction: (inner / m - n) x m in float comes out just
+        // below a whole number for many sizes, which cut the rest cell a pixel short or dropped it.
+        rest = length - 2.0 * corner - double(n) * mid;
+    }
+    double Cells() const { return stretch ? 3.0 : 2.0 + double(i1 - i0) + (rest >= 1.0 ? 1.0 : 0.0); }
+};
+
+// Tiling stays, but a box never stalls a frame: middle cells smaller than a pixel would show nothing a
+// stretch does not (a 1 x 1 picture over a window is millions of them), and past the cell budget the
+// axis with more cells is stretched first, then both.
+void ChooseStretch(BoxAxisPlan& x, BoxAxisPlan& y, double pixelX, double pixelY)
+{
+    x.stretch = !(x.mid * pixelX >= 1.0);
+    y.stretch = !(y.mid * pixelY >= 1.0);
+    if (x.Cells() * y.Cells() > kMaxBoxCells) (x.Cells() >= y.Cells() ? x : y).stretch = true;
+    if (x.Cells() * y.Cells() > kMaxBoxCells) x.stretch = y.stretch = true;
+}
+
+// The cells of a texture box along one axis; middle cells outside the visible span are skipped.
+// Positions are summed in double: a huge box still places the cells that show exactly.
+template <class Out> void BoxAxis(const BoxAxisPlan& a, Out&& out)
+{
+    const float c = float(a.corner);
+    out(BoxCell{float(a.start), c, 0, 1.0f});
+    const double first = a.start + a.corner;
+    if (a.stretch)
+    {
+        out(BoxCell{float(first), float(a.length - 2.0 * a.corner), 1, 1.0f});
+        out(BoxCell{float(a.start + a.length - a.corner), c, 2, 1.0f});
+        return;
+    }
+    double pos = first + double(a.i0) * a.mid;
+    for (int i = a.i0; i < a.i1; ++i, pos += a.mid) out(BoxCell{float(pos), c, 1, 1.0f});
+    if (a.i1 < a.n) pos = first + double(a.n) * a.mid;
+    if (a.rest >= 1.0)
+    {
+        out(BoxCell{float(pos), float(a.rest), 1, float(a.rest / a.mid)});
+        pos += a.rest;
     }
     out(BoxCell{float(pos), c, 2, 1.0f});
 }
@@ -496,14 +533,19 @@ void CRenderer::RenderTextureBoxUV(const CTexture* texture, const FloatRect& des
     const float uCol[4] = {uv.u1, uv.u1 + du, uv.u1 + 2.0f * du, uv.u2};
     const float vRow[4] = {uv.v1, uv.v1 + dv, uv.v1 + 2.0f * dv, uv.v2};
 
-    double left, top, right, bottom;
+    double left, top, right, bottom, pixelX, pixelY;
     LocalVisibleBounds(left, top, right, bottom);
-    BoxAxis(dest.y, dest.height, ch, top, bottom,
+    LocalPixelSizes(pixelX, pixelY);
+    auto count = [](float length, float c) { return CellCount(std::floor((double(length) - 2.0 * c) / c)); };
+    BoxAxisPlan columns(dest.x, dest.width, cw, cw, count(dest.width, cw), left, right);
+    BoxAxisPlan rows(dest.y, dest.height, ch, ch, count(dest.height, ch), top, bottom);
+    ChooseStretch(columns, rows, pixelX, pixelY);
+    BoxAxis(rows,
             [&](const BoxCell& row)
             {
                 const float v1 = vRow[row.third];
                 const float v2 = row.cut < 1.0f ? v1 + dv * row.cut : vRow[row.third + 1];
-                BoxAxis(dest.x, dest.width, cw, left, right,
+                BoxAxis(columns,
                         [&](const BoxCell& col)
                         {
                             const float u1 = uCol[col.third];
@@ -521,32 +563,32 @@ struct SourceCell
     int source;     // source x or y
     int sourceSize; // source width or height
     float pos;      // destination x or y
+    float size;     // destination width or height: the source size, but for a stretched middle
 };
 
-template <class Out>
-void SourceBoxAxis(int s, int sourceLength, float start, float length, double lo, double hi, Out&& out)
+// The cells of a source box along one axis (corner c = a.corner, middle m = a.mid in source pixels).
+template <class Out> void SourceBoxAxis(int s, const BoxAxisPlan& a, Out&& out)
 {
-    const int c = sourceLength / 3;
-    const int m = sourceLength - 2 * c;
-    out(SourceCell{s, c, start});
-    const double first = double(start) + c;
-    const double inner = double(length) - 2.0 * c;
-    const int n = CellCount(std::trunc(inner / m));
-    int i0 = 0, i1 = 0;
-    VisibleCells(first, m, n, lo, hi, i0, i1);
-    double pos = first + double(i0) * m;
-    for (int i = i0; i < i1; ++i, pos += m) out(SourceCell{s + c, m, float(pos)});
-    if (i1 < n) pos = first + double(n) * m;
-    // What the whole middle cells leave, by subtraction: (inner / m - n) x m in float comes out just
-    // below a whole number for many sizes, which cut the rest cell a pixel short or dropped it.
-    const double rest = inner - double(n) * m;
-    if (rest >= 1.0)
+    const int c = int(a.corner), m = int(a.mid);
+    out(SourceCell{s, c, float(a.start), float(c)});
+    const double first = a.start + c;
+    if (a.stretch)
     {
-        const int restSize = rest >= 32767.0 ? 32767 : int(rest);
-        out(SourceCell{s + c, restSize, float(pos)});
+        const double inner = a.length - 2.0 * c;
+        out(SourceCell{s + c, m, float(first), float(inner)});
+        out(SourceCell{s + c + m, c, float(first + inner), float(c)});
+        return;
+    }
+    double pos = first + double(a.i0) * m;
+    for (int i = a.i0; i < a.i1; ++i, pos += m) out(SourceCell{s + c, m, float(pos), float(m)});
+    if (a.i1 < a.n) pos = first + double(a.n) * m;
+    if (a.rest >= 1.0)
+    {
+        const int restSize = a.rest >= 32767.0 ? 32767 : int(a.rest);
+        out(SourceCell{s + c, restSize, float(pos), float(restSize)});
         pos += restSize;
     }
-    out(SourceCell{s + c + m, c, float(pos)});
+    out(SourceCell{s + c + m, c, float(pos), float(c)});
 }
 } // namespace
 
@@ -560,21 +602,30 @@ void CRenderer::RenderTextureBox(const CTexture* texture, const FloatRect& dest,
         RenderTexture(texture, dest, source, color);
         return;
     }
-    double left, top, right, bottom;
+    double left, top, right, bottom, pixelX, pixelY;
     LocalVisibleBounds(left, top, right, bottom);
-    SourceBoxAxis(source.y, source.height, dest.y, dest.height, top, bottom,
+    LocalPixelSizes(pixelX, pixelY);
+    auto plan = [](float start, float length, int sourceLength, double lo, double hi)
+    {
+        const int c = sourceLength / 3, m = sourceLength - 2 * c;
+        return BoxAxisPlan(start, length, c, m, CellCount(std::trunc((double(length) - 2.0 * c) / m)), lo,
+                           hi);
+    };
+    BoxAxisPlan columns = plan(dest.x, dest.width, source.width, left, right);
+    BoxAxisPlan rows = plan(dest.y, dest.height, source.height, top, bottom);
+    ChooseStretch(columns, rows, pixelX, pixelY);
+    SourceBoxAxis(source.y, rows,
                   [&](const SourceCell& row)
                   {
-                      SourceBoxAxis(
-                          source.x, source.width, dest.x, dest.width, left, right,
-                          [&](const SourceCell& col)
-                          {
-                              if (col.sourceSize <= 0 || row.sourceSize <= 0) return;
-                              RenderTexture(
-                                  texture,
-                                  FloatRect(col.pos, row.pos, float(col.sourceSize), float(row.sourceSize)),
-                                  ShortRect(col.source, row.source, col.sourceSize, row.sourceSize), color);
-                          });
+                      SourceBoxAxis(source.x, columns,
+                                    [&](const SourceCell& col)
+                                    {
+                                        if (col.sourceSize <= 0 || row.sourceSize <= 0) return;
+                                        RenderTexture(
+                                            texture, FloatRect(col.pos, row.pos, col.size, row.size),
+                                            ShortRect(col.source, row.source, col.sourceSize, row.sourceSize),
+                                            color);
+                                    });
                   });
 }
 
@@ -655,6 +706,13 @@ void CRenderer::SetRenderTarget(CSurface* surface)
     m_Batcher->SetRenderTarget(surface->GetD3DTexture());
     m_TargetWidth = surface->GetWidth();
     m_TargetHeight = surface->GetHeight();
+}
+
+void CRenderer::LocalPixelSizes(double& x, double& y) const
+{
+    const misc::FloatMatrix m = m_State->GetMatrix() * m_State->GetAspect();
+    x = std::hypot(double(m.m[0][0]), double(m.m[0][1]));
+    y = std::hypot(double(m.m[1][0]), double(m.m[1][1]));
 }
 
 void CRenderer::LocalVisibleBounds(double& left, double& top, double& right, double& bottom) const

@@ -156,6 +156,8 @@ private:
     // The part of the current target, in the local units of the top matrix, that drawing can reach
     // (empty when the matrix cannot be inverted).
     void LocalVisibleBounds(double& left, double& top, double& right, double& bottom) const;
+    // How many target pixels one local unit along x and along y of the top matrix covers.
+    void LocalPixelSizes(double& x, double& y) const;
 
     bool m_SaveProportions = true;
     bool m_IsFullscreen = false;

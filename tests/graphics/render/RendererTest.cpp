@@ -596,6 +596,52 @@ TEST_F(RendererTest, OrdinaryNineCellBoxesMatchTheGoldenFrame)
     test::ExpectGoldenCrop("graphics/nine_cell_boxes.png", crop, width, height);
 }
 
+// A box of a tiny picture over the window: middle cells under a pixel, or more of them than a box may
+// have, are stretched, so the frame stays a few thousand quads at most and still covers the box.
+TEST_F(RendererTest, NineCellBoxesOfTinyPicturesSendABoundedNumberOfQuads)
+{
+    Open(1024, 768);
+    const uint32_t green = Argb(255, 10, 200, 30);
+    CTexture* one = MakeTexture(1, 1, {green});
+    CTexture* three = MakeTexture(3, 3, std::vector<uint32_t>(9, green));
+    CTexture* thirty = MakeTexture(30, 30, std::vector<uint32_t>(900, green));
+    const struct
+    {
+        const char* name;
+        CTexture* texture;
+        ShortRect source; // empty: the frame overload
+        FloatRect box;
+        float scale;
+    } cases[] = {
+        {"1 x 1 on a small box", one, ShortRect(), FloatRect(100, 100, 120, 90), 1},
+        {"1 x 1 on the window", one, ShortRect(), FloatRect(0, 0, 1024, 768), 1},
+        {"1 x 1 source on the window", one, ShortRect(0, 0, 1, 1), FloatRect(0, 0, 1024, 768), 1},
+        {"cells of a pixel", three, ShortRect(), FloatRect(0, 0, 1024, 768), 1},
+        {"source cells of a pixel", three, ShortRect(0, 0, 3, 3), FloatRect(0, 0, 1024, 768), 1},
+        {"cells under a pixel by the matrix", thirty, ShortRect(), FloatRect(0, 0, 51200, 38400), 0.02f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Device()->ResetCounters();
+        ASSERT_TRUE(m_Renderer->BeginScene());
+        m_Renderer->PushMatrix();
+        m_Renderer->ApplyMatrix(misc::MatrixScale(c.scale, c.scale));
+        if (c.source.width == 0)
+            m_Renderer->RenderTextureBox(c.texture, c.box, 0, Color());
+        else
+            m_Renderer->RenderTextureBox(c.texture, c.box, c.source, Color());
+        m_Renderer->PopMatrix();
+        m_Renderer->EndScene();
+        ASSERT_LE(Device()->GetCounters().primitives, 2 * 4096);
+        // The whole box, without a gap.
+        const int x0 = int(c.box.x * c.scale), y0 = int(c.box.y * c.scale);
+        const int x1 = int((c.box.x + c.box.width) * c.scale), y1 = int((c.box.y + c.box.height) * c.scale);
+        for (int y = y0; y < y1; y += 3)
+            for (int x = x0; x < x1; x += 3) ASSERT_EQ(Px(x, y), green) << x << "," << y;
+    }
+}
+
 TEST_F(RendererTest, NineCellBoxesScaleWithTheWindow)
 {
     for (auto size : {std::make_pair(1280, 720), std::make_pair(800, 800)})
