@@ -1,5 +1,9 @@
 // One level of the quest: its scenes, its two level scripts, the object under the mouse, and its two
 // XML forms (the full editing form and the partial form of the player's saves).
+//
+// Copies: a level's copy (the copy constructor, also Lua's CLevel(level), and Clone) clones its scenes
+// with their objects and areas, so changing the copy never changes the original; the focused object
+// is the one shared reference. A quest's copy, by contrast, shares its levels (see CQuest).
 #pragma once
 
 #include "quest/model/Scene.h"
@@ -26,7 +30,7 @@ public:
     using ConstSceneIterator = ko::misc::CConstGenericIterator<SceneList>;
 
     CLevel() = default;
-    // A copy shares nothing: the scenes are cloned.
+    // A copy shares no scene: each is cloned and given the copy as its level.
     CLevel(const CLevel& other);
     ~CLevel() override;
 

@@ -1,4 +1,8 @@
 // The whole quest: every level, read from "properties/quest.xml" and written back in the full form.
+//
+// Copies: a quest's copy (the copy constructor, also Lua's CQuest(quest)) shares its levels: a level
+// changed through the copy is changed in the original, while inserting or removing levels changes only
+// the list of the quest it is done on. A level's copy, by contrast, clones its scenes (see CLevel).
 #pragma once
 
 #include "quest/model/Level.h"
@@ -19,7 +23,7 @@ public:
     using ConstLevelIterator = ko::misc::CConstGenericIterator<LevelList>;
 
     CQuest() = default;
-    // A copy holds the same levels.
+    // A copy holds the same levels in a list of its own.
     CQuest(const CQuest& other) : CTreeNode(other), m_Levels(other.m_Levels) {}
     ~CQuest() override;
 

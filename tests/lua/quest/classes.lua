@@ -146,3 +146,23 @@ level.SetShowChildSceneAreas(true)
 check(level.GetShowChildSceneAreas())
 local quest2 = qe.CQuest(quest)
 check_eq(quest2.EnumLevels(), quest.EnumLevels())
+
+-- A level's copy clones its scenes (and their objects): changing the copy leaves the original as it was.
+local copied = level.GetSceneById(S('hall'))
+check(qe.TreeNodeToInt(copied) ~= qe.TreeNodeToInt(hall.GetSceneById(S('hall'))))
+check_eq(copied.GetParentLevel().GetId().c_str(), 'hall')
+check(qe.TreeNodeToInt(copied.GetParentLevel()) == qe.TreeNodeToInt(level))
+copied.SetId(S('copied'))
+check(hall.GetSceneById(S('hall')) ~= nil)
+check(hall.GetSceneById(S('copied')) == nil)
+-- A quest's copy shares its levels: a level changed through the copy is changed in the original; only
+-- the list is the copy's own.
+local shared = quest2.GetLevelById(S('hall'))
+check(qe.TreeNodeToInt(shared) == qe.TreeNodeToInt(hall))
+shared.SetShowChildSceneAreas(false)
+check(not hall.GetShowChildSceneAreas())
+shared.SetShowChildSceneAreas(true)
+local attic = quest2.GetLevelById(S('attic'))
+quest2.RemoveLevel(attic)
+check_eq(quest2.EnumLevels(), quest.EnumLevels() - 1)
+check(quest.GetLevelById(S('attic')) ~= nil)
