@@ -67,6 +67,30 @@ TEST_F(QuestScripts, EmptyOrBrokenScriptsCallNothing)
     }
 }
 
+// A level script may drop its own state while its chunk runs (here its text closes the function early
+// and asks the owner to let the state go): the call after the chunk still finds the state open, and
+// the state closes when it is done.
+TEST_F(QuestScripts, AScriptThatDropsItsStateFinishesFirst)
+{
+    LoadFixtureQuest();
+    LevelState();
+    lua::CLua owner("level_owner", false);
+    lua::BindKO(owner);
+    ASSERT_TRUE(owner.Run(std::string("g_Level = ko.lua.CLua('qe_level', false)")));
+    lua::CLua* level = lua::CLua::GetLua("qe_level");
+    ASSERT_NE(level, m_Lua.get());
+    lua::BindKO(*level);
+    ASSERT_TRUE(
+        level->Run(std::string("quest = {} "
+                               "function drop() ko.lua.CLua.GetLua('level_owner').Run(std.string('g_Level = "
+                               "nil collectgarbage()')) end")));
+    const std::weak_ptr<const void> object = level->GetObjectToken();
+    Hall().SetLuaScript("end drop() function __after_drop()", CLevel::ScriptLevel);
+    Hall().RunLevelScript();
+    EXPECT_TRUE(object.expired());
+    EXPECT_EQ(lua::CLua::GetLua("qe_level"), m_Lua.get());
+}
+
 TEST_F(QuestScripts, WithoutTheLevelStateNothingRuns)
 {
     LoadFixtureQuest();
