@@ -60,13 +60,31 @@ bool IsIdentity(const FloatMatrix& m)
     return m == identity;
 }
 
-bool Contains(const CBaseWidget* root, const CBaseWidget* target)
+// Levels of widgets from root down, at most limit + 1; cycle tells whether target lies among them. Level
+// by level, not by recursion: the tree under root is what this walk has to bound.
+int LevelsFrom(const CBaseWidget* root, const CBaseWidget* target, int limit, bool& cycle)
 {
-    if (root == target) return true;
-    for (const CWidgetPtr& child : root->GetWidgets())
-        if (Contains(child.get(), target)) return true;
-    return false;
+    std::vector<const CBaseWidget*> level{root}, next;
+    int levels = 0;
+    cycle = false;
+    while (!level.empty() && levels <= limit)
+    {
+        ++levels;
+        next.clear();
+        for (const CBaseWidget* w : level)
+        {
+            if (w == target) cycle = true;
+            for (const CWidgetPtr& child : w->GetWidgets()) next.push_back(child.get());
+        }
+        if (cycle) break;
+        // A widget listed by two parents is walked once.
+        std::sort(next.begin(), next.end());
+        next.erase(std::unique(next.begin(), next.end()), next.end());
+        level.swap(next);
+    }
+    return levels;
 }
+
 } // namespace
 
 CBaseWidget::CBaseWidget(const StringA88& id) : m_Id(id) {}
@@ -224,10 +242,21 @@ void CBaseWidget::AddWidget(const CWidgetPtr& child)
 {
     if (!child) return;
     if (std::find(m_Children.begin(), m_Children.end(), child) != m_Children.end()) return;
-    if (Contains(child.get(), this))
+    bool cycle = false;
+    const int below = LevelsFrom(child.get(), this, MaxDepth, cycle);
+    if (cycle)
     {
         CLog::Instance().Print("gui", LogError, "AddWidget: \"%s\" would contain itself; refused",
                                child->GetId().c_str());
+        return;
+    }
+    int above = 0;
+    for (const CBaseWidget* p = GetParentLink(); p && above <= MaxDepth; p = p->GetParentLink()) ++above;
+    if (above + 1 + below > MaxDepth)
+    {
+        CLog::Instance().Print("gui", LogError,
+                               "AddWidget: \"%s\" would nest widgets deeper than %d; refused",
+                               child->GetId().c_str(), MaxDepth);
         return;
     }
     if (child->GetLayer() == CWidget::LayerTop)

@@ -120,8 +120,12 @@ public:
     // children, or their order), so what is derived from the subtree can be kept until then.
     uint32_t GetSubtreeVersion() const { return m_SubtreeVersion; }
 
+    // Widgets nest at most this deep: drawing, input and the searches recurse over the tree.
+    static constexpr int MaxDepth = 256;
+
     // Children, sorted by layer (highest first; newer before older within a layer). A null or present
-    // child, and one that would make the tree a cycle (this widget or one of its ancestors), is refused.
+    // child, one that would make the tree a cycle (this widget or one of its ancestors) and one that
+    // would nest widgets deeper than MaxDepth are refused.
     void AddWidget(const CWidgetPtr& child);
     // Marks a child dead; it leaves the list at this widget's next Update.
     bool RemoveWidget(CWidget* child);

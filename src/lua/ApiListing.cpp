@@ -67,6 +67,15 @@ std::string ResultOf(CHost& host, SignatureBuilder builder)
     return out.empty() ? out : " -> " + out;
 }
 
+// A result that is a view no policy looks after.
+bool IsUnheld(CHost& host, SignatureBuilder kind, const GenericMethodPolicy* policy)
+{
+    if (!kind || policy) return false;
+    std::string out;
+    kind(&host, out);
+    return out == "view";
+}
+
 std::string PolicyOf(const GenericMethodPolicy* policy)
 {
     std::string out;
@@ -110,9 +119,9 @@ class Lister
 {
 public:
     Lister(CHost& host, const std::string& table, const std::vector<std::string>& skip,
-           const std::vector<std::string>& lookups)
+           const std::vector<std::string>& lookups, bool unheldOnly = false)
         : m_Host(host), L(host.GetState()), m_Table(table), m_Skip(skip.begin(), skip.end()),
-          m_Lookups(lookups)
+          m_Lookups(lookups), m_UnheldOnly(unheldOnly)
     {
         m_Globals = table == "_G";
         m_Prefix = m_Globals ? "" : table + ".";
@@ -127,7 +136,7 @@ public:
             return {};
         }
         lua_settop(L, top);
-        m_Lines.push_back("table " + m_Table);
+        if (!m_UnheldOnly) m_Lines.push_back("table " + m_Table);
         for (const CHost::Placement& p : m_Host.Placements())
         {
             std::string rel;
@@ -138,13 +147,14 @@ public:
             else if (p.kind == CHost::Placement::Function)
             {
                 const auto* f = static_cast<const GenericFunction*>(p.item);
-                m_Lines.push_back("function " + rel + "(" + Notes(m_Host, f->Notes) + ")" +
-                                  ResultOf(m_Host, f->ResultNote) + PolicyOf(f->Policy));
+                if (!m_UnheldOnly || IsUnheld(m_Host, f->ResultKind, f->Policy))
+                    m_Lines.push_back("function " + rel + "(" + Notes(m_Host, f->Notes) + ")" +
+                                      ResultOf(m_Host, f->ResultNote) + PolicyOf(f->Policy));
             }
-            else
+            else if (!m_UnheldOnly)
                 m_Lines.push_back("const " + rel + " = " + GlobalValue(p.fullName));
         }
-        if (!m_Globals)
+        if (!m_Globals && !m_UnheldOnly)
         {
             // What the state holds besides the declarations: plain Lua values and functions.
             PushGlobalByPath(L, m_Table.c_str());
@@ -197,6 +207,12 @@ private:
 
     void ListClass(const std::string& rel, const GenericClass& cls)
     {
+        if (m_UnheldOnly)
+        {
+            ListUnheldMembers(rel, cls.Methods(), "method ");
+            ListUnheldMembers(rel, cls.Operators(), "op ");
+            return;
+        }
         m_Lines.push_back("class " + rel);
         std::vector<std::string> bases;
         for (const auto& link : cls.Bases())
@@ -225,6 +241,16 @@ private:
         std::sort(operators.begin(), operators.end(),
                   [](const GenericMethod* a, const GenericMethod* b) { return a->Order < b->Order; });
         for (const GenericMethod* o : operators) m_Lines.push_back("op " + rel + "." + Member(*o));
+    }
+
+    template <class List> void ListUnheldMembers(const std::string& rel, const List& list, const char* kind)
+    {
+        std::vector<const GenericMethod*> members;
+        for (const auto& m : list)
+            if (IsUnheld(m_Host, m.second->ResultKind, m.second->Policy)) members.push_back(m.second);
+        std::sort(members.begin(), members.end(),
+                  [](const GenericMethod* a, const GenericMethod* b) { return a->Order < b->Order; });
+        for (const GenericMethod* m : members) m_Lines.push_back(kind + rel + "." + Member(*m));
     }
 
     std::string Member(const GenericMethod& m)
@@ -286,6 +312,7 @@ private:
     std::vector<std::string> m_Lookups;
     std::set<std::string> m_Seen;
     std::vector<std::string> m_Lines;
+    bool m_UnheldOnly = false;
 };
 
 } // namespace
@@ -295,6 +322,12 @@ std::vector<std::string> ListApi(mluabind::CHost& host, const std::string& table
                                  const std::vector<std::string>& lookups)
 {
     return Lister(host, table, skip, lookups).Run();
+}
+
+std::vector<std::string> ListUnheldResults(mluabind::CHost& host, const std::string& table,
+                                           const std::vector<std::string>& skip)
+{
+    return Lister(host, table, skip, {}, true).Run();
 }
 
 } // namespace ko::lua

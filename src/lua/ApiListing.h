@@ -22,4 +22,10 @@ std::vector<std::string> ListApi(mluabind::CHost& host, const std::string& table
                                  const std::vector<std::string>& skip = {},
                                  const std::vector<std::string>& lookups = {});
 
+// The lines of the listing above (same table, same skip) whose member hands Lua a view: a pointer or a
+// reference to native memory that is neither a counted object nor under a policy (adopt, keep). Each
+// is safe only where its owner outlives every use a script can make of it.
+std::vector<std::string> ListUnheldResults(mluabind::CHost& host, const std::string& table,
+                                           const std::vector<std::string>& skip = {});
+
 } // namespace ko::lua

@@ -82,6 +82,7 @@ public:
     {
         Notes = SigOf<typename Tr::Args>::Notes;
         ResultNote = &Ret<typename Tr::Result>::Note;
+        ResultKind = &Ret<typename Tr::Result>::Kind;
     }
     int Call(CHost* host, lua_State* L, void*) override
     {

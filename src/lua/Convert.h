@@ -451,6 +451,24 @@ template <typename R> struct Ret
         }
     }
 
+    // How the result reaches Lua, for the lifetime check of a listing: "copy" (a value, a number or a
+    // Lua string), "counted" (an object whose holder takes a reference) or "view" (a pointer or a
+    // reference to native memory that the holder does not keep).
+    static void Kind(CHost* host, std::string& out)
+    {
+        if constexpr (std::is_void_v<R> || std::is_arithmetic_v<D> || std::is_enum_v<D>)
+            out += "copy";
+        else if constexpr (IsPtr && (std::is_same_v<C, char> || std::is_same_v<C, char16_t>))
+            out += "copy";
+        else if constexpr (!IsPtr && !std::is_reference_v<R>)
+            out += "copy";
+        else
+        {
+            const GenericClass* cls = host ? host->FindClassByType(KeyOf<C>()) : nullptr;
+            out += cls && cls->IsCounted() ? "counted" : "view";
+        }
+    }
+
     static int PushClassPointer(CHost* host, lua_State* L, const C* object, bool isConst)
     {
         if (!object)

@@ -132,6 +132,7 @@ public:
         NoParams = std::tuple_size_v<typename Tr::Args> == 0;
         Notes = SigOf<typename Tr::Args>::Notes;
         ResultNote = &Ret<typename Tr::Result>::Note;
+        ResultKind = &Ret<typename Tr::Result>::Kind;
     }
     int Call(CHost* host, lua_State* L, void* object) override
     {
@@ -164,6 +165,7 @@ public:
         NoParams = std::tuple_size_v<Rest> == 0;
         Notes = SigOf<Rest>::Notes;
         ResultNote = &Ret<typename Tr::Result>::Note;
+        ResultKind = &Ret<typename Tr::Result>::Kind;
     }
     int Call(CHost* host, lua_State* L, void* object) override
     {
@@ -197,6 +199,7 @@ public:
         Shapes = SigOf<typename Tr::Args>::Shapes();
         Notes = SigOf<typename Tr::Args>::Notes;
         ResultNote = &Ret<typename Tr::Result>::Note;
+        ResultKind = &Ret<typename Tr::Result>::Kind;
     }
     int Call(CHost* host, lua_State* L) override
     {

@@ -200,6 +200,8 @@ public:
     // The parameters and the result as the API tables write them (for listing what a state exposes).
     SignatureBuilder Notes = nullptr;
     SignatureBuilder ResultNote = nullptr;
+    // How the result reaches Lua: "copy", "counted" or "view" (Ret::Kind); null for unknown.
+    SignatureBuilder ResultKind = nullptr;
     // Declaration order: methods are kept sorted by name for look-up.
     unsigned Order;
     static inline unsigned NextOrder = 0;
@@ -224,6 +226,7 @@ public:
     bool MayPushObject = true;        // as GenericMethod's
     SignatureBuilder Notes = nullptr; // as GenericMethod's
     SignatureBuilder ResultNote = nullptr;
+    SignatureBuilder ResultKind = nullptr; // as GenericMethod's
 
     // The parameters' shapes (null when unknown), and from them, for the classes registered at
     // filter generation FilterGeneration, the Lua types that cannot match each parameter.

@@ -86,6 +86,7 @@ CLua::CLua(const std::string& name, bool watchFiles) : m_LuaState(GetState()), m
 
 CLua::~CLua()
 {
+    m_Object.reset();
     Retire();
     // The collector's deleters run here, while every class descriptor still exists.
     lua_close(m_State);

@@ -49,6 +49,8 @@ public:
 
     // Expires when this state is destroyed, so callbacks kept elsewhere can tell it is gone.
     std::weak_ptr<const void> GetLifeToken() const { return m_Life; }
+    // Expires only when the object itself goes: a dropped state may still be open for a call.
+    std::weak_ptr<const void> GetObjectToken() const { return m_Object; }
 
 protected:
     // The name and the life token go as soon as the state is dropped, even while a call into it
@@ -57,6 +59,7 @@ protected:
 
 private:
     std::shared_ptr<const void> m_Life = std::make_shared<char>(0);
+    std::shared_ptr<const void> m_Object = std::make_shared<char>(0);
     lua_State* m_LuaState = nullptr;
     std::string m_Name;
     std::unique_ptr<ko::misc::CFileWatcher> m_Watcher;

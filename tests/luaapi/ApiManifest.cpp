@@ -30,19 +30,51 @@ std::vector<std::string> ManifestTables()
     return tables;
 }
 
-std::vector<std::string> ReadManifest(const std::string& table)
+std::vector<ManifestLine> ReadManifestLines(const std::string& table)
 {
-    std::vector<std::string> lines;
+    std::vector<ManifestLine> lines;
     std::ifstream file(ManifestFolder() / (table + ".txt"));
     for (std::string line; std::getline(file, line);)
     {
-        const std::size_t mark = line.find(" # ");
-        if (mark != std::string::npos) line.erase(mark);
         while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        std::string mark;
+        const std::size_t at = line.find(" # ");
+        if (at != std::string::npos)
+        {
+            mark = line.substr(at + 3);
+            line.erase(at);
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
-        lines.push_back(line);
+        lines.push_back({line, mark});
     }
     return lines;
+}
+
+std::vector<std::string> ReadManifest(const std::string& table)
+{
+    std::vector<std::string> lines;
+    for (const ManifestLine& line : ReadManifestLines(table)) lines.push_back(line.text);
+    return lines;
+}
+
+std::string CheckViewMarks(const std::vector<std::string>& views, const std::vector<ManifestLine>& manifest)
+{
+    // A line may carry another note too ("safety: ...; view: ...").
+    const auto isViewMark = [](const std::string& mark) { return mark.find("view:") != std::string::npos; };
+    std::multiset<std::string> unmarked(views.begin(), views.end());
+    const std::set<std::string> viewSet(views.begin(), views.end());
+    std::string report;
+    for (const ManifestLine& line : manifest)
+    {
+        if (!isViewMark(line.mark)) continue;
+        if (!viewSet.count(line.text))
+            report += "stale view mark: " + line.text + "\n";
+        else if (auto it = unmarked.find(line.text); it != unmarked.end())
+            unmarked.erase(it);
+    }
+    for (const std::string& line : unmarked) report += "unmarked view: " + line + "\n";
+    return report;
 }
 
 std::string DiffListings(const std::vector<std::string>& expected, const std::vector<std::string>& actual)
@@ -72,7 +104,10 @@ std::string DiffListings(const std::vector<std::string>& expected, const std::ve
     return report;
 }
 
-std::vector<std::string> ManifestListing(mluabind::CHost& host, const std::string& table)
+namespace
+{
+// The sub-tables of table that are listed on their own.
+std::vector<std::string> OwnListings(const std::string& table)
 {
     // The framework's tables are listed each on its own, whether or not its manifest exists yet.
     std::vector<std::string> tables = ManifestTables();
@@ -85,6 +120,13 @@ std::vector<std::string> ManifestListing(mluabind::CHost& host, const std::strin
         if (other.compare(0, prefix.size(), prefix) == 0 &&
             other.find('.', prefix.size()) == std::string::npos)
             skip.push_back(other.substr(prefix.size()));
+    return skip;
+}
+} // namespace
+
+std::vector<std::string> ManifestListing(mluabind::CHost& host, const std::string& table)
+{
+    const std::vector<std::string> skip = OwnListings(table);
     // A constant the manifest names may be served by the table's own lookup (a value read when asked).
     std::vector<std::string> lookups;
     for (const std::string& line : ReadManifest(table))
@@ -98,7 +140,11 @@ std::vector<std::string> ManifestListing(mluabind::CHost& host, const std::strin
 
 std::string CompareWithManifest(mluabind::CHost& host, const std::string& table)
 {
-    return DiffListings(ReadManifest(table), ManifestListing(host, table));
+    const std::vector<ManifestLine> manifest = ReadManifestLines(table);
+    std::vector<std::string> expected;
+    for (const ManifestLine& line : manifest) expected.push_back(line.text);
+    return DiffListings(expected, ManifestListing(host, table)) +
+           CheckViewMarks(ko::lua::ListUnheldResults(host, table, OwnListings(table)), manifest);
 }
 
 } // namespace ko::test

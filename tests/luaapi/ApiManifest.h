@@ -25,9 +25,26 @@ std::vector<std::string> ReadManifest(const std::string& table);
 // the manifest names that the table answers only through its metatable are read and listed last.
 std::vector<std::string> ManifestListing(mluabind::CHost& host, const std::string& table);
 
-// "" when the listing of table equals its manifest; else one line per missing, unexpected and moved
-// item. Sub-tables with a manifest of their own are left to it.
+// "" when the listing of table equals its manifest and every view it hands out is marked; else one line
+// per missing, unexpected and moved item, and per unmarked view and stale view mark (CheckViewMarks).
+// Sub-tables with a manifest of their own are left to it.
 std::string CompareWithManifest(mluabind::CHost& host, const std::string& table);
+
+// A manifest line without its blank lines and comments: the listed text and its trailing mark.
+struct ManifestLine
+{
+    std::string text;
+    std::string mark; // after " # ", empty without one
+};
+std::vector<ManifestLine> ReadManifestLines(const std::string& table);
+
+// The lifetime check. views: the members of the table that hand Lua a pointer or reference that is
+// neither counted nor under a policy (ko::lua::ListUnheldResults). Each must be marked in the manifest
+// with "# view: <why its owner outlives the script's use>" (a view into the object itself, which its
+// holder keeps; a singleton's part), or be mended into a copy, a counted object or a kept-alive view.
+// Reports "unmarked view: <line>" for each view without the mark and "stale view mark: <line>" for a
+// mark on a line that is no view.
+std::string CheckViewMarks(const std::vector<std::string>& views, const std::vector<ManifestLine>& manifest);
 
 // The same comparison of two listings.
 std::string DiffListings(const std::vector<std::string>& expected, const std::vector<std::string>& actual);

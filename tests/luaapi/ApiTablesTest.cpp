@@ -36,6 +36,34 @@ TEST(ManifestDiff, NamesMissingUnexpectedAndMovedLines)
     EXPECT_EQ(DiffListings(expected, expected), "");
 }
 
+// Every view a table hands out carries its reason in the manifest; a mark on a line that is no view
+// (mended since) is stale.
+TEST(ManifestViews, EachViewNeedsItsMarkAndNoMarkOutlivesItsView)
+{
+    const std::vector<std::string> views = {"method A.Ref() -> const B&", "method A.Ptr() -> B*"};
+    struct Case
+    {
+        std::vector<ManifestLine> manifest;
+        std::string report;
+    } cases[] = {
+        {{{"method A.Ref() -> const B&", "view: into A itself"}, {"method A.Ptr() -> B*", "view: A's part"}},
+         ""},
+        {{{"method A.Ref() -> const B&", "safety: a copy of old; view: into A itself"},
+          {"method A.Ptr() -> B*", "view: A's part"}},
+         ""},
+        {{{"method A.Ref() -> const B&", ""}, {"method A.Ptr() -> B*", "nil when absent"}},
+         "unmarked view: method A.Ptr() -> B*\nunmarked view: method A.Ref() -> const B&\n"},
+        {{{"method A.Ref() -> const B&", "view: into A itself"},
+          {"method A.Ptr() -> B*", "view: A's part"},
+          {"method A.Copy() -> B", "view: mended into a copy"}},
+         "stale view mark: method A.Copy() -> B\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CheckViewMarks(views, c.manifest), c.report);
+    // The same line twice (two overloads that list alike) needs the mark on each.
+    EXPECT_EQ(CheckViewMarks({"m -> X&", "m -> X&"}, {{"m -> X&", "view: self"}, {"m -> X&", ""}}),
+              "unmarked view: m -> X&\n");
+}
+
 TEST_F(LuaApiTest, EveryTableEqualsItsManifest)
 {
     const std::vector<std::string> tables = ManifestTables();

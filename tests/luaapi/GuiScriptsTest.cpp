@@ -9,6 +9,7 @@
 #include "SceneScriptFixture.h"
 
 #include "graphics/images/Texture.h"
+#include "support/LogCapture.h"
 
 namespace ko::test
 {
@@ -179,6 +180,69 @@ TEST_F(GuiScriptTest, SweepCallsEveryMemberWithHostileArguments)
     EXPECT_EQ(unsampled, "");
     Frames(2);
     m_Reports->Clear();
+}
+
+// Trees a script builds nest at most 256 deep, top down or bottom up: the insertion beyond is refused
+// and logged, and the walks over the tree (a search, a copy, the release) stay within the stack.
+TEST_F(GuiScriptTest, ScriptBuiltTreesStopAtTheirDepth)
+{
+    const char* const script = R"(
+        local gui, core = ko.gui, ko.core
+        local function id(s) return ko.StringA88(s) end
+        local kinds = {
+            widget = {
+                make = function(i) return gui.CWidget(id('w' .. i), 0, 0) end,
+                add = function(parent, child)
+                    parent.AddWidget(gui.CWidgetPtrT(child))
+                    return child.GetParentWidget() ~= nil
+                end,
+                walk = function(root)
+                    check(root.GetWidget(id('missing'), true).get() == nil, 'nothing found')
+                end,
+            },
+            settings = {
+                make = function(i) return core.CSettingsGroup(id('n')) end,
+                add = function(parent, child)
+                    parent.AddChild(core.SettingsGroupPtrT(child), id(''))
+                    return parent.EnumChildren(id('n')) == 1
+                end,
+                walk = function(root)
+                    check(root.GetChildRef(id('missing'), true) == nil, 'nothing found')
+                    local copy = core.CSettingsGroup(id('copy'))
+                    root.CopyTo(copy)
+                    check(copy.EnumChildren(id('n')) == 1, 'copied')
+                end,
+            },
+        }
+        depths = {}
+        for name, kind in pairs(kinds) do
+            for _, way in ipairs({ 'down', 'up' }) do
+                local top = kind.make(1)
+                local bottom, depth = top, 1
+                for i = 2, 30000 do
+                    local node = kind.make(i)
+                    if way == 'down' then
+                        if not kind.add(bottom, node) then break end
+                        bottom = node
+                    else
+                        if not kind.add(node, top) then break end
+                        top = node
+                    end
+                    depth = depth + 1
+                end
+                depths[name .. ' ' .. way] = depth
+                kind.walk(top)
+                top, bottom = nil, nil
+                collectgarbage()
+            end
+        end
+    )";
+    LogCapture log;
+    ASSERT_EQ(RunLuaChunk(*m_Lua, script, "deep trees"), "");
+    for (const char* chain : {"widget down", "widget up", "settings down", "settings up"})
+        EXPECT_EQ(lua::test::Eval(*m_Lua, std::string("depths['") + chain + "']"), "256") << chain;
+    EXPECT_EQ(log.Count("would nest widgets deeper than 256; refused"), 2u);
+    EXPECT_EQ(log.Count("would nest groups deeper than 256; refused"), 2u);
 }
 
 class GuiScriptRun : public GuiScriptTest, public ::testing::WithParamInterface<std::string>

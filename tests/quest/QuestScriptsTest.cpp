@@ -67,6 +67,30 @@ TEST_F(QuestScripts, EmptyOrBrokenScriptsCallNothing)
     }
 }
 
+// A level script may drop its own state while its chunk runs (here its text closes the function early
+// and asks the owner to let the state go): the call after the chunk still finds the state open, and
+// the state closes when it is done.
+TEST_F(QuestScripts, AScriptThatDropsItsStateFinishesFirst)
+{
+    LoadFixtureQuest();
+    LevelState();
+    lua::CLua owner("level_owner", false);
+    lua::BindKO(owner);
+    ASSERT_TRUE(owner.Run(std::string("g_Level = ko.lua.CLua('qe_level', false)")));
+    lua::CLua* level = lua::CLua::GetLua("qe_level");
+    ASSERT_NE(level, m_Lua.get());
+    lua::BindKO(*level);
+    ASSERT_TRUE(
+        level->Run(std::string("quest = {} "
+                               "function drop() ko.lua.CLua.GetLua('level_owner').Run(std.string('g_Level = "
+                               "nil collectgarbage()')) end")));
+    const std::weak_ptr<const void> object = level->GetObjectToken();
+    Hall().SetLuaScript("end drop() function __after_drop()", CLevel::ScriptLevel);
+    Hall().RunLevelScript();
+    EXPECT_TRUE(object.expired());
+    EXPECT_EQ(lua::CLua::GetLua("qe_level"), m_Lua.get());
+}
+
 TEST_F(QuestScripts, WithoutTheLevelStateNothingRuns)
 {
     LoadFixtureQuest();
@@ -127,6 +151,66 @@ TEST_F(QuestScripts, ScriptsBuildAndChangeTrees)
     EXPECT_EQ(LuaValue<int>("g.EnumChilds()"), 2);
     Lua("qe.g_EffectsList.Instance().Clear()");
     EXPECT_EQ(qe::CEffectsList::Instance().EnumEffects(), 0u);
+}
+
+// The first visible state is a copy: the child it came from may go before the script reads it.
+TEST_F(QuestScripts, TheFirstVisibleStateOutlivesItsChild)
+{
+    Lua("g = qe.CSceneGroup() "
+        "local a = qe.CImageObject() a.SetId(ko.StringA88('state_a')) "
+        "g.InsertChild(qe.CBaseSceneObjectPtrT(a), nil) a = nil collectgarbage() "
+        "id = g.GetFirstVisibleState() "
+        "local child = g.GetStateById(id) g.RemoveChild(child) child = nil collectgarbage()");
+    EXPECT_EQ(LuaValue<int>("g.EnumChilds()"), 0);
+    EXPECT_EQ(LuaValue<std::string>("id.c_str()"), "state_a");
+}
+
+// Groups nest at most 256 deep, whichever way a script builds the chain; what is refused is logged,
+// and the chain copies and goes without running out of stack.
+TEST_F(QuestScripts, GroupChainsStopAtTheirDepth)
+{
+    Lua(R"(
+        function down()
+            local root = qe.CSceneGroup()
+            local bottom, depth = root, 1
+            for i = 2, 100000 do
+                local g = qe.CSceneGroup()
+                bottom.InsertChild(qe.CBaseSceneObjectPtrT(g), nil)
+                if bottom.EnumChilds() == 0 then break end
+                bottom, depth = g, depth + 1
+            end
+            return root, depth, bottom
+        end
+        function up()
+            local bottom = qe.CSceneGroup()
+            local top, depth = bottom, 1
+            for i = 2, 100000 do
+                local g = qe.CSceneGroup()
+                g.InsertChild(qe.CBaseSceneObjectPtrT(top), nil)
+                if g.EnumChilds() == 0 then break end
+                top, depth = g, depth + 1
+            end
+            return top, depth, bottom
+        end)");
+    for (const char* build : {"down", "up"})
+    {
+        {
+            LogCapture log;
+            EXPECT_TRUE(
+                LevelState().Run(std::string("chain, depth, bottom = ") + build + "() copy = chain.Clone()"));
+            EXPECT_EQ(log.Count("groups would nest deeper than 256"), 1u) << build;
+        }
+        EXPECT_EQ(LuaValue<int>("depth"), 256) << build;
+        {
+            // A group already in the chain cannot go under its own bottom either.
+            LogCapture log;
+            EXPECT_TRUE(
+                LevelState().Run(std::string("bottom.InsertChild(qe.CBaseSceneObjectPtrT(chain), nil)")));
+            EXPECT_EQ(log.Count("which it holds"), 1u) << build;
+        }
+        EXPECT_EQ(LuaValue<int>("bottom.EnumChilds()"), 0) << build;
+        Lua("chain, copy, bottom = nil, nil, nil collectgarbage()");
+    }
 }
 
 // An object a script holds outlives its scene and group; its links then read nil. A group a script

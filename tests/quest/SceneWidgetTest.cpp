@@ -237,6 +237,56 @@ TEST_F(SceneWidgetTest, ClosingChildScenesWalksASnapshot)
     EXPECT_FALSE(widget->IsDead());
 }
 
+// The scene's id as a script reads it is a copy: the scene may go before the script looks at it.
+TEST_F(SceneWidgetTest, TheSceneIdOutlivesTheScene)
+{
+    Lua("w = qe.CSceneWidget() "
+        "local s = qe.CScene() s.SetId(ko.StringA88('passing')) w.SetScene(s) s = nil collectgarbage() "
+        "id = w.GetSceneId() w.SetScene(nil) collectgarbage()");
+    EXPECT_EQ(LuaValue<std::string>("id.c_str()"), "passing");
+    EXPECT_EQ(LuaValue<std::string>("w.GetSceneId().c_str()"), "");
+    Lua("w = nil collectgarbage()");
+}
+
+// Closing by id compares every child with its own copy of the id: the first close may drop the scene
+// the caller's id lives in.
+TEST_F(SceneWidgetTest, ClosingByIdKeepsItsOwnId)
+{
+    boost::intrusive_ptr<qe::CSceneWidget> widget = AddHall();
+    boost::intrusive_ptr<qe::CSceneWidget> a(new qe::CSceneWidget()), b(new qe::CSceneWidget());
+    qe::CScenePtrT passing(new qe::CScene());
+    passing->SetId(StringA88("passing"));
+    a->SetScene(passing.get());
+    const StringA88& id = passing->GetId();
+    passing.reset();
+    widget->AddWidget(b);
+    widget->AddWidget(a); // the newer first: a closes before b is compared
+    Lua("function on_close(w) w.SetScene(nil) collectgarbage() end");
+    widget->CloseChildSceneById(id, false);
+    EXPECT_TRUE(a->IsDead());
+    EXPECT_FALSE(b->IsDead());
+    EXPECT_EQ(Calls(), "_OnCloseScene false | OnCloseScene false | OnLevelChanged");
+}
+
+// The clicked object is held from the hit on: "IsClikThread" itself may remove it.
+TEST_F(SceneWidgetTest, AClickHoldsItsObjectFromTheHit)
+{
+    AddHall();
+    HallObject("key")->SetLuaScript("note('key script ' .. self.GetId().c_str())",
+                                    CBaseSceneObject::ScriptMouseClick);
+    Lua("local running = IsClikThread "
+        "function IsClikThread() "
+        "  if not removed then removed = true level.RemoveObject(ko.StringA88('key')) collectgarbage() end "
+        "  return running() "
+        "end");
+    Click(100, 100);
+    Step();
+    EXPECT_EQ(HallScene().IsContentObject(StringA88("key")), nullptr);
+    EXPECT_EQ(Calls(), "SetModifyFlag false | SetClickPos 100,100 | key script key | wrong_click 100,100 | "
+                       "clear_cursor");
+    Lua("collectgarbage()");
+}
+
 TEST_F(SceneWidgetTest, LoadingKeepsTheLayerAndASecondTemplateReplacesTheButton)
 {
     const core::CSettingsGroup& t = Xml(kSceneTemplates);

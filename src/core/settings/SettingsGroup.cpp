@@ -352,16 +352,46 @@ void CSettingsGroup::ReadFixedString(const StringA88& name, StringA88& value) co
 
 // ---- changes ----
 
-bool CSettingsGroup::IsSelfOrAncestor(const CSettingsGroup* group) const
+int CSettingsGroup::LevelsFrom(const CSettingsGroup* target, int limit, bool& cycle) const
 {
-    for (const CSettingsGroup* g = this; g; g = g->m_Parent)
-        if (g == group) return true;
-    return false;
+    cycle = this == target;
+    if (m_Children.empty() || cycle) return 1;
+    // Level by level, not by recursion: the tree under this group is what the walk has to bound. A
+    // group listed by two parents is walked once per level.
+    std::vector<const CSettingsGroup*> level{this}, next;
+    int levels = 0;
+    while (!level.empty() && levels <= limit)
+    {
+        ++levels;
+        next.clear();
+        for (const CSettingsGroup* g : level)
+        {
+            if (g == target) cycle = true;
+            for (const SettingsGroupPtrT& child : g->m_Children) next.push_back(child.get());
+        }
+        if (cycle) break;
+        std::sort(next.begin(), next.end());
+        next.erase(std::unique(next.begin(), next.end()), next.end());
+        level.swap(next);
+    }
+    return levels;
 }
 
 void CSettingsGroup::AddChild(const SettingsGroupPtrT& child, const StringA88& name)
 {
-    if (!child || IsSelfOrAncestor(child.get())) return;
+    if (!child) return;
+    bool cycle = false;
+    const int below = child->LevelsFrom(this, MaxDepth, cycle);
+    if (cycle) return;
+    int above = 0;
+    for (const CSettingsGroup* g = m_Parent; g && above <= MaxDepth; g = g->m_Parent) ++above;
+    if (above + 1 + below > MaxDepth)
+    {
+        CLog::Instance().Print("core", LogError,
+                               "settings group \"%s\" would nest groups deeper than %d; refused",
+                               child->m_Id.c_str(), MaxDepth);
+        return;
+    }
     child->m_Parent = this;
     child->m_IndexHint = m_Children.size();
     m_Children.push_back(child);

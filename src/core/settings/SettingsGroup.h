@@ -78,8 +78,12 @@ public:
     void ReadPoint(const StringA88& name, ko::misc::Vector<float>& value) const;
     void ReadFixedString(const StringA88& name, StringA88& value) const;
 
+    // Groups nest at most this deep: the copy, the searches and the release of a tree recurse.
+    static constexpr int MaxDepth = 256;
+
     // Appends child (and indexes it under name when name is not empty). A child that is this group or
-    // one of its ancestors would make a cycle and is refused.
+    // holds it would make a cycle and is refused; one that would nest groups deeper than MaxDepth is
+    // refused and logged.
     void AddChild(const SettingsGroupPtrT& child, const StringA88& name = StringA88());
     void RemoveChild(const CSettingsGroup& child);
     // Adds a value; an existing value of the same name stays and is the one lookups find.
@@ -96,7 +100,8 @@ private:
     using Named = std::pair<CInternedString, SettingsGroupPtrT>;
 
     const Value* FindValue(const StringA88& name) const;
-    bool IsSelfOrAncestor(const CSettingsGroup* group) const;
+    // Levels of groups from this one down, at most limit + 1; cycle tells whether target lies among them.
+    int LevelsFrom(const CSettingsGroup* target, int limit, bool& cycle) const;
 
     CInternedString m_Id;
     CSettingsGroup* m_Parent = nullptr;

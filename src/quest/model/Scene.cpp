@@ -138,6 +138,8 @@ void CScene::AddNewImage()
 
 void CScene::RunSceneScript()
 {
+    // Handed to the function after its chunk ran, which may have dropped the scene.
+    const CScenePtrT hold(GetRefCount() ? this : nullptr);
     CScene* self = this;
     RunScriptAsFunction("quest.on_show_scene", "_current_scene", m_Script, self);
 }

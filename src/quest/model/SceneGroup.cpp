@@ -9,6 +9,8 @@
 #include "core/settings/SettingsGroup.h"
 #include "core/xml/XmlElement.h"
 
+#include <algorithm>
+
 namespace qe
 {
 
@@ -20,6 +22,7 @@ CSceneGroup::CSceneGroup(const CSceneGroup& other) : CBaseSceneObject(other)
         CBaseSceneObjectPtrT copy(child->Clone());
         if (!copy) continue;
         copy->SetParentGroup(this);
+        if (CSceneGroup* group = dynamic_cast<CSceneGroup*>(copy.get())) group->AddHolder(this);
         m_Children.push_back(copy);
     }
 }
@@ -27,6 +30,65 @@ CSceneGroup::CSceneGroup(const CSceneGroup& other) : CBaseSceneObject(other)
 CSceneGroup::~CSceneGroup()
 {
     ExpireLife();
+    for (const CBaseSceneObjectPtrT& child : m_Children)
+        if (CSceneGroup* group = dynamic_cast<CSceneGroup*>(child.get())) group->DropHolder(this);
+}
+
+namespace
+{
+// The next level of a walk over groups, each group once.
+void Dedupe(std::vector<const CSceneGroup*>& level)
+{
+    std::sort(level.begin(), level.end());
+    level.erase(std::unique(level.begin(), level.end()), level.end());
+}
+} // namespace
+
+void CSceneGroup::DropHolder(const CSceneGroup* holder)
+{
+    auto it = std::find(m_Holders.begin(), m_Holders.end(), holder);
+    if (it != m_Holders.end()) m_Holders.erase(it);
+}
+
+int CSceneGroup::LevelsAbove(int limit) const
+{
+    std::vector<const CSceneGroup*> level{this}, next;
+    int levels = 0;
+    while (levels <= limit)
+    {
+        next.clear();
+        for (const CSceneGroup* group : level)
+            next.insert(next.end(), group->m_Holders.begin(), group->m_Holders.end());
+        if (next.empty()) break;
+        Dedupe(next);
+        level.swap(next);
+        ++levels;
+    }
+    return levels;
+}
+
+int CSceneGroup::LevelsFrom(const CSceneGroup* target, int limit, bool& cycle) const
+{
+    // Level by level, not by recursion: the tree under a group is what this walk has to bound.
+    std::vector<const CSceneGroup*> level{this}, next;
+    int levels = 0;
+    cycle = false;
+    while (!level.empty() && levels <= limit)
+    {
+        ++levels;
+        next.clear();
+        for (const CSceneGroup* group : level)
+        {
+            if (group == target) cycle = true;
+            for (const CBaseSceneObjectPtrT& child : group->m_Children)
+                if (const CSceneGroup* inner = dynamic_cast<const CSceneGroup*>(child.get()))
+                    next.push_back(inner);
+        }
+        if (cycle) break;
+        Dedupe(next);
+        level.swap(next);
+    }
+    return levels;
 }
 
 CBaseSceneObject* CSceneGroup::Clone() const
@@ -64,32 +126,38 @@ void CSceneGroup::SetParentScene(CScene* scene)
     for (const CBaseSceneObjectPtrT& child : m_Children) child->SetParentScene(scene);
 }
 
-bool CSceneGroup::Holds(const CBaseSceneObject* object) const
-{
-    for (const CBaseSceneObjectPtrT& child : m_Children)
-    {
-        if (child.get() == object) return true;
-        if (const CSceneGroup* group = dynamic_cast<const CSceneGroup*>(child.get()))
-            if (group->Holds(object)) return true;
-    }
-    return false;
-}
-
 void CSceneGroup::InsertChild(const CBaseSceneObjectPtrT& child, const CBaseSceneObject* after)
 {
     if (!child) return;
-    if (const CSceneGroup* group = dynamic_cast<const CSceneGroup*>(child.get()))
-        if (group == this || group->Holds(this))
+    CSceneGroup* group = dynamic_cast<CSceneGroup*>(child.get());
+    if (group)
+    {
+        bool cycle = false;
+        const int below = group->LevelsFrom(this, MaxDepth, cycle);
+        if (cycle)
         {
             CLog::Instance().Print("quest", LogError, "group \"%s\" cannot go into \"%s\", which it holds",
                                    group->GetId().c_str(), GetId().c_str());
             return;
         }
+        if (below + 1 + LevelsAbove(MaxDepth) > MaxDepth)
+        {
+            CLog::Instance().Print("quest", LogError,
+                                   "group \"%s\" cannot go into \"%s\": groups would nest deeper than %d",
+                                   group->GetId().c_str(), GetId().c_str(), MaxDepth);
+            return;
+        }
+    }
     InsertBehind(m_Children, child, after);
+    if (group) group->AddHolder(this);
 }
 
 void CSceneGroup::RemoveChild(const CBaseSceneObject* child)
 {
+    auto it = std::find_if(m_Children.begin(), m_Children.end(),
+                           [child](const CBaseSceneObjectPtrT& c) { return c.get() == child; });
+    if (it == m_Children.end()) return;
+    if (CSceneGroup* group = dynamic_cast<CSceneGroup*>(it->get())) group->DropHolder(this);
     RemoveFirst(m_Children, child);
 }
 
@@ -107,12 +175,11 @@ bool CSceneGroup::IsCurrent(const StringA88& id) const
     return false;
 }
 
-const StringA88& CSceneGroup::GetFirstVisibleState() const
+StringA88 CSceneGroup::GetFirstVisibleState() const
 {
-    static const StringA88 none;
     for (const CBaseSceneObjectPtrT& child : m_Children)
         if (!child->ReadObjectFlag(ObjectFlagHidden)) return child->GetId();
-    return none;
+    return StringA88();
 }
 
 void CSceneGroup::SetCurrentByNumber(int number)
@@ -163,6 +230,7 @@ void CSceneGroup::Load(const ko::core::CSettingsGroup* node, bool partial)
     {
         CBaseSceneObjectPtrT child = CreateObjectOfType(*n, partial);
         if (!child) continue;
+        if (CSceneGroup* group = dynamic_cast<CSceneGroup*>(child.get())) group->AddHolder(this);
         m_Children.push_back(child);
         child->SetParentGroup(this);
     }

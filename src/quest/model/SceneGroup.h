@@ -35,8 +35,11 @@ public:
     void Load(const ko::core::CSettingsGroup* node, bool partial) override;
     CBaseSceneObject* Clone() const override;
 
+    // Groups nest at most this deep: the copy, the clone and the walks over a group recurse.
+    static constexpr int MaxDepth = 256;
+
     // The insertion rule; the caller sets the child's parent group. A group that is this one or holds
-    // it would make a cycle: refused and logged.
+    // it would make a cycle, and one that would nest groups deeper than MaxDepth: refused and logged.
     void InsertChild(const CBaseSceneObjectPtrT& child, const CBaseSceneObject* after);
     void RemoveChild(const CBaseSceneObject* child);
     unsigned EnumChilds() const { return unsigned(m_Children.size()); }
@@ -53,7 +56,8 @@ public:
     CBaseSceneObject* GetStateById(const StringA88& id) const;
     bool FindState(const StringA88& id) const { return GetStateById(id) != nullptr; }
     bool IsCurrent(const StringA88& id) const;
-    const StringA88& GetFirstVisibleState() const;
+    // A copy: the id lives in a child that a script may remove while it keeps the answer.
+    StringA88 GetFirstVisibleState() const;
     // Counting from 1; any other number hides every child.
     void SetCurrentByNumber(int number);
     // Shows the children with that id and hides the others, fading each change when fadeTime > 0.01.
@@ -61,10 +65,16 @@ public:
 
 private:
     CSceneGroup(const CSceneGroup& other);
-    // Whether group is this one or lies somewhere inside it.
-    bool Holds(const CBaseSceneObject* object) const;
+    // Levels of groups above this one, at most limit + 1.
+    int LevelsAbove(int limit) const;
+    // Levels of groups from this one down, at most limit + 1; cycle tells whether target lies among them.
+    int LevelsFrom(const CSceneGroup* target, int limit, bool& cycle) const;
+    void AddHolder(CSceneGroup* holder) { m_Holders.push_back(holder); }
+    void DropHolder(const CSceneGroup* holder);
 
     ChildList m_Children;
+    // The groups that list this one among their children, once per entry: the walk up for the depth.
+    std::vector<CSceneGroup*> m_Holders;
 };
 
 using CSceneGroupPtrT = boost::intrusive_ptr<CSceneGroup>;

@@ -114,10 +114,9 @@ void CSceneWidget::SetScene(CScene* scene)
     if (m_Background) m_Background->SetSize(size.x, size.y);
 }
 
-const StringA88& CSceneWidget::GetSceneId() const
+StringA88 CSceneWidget::GetSceneId() const
 {
-    static const StringA88 none;
-    return m_Scene ? m_Scene->GetId() : none;
+    return m_Scene ? m_Scene->GetId() : StringA88();
 }
 
 void CSceneWidget::SetSize(float width, float height)
@@ -180,7 +179,8 @@ void CSceneWidget::CloseChildScenes()
         if (CSceneWidget* scene = dynamic_cast<CSceneWidget*>(child.get())) scene->Close(false);
 }
 
-void CSceneWidget::CloseChildSceneById(const StringA88& id, bool flag)
+// id by value: it may name a child's scene, which the closing scripts can drop before the next compare.
+void CSceneWidget::CloseChildSceneById(StringA88 id, bool flag)
 {
     const ko::gui::CSelfHold hold(this);
     const WidgetList children = GetWidgets();
@@ -255,9 +255,11 @@ void CSceneWidget::HandleClick(const FloatVector& q, bool hit)
     const FloatVector abs = GetAbsPos(false) + q;
     if (const CScenePtrT scene = hit ? m_Scene : CScenePtrT())
         // q is whole already; the origin may not be, and the scene point keeps its fraction.
-        if (CBaseSceneObject* object = HitTest(*scene, FloatVector(q.x - m_Origin.x, q.y - m_Origin.y)))
+        if (const CBaseSceneObjectPtrT object =
+                HitTest(*scene, FloatVector(q.x - m_Origin.x, q.y - m_Origin.y)))
         {
-            RunMouseCickScript(object, abs);
+            // Held from the hit on: every script the click runs, the first included, may remove it.
+            RunMouseCickScript(object.get(), abs);
             return;
         }
     if (IsClickThreadRunning()) return;
@@ -268,9 +270,9 @@ void CSceneWidget::HandleClick(const FloatVector& q, bool hit)
 
 void CSceneWidget::RunMouseCickScript(CBaseSceneObject* object, const FloatVector& pos)
 {
-    if (IsClickThreadRunning()) return;
-    // The click script commonly removes its own object.
+    // Held before the first script runs: "IsClikThread" may remove it as well as the click script.
     const CBaseSceneObjectPtrT hold(object);
+    if (IsClickThreadRunning()) return;
     CallLevelFunction("quest.SetModifyFlag", false);
     CCursor::Instance().SetIsDrag(false);
     CallLevelFunction("quest.SetClickPos", pos);

@@ -41,9 +41,10 @@ public:
 
     void SetScene(CScene* scene);
     CScene* GetScene() const { return m_Scene.get(); }
-    const StringA88& GetSceneId() const;
+    // A copy: the scene may go (SetScene) while a script keeps the answer.
+    StringA88 GetSceneId() const;
     void CloseChildScenes();
-    void CloseChildSceneById(const StringA88& id, bool flag);
+    void CloseChildSceneById(StringA88 id, bool flag);
     void RunMouseCickScript(CBaseSceneObject* object, const FloatVector& pos);
     void RunIventoryClickScript(CBaseSceneObject* object);
     void SetInitPos(const FloatVector& pos) { m_InitPos = pos; }
