@@ -62,6 +62,16 @@ CEffect* NewCEffect()
 {
     return new CEffect();
 }
+CPositionChangeEffect* NewPositionEffect(const FloatVector& target, float duration, float delay,
+                                         core::CGroupTimer* group)
+{
+    return new CPositionChangeEffect(target, duration, delay, LiveOrNone(group, "CPositionChangeEffect"));
+}
+CColorChangeEffect* NewColorEffect(const graphics::Color& target, float duration, float delay,
+                                   core::CGroupTimer* group)
+{
+    return new CColorChangeEffect(target, duration, delay, LiveOrNone(group, "CColorChangeEffect"));
+}
 int GetKeyboardState(const CWidgetManager&)
 {
     return CWidgetManager::GetKeyboardState();
@@ -254,15 +264,15 @@ void RegisterGuiLuaApi(ko::lua::CLua& state)
 
     auto& positionEffect = Class<CPositionChangeEffect>("CPositionChangeEffect")
                                .Base<CEffect>()
-                               .Constructor<const FloatVector&, float, float, core::CGroupTimer*>()
                                .Method("InitWidget", &CPositionChangeEffect::InitWidget)
                                .Method("UpdateWidget", &CPositionChangeEffect::UpdateWidget);
+    i::CheckedDeclarer<CPositionChangeEffect>(positionEffect).Construct<&NewPositionEffect>();
 
     auto& colorEffect = Class<CColorChangeEffect>("CColorChangeEffect")
                             .Base<CEffect>()
-                            .Constructor<const graphics::Color&, float, float, core::CGroupTimer*>()
                             .Method("InitWidget", &CColorChangeEffect::InitWidget)
                             .Method("UpdateWidget", &CColorChangeEffect::UpdateWidget);
+    i::CheckedDeclarer<CColorChangeEffect>(colorEffect).Construct<&NewColorEffect>();
 
     auto& manager = Class<CWidgetManager>("CWidgetManager").Method("GetKeyboardState", &GetKeyboardState);
 

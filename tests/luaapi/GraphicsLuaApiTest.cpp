@@ -199,7 +199,8 @@ TEST_F(SceneScriptTest, LuaDrawingEqualsTheSameCallsFromCpp)
     EXPECT_EQ(Untaken(), "");
 }
 
-// Timers a script removes under particles and a video player are never read again.
+// Timers a script removes under particles and a video player are never read again; removed ones a
+// script hands to them (or to effects) are taken as none.
 TEST_F(SceneScriptTest, TimersRemovedUnderParticlesAndVideo)
 {
     Texture("sweep", 16, 16, 0xFF8080FFu);
@@ -213,6 +214,7 @@ TEST_F(SceneScriptTest, TimersRemovedUnderParticlesAndVideo)
     ASSERT_TRUE(graphics::CParticlesLoader::Instance().Load());
     m_FontFolder->Write("video.ogv", videogen::MakeClip(ClipOptions(16, 16, 4)));
     EXPECT_EQ(RunScript("timers_under_media.lua"), "");
+    EXPECT_EQ(RunScript("removed_timers_given.lua"), "");
     graphics::CParticlesLoader::ResetForTests();
     EXPECT_EQ(Untaken(), "");
 }
