@@ -541,7 +541,7 @@ void RegisterGraphicsLuaApi(ko::lua::CLua& state)
             .Method("GetHeight", &CTexture::GetHeight);
     // Images, widgets and the cursor keep a texture's address: one made by a script lives as long as
     // its state.
-    i::CheckedDeclarer<CTexture>(texture).Construct<&NewTexture>(KeepWhileStateLives());
+    i::CheckedDeclarer<CTexture>(texture).Construct<&NewTexture>(CountedWhileStateLives());
 
     auto& particles = Class<CParticleSystem>("CParticleSystem")
                           .Constant("IsStopEmit", 32768)
