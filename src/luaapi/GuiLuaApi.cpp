@@ -123,22 +123,15 @@ void LayChildWidgetInFront(CBaseWidget& widget, CWidget& a, const CWidget& b)
 {
     widget.LayChildWidgetInFront(&a, const_cast<CWidget*>(&b));
 }
-// Buttons from scripts are numbers; one outside the three is no button at all.
-bool ToButton(int button, CBaseWidget::MouseButtons& out)
-{
-    if (button < CBaseWidget::LeftButton || button > CBaseWidget::MiddleButton) return false;
-    out = static_cast<CBaseWidget::MouseButtons>(button);
-    return true;
-}
 bool OnMouseDown(CBaseWidget& widget, const IntVector& pos, int button, int modifiers, bool broadcast)
 {
     CBaseWidget::MouseButtons b;
-    return ToButton(button, b) && widget.OnMouseDown(pos, b, modifiers, broadcast);
+    return ToMouseButton(button, b) && widget.OnMouseDown(pos, b, modifiers, broadcast);
 }
 bool OnMouseUp(CBaseWidget& widget, const IntVector& pos, int button, int modifiers, bool broadcast)
 {
     CBaseWidget::MouseButtons b;
-    return ToButton(button, b) && widget.OnMouseUp(pos, b, modifiers, broadcast);
+    return ToMouseButton(button, b) && widget.OnMouseUp(pos, b, modifiers, broadcast);
 }
 bool OnMouseMove(CBaseWidget& widget, const IntVector& pos, int modifiers, bool broadcast)
 {
