@@ -135,8 +135,15 @@ void CProfile::SetSaveGameType(int type)
 
 std::u16string CProfile::GetSaveFileName() const
 {
+    const std::u16string& folder = CProfileManager::Instance().GetSavesFolder();
+    // A bare name would put the file in the working folder: no name at all opens nothing.
+    if (folder.empty())
+    {
+        CLog::Instance().Print("game", LogError, "CProfile::GetSaveFileName: no saves folder is set");
+        return std::u16string();
+    }
     const std::u16string name = m_GUID + (m_SaveGameType == SaveGameTypeBonus ? u"_bonus.sav" : u".sav");
-    return ko::core::AppendPath(CProfileManager::Instance().GetSavesFolder(), name);
+    return ko::core::AppendPath(folder, name);
 }
 
 void CProfile::UpdateSaveFileCRC()
