@@ -280,11 +280,11 @@ std::u16string CStringTable::FormatByStringsID(const char16_t* text) const
     const char16_t* p = text;
     while (*p)
     {
-        if (*p != u'$')
-        {
-            result += *p++;
-            continue;
-        }
+        // The text up to the next reference goes in one piece: a long text costs one pass.
+        const char16_t* run = p;
+        while (*p && *p != u'$') ++p;
+        result.append(run, static_cast<size_t>(p - run));
+        if (!*p) break;
         ++p;
         if (*p == u'$')
         {
