@@ -212,7 +212,13 @@ TEST_F(ProfilesTest, SaveFileNamesFollowTheGuidAndTheSaveType)
     // Never saved and no file: both checksums are -1.
     EXPECT_TRUE(p->CheckSaveFileCRC());
     folder.Write("saves/" + WideToUtf8(p->GetGUID()) + "_bonus.sav", "<level/>");
+    // A refused save file is named in the log, once per start.
+    CLog::Instance().ResetForTests();
     EXPECT_FALSE(p->CheckSaveFileCRC());
+    EXPECT_FALSE(p->CheckSaveFileCRC());
+    EXPECT_EQ(log.Count("[game][2]: save file " + WideToUtf8(p->GetSaveFileName()) +
+                        " does not match its checksum: it is not loaded"),
+              1u);
     p->UpdateSaveFileCRC();
     EXPECT_TRUE(p->CheckSaveFileCRC());
     EXPECT_EQ(p->GetLevelsInfo(CProfile::SaveGameTypeBonus).m_SaveGameCRC,

@@ -153,7 +153,13 @@ void CProfile::UpdateSaveFileCRC()
 
 bool CProfile::CheckSaveFileCRC() const
 {
-    return ko::core::CalcFileCRC(GetSaveFileName()) == Info().m_SaveGameCRC;
+    const std::u16string path = GetSaveFileName();
+    if (ko::core::CalcFileCRC(path) == Info().m_SaveGameCRC) return true;
+    // The scripts start the level afresh: the log says which save was refused.
+    if (CLog::Instance().IsFirstReport("save file " + ko::WideToUtf8(path)))
+        CLog::Instance().PrintW("game", LogWarning,
+                                u"save file %ls does not match its checksum: it is not loaded", path.c_str());
+    return false;
 }
 
 int CProfile::GetVariableValue(const std::string& name) const
