@@ -651,6 +651,7 @@ TEST_F(ProfilesTest, ASaveCutShortWhileTheMainDocumentIsBlockedLoadsTheNewerBack
 TEST_F(ProfilesTest, WithoutASavesFolderNothingIsWrittenOrDeleted)
 {
     ResetGameState();
+    CLog::Instance().ResetForTests();
     const TempFolder work;
     const fs::path before = fs::current_path();
     fs::current_path(work.Path());
@@ -658,8 +659,12 @@ TEST_F(ProfilesTest, WithoutASavesFolderNothingIsWrittenOrDeleted)
     EXPECT_EQ(p->GetSaveFileName(), u"");
     const std::string save = WideToUtf8(p->GetGUID()) + ".sav";
     work.Write(save, "keep");
-    Profiles().Save();
-    Options().Save();
+    for (int again = 0; again < 2; ++again)
+    {
+        Profiles().Save();
+        Options().Save();
+        EXPECT_EQ(p->GetSaveFileName(), u"");
+    }
     Profiles().DeleteProfile(u"p");
     fs::current_path(before);
     std::vector<std::string> names;
@@ -668,7 +673,7 @@ TEST_F(ProfilesTest, WithoutASavesFolderNothingIsWrittenOrDeleted)
     EXPECT_EQ(Profiles().EnumProfiles(), 0u);
     for (const char* operation : {"CProfile::GetSaveFileName", "CProfileManager::Save",
                                   "CProfileManager::DeleteProfile", "CGameOptions::Save"})
-        EXPECT_GE(log.Count(std::string(operation) + ": no saves folder is set"), 1u) << operation;
+        EXPECT_EQ(log.Count(std::string(operation) + ": no saves folder is set"), 1u) << operation;
 }
 
 TEST(SaveFileRules, StoredChecksumsAndNames)

@@ -139,7 +139,8 @@ std::u16string CProfile::GetSaveFileName() const
     // A bare name would put the file in the working folder: no name at all opens nothing.
     if (folder.empty())
     {
-        CLog::Instance().Print("game", LogError, "CProfile::GetSaveFileName: no saves folder is set");
+        if (CLog::Instance().IsFirstReport("no saves folder CProfile::GetSaveFileName"))
+            CLog::Instance().Print("game", LogError, "CProfile::GetSaveFileName: no saves folder is set");
         return std::u16string();
     }
     const std::u16string name = m_GUID + (m_SaveGameType == SaveGameTypeBonus ? u"_bonus.sav" : u".sav");

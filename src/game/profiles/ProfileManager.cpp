@@ -55,7 +55,9 @@ bool CProfileManager::HasSavesFolder(const char* operation) const
 {
     if (!m_SavesFolder.empty()) return true;
     // Without a folder the names would be bare and the files would land in the working folder.
-    CLog::Instance().Print("game", LogError, "%s: no saves folder is set, nothing is done", operation);
+    // A script may ask again and again: reported once per start.
+    if (CLog::Instance().IsFirstReport(std::string("no saves folder ") + operation))
+        CLog::Instance().Print("game", LogError, "%s: no saves folder is set, nothing is done", operation);
     return false;
 }
 

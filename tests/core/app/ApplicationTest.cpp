@@ -457,8 +457,8 @@ TEST_F(ApplicationTest, IdentityDataFolderAndLog)
     EXPECT_TRUE(Logged("[app][1]: app created"));
 }
 
-// What goes wrong before the log opens (here a cut "game.pack") goes to standard error, and the log
-// file, which starts afterwards, keeps out of it.
+// What goes wrong before the log opens (here a cut "game.pack" and a cut "game.xml") goes to standard error,
+// and the log file, which starts afterwards, keeps out of it.
 TEST_F(ApplicationTest, StartProblemsBeforeTheLogGoToStandardError)
 {
     folder.Write("game.pack", std::string("KOGP\0\0\0\0\xff\0\0\0", 12) + "cut");
@@ -469,12 +469,15 @@ TEST_F(ApplicationTest, StartProblemsBeforeTheLogGoToStandardError)
     ASSERT_GE(fd, 0);
     dup2(fd, STDERR_FILENO);
     close(fd);
-    MakeApp(GameXml("company=\"Test Co\" product=\"Tester\""));
+    // game.xml cut inside its element: the values before the cut are kept, the damage is reported.
+    MakeApp("<?xml version=\"1.0\"?>\n<settings company=\"Test Co\" product=\"Tester\" ");
     std::fflush(stderr);
     dup2(saved, STDERR_FILENO);
     close(saved);
     const std::string early = ko::test::ReadWholeFile(errors);
     EXPECT_NE(early.find("[gamepack][3]: game.pack is invalid"), std::string::npos) << early;
+    EXPECT_NE(early.find("[core][3]: CSettings::LoadXml failed on file game.xml"), std::string::npos)
+        << early;
     EXPECT_EQ(early.find("app created"), std::string::npos) << "lines after the log opened stay in the log";
     CLog::Instance().Flush();
     const std::string log = ko::test::ReadWholeFile(folder.Path() + "/data/Test Co/Tester/log.kolog");
