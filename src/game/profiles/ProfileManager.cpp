@@ -136,15 +136,12 @@ bool CProfileManager::ReadUsablePair(const char16_t* xml, const char16_t* crc, k
     std::string bytes;
     if (!ReadVerifiedPair(xml, crc, bytes)) return false;
     // A document cut short or nested too deep may still match its checksum: it is damage all the same.
-    ko::core::CSettings parsed;
-    if (!ko::core::ParseSettingsXml(parsed, bytes.data(), bytes.size()))
-    {
-        if (report)
-            CLog::Instance().PrintW("game", LogError, u"%ls matches its checksum but cannot be parsed", xml);
-        return false;
-    }
-    settings = std::move(parsed);
-    return true;
+    settings = ko::core::CSettings();
+    if (ko::core::ParseSettingsXml(settings, bytes.data(), bytes.size())) return true;
+    settings = ko::core::CSettings();
+    if (report)
+        CLog::Instance().PrintW("game", LogError, u"%ls matches its checksum but cannot be parsed", xml);
+    return false;
 }
 
 void CProfileManager::Load()
