@@ -380,14 +380,11 @@ void CApp::OnWindowMessage()
     if (shell && GetDebugLevel() > 1 && shell->GetCurrentMessage().message == ko::platform::WM_KEYDOWN)
     {
         const auto key = shell->GetCurrentMessage().wParam;
-        if (key == ko::platform::VK_PRIOR && m_FpsLimit < 60)
+        // Either key applies the limit, also at its bound: a script may have set another in between.
+        if (key == ko::platform::VK_PRIOR || key == ko::platform::VK_NEXT)
         {
-            m_FpsLimit += 5;
-            LimitFPS(m_FpsLimit);
-        }
-        else if (key == ko::platform::VK_NEXT && m_FpsLimit > 5)
-        {
-            m_FpsLimit -= 5;
+            if (key == ko::platform::VK_PRIOR && m_FpsLimit < 60) m_FpsLimit += 5;
+            if (key == ko::platform::VK_NEXT && m_FpsLimit > 5) m_FpsLimit -= 5;
             LimitFPS(m_FpsLimit);
         }
         else if (key == ko::platform::VK_F9)

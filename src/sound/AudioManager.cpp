@@ -2,6 +2,7 @@
 
 #include "core/app/Application.h"
 #include "core/files/Files.h"
+#include "core/files/GamePack.h"
 #include "core/log/Log.h"
 #include "core/time/Clock.h"
 #include "core/time/GroupTimer.h"
@@ -71,7 +72,16 @@ void CAudioManager::LoadSounds(const CSoundsLoader& loader)
     {
         CSoundType fresh;
         const bool onDemand = m_AllOnDemand || (record.flags & CSoundsLoader::kFlagLoadOnDemand);
-        if (!fresh.Load(record.file.c_str(), record.maxConcurrent, onDemand)) continue;
+        if (!fresh.Load(record.file.c_str(), record.maxConcurrent, onDemand))
+        {
+            // Its file missing, the sound is not declared; a file that does not decode is logged where it
+            // is read.
+            if (!CGamePack::Instance().IsFileExist(record.file.c_str()) &&
+                CLog::Instance().IsFirstReport("sound file " + record.file.str()))
+                CLog::Instance().Print("sound", LogWarning, "sound %s: its file \"%s\" does not exist",
+                                       record.id.c_str(), record.file.c_str());
+            continue;
+        }
         EnsureGroup(record.group);
         fresh.SetGroup(record.group);
         fresh.SetBalance(record.balance, 0, 0);

@@ -218,7 +218,13 @@ bool CSoundsLoader::Load()
                                kBindumpPath, kXmlPath);
     }
     const void* xml = pack.LoadFile(kXmlPath, &size);
-    if (!xml) return false;
+    if (!xml)
+    {
+        if (CLog::Instance().IsFirstReport(kXmlPath))
+            CLog::Instance().Print("sound", LogWarning,
+                                   "\"%s\" is missing or cannot be read: no sound is declared", kXmlPath);
+        return false;
+    }
     if (!ParseXml(static_cast<const char*>(xml), size, m_Records))
         CLog::Instance().Print("sound", LogWarning,
                                "\"%s\" is damaged; %u sounds were read before the damage", kXmlPath,

@@ -249,6 +249,7 @@ struct FpsKeyCase
     unsigned debug;
     std::vector<int> keys;
     unsigned limit;
+    unsigned scriptLimit = 0; // a limit set by a script before the last key, 0 for none
 };
 
 class FpsKeyTest : public GameAppTest, public ::testing::WithParamInterface<FpsKeyCase>
@@ -262,7 +263,11 @@ TEST_P(FpsKeyTest, PageKeysChangeTheFrameLimitWhenDebugging)
     game::CApp app;
     ASSERT_TRUE(app.Init());
     core::CStandaloneApplicationWindows* shell = core::CStandaloneApplicationWindows::Instance();
-    for (int key : c.keys) platform->SendMessage(shell->GetHWND(), WM_KEYDOWN, static_cast<WPARAM>(key));
+    for (size_t i = 0; i < c.keys.size(); ++i)
+    {
+        if (c.scriptLimit && i + 1 == c.keys.size()) app.LimitFPS(c.scriptLimit);
+        platform->SendMessage(shell->GetHWND(), WM_KEYDOWN, static_cast<WPARAM>(c.keys[i]));
+    }
     EXPECT_EQ(app.GetFpsLimit(), c.limit);
     EXPECT_EQ(core::CFrameLimiter::Instance().GetInterval(), 1000u / c.limit);
 }
@@ -272,7 +277,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, FpsKeyTest,
                                            FpsKeyCase{"DownBy5", 2, {VK_NEXT, VK_NEXT}, 50},
                                            FpsKeyCase{"DownThenUp", 3, {VK_NEXT, VK_PRIOR}, 60},
                                            FpsKeyCase{"DownStopsAt5", 2, std::vector<int>(20, VK_NEXT), 5},
-                                           FpsKeyCase{"IgnoredWithoutDebugging", 1, {VK_NEXT}, 60}),
+                                           FpsKeyCase{"IgnoredWithoutDebugging", 1, {VK_NEXT}, 60},
+                                           // At the bound the key still applies the limit a script changed.
+                                           FpsKeyCase{"UpAt60AppliesIt", 2, {VK_PRIOR}, 60, 30},
+                                           FpsKeyCase{"DownAt5AppliesIt", 2, std::vector<int>(12, VK_NEXT), 5,
+                                                      30}),
                          [](const ::testing::TestParamInfo<FpsKeyCase>& info)
                          { return std::string(info.param.name); });
 

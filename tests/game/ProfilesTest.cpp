@@ -6,6 +6,9 @@
 #include "game/profiles/SaveFiles.h"
 
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ko::test
@@ -52,9 +55,28 @@ const char* const GoldenSaves = R"(<?xml version="1.0" encoding="UTF-8"?>
 </Profiles>
 )";
 
+std::string Repeat(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 class ProfilesTest : public GameStateTest
 {
 protected:
+    // The one folder a damage moved files into, empty when there is none.
+    std::string CorruptFolder() const
+    {
+        std::string found;
+        for (const auto& entry : fs::directory_iterator(saves))
+            if (entry.path().filename().string().rfind("corrupt-", 0) == 0)
+            {
+                if (!found.empty()) return std::string();
+                found = entry.path().string();
+            }
+        return found;
+    }
     // Two profiles of one name; the first with everything set, the second current.
     void MakeTwo()
     {
@@ -190,7 +212,13 @@ TEST_F(ProfilesTest, SaveFileNamesFollowTheGuidAndTheSaveType)
     // Never saved and no file: both checksums are -1.
     EXPECT_TRUE(p->CheckSaveFileCRC());
     folder.Write("saves/" + WideToUtf8(p->GetGUID()) + "_bonus.sav", "<level/>");
+    // A refused save file is named in the log, once per start.
+    CLog::Instance().ResetForTests();
     EXPECT_FALSE(p->CheckSaveFileCRC());
+    EXPECT_FALSE(p->CheckSaveFileCRC());
+    EXPECT_EQ(log.Count("[game][2]: save file " + WideToUtf8(p->GetSaveFileName()) +
+                        " does not match its checksum: it is not loaded"),
+              1u);
     p->UpdateSaveFileCRC();
     EXPECT_TRUE(p->CheckSaveFileCRC());
     EXPECT_EQ(p->GetLevelsInfo(CProfile::SaveGameTypeBonus).m_SaveGameCRC,
@@ -308,8 +336,25 @@ TEST_P(DamagedStoreTest, LoadsWhatVerifiesAndRefusesTheRest)
     {
         EXPECT_EQ(log.Count(d.logged), 1u) << d.logged;
     }
-    // The store's own files stay as they were.
-    EXPECT_EQ(fs::exists(saves + "/saves.xml"), !d.xml.empty());
+    // A store that loads stays; a damaged one goes aside with the save files, byte for byte.
+    if (!d.corrupt)
+    {
+        EXPECT_EQ(fs::exists(saves + "/saves.xml"), !d.xml.empty());
+        return;
+    }
+    EXPECT_FALSE(fs::exists(saves + "/saves.xml"));
+    EXPECT_FALSE(fs::exists(saves + "/saves.xml.crc"));
+    const std::string aside = CorruptFolder();
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(ReadWholeFile(aside + "/0f.sav"), "x");
+    if (!d.xml.empty())
+    {
+        EXPECT_EQ(ReadWholeFile(aside + "/saves.xml"), d.xml == "{empty}" ? "" : d.xml);
+    }
+    if (!d.crc.empty())
+    {
+        EXPECT_TRUE(fs::exists(aside + "/saves.xml.crc"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -328,7 +373,12 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"CrcNotANumber", Good, "abc", true, 0, "has no backup"},
         Damage{"CrcWithLineEnd", Good, "{crc}\n", true, 0, "has no backup"},
         Damage{"CrcBeyond32Bits", Good, "4294967296", true, 0, "has no backup"},
-        Damage{"CutDocumentWithItsChecksum", Good.substr(0, 60), "{crc}", false, 0, "cannot be parsed"},
+        // A document that matches its checksum but does not parse is damage like any other.
+        Damage{"CutDocumentWithItsChecksum", Good.substr(0, 60), "{crc}", true, 0, "cannot be parsed"},
+        Damage{"NestedTooDeepWithItsChecksum",
+               "<?xml version=\"1.0\"?>\n<Profiles>" + Repeat("<a>", 300) + Repeat("</a>", 300) +
+                   "</Profiles>\n",
+               "{crc}", true, 0, "cannot be parsed"},
         Damage{"MissingCrc", Good, "", true, 0, "has no backup"},
         Damage{"EmptyDocument", "{empty}", "0", true, 0, "has no backup"},
         Damage{"CrcWithoutDocument", "", "-1", true, 0, "has no backup"}),
@@ -406,6 +456,7 @@ TEST_F(ProfilesTest, DamageMovesOnlyTheSaveFilesDirectlyInsideTheFolder)
     Reload(); // no checksum: damage
     EXPECT_TRUE(Profiles().GetCorruptFlag());
     EXPECT_EQ(log.Count("1 save files moved"), 1u);
+    EXPECT_EQ(log.Count("1 files of the store with them"), 1u);
 
     std::vector<std::string> corrupt;
     for (const auto& entry : fs::directory_iterator(saves))
@@ -420,15 +471,209 @@ TEST_F(ProfilesTest, DamageMovesOnlyTheSaveFilesDirectlyInsideTheFolder)
     EXPECT_EQ(ReadWholeFile(target), "keep");
     EXPECT_TRUE(fs::exists(saves + "/notes.sav.txt"));
     EXPECT_TRUE(fs::exists(saves + "/ABC.sav"));
-    EXPECT_EQ(Saved("saves.xml"), Good);
+    EXPECT_FALSE(fs::exists(saves + "/saves.xml"));
+    EXPECT_EQ(ReadWholeFile(corrupt[0] + "/saves.xml"), Good);
 
     // A second damage in the same second gets a folder of its own.
     WriteSaved("1a.sav", "again");
+    WriteSaved("saves.xml", Good);
     Reload();
     int folders = 0;
     for (const auto& entry : fs::directory_iterator(saves))
         folders += entry.path().filename().string().rfind("corrupt-", 0) == 0;
     EXPECT_EQ(folders, 2);
+}
+
+// Narrow texts are the scripts' bytes, UTF-8 or not: whatever they hold reads back equal, and the store
+// around them stays whole.
+TEST_F(ProfilesTest, NarrowTextsOfAnyBytesReadBackEqualAfterTwoReloads)
+{
+    const std::vector<std::string> texts = {"caf\xE9",      "\xE9\"",          "\xC3",  "a\xF0\x9F\x98",
+                                            "\xED\xA0\x80", "\xC0\xAF",        "\x80q", "\xFF",
+                                            "ok\xC3\xA9",   "\xF0\x9F\x98\x80"};
+    CProfile* ann = Profiles().CreateProfile(u"Ann", true);
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        ann->SetVariableValue(texts[i], int(i) + 1);
+        ann->SetComicsStepAvailable(texts[i]);
+        ann->SetLevelStepAvailable("l" + texts[i]);
+        ann->GetAchievementsStats().AddHardLevel(texts[i]);
+    }
+    Profiles().CreateProfile(u"Bob", false)->SetVariableValue("b", 7);
+    Profiles().Save();
+    // Valid UTF-8 is written as it stands.
+    EXPECT_NE(Saved("saves.xml").find("name=\"ok\xC3\xA9\""), std::string::npos);
+    EXPECT_NE(Saved("saves.xml").find("name=\"caf&#xE9;\""), std::string::npos);
+    for (int reload = 0; reload < 2; ++reload)
+    {
+        Reload();
+        EXPECT_FALSE(Profiles().GetCorruptFlag());
+        ASSERT_EQ(Profiles().EnumProfiles(), 2u) << "reload " << reload;
+        const CProfile& a = *Profiles().GetProfile(0u);
+        EXPECT_EQ(a.GetName(), u"Ann");
+        EXPECT_EQ(Profiles().GetCurrentProfile(), &a);
+        for (size_t i = 0; i < texts.size(); ++i)
+        {
+            EXPECT_EQ(a.GetVariableValue(texts[i]), int(i) + 1) << i;
+            EXPECT_TRUE(a.IsComicsStepAvailable(texts[i])) << i;
+            EXPECT_TRUE(a.IsLevelStepAvailable("l" + texts[i])) << i;
+        }
+        EXPECT_EQ(a.GetAchievementsStats().m_HardLevels, std::set<std::string>(texts.begin(), texts.end()));
+        EXPECT_EQ(Profiles().GetProfile(1u)->GetName(), u"Bob");
+        EXPECT_EQ(Profiles().GetProfile(1u)->GetVariableValue("b"), 7);
+        Profiles().Save();
+    }
+}
+
+// A main pair that matches its checksum but does not parse: the backup is loaded and left as it was.
+TEST_F(ProfilesTest, AStoreThatVerifiesButDoesNotParseLoadsTheBackup)
+{
+    Profiles().CreateProfile(u"kept", true)->SetVariableValue("n", 5);
+    Profiles().Save();
+    const std::string backup = Saved("saves.xml.bak");
+    for (const std::string& broken :
+         {Saved("saves.xml").substr(0, 120),
+          "<?xml version=\"1.0\"?>\n<Profiles>" + Repeat("<a>", 100) + Repeat("</a>", 100) + "</Profiles>\n"})
+    {
+        WriteSaved("saves.xml", broken);
+        WriteSaved("saves.xml.crc", CrcText(broken));
+        Reload();
+        EXPECT_FALSE(Profiles().GetCorruptFlag());
+        ASSERT_EQ(Profiles().EnumProfiles(), 1u);
+        EXPECT_EQ(Profiles().GetCurrentProfile()->GetVariableValue("n"), 5);
+        EXPECT_EQ(Saved("saves.xml.bak"), backup);
+        EXPECT_EQ(Saved("saves.xml"), broken);
+    }
+    EXPECT_EQ(log.Count("saves.xml matches its checksum but cannot be parsed"), 2u);
+    EXPECT_EQ(log.Count("the backup is loaded"), 2u);
+    // The next save mends the main pair.
+    Profiles().GetCurrentProfile()->SetVariableValue("n", 6);
+    Profiles().Save();
+    Reload();
+    EXPECT_EQ(Profiles().GetCurrentProfile()->GetVariableValue("n"), 6);
+    EXPECT_EQ(log.Count("the backup is loaded"), 2u);
+}
+
+// Neither pair loads: both go aside byte for byte with the save files, before a save writes new ones.
+TEST_F(ProfilesTest, BothPairsDamagedGoAsideWholeBeforeTheNextSave)
+{
+    Profiles().CreateProfile(u"kept", true)->SetVariableValue("n", 5);
+    Profiles().Save();
+    WriteSaved("0f.sav", "level");
+    WriteSaved("saves.xml.crc", "1");
+    WriteSaved("saves.xml.bak", Saved("saves.xml.bak").substr(0, 50));
+    std::map<std::string, std::string> before;
+    for (const char* name : {"saves.xml", "saves.xml.crc", "saves.xml.bak", "saves.xml.crc.bak", "0f.sav"})
+        before[name] = Saved(name);
+    Reload();
+    EXPECT_TRUE(Profiles().GetCorruptFlag());
+    EXPECT_EQ(Profiles().EnumProfiles(), 0u);
+    Profiles().CreateProfile(u"new", true);
+    Profiles().Save();
+    const std::string aside = CorruptFolder();
+    ASSERT_FALSE(aside.empty());
+    for (const auto& [name, bytes] : before) EXPECT_EQ(ReadWholeFile(aside + "/" + name), bytes) << name;
+    Reload();
+    EXPECT_FALSE(Profiles().GetCorruptFlag());
+    ASSERT_EQ(Profiles().EnumProfiles(), 1u);
+    EXPECT_EQ(Profiles().GetProfile(0u)->GetName(), u"new");
+}
+
+// One round of a level as the scripts save it: the save file, its checksum, the profiles.
+void SaveLevel(CProfile& profile, int finds)
+{
+    const std::string level = "<save finds=\"" + std::to_string(finds) + "\"/>\n";
+    core::WriteFileAtomic(profile.GetSaveFileName(), level.data(), level.size());
+    profile.UpdateSaveFileCRC();
+    game::CProfileManager::Instance().Save();
+}
+
+// A pair that cannot be written does not keep the other from being written, and the pair a restart
+// loads holds the checksum of the save file on disk: the level goes on with its finds.
+TEST_F(ProfilesTest, APairThatCannotBeWrittenLeavesTheOtherMatchingTheSaveFiles)
+{
+    struct Case
+    {
+        const char* name;
+        const char* blocked; // made a folder before the level's saves
+    };
+    for (const Case& c : {Case{"main", "saves.xml"}, Case{"main checksum", "saves.xml.crc"},
+                          Case{"backup", "saves.xml.bak"}, Case{"backup checksum", "saves.xml.crc.bak"}})
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(saves);
+        Reload();
+        CProfile* profile = Profiles().CreateProfile(u"p", true);
+        SaveLevel(*profile, 0);
+        fs::remove(saves + "/" + c.blocked);
+        fs::create_directory(saves + "/" + c.blocked);
+        for (int finds = 1; finds <= 5; ++finds) SaveLevel(*profile, finds);
+        for (int start = 0; start < 2; ++start)
+        {
+            Reload();
+            EXPECT_FALSE(Profiles().GetCorruptFlag());
+            ASSERT_EQ(Profiles().EnumProfiles(), 1u);
+            CProfile& loaded = *Profiles().GetCurrentProfile();
+            EXPECT_TRUE(loaded.CheckSaveFileCRC()) << "start " << start;
+            EXPECT_EQ(ReadWholeFile(WideToUtf8(loaded.GetSaveFileName())), "<save finds=\"5\"/>\n");
+        }
+    }
+}
+
+// With the main document blocked the main checksum names the newest document: a save cut short between
+// the backup document and its checksum still loads, and the newer one.
+TEST_F(ProfilesTest, ASaveCutShortWhileTheMainDocumentIsBlockedLoadsTheNewerBackup)
+{
+    CProfile* profile = Profiles().CreateProfile(u"p", true);
+    profile->SetVariableValue("n", 1);
+    Profiles().Save();
+    fs::remove(saves + "/saves.xml");
+    fs::create_directory(saves + "/saves.xml");
+    profile->SetVariableValue("n", 2);
+    Profiles().Save();
+    const std::string crcOfTwo = Saved("saves.xml.crc.bak");
+    EXPECT_EQ(Saved("saves.xml.crc"), crcOfTwo);
+    profile->SetVariableValue("n", 3);
+    Profiles().Save();
+    WriteSaved("saves.xml.crc.bak", crcOfTwo); // cut before the backup's checksum
+    Reload();
+    EXPECT_FALSE(Profiles().GetCorruptFlag());
+    ASSERT_EQ(Profiles().EnumProfiles(), 1u);
+    EXPECT_EQ(Profiles().GetCurrentProfile()->GetVariableValue("n"), 3);
+    // The next save first gives the backup its own checksum, then goes on as before.
+    Profiles().GetCurrentProfile()->SetVariableValue("n", 4);
+    Profiles().Save();
+    Reload();
+    EXPECT_EQ(Profiles().GetCurrentProfile()->GetVariableValue("n"), 4);
+}
+
+// Without a saves folder (saves disabled) nothing names a file: nothing lands in the working folder.
+TEST_F(ProfilesTest, WithoutASavesFolderNothingIsWrittenOrDeleted)
+{
+    ResetGameState();
+    CLog::Instance().ResetForTests();
+    const TempFolder work;
+    const fs::path before = fs::current_path();
+    fs::current_path(work.Path());
+    CProfile* p = Profiles().CreateProfile(u"p", true);
+    EXPECT_EQ(p->GetSaveFileName(), u"");
+    const std::string save = WideToUtf8(p->GetGUID()) + ".sav";
+    work.Write(save, "keep");
+    for (int again = 0; again < 2; ++again)
+    {
+        Profiles().Save();
+        Options().Save();
+        EXPECT_EQ(p->GetSaveFileName(), u"");
+    }
+    Profiles().DeleteProfile(u"p");
+    fs::current_path(before);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(work.Path())) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{save});
+    EXPECT_EQ(Profiles().EnumProfiles(), 0u);
+    for (const char* operation : {"CProfile::GetSaveFileName", "CProfileManager::Save",
+                                  "CProfileManager::DeleteProfile", "CGameOptions::Save"})
+        EXPECT_EQ(log.Count(std::string(operation) + ": no saves folder is set"), 1u) << operation;
 }
 
 TEST(SaveFileRules, StoredChecksumsAndNames)

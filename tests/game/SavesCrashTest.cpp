@@ -1,7 +1,9 @@
 // A game killed at any moment while it saves: a child process saves in a loop and is SIGKILLed at a
-// random point, again and again; every fresh load must find the profile whole and no older than before.
+// random point, again and again, with "saves.xml" unwritable half the time; every fresh load must find
+// the profile whole and no older than before.
 #include "GameStateFixture.h"
 
+#include "core/files/Crc.h"
 #include "core/files/Files.h"
 #include "core/settings/Settings.h"
 
@@ -34,6 +36,14 @@ void SaveRound(game::CProfile& profile, int count)
     profile.UpdateSaveFileCRC();
     game::CProfileManager::Instance().Save();
     game::CGameOptions::Instance().Save();
+}
+
+bool BackupVerifies(const std::string& saves)
+{
+    const std::string bytes = ReadWholeFile(saves + "/saves.xml.bak");
+    return !bytes.empty() &&
+           std::to_string(static_cast<int32_t>(core::CalcCRC(bytes.data(), bytes.size()))) ==
+               ReadWholeFile(saves + "/saves.xml.crc.bak");
 }
 
 void Spin(uint64_t n)
@@ -85,6 +95,18 @@ TEST_F(SavesCrashTest, KilledAtRandomWhileSavingTheStoreAlwaysLoadsWholeAndNever
         ASSERT_NE(options.GetChildRef("Options"), nullptr);
         for (const auto& entry : fs::directory_iterator(saves))
             ASSERT_NE(entry.path().filename().string().rfind("corrupt-", 0), 0u) << "something moved aside";
+        // Half the time "saves.xml" cannot be written: a folder stands in its place. The test takes the
+        // file away only while the backup pair holds the store by itself, so that it is not the test that
+        // loses the last whole copy.
+        const std::string main = saves + "/saves.xml";
+        const bool blocked = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+        if (blocked && !fs::is_directory(main) && BackupVerifies(saves))
+        {
+            fs::remove(main);
+            fs::create_directory(main);
+        }
+        else if (!blocked && fs::is_directory(main))
+            fs::remove(main);
 
         int pipeFds[2];
         ASSERT_EQ(pipe(pipeFds), 0);

@@ -6,6 +6,7 @@
 #include "GameFixture.h"
 #include "lua/LuaTestSupport.h"
 #include "gui/WidgetFactory.h"
+#include "platform/win32/ShellPlatform.h"
 #include "platform/win32/Win32Constants.h"
 #include "quest/luaapi/LevelBinding.h"
 #include "support/SourceTree.h"
@@ -16,6 +17,9 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <fcntl.h>
 
 using namespace ko;
 using namespace ko::platform;
@@ -401,6 +405,56 @@ TEST_F(GameStartTest, StreamsThatCannotBeRedirectedStay)
     EXPECT_EQ(ko::test::ReadWholeFile(folder / "outside.txt"), "keep");
     EXPECT_TRUE(Logged("cannot open vx4_stdout.txt"));
     EXPECT_TRUE(Logged("cannot open vx4_stderr.txt"));
+}
+
+// A company name of 50 MB is refused like any unsafe name: the defaults name the data folder, the start
+// does not stall on the name, nothing repeats it on standard error, and SIGTERM (through the window
+// system's quit) ends the run cleanly. The run is a child on the real SDL shell, as a player's is.
+TEST_F(GameStartTest, AHugeCompanyTakesTheDefaultsAndTheRunEndsOnSigterm)
+{
+    WriteGameXml("company=\"" + std::string(50 << 20, 'c') + "\" product=\"Quest\"");
+    folder.Write("scripts/main.lua", "function Init(app) end\n"
+                                     "function Run() ko.diag.LogA('script', 3, 'the loop runs') end\n");
+    const std::string errors = folder / "stderr.txt";
+    const std::string data = folder / "data/Vintrel Peldrum/Quest";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(3);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+        ko::platform::SetShellPlatformFactoryForTests(nullptr);
+        _exit(game::RunApplication({"game"}));
+    }
+    // Bounds that only a stalled run reaches.
+    auto runs = [&]
+    { return ko::test::ReadWholeFile(data + "/log.kolog").find("the loop runs") != std::string::npos; };
+    for (int i = 0; i < 1200 && !runs(); ++i) usleep(50000);
+    EXPECT_TRUE(runs()) << "the run did not reach its loop";
+    kill(child, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 600 && ended == 0; ++i)
+        if ((ended = waitpid(child, &status, WNOHANG)) == 0) usleep(50000);
+    if (ended == 0)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ADD_FAILURE() << "SIGTERM did not end the run";
+    }
+    else
+    {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(data));
+    // The refusal comes before the log opens: it is on standard error, the name cut short.
+    const std::string early = ko::test::ReadWholeFile(errors);
+    EXPECT_NE(early.find("is not a plain folder name; \"Vintrel Peldrum\" used"), std::string::npos) << early;
+    EXPECT_LT(early.size(), 4096u);
+    EXPECT_LT(ko::test::ReadWholeFile(data + "/log.kolog").size(), 1u << 20);
 }
 
 } // namespace

@@ -110,10 +110,13 @@ TEST_F(ClipWidgets, NeverDrawsItsChildren)
     EXPECT_EQ(child->draws, 0);
 }
 
-// An id that names no clip, and no id: an empty clip, no size, nothing drawn, nothing logged.
+// An id that names no clip, and no id: an empty clip, no size, nothing drawn. The id that names no clip
+// is reported once per start, however many widgets name it; no id is no damage.
 TEST_F(ClipWidgets, UnknownClipShowsNothing)
 {
-    for (const char* element : {"<clip_widget clip='no_such_clip' x='10' y='10'/>", "<clip_widget/>"})
+    CLog::Instance().ResetForTests();
+    for (const char* element : {"<clip_widget clip='no_such_clip' x='10' y='10'/>", "<clip_widget/>",
+                                "<clip_widget id='again' clip='no_such_clip'/>"})
     {
         SCOPED_TRACE(element);
         CClipWidgetPtr w = Make(element);
@@ -123,8 +126,9 @@ TEST_F(ClipWidgets, UnknownClipShowsNothing)
         Frame();
         EXPECT_EQ(LitBox(kRed).width, 0);
     }
-    EXPECT_EQ(CountLog("[gui]"), 0);
-    EXPECT_EQ(CountLog("][2]") + CountLog("][3]"), 0);
+    EXPECT_EQ(CountLog("[gui][2]: clip widget"), 1);
+    EXPECT_EQ(CountLog("there is no clip \"no_such_clip\""), 1);
+    EXPECT_EQ(CountLog("][2]") + CountLog("][3]"), 1);
 }
 
 } // namespace

@@ -310,5 +310,36 @@ TEST_F(QuestXml, FullFormDropsTheSelection)
     EXPECT_NE(text.find("color=\"-1\""), std::string::npos) << text;
 }
 
+// User data are the scripts' bytes, UTF-8 or not: a save file (UTF-8 declared) gives them back equal, and
+// the attributes after them stay whole, save after save.
+TEST_F(QuestXml, UserDataOfAnyBytesReadBackFromASaveFile)
+{
+    for (const std::string data : {"caf\xE9", "\xE9\" hint=\"x", "\xC3", "\xFF\xFE", "ok\xC3\xA9"})
+    {
+        qe::CBaseSceneObjectPtrT object =
+            MakeObject("<object type='image' id='k' object_flags='2' hint='h'/>");
+        object->SetUserData(data);
+        for (int round = 0; round < 2; ++round)
+        {
+            misc::CXmlWriter writer(true);
+            {
+                misc::CXmlElement root(writer, "save");
+                object->Save(root, true);
+            }
+            core::CSettings settings;
+            const std::string text = writer.GetText();
+            ASSERT_TRUE(core::ParseSettingsXml(settings, text.data(), text.size())) << text;
+            const core::CSettingsGroup& save = settings.GetFirstChild();
+            ASSERT_EQ(save.GetChildren().size(), 1u) << text;
+            qe::CBaseSceneObjectPtrT loaded = MakeObject("<object type='image' id='k'/>");
+            loaded->Load(save.GetChildren()[0].get(), true);
+            EXPECT_EQ(loaded->GetUserData(), data) << text;
+            EXPECT_EQ(loaded->GetHint(), u"h") << text;
+            EXPECT_EQ(loaded->GetObjectFlags(), 2) << text;
+            object = loaded;
+        }
+    }
+}
+
 } // namespace
 } // namespace ko::test

@@ -141,13 +141,34 @@ TEST_F(SoundsLoaderTest, DamagedXmlKeepsWhatWasReadBeforeTheDamage)
     EXPECT_FALSE(CSoundsLoader().Load() && false);
 }
 
+// No declarations at all: reported once per start, however often the sounds are loaded.
 TEST_F(SoundsLoaderTest, NoDeclarationsAtAll)
 {
+    CLog::Instance().ResetForTests();
     CSoundsLoader loader;
+    EXPECT_FALSE(loader.Load());
     EXPECT_FALSE(loader.Load());
     EXPECT_TRUE(loader.GetRecords().empty());
     Manager().LoadSounds(loader);
     EXPECT_EQ(Manager().Play("anything"), 0u);
+    EXPECT_EQ(log.Count("[sound][2]: \"properties/sounds.xml\" is missing or cannot be read"), 1u);
+}
+
+// A declared sound whose file does not exist is not declared, and its file is named once per start.
+TEST_F(SoundsLoaderTest, ADeclaredSoundWithoutItsFileIsReported)
+{
+    CLog::Instance().ResetForTests();
+    folder.Write("properties/sounds.xml",
+                 "<?xml version=\"1.0\"?>\n<sounds><sound id=\"gone\" file=\"sfx/gone.wav\"/>"
+                 "<sound id=\"gone_too\" file=\"sfx/gone.wav\" max_concurrent_sound_play=\"1\"/></sounds>");
+    CSoundsLoader loader;
+    ASSERT_TRUE(loader.Load());
+    Manager().LoadSounds(loader);
+    Manager().LoadSounds(loader);
+    EXPECT_FALSE(Manager().IsSound(StringA88("gone")));
+    EXPECT_FALSE(Manager().IsSound(StringA88("gone_too")));
+    EXPECT_EQ(log.Count("[sound][2]: sound gone: its file \"sfx/gone.wav\" does not exist"), 1u);
+    EXPECT_EQ(log.Count("does not exist"), 1u);
 }
 
 TEST_F(SoundsLoaderTest, TheCacheRoundTripsWithHashesAndIsPreferredToTheXml)
@@ -307,6 +328,7 @@ TEST_F(SoundsLoaderTest, AFailedCacheWriteIsReported)
 
 TEST_F(SoundsLoaderTest, DamagedSoundFilesLeaveTheirSoundsUndeclared)
 {
+    CLog::Instance().ResetForTests();
     const std::vector<uint8_t> wav = ko::tools::MakeWav16(std::vector<int16_t>(4410, 1000), 44100, 1);
     folder.WriteBytes("sfx/good.wav", wav);
     folder.WriteBytes("sfx/cut.wav", std::vector<uint8_t>(wav.begin(), wav.begin() + 100));
@@ -321,7 +343,8 @@ TEST_F(SoundsLoaderTest, DamagedSoundFilesLeaveTheirSoundsUndeclared)
         EXPECT_FALSE(Manager().IsSound(id)) << id;
     EXPECT_EQ(log.Count("Cannot create sound from file \"sfx/cut.wav\", error=7"), 2u);
     EXPECT_EQ(log.Count("Cannot create sound from file \"sfx/text.wav\", error=6"), 1u);
-    EXPECT_EQ(log.Count("missing.wav"), 0u); // a missing file is not logged
+    // A missing file is named: the sound is not declared for want of it.
+    EXPECT_EQ(log.Count("[sound][2]: sound missing: its file \"sfx/missing.wav\" does not exist"), 1u);
 }
 
 TEST_F(SoundsLoaderTest, ALaterRecordWithTheSameIdWins)

@@ -106,6 +106,8 @@ CApplication::CApplication()
     SetShellClient(this);
     replay::SetReplayHost(this);
 
+    // Until the data folder is known there is no log file: what goes wrong before goes to standard error.
+    CLog::Instance().ReportEarlyProblems();
     misc::CStringTable::Instance().Load();
     m_Settings->LoadXml("game.xml");
 

@@ -25,8 +25,11 @@ namespace
 std::u16string ChoosePart(const std::u16string& value, const char16_t* fallback, const char* what)
 {
     if (value.empty() || IsSafePathComponent(value)) return value;
+    // A name of any length is shown by its start only.
+    constexpr std::size_t kShown = 64;
+    const std::string shown = WideToUtf8(value.substr(0, kShown)) + (value.size() > kShown ? "..." : "");
     CLog::Instance().Print("core", LogWarning, "%s \"%s\" is not a plain folder name; \"%s\" used", what,
-                           WideToUtf8(value).c_str(), WideToUtf8(fallback).c_str());
+                           shown.c_str(), WideToUtf8(fallback).c_str());
     return fallback;
 }
 

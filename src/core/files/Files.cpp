@@ -127,6 +127,8 @@ bool IsSafeRelativePath(const std::string& name)
 bool IsSafePathComponent(const std::u16string& name)
 {
     if (name.empty() || name == u"." || name == u"..") return false;
+    // Longer than a file name may be, it names no folder (each UTF-16 unit is at least one byte).
+    if (name.size() > NAME_MAX || WideToUtf8(name).size() > NAME_MAX) return false;
     if (name.size() >= 2 && name[1] == u':') return false;
     for (char16_t c : name)
     {

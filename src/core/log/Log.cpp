@@ -43,6 +43,8 @@ bool CLog::Open(const std::string& utf8Path)
     Close();
     m_StartTick = ko::core::GetTickCountMs();
     m_Path = utf8Path;
+    m_EarlyToStandardError = false;
+    m_Reported.clear();
     // The file is emptied only once this process holds its lock: a second copy of the game started
     // while the first runs must not wipe the first one's log, so it logs to standard error instead.
     int fd = ::open(utf8Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -97,8 +99,25 @@ void CLog::Write(const char* channel, int level, const std::string& text)
 {
     if (m_Capture)
         m_Capture(std::string("[") + (channel ? channel : "") + "][" + std::to_string(level) + "]: " + text);
-    if (!m_File) return;
-    WriteLine(ko::core::GetTickCountMs() - m_StartTick, channel, level, text);
+    if (m_File)
+        WriteLine(ko::core::GetTickCountMs() - m_StartTick, channel, level, text);
+    else if (m_EarlyToStandardError && level >= LogWarning)
+    {
+        const std::string line =
+            std::string("[") + (channel ? channel : "") + "][" + std::to_string(level) + "]: " + text + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+    }
+}
+
+void CLog::ReportEarlyProblems()
+{
+    if (!m_File) m_EarlyToStandardError = true;
+}
+
+bool CLog::IsFirstReport(const std::string& key)
+{
+    return m_Reported.insert(key).second;
 }
 
 void CLog::Print(const char* channel, int level, const char* format, ...)
@@ -133,6 +152,8 @@ void CLog::ResetForTests()
 {
     Close();
     m_Path.clear();
+    m_EarlyToStandardError = false;
+    m_Reported.clear();
 }
 
 namespace message

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 
 enum LogLevel
@@ -33,6 +34,13 @@ public:
     void Flush();
 
     bool IsOpen() const { return m_File != nullptr; }
+
+    // From now until Open, warnings and errors go to standard error instead of being dropped: the
+    // problems of a start (its string table, "game.xml", "game.pack") come before the log file exists.
+    void ReportEarlyProblems();
+    // True the first time the key is asked for since the log opened: damage found again and again is
+    // reported once per start.
+    bool IsFirstReport(const std::string& key);
     const std::string& Path() const { return m_Path; }
 
     // Tests only: every line is also handed to the capture as "[channel][level]: text", opened or not.
@@ -50,6 +58,8 @@ private:
     bool m_OwnsFile = false;
     uint32_t m_StartTick = 0;
     std::string m_Path;
+    bool m_EarlyToStandardError = false;
+    std::set<std::string> m_Reported;
     std::function<void(const std::string&)> m_Capture;
 };
 

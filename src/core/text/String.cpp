@@ -526,12 +526,60 @@ std::string Utf8ToAnsi(const std::string& text)
     return WideToAnsi(Utf8ToWide(text));
 }
 
+namespace
+{
+// The length of the whole UTF-8 sequence at text[at], 0 when none starts there.
+size_t Utf8SequenceAt(const std::string& text, size_t at)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    }
+    if (length == 0 || text.size() - at < length) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    return length;
+}
+} // namespace
+
 std::string EscapeXmlText(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
-    for (unsigned char c : text)
+    for (size_t at = 0; at < text.size(); ++at)
     {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c >= 0x80)
+        {
+            // A reader steps over a UTF-8 sequence by its lead byte: a byte that starts no whole
+            // sequence would take the quote after it along. It goes as a reference, read back as the byte.
+            const size_t length = Utf8SequenceAt(text, at);
+            if (length == 0)
+            {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "&#x%02X;", c);
+                out += buf;
+                continue;
+            }
+            out.append(text, at, length);
+            at += length - 1;
+            continue;
+        }
         switch (c)
         {
         case '&':

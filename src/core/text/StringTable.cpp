@@ -265,6 +265,8 @@ const char16_t* CStringTable::GetString(int id) const
         else
             lo = middle + 1;
     }
+    if (CLog::Instance().IsFirstReport("string " + std::to_string(id)))
+        CLog::Instance().Print(kChannel, LogWarning, "there is no string $%d", id);
     static char16_t missing[255];
     std::u16string text = u"String \"$" + AnsiToWide(std::to_string(id)) + u"\" has not found!";
     size_t n = std::min(text.size(), sizeof missing / sizeof missing[0] - 1);
@@ -280,11 +282,11 @@ std::u16string CStringTable::FormatByStringsID(const char16_t* text) const
     const char16_t* p = text;
     while (*p)
     {
-        if (*p != u'$')
-        {
-            result += *p++;
-            continue;
-        }
+        // The text up to the next reference goes in one piece: a long text costs one pass.
+        const char16_t* run = p;
+        while (*p && *p != u'$') ++p;
+        result.append(run, static_cast<size_t>(p - run));
+        if (!*p) break;
         ++p;
         if (*p == u'$')
         {

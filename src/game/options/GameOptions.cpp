@@ -116,6 +116,16 @@ void CGameOptions::SetFolder(const std::u16string& folder)
     if (!ko::core::PathExists(folder)) ko::core::CreateDirectoryTree(folder);
 }
 
+bool CGameOptions::HasFolder(const char* operation) const
+{
+    if (!m_Folder.empty()) return true;
+    // Without a folder "options.xml" would be the one in the working folder.
+    if (CLog::Instance().IsFirstReport(std::string("no saves folder ") + operation))
+        CLog::Instance().Print("game", LogError, "%s: no saves folder is set, options.xml is not written",
+                               operation);
+    return false;
+}
+
 void CGameOptions::Load()
 {
     m_Settings = ko::core::CSettings();
@@ -163,7 +173,7 @@ void CGameOptions::Save()
         }
     }
     const std::u16string path = ko::core::AppendPath(m_Folder, u"options.xml");
-    if (writer.SaveToFile(path)) ko::core::SetNamedFullAccess(path, false);
+    if (HasFolder("CGameOptions::Save") && writer.SaveToFile(path)) ko::core::SetNamedFullAccess(path, false);
     m_SavedOptions = m_Current;
     m_SavedScreenMode = m_ScreenMode;
 }

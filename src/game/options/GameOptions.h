@@ -76,6 +76,8 @@ public:
     const ProfileOptions* FindProfileOptions(const std::u16string& guid) const;
 
 private:
+    // False, with a log line, while no folder is set.
+    bool HasFolder(const char* operation) const;
     CGameOptions();
     ~CGameOptions() = default;
     CGameOptions(const CGameOptions&) = delete;

@@ -135,8 +135,16 @@ void CProfile::SetSaveGameType(int type)
 
 std::u16string CProfile::GetSaveFileName() const
 {
+    const std::u16string& folder = CProfileManager::Instance().GetSavesFolder();
+    // A bare name would put the file in the working folder: no name at all opens nothing.
+    if (folder.empty())
+    {
+        if (CLog::Instance().IsFirstReport("no saves folder CProfile::GetSaveFileName"))
+            CLog::Instance().Print("game", LogError, "CProfile::GetSaveFileName: no saves folder is set");
+        return std::u16string();
+    }
     const std::u16string name = m_GUID + (m_SaveGameType == SaveGameTypeBonus ? u"_bonus.sav" : u".sav");
-    return ko::core::AppendPath(CProfileManager::Instance().GetSavesFolder(), name);
+    return ko::core::AppendPath(folder, name);
 }
 
 void CProfile::UpdateSaveFileCRC()
@@ -146,7 +154,13 @@ void CProfile::UpdateSaveFileCRC()
 
 bool CProfile::CheckSaveFileCRC() const
 {
-    return ko::core::CalcFileCRC(GetSaveFileName()) == Info().m_SaveGameCRC;
+    const std::u16string path = GetSaveFileName();
+    if (ko::core::CalcFileCRC(path) == Info().m_SaveGameCRC) return true;
+    // The scripts start the level afresh: the log says which save was refused.
+    if (CLog::Instance().IsFirstReport("save file " + ko::WideToUtf8(path)))
+        CLog::Instance().PrintW("game", LogWarning,
+                                u"save file %ls does not match its checksum: it is not loaded", path.c_str());
+    return false;
 }
 
 int CProfile::GetVariableValue(const std::string& name) const

@@ -9,7 +9,6 @@
 #include "game/options/GameOptions.h"
 #include "game/profiles/SaveFiles.h"
 
-#include <array>
 #include <memory>
 
 namespace game
@@ -52,8 +51,32 @@ std::u16string CProfileManager::PathOf(const char16_t* name) const
     return ko::core::AppendPath(m_SavesFolder, name);
 }
 
+bool CProfileManager::HasSavesFolder(const char* operation) const
+{
+    if (!m_SavesFolder.empty()) return true;
+    // Without a folder the names would be bare and the files would land in the working folder.
+    // A script may ask again and again: reported once per start.
+    if (CLog::Instance().IsFirstReport(std::string("no saves folder ") + operation))
+        CLog::Instance().Print("game", LogError, "%s: no saves folder is set, nothing is done", operation);
+    return false;
+}
+
+bool CProfileManager::WritePair(const ko::misc::CXmlWriter& writer, const char16_t* xml,
+                                const char16_t* crc) const
+{
+    const std::u16string xmlPath = PathOf(xml);
+    if (!writer.SaveToFile(xmlPath)) return false;
+    ko::core::SetNamedFullAccess(xmlPath, false);
+    uint32_t checksum = 0;
+    if (ko::core::CalcFileCRC(xmlPath, checksum) && WriteCrcFile(PathOf(crc), static_cast<int32_t>(checksum)))
+        return true;
+    CLog::Instance().PrintW("game", LogError, u"cannot write the checksum of %ls", xmlPath.c_str());
+    return false;
+}
+
 void CProfileManager::Save() const
 {
+    if (!HasSavesFolder("CProfileManager::Save")) return;
     ko::misc::CXmlWriter writer(true);
     {
         ko::misc::CXmlElement root(writer, "Profiles");
@@ -61,24 +84,42 @@ void CProfileManager::Save() const
         for (const ProfilePtrT& profile : m_Profiles) profile->Save(root);
     }
     // One pair is written whole before the other is touched, starting with the one the last good copy
-    // is not in: whenever a write is cut short, the other pair still verifies. After a load from the
-    // backup the main pair is the broken one, so it goes first.
-    std::string current;
-    const bool mainVerifies = ReadVerifiedPair(kSavesXml, kSavesCrc, current);
-    const std::pair<const char16_t*, const char16_t*> backup{kBackupXml, kBackupCrc}, main{kSavesXml, kSavesCrc};
-    for (const auto& [xml, crc] : mainVerifies ? std::array{backup, main} : std::array{main, backup})
+    // is not in: whenever a write is cut short, the other pair still loads. After a load from the
+    // backup the main pair is the broken one, so it goes first. A pair that cannot be written does not
+    // stop the other: the save files on disk are already the new ones, and only a pair written now
+    // holds their checksums.
+    const std::string text = writer.GetText();
+    const int32_t checksum = static_cast<int32_t>(ko::core::CalcCRC(text.data(), text.size()));
+    ko::core::CSettings scratch;
+    bool mainWritten = false, backupWritten = false;
+    if (ReadUsablePair(kSavesXml, kSavesCrc, scratch, false))
     {
-        const std::u16string xmlPath = PathOf(xml);
-        if (!writer.SaveToFile(xmlPath)) return;
-        ko::core::SetNamedFullAccess(xmlPath, false);
-        uint32_t checksum = 0;
-        if (!ko::core::CalcFileCRC(xmlPath, checksum) ||
-            !WriteCrcFile(PathOf(crc), static_cast<int32_t>(checksum)))
-        {
-            CLog::Instance().PrintW("game", LogError, u"cannot write the checksum of %ls", xmlPath.c_str());
-            return;
-        }
+        backupWritten = WritePair(writer, kBackupXml, kBackupCrc);
+        mainWritten = WritePair(writer, kSavesXml, kSavesCrc);
+        if (!mainWritten) RetireMainPair(checksum);
     }
+    else
+    {
+        mainWritten = WritePair(writer, kSavesXml, kSavesCrc);
+        if (!mainWritten) RetireMainPair(checksum);
+        backupWritten = WritePair(writer, kBackupXml, kBackupCrc);
+    }
+    if (!mainWritten && !backupWritten)
+        CLog::Instance().Print("game", LogError, "the profiles could not be saved: neither pair was written");
+}
+
+void CProfileManager::RetireMainPair(int32_t checksum) const
+{
+    // The backup must load on its own before the main checksum changes: one that verifies only against
+    // it (a save cut short while the main document could not be written) gets its own checksum first.
+    std::string bytes;
+    if (!ReadVerifiedPair(kBackupXml, kBackupCrc, bytes) && ReadVerifiedPair(kBackupXml, kSavesCrc, bytes))
+        WriteCrcFile(PathOf(kBackupCrc), static_cast<int32_t>(ko::core::CalcCRC(bytes.data(), bytes.size())));
+    // The main checksum names the new document: an older main document no longer loads over the backup,
+    // and the new backup document verifies against it while its own checksum is not yet written.
+    if (!WriteCrcFile(PathOf(kSavesCrc), checksum))
+        CLog::Instance().Print("game", LogError,
+                               "saves.xml was not written and its checksum cannot be changed");
 }
 
 bool CProfileManager::ReadVerifiedPair(const char16_t* xml, const char16_t* crc, std::string& bytes) const
@@ -89,37 +130,51 @@ bool CProfileManager::ReadVerifiedPair(const char16_t* xml, const char16_t* crc,
            static_cast<int32_t>(ko::core::CalcCRC(bytes.data(), bytes.size())) == stored;
 }
 
+bool CProfileManager::ReadUsablePair(const char16_t* xml, const char16_t* crc, ko::core::CSettings& settings,
+                                     bool report) const
+{
+    std::string bytes;
+    if (!ReadVerifiedPair(xml, crc, bytes)) return false;
+    // A document cut short or nested too deep may still match its checksum: it is damage all the same.
+    settings = ko::core::CSettings();
+    if (ko::core::ParseSettingsXml(settings, bytes.data(), bytes.size())) return true;
+    settings = ko::core::CSettings();
+    if (report)
+        CLog::Instance().PrintW("game", LogError, u"%ls matches its checksum but cannot be parsed", xml);
+    return false;
+}
+
 void CProfileManager::Load()
 {
     Clear();
     m_Settings = ko::core::CSettings();
-    std::string bytes;
-    if (ReadVerifiedPair(kSavesXml, kSavesCrc, bytes))
+    if (!HasSavesFolder("CProfileManager::Load")) return;
+    if (ReadUsablePair(kSavesXml, kSavesCrc, m_Settings, true))
     {
-        LoadProfiles(bytes);
+        LoadProfiles();
         return;
     }
-    if (ReadVerifiedPair(kBackupXml, kBackupCrc, bytes))
+    // The backup document may also be the one the main checksum names (see RetireMainPair).
+    if (ReadUsablePair(kBackupXml, kBackupCrc, m_Settings, true) ||
+        ReadUsablePair(kBackupXml, kSavesCrc, m_Settings, false))
     {
-        CLog::Instance().Print("game", LogWarning,
-                               "saves.xml does not match its checksum: the backup is loaded");
-        LoadProfiles(bytes);
+        CLog::Instance().Print(
+            "game", LogWarning,
+            "saves.xml does not match its checksum or cannot be read: the backup is loaded");
+        LoadProfiles();
         return;
     }
     // A first run has neither file (a first save cut short may have left an unfinished backup).
     if (!ko::core::PathExists(PathOf(kSavesXml)) && !ko::core::PathExists(PathOf(kSavesCrc))) return;
-    CLog::Instance().Print("game", LogError, "saves.xml does not match its checksum and has no backup");
+    CLog::Instance().Print("game", LogError, "saves.xml is damaged and has no backup that verifies");
     m_CorruptFlag = true;
-    MoveSaveFilesAside(m_SavesFolder);
+    // The damaged store goes aside with the save files, before any save can write over it.
+    const std::vector<std::string> store{"saves.xml", "saves.xml.crc", "saves.xml.bak", "saves.xml.crc.bak"};
+    MoveSaveFilesAside(m_SavesFolder, store);
 }
 
-void CProfileManager::LoadProfiles(const std::string& bytes)
+void CProfileManager::LoadProfiles()
 {
-    if (!ko::core::ParseSettingsXml(m_Settings, bytes.data(), bytes.size()))
-    {
-        CLog::Instance().Print("game", LogError, "saves.xml cannot be parsed: no profiles loaded");
-        return;
-    }
     const ko::core::CSettingsGroup& root = m_Settings.GetChild("Profiles");
     for (const ko::core::SettingsGroupPtrT& child : root.GetChildren())
         if (child->GetId() == "profile") CreateProfile(child->GetWString("name"), false)->Load(*child);
@@ -145,7 +200,9 @@ void CProfileManager::DeleteProfile(const std::u16string& name)
 {
     CProfile* profile = FindProfile(name);
     if (!profile) return;
-    ko::core::DeleteFileByName(profile->GetSaveFileName());
+    // Without a saves folder there is no save file of it to delete; the profile still leaves the list.
+    if (HasSavesFolder("CProfileManager::DeleteProfile"))
+        ko::core::DeleteFileByName(profile->GetSaveFileName());
     if (m_Current && m_Current->GetName() == name) m_Current = nullptr;
     for (auto it = m_Profiles.begin(); it != m_Profiles.end(); ++it)
         if (it->get() == profile)

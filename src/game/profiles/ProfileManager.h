@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+namespace ko::misc
+{
+class CXmlWriter;
+}
+
 namespace game
 {
 
@@ -46,9 +51,18 @@ private:
     friend struct std::default_delete<CProfileManager>;
 
     std::u16string PathOf(const char16_t* name) const;
+    // False, with a log line, while no saves folder is set.
+    bool HasSavesFolder(const char* operation) const;
     // The bytes of the document when the pair holds a stored checksum that matches it.
     bool ReadVerifiedPair(const char16_t* xml, const char16_t* crc, std::string& bytes) const;
-    void LoadProfiles(const std::string& bytes);
+    // The parsed document of a pair that verifies and parses whole; report logs one that does not parse.
+    bool ReadUsablePair(const char16_t* xml, const char16_t* crc, ko::core::CSettings& settings,
+                        bool report) const;
+    // The document and its checksum; false when either was not written.
+    bool WritePair(const ko::misc::CXmlWriter& writer, const char16_t* xml, const char16_t* crc) const;
+    // After the main document could not be written: the main checksum becomes the new document's.
+    void RetireMainPair(int32_t checksum) const;
+    void LoadProfiles();
     CProfile* FindProfile(const std::u16string& name) const;
 
     ko::core::CSettings m_Settings;

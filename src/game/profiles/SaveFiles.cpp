@@ -92,21 +92,28 @@ bool IsSaveFileName(const std::string& name)
     return true;
 }
 
-int MoveSaveFilesAside(const std::u16string& folder)
+int MoveSaveFilesAside(const std::u16string& folder, const std::vector<std::string>& storeFiles)
 {
     const std::string native = ko::core::ToNativePath(folder);
+    if (native.empty()) return 0;
+    auto isFile = [&](const std::string& name)
+    {
+        struct stat st;
+        return lstat((native + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    };
     std::vector<std::string> names;
     if (DIR* dir = opendir(native.c_str()))
     {
         while (dirent* entry = readdir(dir))
         {
             const std::string name = entry->d_name;
-            struct stat st;
-            if (IsSaveFileName(name) && lstat((native + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                names.push_back(name);
+            if (IsSaveFileName(name) && isFile(name)) names.push_back(name);
         }
         closedir(dir);
     }
+    const size_t saveFiles = names.size();
+    for (const std::string& name : storeFiles)
+        if (isFile(name)) names.push_back(name);
     if (names.empty())
     {
         CLog::Instance().Print("game", LogWarning, "saves damaged: no save files to move aside");
@@ -129,16 +136,18 @@ int MoveSaveFilesAside(const std::u16string& folder)
         }
         aside = native + "/" + stamp + "-" + std::to_string(n);
     }
-    int moved = 0;
-    for (const std::string& name : names)
+    int moved = 0, movedStore = 0;
+    for (size_t i = 0; i < names.size(); ++i)
     {
+        const std::string& name = names[i];
         if (std::rename((native + "/" + name).c_str(), (aside + "/" + name).c_str()) == 0)
-            ++moved;
+            ++(i < saveFiles ? moved : movedStore);
         else
             CLog::Instance().Print("game", LogError, "saves damaged: cannot move %s aside", name.c_str());
     }
-    CLog::Instance().Print("game", LogWarning, "saves damaged: %d save files moved to %s", moved,
-                           aside.c_str());
+    CLog::Instance().Print("game", LogWarning,
+                           "saves damaged: %d save files moved to %s, %d files of the store with them", moved,
+                           aside.c_str(), movedStore);
     return moved;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace game
 {
@@ -22,8 +23,9 @@ bool IsProfileGuid(const std::u16string& guid);
 // A profile's save file name: 1 to 32 lower-case hexadecimal digits, an optional "_bonus", ".sav".
 bool IsSaveFileName(const std::string& name);
 
-// Moves every save file directly inside folder (regular files only, links are not followed) into a
-// new folder "corrupt-<UTC time>" beside them. Nothing is deleted. Returns how many were moved.
-int MoveSaveFilesAside(const std::u16string& folder);
+// Moves every save file directly inside folder, and those of the named store files that are there,
+// (regular files only, links are not followed) into a new folder "corrupt-<UTC time>" beside them.
+// Nothing is deleted. Returns how many save files were moved.
+int MoveSaveFilesAside(const std::u16string& folder, const std::vector<std::string>& storeFiles = {});
 
 } // namespace game

@@ -1,5 +1,7 @@
 #include "gui/widgets/ClipWidget.h"
 
+#include "anim/ClipsLoader.h"
+#include "core/log/Log.h"
 #include "core/settings/SettingsGroup.h"
 #include "graphics/render/Renderer.h"
 
@@ -37,7 +39,11 @@ void CClipWidget::Load(const core::CSettingsGroup& element, const core::CSetting
 {
     StringA88 id;
     element.ReadFixedString(StringA88("clip"), id);
-    // An id that names no clip leaves it empty; the widget then shows nothing.
+    // An id that names no clip leaves it empty; the widget then shows nothing, and the log says why.
+    if (!id.empty() && !misc::anim::CClipsLoader::Instance().FindClip(id) &&
+        CLog::Instance().IsFirstReport("clip widget clip " + id.str()))
+        CLog::Instance().Print("gui", LogWarning, "clip widget %s: there is no clip \"%s\"", GetId().c_str(),
+                               id.c_str());
     if (!id.empty()) m_Clip.Load(id, true);
     const FloatVector preferred = GetPreferredSize();
     SetSize(preferred.x, preferred.y);

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <unistd.h>
+#include <fcntl.h>
 
 using namespace ko;
 using namespace ko::core;
@@ -453,6 +455,34 @@ TEST_F(ApplicationTest, IdentityDataFolderAndLog)
     EXPECT_TRUE(std::filesystem::is_directory(folder.Path() + "/data/Test Co/Tester"));
     EXPECT_EQ(CLog::Instance().Path(), folder.Path() + "/data/Test Co/Tester/log.kolog");
     EXPECT_TRUE(Logged("[app][1]: app created"));
+}
+
+// What goes wrong before the log opens (here a cut "game.pack" and a cut "game.xml") goes to standard error,
+// and the log file, which starts afterwards, keeps out of it.
+TEST_F(ApplicationTest, StartProblemsBeforeTheLogGoToStandardError)
+{
+    folder.Write("game.pack", std::string("KOGP\0\0\0\0\xff\0\0\0", 12) + "cut");
+    const std::string errors = folder.Path() + "/stderr.txt";
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+    // game.xml cut inside its element: the values before the cut are kept, the damage is reported.
+    MakeApp("<?xml version=\"1.0\"?>\n<settings company=\"Test Co\" product=\"Tester\" ");
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    const std::string early = ko::test::ReadWholeFile(errors);
+    EXPECT_NE(early.find("[gamepack][3]: game.pack is invalid"), std::string::npos) << early;
+    EXPECT_NE(early.find("[core][3]: CSettings::LoadXml failed on file game.xml"), std::string::npos)
+        << early;
+    EXPECT_EQ(early.find("app created"), std::string::npos) << "lines after the log opened stay in the log";
+    CLog::Instance().Flush();
+    const std::string log = ko::test::ReadWholeFile(folder.Path() + "/data/Test Co/Tester/log.kolog");
+    EXPECT_NE(log.find("app created"), std::string::npos);
+    EXPECT_EQ(log.find("game.pack is invalid"), std::string::npos);
 }
 
 TEST_F(ApplicationTest, FirstScreenModeMakesTheWindowWithTheTitle)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -363,6 +364,31 @@ TEST_F(DataFolderTest, PathByCompanyAndProduct)
         EXPECT_EQ(0700u, ModeOf(m_Temp / c.expected));
         EXPECT_EQ(c.refused, log.Count("is not a plain folder name"));
     }
+    // A name longer than a file name may be (NAME_MAX bytes in UTF-8) is refused like any unsafe one,
+    // and the log shows only its start.
+    const std::u16string longest(NAME_MAX, u'a'), tooLong(NAME_MAX + 1, u'a');
+    const std::u16string wideTooLong(NAME_MAX / 2 + 1, u'\u00e9'); // two bytes each in UTF-8
+    struct LongCase
+    {
+        std::u16string company;
+        std::string expected;
+        std::size_t refused;
+    };
+    for (const LongCase& c : {LongCase{longest, "xdg/" + std::string(NAME_MAX, 'a') + "/Quest", 0},
+                              LongCase{tooLong, "xdg/Vintrel Peldrum/Quest", 1},
+                              LongCase{wideTooLong, "xdg/Vintrel Peldrum/Quest", 1},
+                              LongCase{std::u16string(1 << 20, u'c'), "xdg/Vintrel Peldrum/Quest", 1}})
+    {
+        SCOPED_TRACE(c.expected);
+        ko::test::LogCapture log;
+        std::u16string folder;
+        EXPECT_TRUE(SetupDataFolder(c.company, u"Quest", folder));
+        EXPECT_EQ(W(m_Temp / c.expected), folder);
+        EXPECT_TRUE(std::filesystem::is_directory(m_Temp / c.expected));
+        EXPECT_EQ(c.refused, log.Count("is not a plain folder name"));
+        for (const std::string& line : log.Lines()) EXPECT_LT(line.size(), 400u);
+    }
+    std::filesystem::remove_all(m_Temp / ("xdg/" + std::string(NAME_MAX, 'a')));
     EXPECT_EQ(0755u, ModeOf(m_Temp / "xdg")) << "the user's data folder is not ours to close";
     auto entries = std::distance(std::filesystem::directory_iterator(m_Temp.Path()), {});
     EXPECT_EQ(1, entries) << "nothing may be created outside the data folder";

@@ -113,7 +113,14 @@ TEST_F(StringTableTest, XmlSourceBuildsSortedBlock)
     EXPECT_EQ(std::u16string(Table().GetString(0)), u"Zero");
     // An empty element keeps its id current for the next text.
     EXPECT_EQ(std::u16string(Table().GetString(40)), u"taken by 40");
+    // A missing string is reported once per start, by its id.
+    CLog::Instance().ResetForTests();
+    ko::test::LogCapture log;
     EXPECT_EQ(std::u16string(Table().GetString(99)), u"String \"$99\" has not found!");
+    EXPECT_EQ(Table().FormatByStringsID(u"$99 and $98"),
+              u"String \"$99\" has not found! and String \"$98\" has not found!");
+    EXPECT_EQ(log.Count("[StringTable][2]: there is no string $99"), 1u);
+    EXPECT_EQ(log.Count("[StringTable][2]: there is no string $98"), 1u);
     // Size: header, index and each text with its terminator.
     EXPECT_EQ(Table().GetBlockSize(), 8u + 8 * 5 + 2 * (3 + 13 + 7 + 4 + 11 + 5));
 }

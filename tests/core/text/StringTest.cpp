@@ -520,7 +520,15 @@ TEST(TextConversion, XmlEscape)
                  {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
                  {"\t", "&#x09;"},
                  {"\n", "&#x0A;"},
-                 {"\xc3\xa9", "\xc3\xa9"}};
+                 {"\xc3\xa9", "\xc3\xa9"},
+                 {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+                 // Bytes that start no whole UTF-8 sequence go as references a reader turns back into them.
+                 {"caf\xe9\"", "caf&#xE9;&quot;"},
+                 {"\xc3", "&#xC3;"},
+                 {"\xe2\x82x", "&#xE2;&#x82;x"},
+                 {"\xed\xa0\x80", "&#xED;&#xA0;&#x80;"},
+                 {"\xc0\xaf", "&#xC0;&#xAF;"},
+                 {"\xf4\x90\x80\x80", "&#xF4;&#x90;&#x80;&#x80;"}};
     for (const Case& c : cases) EXPECT_EQ(EscapeXmlText(c.in), c.out);
     EXPECT_EQ(WideToXmlText(u"<\u00e9>"), "&lt;\xc3\xa9&gt;");
 }
