@@ -579,6 +579,21 @@ R CHost::CallByName(CallStatus& outcome, const char* name, const A&... args)
     // Declared first, so it ends last: a host disposed of during the call goes only then.
     ActiveCall call(this);
     outcome = CallStatus::Failed;
+    // Finding the function and pushing the arguments allocate, and an allocation may run a collection
+    // step whose finalizers raise: all of it runs protected, and such an error is reported.
+    if constexpr (std::is_void_v<R>)
+        RunProtected([&](lua_State*) { CallByNameUnprotected<R>(outcome, name, args...); });
+    else
+    {
+        R result{};
+        RunProtected([&](lua_State*) { result = CallByNameUnprotected<R>(outcome, name, args...); });
+        return result;
+    }
+}
+
+template <typename R, typename... A>
+R CHost::CallByNameUnprotected(CallStatus& outcome, const char* name, const A&... args)
+{
     lua_State* L = m_State;
     const int top = lua_gettop(L);
     const int found = PushGlobalProtected(name);
