@@ -2,6 +2,8 @@
 // C++ types: match cost, extraction, signature text and pushing. Included by lua/Host.h.
 #pragma once
 
+#include <algorithm>
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -137,6 +139,11 @@ template <typename T> T NumberTo(lua_Number v)
             else
                 w = static_cast<int64_t>(v);
         }
+        // A 32-bit unsigned count or flag takes -2^31..2^32-1 as they stand; beyond, it keeps to that
+        // range, so a huge negative count never wraps round to a small one.
+        if constexpr (std::is_unsigned_v<T> && sizeof(T) == 4)
+            w = std::clamp<int64_t>(w, std::numeric_limits<int32_t>::min(),
+                                    std::numeric_limits<uint32_t>::max());
         if constexpr (std::is_enum_v<T>)
             return static_cast<T>(static_cast<std::underlying_type_t<T>>(w));
         else
