@@ -277,8 +277,9 @@ TEST(LuaStateTest, AnErrorInAFinalizerIsReportedWhereverTheCollectorRunsIt)
     }
 }
 
-// With 7 MiB of a 10 MiB heap held, the collector keeps pace with a script's garbage frame after
-// frame: the process goes on (it ends only when what is held fills the heap).
+// With 7 MiB of a 10 MiB heap held in small tables (as a game's state is) and some 25 KB of garbage a
+// frame, the collector keeps pace frame after frame: the process goes on (it ends only when what is
+// held fills the heap). Lua's own pacing let the heap reach its end within a few hundred frames.
 TEST(LuaHeapPacingDeathTest, HeldMemoryAndGarbageNeverExhaustTheHeap)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -289,16 +290,19 @@ TEST(LuaHeapPacingDeathTest, HeldMemoryAndGarbageNeverExhaustTheHeap)
             CLua lua("main", false);
             lua.Run(std::string(
                 "held = {} "
-                "function hold(n) for i = 1, n do held[#held + 1] = string.rep('x', 1000) .. #held end end "
-                "function churn() for i = 1, 20 do local t = { i, tostring(i) .. 'garbage' } end end"));
+                "function hold(n) for i = 1, n do held[#held + 1] = { i, s = string.rep('x', 100) .. #held } "
+                "end end "
+                "function churn() n = (n or 0) + 1 "
+                "for i = 1, 60 do local t = { i, string.rep('y', 200) .. n .. '/' .. i } end end"));
             int32_t now = 0;
             auto frame = [&](const char* function)
             {
                 now += 16;
-                lua.CallLuaFunction(function, 100);
+                lua.CallLuaFunction(function, 260);
                 CLua::CollectGarbageStep(now);
             };
             for (int k = 0; k < 72; ++k) frame("hold");
+            lua_gc(lua.GetState(), LUA_GCCOLLECT, 0);
             const std::size_t held = ko::lua::LuaHeap::Global().BytesInUse();
             std::fprintf(stderr, "held %zu bytes\n", held);
             if (held < 7u * 1024 * 1024) std::exit(2);
