@@ -3,15 +3,16 @@
 -- readable after the script tried and let the object go.
 local g, misc, core, anim = ko.graphics, ko.misc, ko.core, ko.misc.anim
 
-check(__MLUABIND_LUAOPERATORCLOSURESSTORAGE == nil)
-
+-- What a hostile script tries: the finalizer through getmetatable, then writing one into the face.
 local function try_finalizer(object)
     local face = getmetatable(object)
     check(type(face) == 'table', 'the metatable has a face')
-    check(rawget(face, '__gc') == nil, 'no finalizer in the face')
+    local gc = rawget(face, '__gc')
+    if gc then gc(object) end
     check(face.__index ~= nil, 'look-ups stay reachable')
     -- Writing into the face changes nothing of the holder's own metatable.
     face.__gc = function() error('not a finalizer') end
+    return gc
 end
 
 local cases = {
@@ -64,12 +65,15 @@ local cases = {
 }
 for _, case in ipairs(cases) do
     local owner, view = case[2]()
-    try_finalizer(owner)
+    local finalizer = try_finalizer(owner)
     owner = nil
     collectgarbage()
     collectgarbage()
     check_eq(type(case[3](view)), 'number', case[1])
+    check(finalizer == nil, case[1] .. ': no finalizer in the face')
 end
+
+check(__MLUABIND_LUAOPERATORCLOSURESSTORAGE == nil)
 
 -- The face still answers the operators a script may call through it.
 check(getmetatable(std.string('ab')).__eq(std.string('ab'), 'ab'))
