@@ -304,7 +304,7 @@ void GenericClass::PushMetatable(lua_State* L)
 ObjectHolder* GenericClass::NewObjectHolder(lua_State* L)
 {
     auto* h = static_cast<ObjectHolder*>(lua_newuserdata(L, sizeof(ObjectHolder)));
-    *h = ObjectHolder{nullptr, this, 1, 0, 0, 0};
+    *h = ObjectHolder{nullptr, this, 1, 0, 0, 0, 0};
     lua_pushvalue(L, LUA_REGISTRYINDEX);
     lua_setfenv(L, -2);
     PushMetatable(L);

@@ -137,6 +137,8 @@ public:
 protected:
     // Runs work on the state in a protected call; a Lua error it raises is reported.
     void RunProtected(const std::function<void(lua_State*)>& work);
+    // Closes the state: the finalizers of all remaining holders run, anchored ones too.
+    void CloseState();
     // Destroys the descriptors and the arena; a derived host calls it after closing the state, so
     // the collector's deleters still find their classes.
     void ReleaseDeclarations();

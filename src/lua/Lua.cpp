@@ -96,8 +96,7 @@ CLua::~CLua()
 {
     Retire();
     // The collector's deleters run here, while every class descriptor still exists.
-    lua_close(m_State);
-    m_State = nullptr;
+    CloseState();
     m_LuaState = nullptr;
     m_Watcher.reset();
     ReleaseDeclarations();

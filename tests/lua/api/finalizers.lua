@@ -66,6 +66,9 @@ local cases = {
 for _, case in ipairs(cases) do
     local owner, view = case[2]()
     local finalizer = try_finalizer(owner)
+    -- The debug library reaches the real finalizer; on an object views still use it does nothing.
+    debug.getmetatable(owner).__gc(owner)
+    check_eq(type(case[3](view)), 'number', case[1] .. ' after a finalizer by hand')
     owner = nil
     collectgarbage()
     collectgarbage()
