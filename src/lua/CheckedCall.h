@@ -23,8 +23,9 @@ namespace i
 // Sizes and positions cross the boundary as the 32-bit values scripts have always seen: the
 // all-ones value is "no position" (npos).
 constexpr unsigned NoPos32 = 4294967295u;
-// No container may hold more than a 32-bit program could address.
-constexpr std::size_t MaxBytes32 = 0x7FFFFFFFu;
+// The most a script's container may hold: far more than any game keeps in one, and small enough that
+// no single call (a reserve, a fill, an append) can take the machine's memory; the Lua heap is 10 MiB.
+constexpr std::size_t MaxBytes32 = 32u * 1024 * 1024;
 
 template <typename C> unsigned MaxSize32(const C& c)
 {

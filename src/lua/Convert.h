@@ -2,6 +2,8 @@
 // C++ types: match cost, extraction, signature text and pushing. Included by lua/Host.h.
 #pragma once
 
+#include <algorithm>
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -137,6 +139,11 @@ template <typename T> T NumberTo(lua_Number v)
             else
                 w = static_cast<int64_t>(v);
         }
+        // A 32-bit unsigned count or flag takes -2^31..2^32-1 as they stand; beyond, it keeps to that
+        // range, so a huge negative count never wraps round to a small one.
+        if constexpr (std::is_unsigned_v<T> && sizeof(T) == 4)
+            w = std::clamp<int64_t>(w, std::numeric_limits<int32_t>::min(),
+                                    std::numeric_limits<uint32_t>::max());
         if constexpr (std::is_enum_v<T>)
             return static_cast<T>(static_cast<std::underlying_type_t<T>>(w));
         else
@@ -597,6 +604,21 @@ R CHost::CallByName(CallStatus& outcome, const char* name, const A&... args)
     // Declared first, so it ends last: a host disposed of during the call goes only then.
     ActiveCall call(this);
     outcome = CallStatus::Failed;
+    // Finding the function and pushing the arguments allocate, and an allocation may run a collection
+    // step whose finalizers raise: all of it runs protected, and such an error is reported.
+    if constexpr (std::is_void_v<R>)
+        RunProtected([&](lua_State*) { CallByNameUnprotected<R>(outcome, name, args...); });
+    else
+    {
+        R result{};
+        RunProtected([&](lua_State*) { result = CallByNameUnprotected<R>(outcome, name, args...); });
+        return result;
+    }
+}
+
+template <typename R, typename... A>
+R CHost::CallByNameUnprotected(CallStatus& outcome, const char* name, const A&... args)
+{
     lua_State* L = m_State;
     const int top = lua_gettop(L);
     const int found = PushGlobalProtected(name);

@@ -231,7 +231,8 @@ template <typename T, typename K, typename M> class MbC : public GenericMember
 public:
     explicit MbC(M K::*member) : m_Member(member)
     {
-        MayPushObject = std::is_class_v<std::remove_cv_t<M>>;
+        // A class member is pushed as a view into the object; a pointer to a class as that object.
+        MayPushObject = PushesObject<M>;
         TypeNote = &BuildNotes<std::remove_cv_t<M>>;
         Writable = !std::is_const_v<M> && std::is_copy_assignable_v<std::remove_cv_t<M>>;
     }

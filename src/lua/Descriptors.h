@@ -62,6 +62,8 @@ struct ObjectHolder
     uint8_t counted;
     // The holder has a metatable of its own, whose __index is the table of its kept method values.
     uint8_t ownMeta;
+    // Views were anchored to the holder: it is noted in the state's table of anchored holders.
+    uint8_t anchored;
 };
 
 // The object a call acts on: the caller's own holder (for ownership changes) and its object

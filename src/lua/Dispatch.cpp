@@ -14,7 +14,29 @@ namespace
 // Key of the marker every metatable of ours carries; nothing else can hold this light userdata.
 const char g_HolderTag = 0;
 
-const char* const StorageKey = "__MLUABIND_LUAOPERATORCLOSURESSTORAGE";
+// Key of the registry's table of holder metatables by class name. Kept out of the scripts' reach:
+// a script holding a metatable could run a holder's __gc by hand while views into its object live.
+const char g_StorageKey = 0;
+
+// The table getmetatable gives a script for a holder: the metatable's operators and look-ups, which
+// take any value safely, without the finalizer and the holder's mark.
+void SetPublicFace(lua_State* L, int metatable)
+{
+    lua_createtable(L, 0, 8);
+    lua_pushnil(L);
+    while (lua_next(L, metatable))
+    {
+        if (lua_type(L, -2) == LUA_TSTRING && std::strcmp(lua_tostring(L, -2), "__gc") != 0)
+        {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, -4);
+        }
+        else
+            lua_pop(L, 1);
+    }
+    lua_setfield(L, metatable, "__metatable");
+}
 } // namespace
 
 const char* const OperatorNames[OperatorCount] = {"__add", "__sub",      "__mul",    "__div",
@@ -223,17 +245,15 @@ void GenericClass::PushMetatable(lua_State* L)
         lua_rawgeti(L, LUA_REGISTRYINDEX, m_MetatableRef);
         return;
     }
-    // Raw access: scripts that guard their globals (strict mode) must not stop objects being made.
-    // Whatever a script stored in place of the tables is replaced, never used as a metatable.
-    lua_pushstring(L, StorageKey);
-    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_pushlightuserdata(L, const_cast<char*>(&g_StorageKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1))
     {
         lua_pop(L, 1);
         lua_newtable(L);
-        lua_pushstring(L, StorageKey);
+        lua_pushlightuserdata(L, const_cast<char*>(&g_StorageKey));
         lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_GLOBALSINDEX);
+        lua_rawset(L, LUA_REGISTRYINDEX);
     }
     lua_pushstring(L, FullName.c_str());
     lua_rawget(L, -2);
@@ -271,6 +291,7 @@ void GenericClass::PushMetatable(lua_State* L)
         lua_pushlightuserdata(L, const_cast<char*>(&g_HolderTag));
         lua_pushboolean(L, 1);
         lua_rawset(L, -3);
+        SetPublicFace(L, lua_gettop(L));
         lua_pushstring(L, FullName.c_str());
         lua_pushvalue(L, -2);
         lua_rawset(L, -4);
@@ -283,7 +304,7 @@ void GenericClass::PushMetatable(lua_State* L)
 ObjectHolder* GenericClass::NewObjectHolder(lua_State* L)
 {
     auto* h = static_cast<ObjectHolder*>(lua_newuserdata(L, sizeof(ObjectHolder)));
-    *h = ObjectHolder{nullptr, this, 1, 0, 0, 0};
+    *h = ObjectHolder{nullptr, this, 1, 0, 0, 0, 0};
     lua_pushvalue(L, LUA_REGISTRYINDEX);
     lua_setfenv(L, -2);
     PushMetatable(L);

@@ -51,6 +51,10 @@ bool AnchorsAnObject(lua_State* L, ObjectHolder* h, int index);
 void CopyAnchors(lua_State* L, int envIndex);
 void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex);
 void KeepArgumentsAlive(lua_State* L, int args);
+// Notes a holder that a view keeps alive: a finalizer run on it by hand then does nothing.
+void NoteAnchored(lua_State* L, ObjectHolder* h, int index);
+// Before a state closes: every holder's finalizer then ends its object, anchored or not.
+void ForgetAnchoredHolders(lua_State* L);
 
 std::string Candidates(CHost* host, GenericMethod* const* list, int n);
 const char* Cause(int best);

@@ -1,6 +1,7 @@
 #include "lua/Host.h"
 
 #include "lua/Declare.h"
+#include "lua/DispatchShared.h"
 #include "lua/LuaHeap.h"
 
 #include <algorithm>
@@ -60,12 +61,16 @@ CHost::CHost()
 
 CHost::~CHost()
 {
-    if (m_State)
-    {
-        lua_close(m_State);
-        m_State = nullptr;
-    }
+    CloseState();
     ReleaseDeclarations();
+}
+
+void CHost::CloseState()
+{
+    if (!m_State) return;
+    i::ForgetAnchoredHolders(m_State);
+    lua_close(m_State);
+    m_State = nullptr;
 }
 
 void CHost::Dispose(CHost* host)

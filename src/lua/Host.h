@@ -135,6 +135,10 @@ public:
     void SetLastCleanup(void (*destroy)(void*)) { m_Cleanup.back().destroy = destroy; }
 
 protected:
+    // Runs work on the state in a protected call; a Lua error it raises is reported.
+    void RunProtected(const std::function<void(lua_State*)>& work);
+    // Closes the state: the finalizers of all remaining holders run, anchored ones too.
+    void CloseState();
     // Destroys the descriptors and the arena; a derived host calls it after closing the state, so
     // the collector's deleters still find their classes.
     void ReleaseDeclarations();
@@ -145,6 +149,8 @@ protected:
 
 private:
     template <typename R, typename... A> R CallByName(CallStatus& status, const char* name, const A&... args);
+    template <typename R, typename... A>
+    R CallByNameUnprotected(CallStatus& status, const char* name, const A&... args);
     void EnterClass(i::GenericClass& cls);
     void InitializeAfterBases(i::GenericClass& cls, const std::vector<i::GenericClass*>& batch,
                               std::vector<i::GenericClass*>& done);
@@ -152,8 +158,6 @@ private:
     void PlaceFunction(lua_State* L, i::GenericFunction& fn);
     void PlaceConstant(lua_State* L, i::GenericConstant& c);
     template <typename Leaf> void PlaceAt(lua_State* L, int table, const char* path, Leaf&& leaf);
-    // Runs work on the state in a protected call; a Lua error it raises is reported.
-    void RunProtected(const std::function<void(lua_State*)>& work);
     void RegisterBuiltins();
     i::OverloadSet& AddOverload(i::GenericFunction& fn);
     // Fills the look-up tables of the classes that have none yet.

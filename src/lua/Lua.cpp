@@ -1,6 +1,7 @@
 #include "lua/Lua.h"
 
 #include "lua/FileWatcher.h"
+#include "lua/LuaHeap.h"
 #include "lua/LuaLuaApi.h"
 #include "lua/LuaReport.h"
 #include "lua/ScriptSource.h"
@@ -41,6 +42,13 @@ bool IsRegistered(const CLua* state)
 int32_t g_LastStep = 0;
 const int32_t GcInterval = 1000;
 const int GcStepSize = 5;
+// Shares of the Lua heap: where a collection cycle should have ended, and where every state is
+// collected in full at the next frame.
+const double GcTarget = 0.8;
+const double GcEmergency = 0.9;
+// The pacing last given to the named states (Lua's defaults until the heap fills).
+int g_Pause = 200;
+int g_StepMul = 200;
 
 // The scripting host's own steps; a subsystem may install its registration over them.
 const LuaRegistration g_DefaultSteps[static_cast<int>(BindStep::Count)] = {
@@ -89,8 +97,7 @@ CLua::~CLua()
     m_Object.reset();
     Retire();
     // The collector's deleters run here, while every class descriptor still exists.
-    lua_close(m_State);
-    m_State = nullptr;
+    CloseState();
     m_LuaState = nullptr;
     m_Watcher.reset();
     ReleaseDeclarations();
@@ -216,23 +223,57 @@ void CLua::CollectGarbageStep()
 
 void CLua::CollectGarbageStep(int32_t nowMs)
 {
-    if (static_cast<int32_t>(static_cast<uint32_t>(nowMs) - static_cast<uint32_t>(g_LastStep)) <= GcInterval)
-        return;
-    g_LastStep = nowMs;
     // A finalizer may drop another state, which leaves the registry at once.
     std::vector<CLua*> states;
     for (auto& entry : Registry()) states.insert(states.end(), entry.second.begin(), entry.second.end());
+    PaceCollectors(states);
+    if (static_cast<int32_t>(static_cast<uint32_t>(nowMs) - static_cast<uint32_t>(g_LastStep)) <= GcInterval)
+        return;
+    g_LastStep = nowMs;
     for (CLua* state : states)
     {
         if (!IsRegistered(state)) continue;
-        ActiveCall call(state);
-        lua_gc(state->GetState(), LUA_GCSTEP, GcStepSize);
+        // A finalizer that raises is a script error like any other, never the end of the game.
+        state->RunProtected([](lua_State* L) { lua_gc(L, LUA_GCSTEP, GcStepSize); });
     }
+}
+
+void CLua::PaceCollectors(const std::vector<CLua*>& states)
+{
+    // Every state shares the one heap, and with Lua's own pacing a state's next cycle begins only when
+    // its memory has doubled: a game holding more than half the heap would end on its garbage alone.
+    // The fuller the heap, the sooner a cycle begins and the faster it runs, so that it ends below
+    // GcTarget; Lua's defaults (200, 200) stand while the heap is less than half that full.
+    const LuaHeap& heap = LuaHeap::Global();
+    if (!heap.IsInitialised() || heap.Capacity() == 0) return;
+    const double capacity = static_cast<double>(heap.Capacity());
+    const double used = std::max(1.0, static_cast<double>(heap.BytesInUse()));
+    const double room = capacity * GcTarget - used;
+    const int pause = static_cast<int>(std::clamp(100.0 + 100.0 * room / used, 110.0, 200.0));
+    const int stepMul = std::clamp(200 * 100 / (pause - 100), 200, 2000);
+    // Set on a change only: a script's own settings stand while the heap has room.
+    if (pause != g_Pause || stepMul != g_StepMul)
+    {
+        g_Pause = pause;
+        g_StepMul = stepMul;
+        for (CLua* state : states)
+        {
+            if (!IsRegistered(state)) continue;
+            lua_gc(state->GetState(), LUA_GCSETPAUSE, pause);
+            lua_gc(state->GetState(), LUA_GCSETSTEPMUL, stepMul);
+        }
+    }
+    // Garbage that still came close to the end: a full collection now, before a frame's allocations
+    // can reach it.
+    if (used <= capacity * GcEmergency) return;
+    for (CLua* state : states)
+        if (IsRegistered(state)) state->RunProtected([](lua_State* L) { lua_gc(L, LUA_GCCOLLECT, 0); });
 }
 
 void CLua::ResetGarbageStepForTests()
 {
     g_LastStep = 0;
+    g_Pause = g_StepMul = 200;
 }
 
 void SetBindStep(BindStep step, LuaRegistration registration)

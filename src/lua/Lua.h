@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ko::misc
 {
@@ -38,7 +39,8 @@ public:
     // Reports the error value on top of the stack when it has a text form, and pops it.
     virtual void ReportTopError();
 
-    // One incremental collector step for every named state, at most once a second of application time.
+    // One incremental collector step for every named state, at most once a second of application time;
+    // at every call the named states' collectors are paced to the Lua heap's room.
     static void CollectGarbageStep();
     // The same against a given application time in ms.
     static void CollectGarbageStep(int32_t nowMs);
@@ -58,6 +60,8 @@ protected:
     void Retire() override;
 
 private:
+    static void PaceCollectors(const std::vector<CLua*>& states);
+
     std::shared_ptr<const void> m_Life = std::make_shared<char>(0);
     std::shared_ptr<const void> m_Object = std::make_shared<char>(0);
     lua_State* m_LuaState = nullptr;

@@ -11,6 +11,68 @@ namespace mluabind
 namespace i
 {
 
+namespace
+{
+// Key of the registry's weak-valued table of the holders that views were anchored to, by address. The
+// collector clears a holder from it before running its finalizer; one still there is alive, so a
+// finalizer run on it by hand (through the debug library) must leave its object to its views.
+const char g_AnchoredKey = 0;
+
+} // namespace
+
+void NoteAnchored(lua_State* L, ObjectHolder* h, int index)
+{
+    if (h->anchored) return;
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+    lua_pushlightuserdata(L, const_cast<char*>(&g_AnchoredKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_createtable(L, 0, 1);
+        lua_pushliteral(L, "v");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pushlightuserdata(L, const_cast<char*>(&g_AnchoredKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushlightuserdata(L, h);
+    lua_pushvalue(L, index);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    h->anchored = 1;
+}
+
+namespace
+{
+// Whether the holder at index is an anchored holder still alive (not being finalized by the collector).
+bool IsLiveAnchor(lua_State* L, ObjectHolder* h, int index)
+{
+    if (!h->anchored) return false;
+    lua_pushlightuserdata(L, const_cast<char*>(&g_AnchoredKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool live = false;
+    if (lua_istable(L, -1))
+    {
+        lua_pushlightuserdata(L, h);
+        lua_rawget(L, -2);
+        live = lua_rawequal(L, -1, index) != 0;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return live;
+}
+} // namespace
+
+void ForgetAnchoredHolders(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&g_AnchoredKey));
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 // Whether a holder keeps a Lua-owned object alive: it owns it, or it is a view anchored to its owner.
 bool AnchorsAnObject(lua_State* L, ObjectHolder* h, int index)
 {
@@ -67,6 +129,7 @@ void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex)
     lua_pushvalue(L, parentIndex);
     lua_rawseti(L, -2, 1);
     lua_setfenv(L, -2);
+    NoteAnchored(L, parent, parentIndex);
 }
 
 // A free function's view may point into any of its arguments: it keeps the Lua-owned ones alive.
@@ -82,6 +145,7 @@ void KeepArgumentsAlive(lua_State* L, int args)
         if (kept == 0) lua_createtable(L, 1, 0);
         lua_pushvalue(L, k);
         lua_rawseti(L, -2, ++kept);
+        NoteAnchored(L, h, k);
     }
     if (kept > 0) lua_setfenv(L, -2);
 }
@@ -641,6 +705,8 @@ int GenericClass::MetaOperatorNewIndex(lua_State* L)
 int GenericClass::Deleter(lua_State* L)
 {
     ObjectHolder* h = ToHolder(L, 1);
+    // Views still use the object: only the collector, once they are gone too, ends it.
+    if (h && IsLiveAnchor(L, h, 1)) return 0;
     if (h && h->counted && h->object)
     {
         // Counted holders let their reference go; the count decides whether the object goes.

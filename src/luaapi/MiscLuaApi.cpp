@@ -553,6 +553,7 @@ mluabind::NamespaceDeclaration& Classes(mluabind::NamespaceDeclaration& ns)
         .Method("ResetChanges", &CFileWatcher::ResetChanges);
 
     auto& strings = Class<CStringTable>("CStringTable")
+                        .Constructor<>()
                         .Method("GetString", &GetString)
                         .Method("FormatByStringsID", &FormatWide)
                         .Method("FormatByStringsID", &FormatStd)

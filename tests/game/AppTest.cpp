@@ -132,6 +132,45 @@ TEST_F(GameAppTest, CloseEndsTheRun)
     EXPECT_TRUE(app.IsShutDown());
 }
 
+TEST_F(GameAppTest, AnErrorInAFinalizerDuringPlayIsLoggedAndTheGameGoesOn)
+{
+    WriteGameXml("product=\"Quest\"");
+    std::vector<std::string> lines;
+    CLog::Instance().SetCaptureForTests([&](const std::string& line) { lines.push_back(line); });
+    // Reported as every script error is: an Error line on the channel "lua".
+    auto reported = [&]()
+    {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) {
+                               return l.rfind("[lua][3]: ", 0) == 0 &&
+                                      l.find("finalizer fails") != std::string::npos;
+                           });
+    };
+    {
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        lua::CLua* main = lua::CLua::GetLua("main");
+        ASSERT_NE(main, nullptr);
+        // A step that finishes a cycle, so the frame's collector step reaches the proxy.
+        ASSERT_TRUE(main->Run(std::string(
+            "do local p = newproxy(true) getmetatable(p).__gc = function() error('finalizer fails') end end "
+            "collectgarbage('setstepmul', 1000000)")));
+        for (int frame = 0; frame < 10 && !reported(); ++frame)
+        {
+            clock.Advance(1001);
+            app.Tick();
+        }
+        EXPECT_TRUE(reported());
+        // The game goes on.
+        clock.Advance(20);
+        app.Tick();
+        EXPECT_TRUE(main->Run(std::string("after = 1")));
+        app.DoShutdown();
+        EXPECT_TRUE(app.IsShutDown());
+    }
+    CLog::Instance().SetCaptureForTests(nullptr);
+}
+
 TEST_F(GameAppTest, FramesGoThroughTheRendererToTheWindowScaledToIt)
 {
     WriteGameXml("product=\"Quest\"");

@@ -369,7 +369,7 @@ TEST_F(BindingTest, AHolderReadAgainAnswersEveryNameAsBefore)
     }
     ASSERT_TRUE(lua->Run(std::string("v.X = 9")));
     EXPECT_EQ(Eval(*lua, "v.X"), "9");
-    ASSERT_TRUE(lua->Run(std::string("getmetatable(d).__gc(d)")));
+    ASSERT_TRUE(lua->Run(std::string("debug.getmetatable(d).__gc(d)")));
     EXPECT_EQ(Eval(*lua, "d.GetValue()"), "nil");
     EXPECT_EQ(reports.Last(), "Can't call method 'Base.GetValue' of an empty object.\n");
 }
@@ -379,7 +379,7 @@ TEST_F(BindingTest, AKeptBaseMethodValueSeesItsObjectGo)
     // The value's up-cast of the object is kept between calls; an object deleted by hand is no longer cast.
     ASSERT_TRUE(lua->Run(std::string("d = Derived(5); g = d.GetValue")));
     EXPECT_EQ(Eval(*lua, "g()"), "5");
-    ASSERT_TRUE(lua->Run(std::string("getmetatable(d).__gc(d)")));
+    ASSERT_TRUE(lua->Run(std::string("debug.getmetatable(d).__gc(d)")));
     EXPECT_EQ(Eval(*lua, "g()"), "nil");
     EXPECT_EQ(reports.Last(), "Can't call method 'Base.GetValue' of an empty object.\n");
 }
@@ -467,8 +467,10 @@ TEST_F(BindingTest, ForeignUserdataIsNeverTakenForAnObject)
 
 TEST_F(BindingTest, MetamethodsCalledByHandAreSafe)
 {
-    // A script can reach the metamethods through getmetatable and call them with anything.
-    ASSERT_TRUE(lua->Run(std::string("gone = Vec2(1, 2); getmetatable(gone).__gc(gone)")));
+    // A script can reach the metamethods through getmetatable (the finalizer only through the debug
+    // library) and call them with anything.
+    EXPECT_EQ(Eval(*lua, "getmetatable(Vec2(1, 2)).__gc"), "nil");
+    ASSERT_TRUE(lua->Run(std::string("gone = Vec2(1, 2); debug.getmetatable(gone).__gc(gone)")));
     const struct
     {
         const char* expression;
@@ -496,7 +498,9 @@ TEST_F(BindingTest, MetamethodsCalledByHandAreSafe)
 TEST_F(BindingTest, ScriptsCannotBreakTheMetatableStorage)
 {
     const Case cases[] = {
-        {"(function() __MLUABIND_LUAOPERATORCLOSURESSTORAGE.Vec2 = 5; return Vec2(1, 2).X end)()", "1"},
+        {"(function() Vec2(1, 2) return rawget(_G, '__MLUABIND_LUAOPERATORCLOSURESSTORAGE') end)()", "nil"},
+        {"(function() __MLUABIND_LUAOPERATORCLOSURESSTORAGE = {Vec2 = 5}; return Vec2(1, 2).X end)()", "1"},
+        {"(function() getmetatable(Vec2()).__index = nil; return Vec2(1, 2).X end)()", "1"},
         {"(function() __MLUABIND_LUAOPERATORCLOSURESSTORAGE = 1; return Base(3).GetValue() end)()", "3"},
         {"(function() return (Vec2(1, 2) + Vec2(1, 1)).Y end)()", "3"},
     };

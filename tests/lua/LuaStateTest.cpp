@@ -4,10 +4,12 @@
 
 #include "core/files/GamePack.h"
 #include "lua/Declare.h"
+#include "lua/LuaHeap.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 using ko::lua::CLua;
 using ko::lua::test::Eval;
@@ -228,6 +230,86 @@ TEST(LuaStateTest, GarbageStepSurvivesAStateDroppedByAFinalizer)
         EXPECT_EQ(g_ClosedStates, 1);
         EXPECT_EQ(CLua::GetLua("gc_b"), nullptr);
     }
+}
+
+// An error raised by a finalizer in a step the engine drives (the frame's collector step, the
+// collection an allocation starts while a native call pushes its arguments) is reported as a script
+// error; the state goes on.
+TEST(LuaStateTest, AnErrorInAFinalizerIsReportedWhereverTheCollectorRunsIt)
+{
+    struct Case
+    {
+        const char* name;
+        // Leaves a proxy whose finalizer raises, unreachable, and pacing that makes one step a cycle.
+        const char* setUp;
+        void (*drive)(CLua& lua);
+    };
+    const Case cases[] = {
+        {"the frame's collector step",
+         "do local p = newproxy(true) getmetatable(p).__gc = function() error('finalizer fails') end end "
+         "collectgarbage('setstepmul', 1000000)",
+         [](CLua&)
+         {
+             for (int32_t now = 2000; now < 20000; now += 1001) CLua::CollectGarbageStep(now);
+         }},
+        {"a native call's arguments",
+         "collectgarbage('stop') function f(a) called = a end "
+         "do local p = newproxy(true) getmetatable(p).__gc = function() error('finalizer fails') end end",
+         [](CLua& lua)
+         {
+             // Restarted here, so the first allocation of the call steps (the script's own end would).
+             lua_gc(lua.GetState(), LUA_GCSETSTEPMUL, 1000000);
+             lua_gc(lua.GetState(), LUA_GCRESTART, 0);
+             lua.CallLuaFunction("f", std::string("an argument the call makes"));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CLua::ResetGarbageStepForTests();
+        ReportCapture reports;
+        CLua lua("gc_errors", false);
+        ASSERT_TRUE(lua.Run(std::string(c.setUp))) << reports.Last();
+        c.drive(lua);
+        EXPECT_TRUE(HasLine(reports, "finalizer fails"));
+        ASSERT_TRUE(lua.Run(std::string("still = 1")));
+        EXPECT_EQ(Eval(lua, "still"), "1");
+    }
+}
+
+// With 7 MiB of a 10 MiB heap held in small tables (as a game's state is) and some 25 KB of garbage a
+// frame, the collector keeps pace frame after frame: the process goes on (it ends only when what is
+// held fills the heap). Lua's own pacing let the heap reach its end within a few hundred frames.
+TEST(LuaHeapPacingDeathTest, HeldMemoryAndGarbageNeverExhaustTheHeap)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            mluabind::CHost::SetHeapSize(10 * 1024 * 1024);
+            CLua::ResetGarbageStepForTests();
+            CLua lua("main", false);
+            lua.Run(std::string(
+                "held = {} "
+                "function hold(n) for i = 1, n do held[#held + 1] = { i, s = string.rep('x', 100) .. #held } "
+                "end end "
+                "function churn() n = (n or 0) + 1 "
+                "for i = 1, 60 do local t = { i, string.rep('y', 200) .. n .. '/' .. i } end end"));
+            int32_t now = 0;
+            auto frame = [&](const char* function)
+            {
+                now += 16;
+                lua.CallLuaFunction(function, 260);
+                CLua::CollectGarbageStep(now);
+            };
+            for (int k = 0; k < 72; ++k) frame("hold");
+            lua_gc(lua.GetState(), LUA_GCCOLLECT, 0);
+            const std::size_t held = ko::lua::LuaHeap::Global().BytesInUse();
+            std::fprintf(stderr, "held %zu bytes\n", held);
+            if (held < 7u * 1024 * 1024) std::exit(2);
+            for (int k = 0; k < 10000; ++k) frame("churn");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -80,10 +80,11 @@ check_eq(gone(), 6)
 fx.DropFresh()
 check_eq(gone(), 7)
 
--- Calling __gc by hand releases once; the holder is empty afterwards.
+-- Calling __gc by hand (only the debug library reaches it) releases once; the holder is empty afterwards.
 local h = fx.CountedItem('f')
-getmetatable(h).__gc(h)
-getmetatable(h).__gc(h)
+check_eq(getmetatable(h).__gc, nil)
+debug.getmetatable(h).__gc(h)
+debug.getmetatable(h).__gc(h)
 check_eq(gone(), 8)
 expect_report('empty object', function() return h.GetName() end)
 
@@ -103,7 +104,7 @@ local function handOver()
     check_eq(fx.RefCount(first), 3)
     first.SetName('g2')
     check_eq(constant.GetName(), 'g2')
-    getmetatable(first).__gc(first)
+    debug.getmetatable(first).__gc(first)
     local again = fx.Held()
     check(not rawequal(again, first))
     check_eq(again.GetName(), 'g2')

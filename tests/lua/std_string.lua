@@ -215,6 +215,17 @@ local function strings(S)
         { 'insert past max_size', 'exceed max_size', function() return v.insert(0, 2147483647, 'x') end },
         { 'replace past max_size', 'exceed max_size', function() return v.replace(0, 1, 2147483647, 'x') end },
         { 'assign past max_size', 'exceed max_size', function() return v.assign(-2, 'x') end },
+        -- One call may not ask for more than a script's container may hold (tens of MiB), and a
+        -- negative count never wraps round to an accepted one.
+        { 'reserve 2^31 - 1', 'exceed max_size', function() return v.reserve(2147483647) end },
+        { 'reserve 64 MiB', 'exceed max_size', function() return v.reserve(64 * 1024 * 1024) end },
+        { 'reserve below -2^31', 'exceed max_size', function() return v.reserve(-3e9) end },
+        { 'reserve below -2^32', 'exceed max_size', function() return v.reserve(-4294967290) end },
+        { 'assign below -2^32', 'exceed max_size', function() return v.assign(-4294967295, 'x') end },
+        { 'append 64 MiB', 'exceed max_size', function() return v.append(64 * 1024 * 1024, 'x') end },
+        { 'resize 64 MiB', 'exceed max_size', function() return v.resize(64 * 1024 * 1024, 'x') end },
+        { 'count ch 64 MiB', 'exceed max_size', function() return S(64 * 1024 * 1024, 'x') end },
+        { 'insert 64 MiB', 'exceed max_size', function() return v.insert(0, 64 * 1024 * 1024, 'x') end },
     }
     for _, case in ipairs(refused) do
         local result = expect_report(case[2], case[3])

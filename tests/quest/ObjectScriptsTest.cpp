@@ -208,6 +208,23 @@ TEST_F(ObjectScriptsTest, ABrokenChunkNeverRunsTheLastObjectsFunction)
     EXPECT_EQ(m_Capture->Reports().size(), 2u); // each compile error, reported by the state
 }
 
+// Globals guarded by a script that raises on every write: the chunk's failure is reported, and the
+// last object's function is still never run in its place.
+TEST_F(ObjectScriptsTest, GuardedGlobalsRaiseOnlyInsideProtectedRuns)
+{
+    CBaseSceneObject* lamp = HallObject("lamp");
+    lamp->SetLuaScript("clicked = 'lamp'", CBaseSceneObject::ScriptMouseClick);
+    ASSERT_TRUE(m_Level->Run(
+        std::string("setmetatable(_G, { __newindex = function(t, k) error('guarded ' .. k) end })")));
+    m_Capture->Clear();
+    qe::RunObjectScript(CBaseSceneObject::ScriptMouseClick, lamp, true, true);
+    for (int frame = 0; frame < 2; ++frame) Frame();
+    ASSERT_FALSE(m_Capture->Reports().empty());
+    ASSERT_TRUE(m_Level->Run(std::string("setmetatable(_G, nil)")));
+    EXPECT_EQ(Eval(*m_Level, "clicked"), "nil");
+    EXPECT_NE(m_Capture->Reports().front().find("guarded __object_script"), std::string::npos);
+}
+
 // The usual click script removes its own object; the thread still holds it.
 TEST_F(ObjectScriptsTest, SelfOutlivesItsObjectsRemoval)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -18,14 +19,34 @@ namespace
 
 constexpr unsigned kBlock = 32768;
 
+// The source as a descriptor, only when it is a regular file: a device or a pipe (/dev/zero, a FIFO)
+// would be read without end, or block.
+int OpenRegularSource(const std::u16string& source)
+{
+    const int fd = open(ToNativePath(source).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 // Both write through a temporary file renamed over the destination, so a bad stream, a full disk or
 // the source named as the destination never loses the file that was there.
 bool Compress(const std::u16string& source, const std::u16string& destination)
 {
-    std::FILE* in = OpenFileW(source, u"rb");
-    if (!in) return false;
+    const int fd = OpenRegularSource(source);
+    std::FILE* in = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!in)
+    {
+        if (fd >= 0) close(fd);
+        return false;
+    }
     const bool ok =
         WriteFileAtomic(destination,
                         [in](std::FILE* file)
@@ -63,8 +84,13 @@ bool Compress(const std::u16string& source, const std::u16string& destination)
 
 bool Uncompress(const std::u16string& source, const std::u16string& destination)
 {
-    gzFile in = gzopen(ToNativePath(source).c_str(), "rb");
-    if (!in) return false;
+    const int fd = OpenRegularSource(source);
+    gzFile in = fd >= 0 ? gzdopen(fd, "rb") : nullptr;
+    if (!in)
+    {
+        if (fd >= 0) close(fd);
+        return false;
+    }
     bool ok = WriteFileAtomic(destination,
                               [in](std::FILE* out)
                               {

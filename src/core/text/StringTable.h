@@ -53,12 +53,12 @@ public:
     // the count or an offset does not fit the data; the table is then left as it was.
     bool UseBinary(const void* data, uint32_t size, uint32_t expectedMagic, const char* name);
 
+    // An empty table of its own (scripts may make one); the game's table is Instance().
+    CStringTable() = default;
     CStringTable(const CStringTable&) = delete;
     CStringTable& operator=(const CStringTable&) = delete;
 
 private:
-    CStringTable() = default;
-
     int32_t Count() const;
     void IndexEntry(int32_t i, int32_t& id, uint32_t& offset) const;
     void SetOwned(std::unique_ptr<uint32_t[]> storage, uint32_t size);

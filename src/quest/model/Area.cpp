@@ -103,13 +103,13 @@ BoolAreaPointPair CArea::GetNearestPoint(const FloatVector& p) const
     for (size_t i = 0; i < m_Points.size(); ++i)
     {
         const FloatVector a = m_Points[i]->GetPos(), b = m_Points[(i + 1) % m_Points.size()]->GetPos();
-        if (Distance(p, a) < kNear) return BoolAreaPointPair(false, m_Points[i].get());
+        if (Distance(p, a) < kNear) return BoolAreaPointPair(false, m_Points[i]);
         if (candidate) return BoolAreaPointPair(true, candidate);
         const FloatVector e = ko::misc::GetOrthogonalPos(a, b, p);
         if (Distance(b, e) < Distance(b, a) && Distance(b, a) > Distance(a, e) && Distance(p, e) < kNear)
             candidate = m_Points[i].get();
     }
-    return candidate ? BoolAreaPointPair(true, candidate) : BoolAreaPointPair(false, nullptr);
+    return candidate ? BoolAreaPointPair(true, candidate) : BoolAreaPointPair(false, CAreaPointPtrT());
 }
 
 bool CArea::GetNearestPointOnBorder(const FloatVector& p, FloatVector& out)

@@ -25,7 +25,8 @@ private:
 };
 
 using CAreaPointPtrT = boost::intrusive_ptr<CAreaPoint>;
-using BoolAreaPointPair = std::pair<bool, CAreaPoint*>;
+// The point is held, so a script keeping the pair past its area still reads a live point.
+using BoolAreaPointPair = std::pair<bool, CAreaPointPtrT>;
 
 class CArea : public CSceneObject
 {

@@ -57,10 +57,9 @@ void RunObjectScript(int index, CBaseSceneObject* object, bool click, bool wrong
     const char* name = kEmptyFunction;
     if (!script->empty())
     {
-        // A chunk that fails must not leave the last object's function behind to run instead.
-        lua_State* L = level->GetState();
-        lua_pushnil(L);
-        lua_setglobal(L, kObjectFunction);
+        // A chunk that fails must not leave the last object's function behind to run instead. Cleared
+        // through a protected run: a script's __newindex on the globals may raise.
+        level->Run(std::string("rawset(_G, '") + kObjectFunction + "', nil)");
         if (level->Run(detail::BuildObjectChunk(kObjectFunction, *script, click, wrongItem)))
             name = kObjectFunction;
         else if (!wrongItem)

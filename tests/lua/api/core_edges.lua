@@ -163,3 +163,16 @@ check(not misc.Uncompress(path .. '.cut', path .. '.out'))
 check_eq(read(path .. '.out'), 'kept')
 check(misc.Uncompress(path .. '.gz', path .. '.out'))
 check_eq(read(path .. '.out'), before)
+
+-- Only regular files are packed or unpacked: a device would be read without end.
+write(path .. '.out', 'kept')
+check(not misc.Uncompress('/dev/zero', path .. '.out'))
+check(not misc.Compress('/dev/zero', path .. '.out'))
+check(not misc.Uncompress(test_folder, path .. '.out'))
+check_eq(read(path .. '.out'), 'kept')
+
+-- A string table of the script's own starts empty; the game's stays the one Instance gives.
+local own = misc.CStringTable()
+check(own ~= misc.g_StringTable.Instance())
+check(type(own.GetString(1)) == 'string')
+check_eq(tostring(own.FormatByStringsID('a $$ b')), 'a $ b')

@@ -103,8 +103,10 @@ for _, name in ipairs({ 'front', 'back', 'pop_back', 'pop_front' }) do
 end
 expect_report('no element at this position', function() return empty.erase(empty.begin()) end)
 
--- Counts: -1 arrives as 4294967295 and is refused as beyond max_size, like 4294967295 itself.
-for _, n in ipairs({ -1, 4294967295 }) do
+-- Counts: -1 arrives as 4294967295 and is refused as beyond max_size, like 4294967295 itself; so are
+-- counts one call may not ask for (64 MiB of elements) and negative ones below -2^32, which never wrap
+-- round to small counts.
+for _, n in ipairs({ -1, 4294967295, 8 * 1024 * 1024, -4294967295, -1e12 }) do
     expect_report('exceed max_size', function() return R(n) end)
     expect_report('exceed max_size', function() return R(n, make(1).front()) end)
     local l = make(1)

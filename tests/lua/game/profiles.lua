@@ -57,3 +57,17 @@ check_eq(tostring(own.GetGUID()), '')
 check_eq(own.GetStepType(), -1)
 check_eq(own.GetSaveGameType(), game.CProfile.SaveGameTypeBase)
 check_eq(game.CProfile.LevelStateTypeFinished, 2)
+
+-- A profile's name read as a view keeps the profile: its finalizer is out of getmetatable's reach,
+-- and run by hand through the debug library it leaves the profile to the view.
+do
+    local profile = game.CProfile()
+    local name = profile.GetName()
+    local face = getmetatable(profile)
+    debug.getmetatable(profile).__gc(profile)
+    profile = nil
+    collectgarbage()
+    collectgarbage()
+    check_eq(tostring(name), '')
+    check_eq(face.__gc, nil)
+end
