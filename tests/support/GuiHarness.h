@@ -21,6 +21,7 @@
 #include "sound/Sound.h"
 #include "sound/SoundsLoader.h"
 #include "support/AudioCapture.h"
+#include "support/GoldenImage.h"
 #include "support/TempFolder.h"
 
 #include "core/settings/Settings.h"
@@ -322,37 +323,7 @@ protected:
         std::vector<uint32_t> crop;
         for (int y = y0; y < y0 + height; ++y)
             for (int x = x0; x < x0 + width; ++x) crop.push_back(Px(x, y));
-        const std::filesystem::path fixtures = ko::test::FixturesFolder();
-        const std::filesystem::path golden = fixtures / "gui" / (name + ".png");
-        if (std::getenv("KO_UPDATE_GOLDEN"))
-        {
-            test::PngImage image;
-            image.width = width;
-            image.height = height;
-            image.colorType = PNG_COLOR_TYPE_RGB;
-            for (uint32_t p : crop)
-                image.samples.insert(image.samples.end(), {uint16_t((p >> 16) & 255),
-                                                           uint16_t((p >> 8) & 255), uint16_t(p & 255)});
-            const test::Bytes png = test::EncodePNG(image);
-            std::filesystem::create_directories(golden.parent_path());
-            std::ofstream(golden, std::ios::binary)
-                .write(reinterpret_cast<const char*>(png.data()), png.size());
-            GTEST_SKIP() << "wrote " << golden;
-        }
-        std::ifstream in(golden, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty()) << "missing " << golden;
-        misc::imagelib::CPNGDecoder decoder;
-        misc::imagelib::ImageBuffer image;
-        ASSERT_TRUE(decoder.Decode(bytes.data(), uint32_t(bytes.size()), image));
-        ASSERT_EQ(image.width, uint32_t(width));
-        ASSERT_EQ(image.height, uint32_t(height));
-        int wrong = 0;
-        for (size_t i = 0; i < crop.size(); ++i)
-            if ((image.pixels[i] | 0xFF000000u) != crop[i] && wrong++ < 5)
-                ADD_FAILURE() << name << " pixel " << x0 + int(i) % width << "," << y0 + int(i) / width
-                              << std::hex << ": " << crop[i] << " expected " << image.pixels[i];
-        EXPECT_EQ(wrong, 0) << name;
+        ko::test::ExpectGoldenCrop("gui/" + name + ".png", crop, width, height);
     }
 
     ManualClock m_Clock{1000};

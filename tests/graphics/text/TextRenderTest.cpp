@@ -8,6 +8,7 @@
 #include "graphics/images/PNGDecoder.h"
 #include "platform/d3d9/PixelMath.h"
 #include "support/TempFolder.h"
+#include "support/GoldenImage.h"
 #include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
@@ -332,34 +333,7 @@ TEST_F(TextRenderTest, ParagraphInTheDemoFontMatchesTheGoldenImage)
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) crop.push_back(frame[size_t(y) * 1024 + x]);
 
-    const std::filesystem::path golden = ko::test::FixturesFolder() / "text" / "paragraph.png";
-    if (std::getenv("KO_UPDATE_GOLDEN"))
-    {
-        test::PngImage image;
-        image.width = kWidth;
-        image.height = kHeight;
-        image.colorType = PNG_COLOR_TYPE_RGB;
-        for (uint32_t p : crop)
-            image.samples.insert(image.samples.end(),
-                                 {uint16_t((p >> 16) & 255), uint16_t((p >> 8) & 255), uint16_t(p & 255)});
-        const test::Bytes png = test::EncodePNG(image);
-        std::filesystem::create_directories(golden.parent_path());
-        std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
-        GTEST_SKIP() << "wrote " << golden;
-    }
-    const std::string bytes = test::ReadWholeFile(golden.string());
-    ASSERT_FALSE(bytes.empty()) << "missing " << golden;
-    misc::imagelib::CPNGDecoder decoder;
-    misc::imagelib::ImageBuffer image;
-    ASSERT_TRUE(decoder.Decode(bytes.data(), uint32_t(bytes.size()), image));
-    ASSERT_EQ(image.width, uint32_t(kWidth));
-    ASSERT_EQ(image.height, uint32_t(kHeight));
-    int wrong = 0;
-    for (int i = 0; i < kWidth * kHeight; ++i)
-        if ((image.pixels[size_t(i)] | 0xFF000000u) != crop[size_t(i)] && wrong++ < 5)
-            ADD_FAILURE() << "pixel " << i % kWidth << "," << i / kWidth << std::hex << ": "
-                          << crop[size_t(i)] << " expected " << image.pixels[size_t(i)];
-    EXPECT_EQ(wrong, 0);
+    ko::test::ExpectGoldenCrop("text/paragraph.png", crop, kWidth, kHeight);
 }
 
 } // namespace
