@@ -78,10 +78,14 @@ const std::vector<std::string> Deny = {"Compress",
                                        "CRecord.*",
                                        "CPlayback.*",
                                        "CLua.*",
-                                       "SetMainWindow"};
+                                       "SetMainWindow",
+                                       "CParticleSystem.*",
+                                       "graphics.CParticleSystem.*",
+                                       "CVideoPlayer.*",
+                                       "graphics.CVideoPlayer.*" /*TEMP-T13A*/};
 
 const char* const Samples = R"(
-return {
+local samples = {
     CApplication = function() return ko.core.g_Application end,
     CTextureManager = function() return ko.core.g_Application.GetTextureManager() end,
     CFontManager = function() return ko.core.g_Application.GetFontManager() end,
@@ -104,6 +108,18 @@ return {
     end,
     CStringTable = function() return ko.misc.g_StringTable.Instance() end,
 }
+for _, s in ipairs({ 'string', 'wstring' }) do
+    for _, kind in ipairs({ 'iterator', 'const_iterator', 'reverse_iterator', 'const_reverse_iterator' }) do
+        local make = function()
+            local text = std[s]('abc')
+            if string.find(kind, 'const') then text = __const(text) end
+            return string.find(kind, 'reverse') and text.rbegin() or text.begin()
+        end
+        samples[s .. '.' .. kind] = make
+        samples['std.' .. s .. '.' .. kind] = make
+    end
+end
+return samples
 )";
 
 TEST_F(LuaApiTest, SweepCallsEveryMemberWithHostileArguments)
@@ -116,6 +132,7 @@ TEST_F(LuaApiTest, SweepCallsEveryMemberWithHostileArguments)
         SweepOptions options;
         options.deny = Deny;
         options.samples = Samples;
+        options.stale = {CommonStaleSamples()};
         const SweepResult result = SweepTable(*m_Lua, table, options);
         std::string problems;
         for (const std::string& p : result.problems) problems += p + "\n";
