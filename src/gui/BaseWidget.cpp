@@ -435,4 +435,11 @@ void CBaseWidget::AddToolTip(const std::u16string& text)
     AddWidget(helper);
 }
 
+bool ToMouseButton(int button, CBaseWidget::MouseButtons& out)
+{
+    if (button < CBaseWidget::LeftButton || button > CBaseWidget::MiddleButton) return false;
+    out = static_cast<CBaseWidget::MouseButtons>(button);
+    return true;
+}
+
 } // namespace ko::gui

@@ -250,4 +250,7 @@ private:
 // shared margin; points on an edge and every point of a quad without area are outside.
 bool IsInsideQuad(const misc::Poly4& quad, const misc::IntVector& p);
 
+// Buttons from scripts are numbers; one outside the three is no button at all (false).
+bool ToMouseButton(int button, CBaseWidget::MouseButtons& out);
+
 } // namespace ko::gui

@@ -73,7 +73,7 @@ private:
     int m_AppliedKind = 6;
     std::map<int, graphics::CImage> m_Images;
     std::map<int, const graphics::CTexture*> m_DeviceImages;
-    const graphics::CTexture* m_CustomTexture = nullptr;
+    graphics::CTextureRef m_CustomTexture; // holds a texture a script made
     misc::IntVector m_Position;
 };
 

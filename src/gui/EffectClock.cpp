@@ -41,7 +41,8 @@ CEffectClock::CEffectClock(const char* groupName) : CEffectClock(GroupByName(gro
 
 bool CEffectClock::IsAlive() const
 {
-    return CTimeManager::Instance().IsAlive(m_Timer.Get());
+    // Its own timer only: a newer one may sit at the address of one removed with its group.
+    return m_Timer.GetIfOwn() != nullptr;
 }
 
 float CEffectClock::Now() const

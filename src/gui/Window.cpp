@@ -298,17 +298,6 @@ bool CWindow::OnMouseWheel(const IntVector& pos, int steps, int modifiers, bool 
 
 // ---- Lua's Super calls -----------------------------------------------------------------------------
 
-namespace
-{
-// Buttons from scripts are numbers; one outside the three is no button at all.
-bool ToButton(int button, CBaseWidget::MouseButtons& out)
-{
-    if (button < CBaseWidget::LeftButton || button > CBaseWidget::MiddleButton) return false;
-    out = static_cast<CBaseWidget::MouseButtons>(button);
-    return true;
-}
-} // namespace
-
 bool CWindow::SuperOnChar(int ch, int modifiers, int keyData, bool broadcast)
 {
     return CBaseWindow::OnChar(static_cast<char16_t>(ch), modifiers, keyData, broadcast);
@@ -328,12 +317,12 @@ bool CWindow::SuperOnMouseMove(const IntVector& pos, int modifiers, bool broadca
 bool CWindow::SuperOnMouseDown(const IntVector& pos, int button, int modifiers, bool broadcast)
 {
     MouseButtons b;
-    return ToButton(button, b) && CBaseWindow::OnMouseDown(pos, b, modifiers, broadcast);
+    return ToMouseButton(button, b) && CBaseWindow::OnMouseDown(pos, b, modifiers, broadcast);
 }
 bool CWindow::SuperOnMouseUp(const IntVector& pos, int button, int modifiers, bool broadcast)
 {
     MouseButtons b;
-    return ToButton(button, b) && CBaseWindow::OnMouseUp(pos, b, modifiers, broadcast);
+    return ToMouseButton(button, b) && CBaseWindow::OnMouseUp(pos, b, modifiers, broadcast);
 }
 bool CWindow::SuperOnDoubleClick(const IntVector& pos, int modifiers, bool broadcast)
 {

@@ -287,6 +287,14 @@ template <class T> void UpdateByTimer(T& object, const char* member)
 }
 
 // ---- CParticleSystem ----
+CParticleSystem* NewParticles(core::CTimer* timer)
+{
+    return new CParticleSystem(LiveOrNone(timer, "CParticleSystem"));
+}
+void SetParticlesTimer(CParticleSystem& p, core::CTimer* timer)
+{
+    p.SetTimer(LiveOrNone(timer, "CParticleSystem.SetTimer"));
+}
 void UpdateParticles(CParticleSystem& p)
 {
     UpdateByTimer(p, "CParticleSystem.Update");
@@ -365,6 +373,10 @@ CImage* NewImageOf(CTexture* texture)
 }
 
 // ---- videos ----
+CVideoPlayer* NewPlayer(core::CGroupTimer* group)
+{
+    return new CVideoPlayer(LiveOrNone(group, "CVideoPlayer"));
+}
 void UpdatePlayer(CVideoPlayer& v)
 {
     UpdateByTimer(v, "CVideoPlayer.Update");
@@ -529,28 +541,29 @@ void RegisterGraphicsLuaApi(ko::lua::CLua& state)
             .Method("GetHeight", &CTexture::GetHeight);
     // Images, widgets and the cursor keep a texture's address: one made by a script lives as long as
     // its state.
-    i::CheckedDeclarer<CTexture>(texture).Construct<&NewTexture>(KeepWhileStateLives());
+    i::CheckedDeclarer<CTexture>(texture).Construct<&NewTexture>(CountedWhileStateLives());
 
     auto& particles = Class<CParticleSystem>("CParticleSystem")
                           .Constant("IsStopEmit", 32768)
-                          .Constant("IsContinuous", 2048)
-                          .Constructor<core::CTimer*>()
-                          .Constructor<const CParticleSystem&>()
-                          .Method("LoadById", &CParticleSystem::LoadById)
-                          .Method("Reset", &CParticleSystem::Reset)
-                          .Method("Update", &UpdateParticles)
-                          .Method("Render", &RenderParticles)
-                          .Method("GetLifeParticlesCount", &CParticleSystem::GetLifeParticlesCount)
-                          .Method("IsDead", &IsDead)
-                          .Method("DropOldPos", &CParticleSystem::DropOldPos)
-                          .Method("GetFlags", &CParticleSystem::GetFlags)
-                          .Method("SetFlags", &CParticleSystem::SetFlags)
-                          .Method("GetEmission", &CParticleSystem::GetEmission)
-                          .Method("SetEmission", &CParticleSystem::SetEmission)
-                          .Method("GetEmiterSize", &CParticleSystem::GetEmiterSize)
-                          .Method("SetEmiterSize", &SetEmiterSize)
-                          .Method("SetTimer", &CParticleSystem::SetTimer)
-                          .Method("SetLocation", &CParticleSystem::SetLocation);
+                          .Constant("IsContinuous", 2048);
+    // A timer the script removed is taken as none, reported once.
+    i::CheckedDeclarer<CParticleSystem>(particles).Construct<&NewParticles>();
+    particles.Constructor<const CParticleSystem&>()
+        .Method("LoadById", &CParticleSystem::LoadById)
+        .Method("Reset", &CParticleSystem::Reset)
+        .Method("Update", &UpdateParticles)
+        .Method("Render", &RenderParticles)
+        .Method("GetLifeParticlesCount", &CParticleSystem::GetLifeParticlesCount)
+        .Method("IsDead", &IsDead)
+        .Method("DropOldPos", &CParticleSystem::DropOldPos)
+        .Method("GetFlags", &CParticleSystem::GetFlags)
+        .Method("SetFlags", &CParticleSystem::SetFlags)
+        .Method("GetEmission", &CParticleSystem::GetEmission)
+        .Method("SetEmission", &CParticleSystem::SetEmission)
+        .Method("GetEmiterSize", &CParticleSystem::GetEmiterSize)
+        .Method("SetEmiterSize", &SetEmiterSize)
+        .Method("SetTimer", &SetParticlesTimer)
+        .Method("SetLocation", &CParticleSystem::SetLocation);
 
     auto& flash = Class<CFlash>("CFlash")
                       .Method("Play", &CFlash::Play)
@@ -594,7 +607,6 @@ void RegisterGraphicsLuaApi(ko::lua::CLua& state)
     i::CheckedDeclarer<CImage>(image).Construct<&NewImageById>().Construct<&NewImageOf>();
 
     auto& player = Class<CVideoPlayer>("CVideoPlayer")
-                       .Constructor<core::CGroupTimer*>()
                        .Method("LoadFromFile", &LoadPlayer)
                        .Method("LoadFromFile", &LoadPlayerPair)
                        .Method("LoadFromFileAlpha", &CVideoPlayer::LoadFromFileAlpha)
@@ -606,6 +618,7 @@ void RegisterGraphicsLuaApi(ko::lua::CLua& state)
                        .Method("Update", &UpdatePlayer)
                        .Method("GetDuration", &CVideoPlayer::GetDuration)
                        .Method("GetTime", &CVideoPlayer::GetTime);
+    i::CheckedDeclarer<CVideoPlayer>(player).Construct<&NewPlayer>();
 
     auto& opaque = Class<COpaqueVideo>("COpaqueVideo")
                        .Constructor<>()

@@ -62,6 +62,16 @@ CEffect* NewCEffect()
 {
     return new CEffect();
 }
+CPositionChangeEffect* NewPositionEffect(const FloatVector& target, float duration, float delay,
+                                         core::CGroupTimer* group)
+{
+    return new CPositionChangeEffect(target, duration, delay, LiveOrNone(group, "CPositionChangeEffect"));
+}
+CColorChangeEffect* NewColorEffect(const graphics::Color& target, float duration, float delay,
+                                   core::CGroupTimer* group)
+{
+    return new CColorChangeEffect(target, duration, delay, LiveOrNone(group, "CColorChangeEffect"));
+}
 int GetKeyboardState(const CWidgetManager&)
 {
     return CWidgetManager::GetKeyboardState();
@@ -113,22 +123,15 @@ void LayChildWidgetInFront(CBaseWidget& widget, CWidget& a, const CWidget& b)
 {
     widget.LayChildWidgetInFront(&a, const_cast<CWidget*>(&b));
 }
-// Buttons from scripts are numbers; one outside the three is no button at all.
-bool ToButton(int button, CBaseWidget::MouseButtons& out)
-{
-    if (button < CBaseWidget::LeftButton || button > CBaseWidget::MiddleButton) return false;
-    out = static_cast<CBaseWidget::MouseButtons>(button);
-    return true;
-}
 bool OnMouseDown(CBaseWidget& widget, const IntVector& pos, int button, int modifiers, bool broadcast)
 {
     CBaseWidget::MouseButtons b;
-    return ToButton(button, b) && widget.OnMouseDown(pos, b, modifiers, broadcast);
+    return ToMouseButton(button, b) && widget.OnMouseDown(pos, b, modifiers, broadcast);
 }
 bool OnMouseUp(CBaseWidget& widget, const IntVector& pos, int button, int modifiers, bool broadcast)
 {
     CBaseWidget::MouseButtons b;
-    return ToButton(button, b) && widget.OnMouseUp(pos, b, modifiers, broadcast);
+    return ToMouseButton(button, b) && widget.OnMouseUp(pos, b, modifiers, broadcast);
 }
 bool OnMouseMove(CBaseWidget& widget, const IntVector& pos, int modifiers, bool broadcast)
 {
@@ -254,15 +257,15 @@ void RegisterGuiLuaApi(ko::lua::CLua& state)
 
     auto& positionEffect = Class<CPositionChangeEffect>("CPositionChangeEffect")
                                .Base<CEffect>()
-                               .Constructor<const FloatVector&, float, float, core::CGroupTimer*>()
                                .Method("InitWidget", &CPositionChangeEffect::InitWidget)
                                .Method("UpdateWidget", &CPositionChangeEffect::UpdateWidget);
+    i::CheckedDeclarer<CPositionChangeEffect>(positionEffect).Construct<&NewPositionEffect>();
 
     auto& colorEffect = Class<CColorChangeEffect>("CColorChangeEffect")
                             .Base<CEffect>()
-                            .Constructor<const graphics::Color&, float, float, core::CGroupTimer*>()
                             .Method("InitWidget", &CColorChangeEffect::InitWidget)
                             .Method("UpdateWidget", &CColorChangeEffect::UpdateWidget);
+    i::CheckedDeclarer<CColorChangeEffect>(colorEffect).Construct<&NewColorEffect>();
 
     auto& manager = Class<CWidgetManager>("CWidgetManager").Method("GetKeyboardState", &GetKeyboardState);
 

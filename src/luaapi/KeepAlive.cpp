@@ -1,28 +1,71 @@
 #include "luaapi/KeepAlive.h"
 
+#include "graphics/images/Texture.h"
+
 namespace ko::luaapi
 {
 namespace
 {
 const char KeptKey = 0;
+const char KeeperMetaKey = 0;
 
-class KeepWhileStateLivesPolicy : public mluabind::i::GenericMethodPolicy
+// A keeper is a userdata holding one reference: the state's. Its collection (at the latest the state's
+// close) lets the texture go, unless an image still shows it.
+int ReleaseKept(lua_State* L)
+{
+    auto* slot = static_cast<const graphics::CTexture**>(lua_touserdata(L, 1));
+    if (slot && *slot)
+    {
+        const graphics::CTexture* texture = *slot;
+        *slot = nullptr;
+        texture->Release();
+    }
+    return 0;
+}
+
+// Pushes the registry table under key, made on first use.
+void PushRegistryTable(lua_State* L, const char* key)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void PushKeeperMeta(lua_State* L)
+{
+    PushRegistryTable(L, &KeeperMetaKey);
+    lua_getfield(L, -1, "__gc");
+    const bool made = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (made) return;
+    lua_pushcfunction(L, &ReleaseKept);
+    lua_setfield(L, -2, "__gc");
+    lua_pushboolean(L, 0); // out of a script's reach
+    lua_setfield(L, -2, "__metatable");
+}
+
+class CountedWhileStateLivesPolicy : public mluabind::i::GenericMethodPolicy
 {
 public:
     int AfterCall(mluabind::CHost*, lua_State* L, mluabind::i::ObjectHolder*, bool, int results) override
     {
-        if (results != 1 || !mluabind::i::ToHolder(L, -1)) return results;
-        lua_pushlightuserdata(L, const_cast<char*>(&KeptKey));
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        if (!lua_istable(L, -1))
-        {
-            lua_pop(L, 1);
-            lua_newtable(L);
-            lua_pushlightuserdata(L, const_cast<char*>(&KeptKey));
-            lua_pushvalue(L, -2);
-            lua_rawset(L, LUA_REGISTRYINDEX);
-        }
-        lua_pushvalue(L, -2);
+        mluabind::i::ObjectHolder* holder = results == 1 ? mluabind::i::ToHolder(L, -1) : nullptr;
+        if (!holder || !holder->owned) return results;
+        auto* texture = static_cast<graphics::CTexture*>(holder->object);
+        texture->MakeCounted();
+        // The holder no longer frees it: the reference below does, with the state at the latest.
+        holder->owned = 0;
+
+        PushRegistryTable(L, &KeptKey);
+        auto* slot = static_cast<const graphics::CTexture**>(lua_newuserdata(L, sizeof(graphics::CTexture*)));
+        *slot = texture;
+        PushKeeperMeta(L);
+        lua_setmetatable(L, -2);
         lua_rawseti(L, -2, int(lua_objlen(L, -2)) + 1);
         lua_pop(L, 1);
         return results;
@@ -30,9 +73,9 @@ public:
 };
 } // namespace
 
-mluabind::i::GenericMethodPolicy* KeepWhileStateLives()
+mluabind::i::GenericMethodPolicy* CountedWhileStateLives()
 {
-    return mluabind::i::Make<KeepWhileStateLivesPolicy>();
+    return mluabind::i::Make<CountedWhileStateLivesPolicy>();
 }
 
 } // namespace ko::luaapi

@@ -1,5 +1,5 @@
-// Objects a script makes whose address native code keeps beyond any Lua holder (textures drawn by
-// images, widgets and the cursor) live as long as the Lua state that made them.
+// Textures a script makes are shown by native code (images, widgets, the cursor) beyond any Lua holder:
+// the script's state holds one reference to each until it closes, and whatever shows one holds another.
 #pragma once
 
 #include "lua/Declare.h"
@@ -7,7 +7,8 @@
 namespace ko::luaapi
 {
 
-// A constructor policy: the new object's holder is kept in the state's registry until it closes.
-mluabind::i::GenericMethodPolicy* KeepWhileStateLives();
+// A constructor policy for textures: the new texture is counted, its Lua holders are views, and the
+// state holds its reference until it closes.
+mluabind::i::GenericMethodPolicy* CountedWhileStateLives();
 
 } // namespace ko::luaapi

@@ -1,5 +1,6 @@
 #include "luaapi/ReportOnce.h"
 
+#include "core/time/TimeManager.h"
 #include "lua/Host.h"
 
 namespace ko::luaapi
@@ -42,6 +43,26 @@ bool HasRenderer(const graphics::CRenderer* renderer, const char* member)
     if (renderer) return true;
     ReportOnce(member, "no renderer given (nil), nothing is drawn");
     return false;
+}
+
+namespace
+{
+template <class T> T* LiveOrNoneOf(T* object, const char* member, const char* text)
+{
+    if (!object || core::CTimeManager::Instance().IsAlive(object)) return object;
+    ReportOnce(member, text);
+    return nullptr;
+}
+} // namespace
+
+core::CTimer* LiveOrNone(core::CTimer* timer, const char* member)
+{
+    return LiveOrNoneOf(timer, member, "the timer was removed, none is used");
+}
+
+core::CGroupTimer* LiveOrNone(core::CGroupTimer* group, const char* member)
+{
+    return LiveOrNoneOf(group, member, "the timer group was removed, none is used");
 }
 
 } // namespace ko::luaapi

@@ -16,15 +16,17 @@ using mluabind::OpAdd;
 using mluabind::OpEq;
 using mluabind::OpToString;
 
-// One family for the nine classes; a null text from nil is the empty text.
+// One family for the nine classes; a null text from nil is the empty text (find: no text).
 template <typename S> struct Fixed
 {
     using T = typename S::value_type;
     static const T* Text(const S& s) { return s.c_str(); }
     static bool Empty(const S& s) { return s.empty(); }
-    // Not found (or a start past the end) is the all-ones position scripts compare with.
+    // Not found (or a start past the end) is the all-ones position scripts compare with; nil is no
+    // text at all and is found nowhere.
     static unsigned Find(const S& s, const T* text, unsigned start)
     {
+        if (!text) return static_cast<unsigned>(-1);
         return static_cast<unsigned>(s.find(text, start));
     }
     static S Concat(const S& a, const S& b)

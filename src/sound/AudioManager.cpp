@@ -49,7 +49,7 @@ void CAudioManager::ResetForTests()
 
 CAudioManager::CAudioManager()
 {
-    m_Timer = CTimeManager::Instance().AttachGroupTimer(StringA24("AudioManager"));
+    GetTimer();
     m_LastAppTime = CTimeManager::Instance().GetAppTime();
     sound::LoadBass();
 }
@@ -59,7 +59,7 @@ CAudioManager::~CAudioManager()
     m_Instances.clear();
     for (auto& entry : m_Types) entry.second.Unload();
     m_Types.clear();
-    CTimeManager::Instance().RemoveGroupTimer(m_Timer);
+    m_Timer.Reset();
     sound::UnloadBass();
 }
 
@@ -154,10 +154,18 @@ uint32_t CAudioManager::NextInstanceId()
     return m_LastInstanceId;
 }
 
+CGroupTimer* CAudioManager::GetTimer()
+{
+    // The group is found by its name, so a script can remove it; the manager's next sound needs one.
+    if (!m_Timer.GetIfOwn())
+        m_Timer.Reset(CTimeManager::Instance().AttachGroupTimer(StringA24("AudioManager")));
+    return m_Timer.Get();
+}
+
 int CAudioManager::PauseDepth() const
 {
     int depth = 0;
-    for (const CGroupTimer* group = m_Timer; group; group = group->GetParent())
+    for (const CGroupTimer* group = m_Timer.GetIfOwn(); group; group = group->GetParent())
         depth += int(group->GetPauseCount());
     return depth;
 }

@@ -5,6 +5,7 @@
 
 #include "core/app/AppServices.h"
 #include "core/text/String.h"
+#include "core/time/GroupTimerWrapper.h"
 #include "sound/Sound.h"
 #include "sound/SoundType.h"
 
@@ -92,7 +93,8 @@ public:
     void SetPriorityAttenuation(int32_t priority, float percent);
     float GetPriorityAttenuation(int32_t priority) const;
 
-    CGroupTimer* GetTimer() const { return m_Timer; }
+    // The manager's own group "AudioManager"; when a script removed it, a new one (sounds go on).
+    CGroupTimer* GetTimer();
     sound::CSoundType* FindSoundType(const char* id);
     const sound::CSoundType* FindSoundType(const char* id) const;
     size_t GetInstanceCount() const { return m_Instances.size(); }
@@ -131,7 +133,7 @@ private:
     int PauseDepth() const;
 
     float m_GlobalVolume = 100;
-    CGroupTimer* m_Timer = nullptr;
+    CGroupTimerWrapper m_Timer;
     std::map<uint32_t, sound::CSound> m_Instances;
     std::map<int32_t, PriorityEntry> m_Priorities;
     std::map<StringA88, float> m_Groups;

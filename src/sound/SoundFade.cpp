@@ -3,6 +3,8 @@
 #include "core/time/TimeManager.h"
 #include "sound/AudioManager.h"
 
+#include <algorithm>
+
 namespace ko
 {
 namespace sound
@@ -19,7 +21,9 @@ SoundFade::SoundFade(float delta_, float duration, float delay)
 float SoundFade::Step()
 {
     if (!timer) return 0;
-    const float now = float(timer->GetTime());
+    // A timer removed with the audio manager's group ends the fade at once rather than never.
+    const core::CTimer* own = timer.GetIfOwn();
+    const float now = own ? float(own->GetTime()) : std::max(end, last);
     if (now < start)
     {
         last = now;
@@ -43,7 +47,7 @@ float SoundFade::Step()
 
 void SoundFade::Pause(bool pause)
 {
-    if (timer) timer->Pause(pause);
+    if (core::CTimer* own = timer.GetIfOwn()) own->Pause(pause);
 }
 
 } // namespace sound

@@ -32,9 +32,11 @@ double LengthMs(uint32_t handle, uint64_t bytes)
 
 } // namespace
 
-CSoundType::CSoundType()
-    : m_Timer(core::CTimeManager::Instance().AttachTimer(core::CAudioManager::Instance().GetTimer()))
+CSoundType::CSoundType() : m_Timer(NewTimer()) {}
+
+core::CTimer* CSoundType::NewTimer()
 {
+    return core::CTimeManager::Instance().AttachTimer(core::CAudioManager::Instance().GetTimer());
 }
 
 CSoundType::CSoundType(const CSoundType& other)
@@ -146,9 +148,11 @@ void CSoundType::UnloadIfOnDemand()
     if (!m_DeferredPath.empty()) Unload();
 }
 
+// Only through the checked handle: the timer goes when a script removes the manager's group.
 int32_t CSoundType::TimerTime() const
 {
-    return m_Timer ? m_Timer->GetTime() : 0;
+    const core::CTimer* timer = m_Timer.GetIfOwn();
+    return timer ? timer->GetTime() : 0;
 }
 
 bool CSoundType::HasRoom() const
@@ -158,12 +162,14 @@ bool CSoundType::HasRoom() const
 
 bool CSoundType::CanPlay() const
 {
-    return HasRoom() && (m_Delay < 0 || float(TimerTime()) >= m_LastStart + m_Delay);
+    // The start a delay counts from was on a timer that is gone: nothing holds the sound back.
+    return HasRoom() && (m_Delay < 0 || !m_Timer.GetIfOwn() || float(TimerTime()) >= m_LastStart + m_Delay);
 }
 
 void CSoundType::OnStarted()
 {
     ++m_Playing;
+    if (!m_Timer.GetIfOwn()) m_Timer.Reset(NewTimer());
     m_LastStart = float(TimerTime());
 }
 

@@ -59,6 +59,8 @@ public:
 private:
     bool LoadSample(const std::string& path);
     int32_t TimerTime() const;
+    // A timer in the audio manager's group, for the delay between starts.
+    static core::CTimer* NewTimer();
 
     uint32_t m_Handle = 0;
     std::string m_DeferredPath;

@@ -10,6 +10,8 @@
 #include "graphics/render/Renderer.h"
 #include "graphics/text/Font.h"
 #include "graphics/video/OpaqueVideo.h"
+#include "graphics/images/Texture.h"
+#include "gui/Cursor.h"
 #include "gui/Window.h"
 #include "support/VideoTestClips.h"
 
@@ -202,7 +204,8 @@ TEST_F(SceneScriptTest, LuaDrawingEqualsTheSameCallsFromCpp)
     EXPECT_EQ(Untaken(), "");
 }
 
-// Timers a script removes under particles and a video player are never read again.
+// Timers a script removes under particles and a video player are never read again; removed ones a
+// script hands to them (or to effects) are taken as none.
 TEST_F(SceneScriptTest, TimersRemovedUnderParticlesAndVideo)
 {
     Texture("sweep", 16, 16, 0xFF8080FFu);
@@ -216,6 +219,7 @@ TEST_F(SceneScriptTest, TimersRemovedUnderParticlesAndVideo)
     ASSERT_TRUE(graphics::CParticlesLoader::Instance().Load());
     m_FontFolder->Write("video.ogv", videogen::MakeClip(ClipOptions(16, 16, 4)));
     EXPECT_EQ(RunScript("timers_under_media.lua"), "");
+    EXPECT_EQ(RunScript("removed_timers_given.lua"), "");
     graphics::CParticlesLoader::ResetForTests();
     EXPECT_EQ(Untaken(), "");
 }
@@ -225,6 +229,26 @@ TEST_F(SceneScriptTest, CopiesOutliveTheirOriginals)
 {
     Texture("red", 16, 16, 0xFFFF0000u);
     EXPECT_EQ(RunScript("copies_outlive.lua"), "");
+    EXPECT_EQ(Untaken(), "");
+}
+
+// Textures a script-made state made, shown by the cursor and by a widget under another state's window,
+// stay while shown after that state is collected.
+TEST_F(SceneScriptTest, TexturesOfACollectedStateStayWhileShown)
+{
+    // The system cursor over the client area, where the cursor is updated and drawn each frame.
+    misc::IntVector screen(100, 100);
+    m_Shell->ClientToScreen(screen);
+    m_Platform->SetCursorScreenPos(screen.x, screen.y);
+    ASSERT_EQ(RunScript("closed_state_textures.lua"), "");
+    Frame();
+    ASSERT_EQ(RunLuaChunk(*m_Lua, "show_from_level()", "show"), "");
+    Frames(3);
+    const graphics::CImage* cursor = gui::CCursor::Instance().GetCurrentImage();
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_NE(cursor->GetTexture(), nullptr);
+    EXPECT_EQ(cursor->GetTexture()->GetWidth(), 0);
+    EXPECT_EQ(RunLuaChunk(*m_Lua, "shown()", "shown"), "");
     EXPECT_EQ(Untaken(), "");
 }
 

@@ -56,5 +56,30 @@ TEST_F(RealStateTest, ScriptUsesSettingsSoundTimersAndFiles)
     EXPECT_EQ(Untaken(), "");
 }
 
+// A script removes the audio manager's own group (found by its name): every sound type's timer goes
+// with it, yet sounds still play and fade, on a group the manager makes anew.
+TEST_F(RealStateTest, SoundsPlayAfterTheAudioGroupIsRemoved)
+{
+    DeclareSounds({"tone"}, 440, 88200);
+    ASSERT_NE(ScopedCaptureOutput::Output(), nullptr);
+    core::AppServices services = m_App->GetServices();
+    services.audio = &core::CAudioManager::Instance();
+    m_App->SetServices(services);
+    ASSERT_EQ(RunScript("audio_group_removed.lua"), "");
+
+    ASSERT_EQ(Call("play()"), "");
+    EXPECT_GT(PeakOver(5), 0.2f) << "the sound is heard";
+    ASSERT_EQ(Call("fade()"), "");
+    Frames(10, 20);
+    EXPECT_LT(PeakOver(3), 0.001f) << "faded out on the new group's time";
+
+    ASSERT_EQ(Call("long_fade_then_remove()"), "");
+    Frames(2, 20);
+    EXPECT_LT(PeakOver(3), 0.001f) << "the fade whose timer went ended at once";
+    ASSERT_EQ(Call("play_again()"), "");
+    EXPECT_GT(PeakOver(5), 0.2f) << "heard again";
+    EXPECT_EQ(Untaken(), "");
+}
+
 } // namespace
 } // namespace ko::test

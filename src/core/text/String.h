@@ -112,6 +112,8 @@ public:
     int compare(const T* text) const
     {
         using U = std::make_unsigned_t<T>;
+        static const T none[1] = {0};
+        if (!text) text = none; // no text is the empty text
         for (std::size_t i = 0;; ++i)
         {
             const U a = static_cast<U>(m_Text[i]), b = static_cast<U>(text[i]);
@@ -150,6 +152,7 @@ public:
     {
         const std::size_t n = text ? detail::TextLength(text) : 0; // no text is the empty text
         if (start > m_Length || n > m_Length) return -1;
+        if (n == 0) return static_cast<int>(start); // and memcmp is never handed a null text
         for (std::size_t i = start; i + n <= m_Length; ++i)
             if (std::memcmp(m_Text + i, text, n * sizeof(T)) == 0) return static_cast<int>(i);
         return -1;

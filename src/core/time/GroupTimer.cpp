@@ -67,7 +67,7 @@ CGroupTimer* CGroupTimer::CloneInto(CGroupTimer* parent, std::set<const CGroupTi
 void CGroupTimer::SetParent(CGroupTimer* parent)
 {
     CTimeManager& manager = CTimeManager::Instance();
-    if (!parent) parent = manager.GetRootGroup();
+    parent = manager.LiveOrRoot(parent);
     if (parent == m_Parent || parent->IsInSubtreeOf(this)) return;
     if (m_Parent && manager.IsAlive(m_Parent)) m_Parent->m_Children.erase(this);
     parent->m_Children.insert(this);

@@ -51,6 +51,7 @@ void CGroupTimerWrapper::Reset(CGroupTimer* group)
     // Only its own group, never a newer one at the address of one already removed.
     if (m_Group && m_Group != group)
         if (CGroupTimer* own = GetIfOwn()) CTimeManager::Instance().RemoveGroupTimer(own);
+    if (group && !CTimeManager::Instance().IsAlive(group)) group = nullptr;
     m_Group = group;
     m_Serial = group ? group->GetSerial() : 0;
 }

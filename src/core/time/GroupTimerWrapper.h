@@ -11,9 +11,8 @@ class CGroupTimerWrapper
 {
 public:
     CGroupTimerWrapper() = default;
-    explicit CGroupTimerWrapper(CGroupTimer* group) : m_Group(group), m_Serial(group ? group->GetSerial() : 0)
-    {
-    }
+    // A group that was removed already is held as none.
+    explicit CGroupTimerWrapper(CGroupTimer* group) { Reset(group); }
     CGroupTimerWrapper(const CGroupTimerWrapper& other);
     CGroupTimerWrapper(CGroupTimerWrapper&& other) noexcept : m_Group(other.m_Group), m_Serial(other.m_Serial)
     {

@@ -102,9 +102,18 @@ void CTimeManager::Pause(bool pause)
     }
 }
 
+CGroupTimer* CTimeManager::LiveOrRoot(CGroupTimer* group) const
+{
+    if (!group) return m_Root;
+    if (IsAlive(group)) return group;
+    // A handle kept past its group's removal: the freed group is never written, the root stands in.
+    CLog::Instance().Print("core", LogWarning, "timer group was removed; the root group is used");
+    return m_Root;
+}
+
 CTimer* CTimeManager::AttachTimer(CGroupTimer* group)
 {
-    if (!group) group = m_Root;
+    group = LiveOrRoot(group);
     CTimer* timer = new CTimer(group);
     m_AllTimers.insert(timer);
     group->m_Timers.insert(timer);
@@ -113,7 +122,8 @@ CTimer* CTimeManager::AttachTimer(CGroupTimer* group)
 
 CGroupTimer* CTimeManager::AttachGroupTimer(const StringA24& id, CGroupTimer* parent)
 {
-    if (!parent) parent = m_Root;
+    // The root itself is made before there is a root to fall back on.
+    if (m_Root) parent = LiveOrRoot(parent);
     CGroupTimer* group = new CGroupTimer(id, parent);
     m_AllGroups.insert(group);
     if (!id.empty()) m_Index[id] = group;

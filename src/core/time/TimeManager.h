@@ -27,6 +27,7 @@ public:
     void Update();
     void Pause(bool pause);
 
+    // A group that was removed is refused (logged): the new timer or group goes under the root.
     CTimer* AttachTimer(CGroupTimer* group = nullptr);
     CGroupTimer* AttachGroupTimer(const StringA24& id, CGroupTimer* parent = nullptr);
     void RemoveTimer(CTimer* timer);
@@ -36,6 +37,8 @@ public:
     CGroupTimer* GetRootGroup() const { return m_Root; }
     bool IsAlive(const CTimer* timer) const;
     bool IsAlive(const CGroupTimer* group) const;
+    // group when it lives, the root for none or a removed one (logged).
+    CGroupTimer* LiveOrRoot(CGroupTimer* group) const;
 
     // The last computed "now", kept apart so readers need not create the manager.
     static int32_t GetNowCopy();

@@ -79,7 +79,7 @@ CTimer* CTimer::Clone(CGroupTimer* group) const
 void CTimer::SetGroup(CGroupTimer* group)
 {
     CTimeManager& manager = CTimeManager::Instance();
-    if (!group) group = manager.GetRootGroup();
+    group = manager.LiveOrRoot(group);
     if (group == m_Group) return;
     if (m_Group && manager.IsAlive(m_Group)) m_Group->m_Timers.erase(this);
     group->m_Timers.insert(this);

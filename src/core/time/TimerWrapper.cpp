@@ -39,6 +39,8 @@ void CTimerWrapper::Reset(CTimer* timer)
     // address to a newer timer that belongs to someone else.
     if (m_Timer && m_Timer != timer)
         if (CTimer* own = GetIfOwn()) CTimeManager::Instance().RemoveTimer(own);
+    // A removed timer's serial is freed memory: it is never read.
+    if (timer && !CTimeManager::Instance().IsAlive(timer)) timer = nullptr;
     m_Timer = timer;
     m_Serial = timer ? timer->GetSerial() : 0;
 }

@@ -10,7 +10,8 @@ class CTimerWrapper
 {
 public:
     CTimerWrapper() = default;
-    explicit CTimerWrapper(CTimer* timer) : m_Timer(timer), m_Serial(timer ? timer->GetSerial() : 0) {}
+    // A timer that was removed already is held as none.
+    explicit CTimerWrapper(CTimer* timer) { Reset(timer); }
     CTimerWrapper(const CTimerWrapper& other);
     CTimerWrapper(CTimerWrapper&& other) noexcept : m_Timer(other.m_Timer), m_Serial(other.m_Serial)
     {
@@ -28,7 +29,7 @@ public:
     // with its group, and the address may hold a newer timer).
     CTimer* GetIfOwn() const;
 
-    // Destroys the held timer (if any) and holds timer.
+    // Destroys the held timer (if any) and holds timer (none when it was removed already).
     void Reset(CTimer* timer = nullptr);
 
 private:

@@ -8,6 +8,7 @@
 #include "core/text/String.h"
 #include "core/time/TimerWrapper.h"
 #include "core/math/Vector.h"
+#include "graphics/images/TextureRef.h"
 
 #include <cstdint>
 #include <memory>
@@ -81,7 +82,7 @@ private:
     void DrawImpl(CRenderer& renderer, misc::FloatRect rect, const misc::FloatMatrix& matrix) const;
 
     core::CTimerWrapper m_Timer;
-    const CTexture* m_Texture = nullptr;
+    CTextureRef m_Texture; // holds a texture a script made
     misc::FloatRect m_Rect;
     std::unique_ptr<misc::ShortRect> m_SourceRect;
     misc::FloatMatrix m_Matrix;

@@ -56,11 +56,27 @@ public:
     bool SurfaceIsBuffer() const { return m_Surface && m_Surface->GetBuffer(); }
     void UnloadSurface();
 
+    // Textures a script makes are counted: the script's state holds one reference until it closes and
+    // every image showing one (a widget's, the cursor's) holds another, so the state's close never frees
+    // a texture still shown. The manager's textures are not counted; holding them does nothing.
+    void MakeCounted() { m_Refs = 1; }
+    bool IsCounted() const { return m_Refs != 0; }
+    void AddRef() const
+    {
+        if (m_Refs) ++m_Refs;
+    }
+    // Frees a counted texture when its last reference goes.
+    void Release() const
+    {
+        if (m_Refs && --m_Refs == 0) delete this;
+    }
+
 private:
     void FreeInfo();
 
     CSurface* m_Surface = nullptr;
     TextureFrameInfo* m_Info = nullptr;
+    mutable uint32_t m_Refs = 0; // never copied: a copy is a texture of its own
 };
 
 } // namespace ko::graphics

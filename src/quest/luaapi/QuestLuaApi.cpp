@@ -27,6 +27,7 @@
 #include "lua/GenericIterator.h"
 #include "lua/InstanceTable.h"
 #include "lua/Lua.h"
+#include "luaapi/ReportOnce.h"
 
 namespace qe
 {
@@ -55,7 +56,9 @@ using ConstPointIteratorT = Snapshot<CAreaPointPtrT, true, 4>;
 CAlphaEffect* NewAlphaEffect(CBaseSceneObject& object, bool fadeIn, bool hold, float duration,
                              const ko::core::CGroupTimer* group)
 {
-    return new CAlphaEffect(CBaseSceneObjectPtrT(&object), fadeIn, hold, duration, group);
+    return new CAlphaEffect(
+        CBaseSceneObjectPtrT(&object), fadeIn, hold, duration,
+        ko::luaapi::LiveOrNone(const_cast<ko::core::CGroupTimer*>(group), "CAlphaEffect"));
 }
 CBaseEffect* NewBaseEffect()
 {
@@ -174,7 +177,7 @@ void RemoveChild(CSceneGroup& g, CBaseSceneObject& child)
 }
 void SetCurrent(CSceneGroup& g, const StringA88& id, bool hold, float time, ko::core::CGroupTimer* group)
 {
-    g.SetCurrent(id, hold, time, group);
+    g.SetCurrent(id, hold, time, ko::luaapi::LiveOrNone(group, "CSceneGroup.SetCurrent"));
 }
 // Scripts pass the flag enumerations as numbers.
 void LoadObject(CBaseSceneObject& o, const ko::core::CSettingsGroup* node, bool partial)

@@ -75,15 +75,16 @@ ConstObjectsListIteratorT GetConstBoxObjects(const CObjectsBox& box)
     return ConstObjectsListIteratorT(box.GetItemList());
 }
 
-bool SceneMouseDown(CSceneWidget& widget, const IntVector& pos, ko::gui::CBaseWidget::MouseButtons button,
-                    int modifiers, bool broadcast)
+// The button comes as a number: one outside the three is no button and the press goes nowhere.
+bool SceneMouseDown(CSceneWidget& widget, const IntVector& pos, int button, int modifiers, bool broadcast)
 {
-    return widget.OnMouseDown(pos, button, modifiers, broadcast);
+    ko::gui::CBaseWidget::MouseButtons b;
+    return ko::gui::ToMouseButton(button, b) && widget.OnMouseDown(pos, b, modifiers, broadcast);
 }
-bool SceneMouseUp(CSceneWidget& widget, const IntVector& pos, ko::gui::CBaseWidget::MouseButtons button,
-                  int modifiers, bool broadcast)
+bool SceneMouseUp(CSceneWidget& widget, const IntVector& pos, int button, int modifiers, bool broadcast)
 {
-    return widget.OnMouseUp(pos, button, modifiers, broadcast);
+    ko::gui::CBaseWidget::MouseButtons b;
+    return ko::gui::ToMouseButton(button, b) && widget.OnMouseUp(pos, b, modifiers, broadcast);
 }
 } // namespace
 

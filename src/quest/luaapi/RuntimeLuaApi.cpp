@@ -10,6 +10,7 @@
 #include "lua/Declare.h"
 #include "lua/InstanceTable.h"
 #include "lua/Lua.h"
+#include "luaapi/ReportOnce.h"
 
 using namespace mluabind;
 
@@ -25,6 +26,11 @@ bool LoadShader(CShaderDraw& pass, const char* file)
 void SetShaderValue(CShaderDraw& pass, const char* name, float value)
 {
     if (name) pass.SetShaderValue(name, value);
+}
+void SetThreadTimer(CLuaThreadManager& m, const ko::core::CGroupTimer* group)
+{
+    m.SetTimer(
+        ko::luaapi::LiveOrNone(const_cast<ko::core::CGroupTimer*>(group), "CLuaThreadManager.SetTimer"));
 }
 CLevel* CreateLevel(const CQuestData& data, const char* id)
 {
@@ -51,7 +57,7 @@ void AddQuestRuntimeLuaApi(NamespaceDeclaration& qe)
         .AddClass(Class<CLuaThreadManager>("CLuaThreadManager")
                       .Method("Clear", &CLuaThreadManager::Clear)
                       .Method("SetLua", &CLuaThreadManager::SetLua)
-                      .Method("SetTimer", &CLuaThreadManager::SetTimer)
+                      .Method("SetTimer", &SetThreadTimer)
                       .Method("Error", &CLuaThreadManager::Error)
                       .Method("GetElapsedTime", &CLuaThreadManager::GetElapsedTime))
         .AddNamespace(ko::lua::DeclareInstanceTable<CQuestData>("g_QuestData"))

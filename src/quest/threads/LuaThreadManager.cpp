@@ -44,6 +44,8 @@ void CLuaThreadManager::Clear()
 
 void CLuaThreadManager::SetTimer(const ko::core::CGroupTimer* group)
 {
+    // A removed group is none: its serial is freed memory.
+    if (group && !ko::core::CTimeManager::Instance().IsAlive(group)) group = nullptr;
     m_Timer = group;
     m_TimerSerial = group ? group->GetSerial() : 0;
 }
