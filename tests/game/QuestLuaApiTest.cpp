@@ -117,7 +117,6 @@ TEST_F(QuestLuaTest, SweepCallsEveryMemberWithHostileArguments)
 {
     SweepOptions options;
     options.deny = Deny;
-    options.deny.push_back("CLuaThreadManager.SetTimer"); // TEMP-T13A
     options.samples = Samples;
     options.stale = {CommonStaleSamples()};
     const SweepResult result = SweepTable(*m_Lua, "qe", options);

@@ -78,11 +78,7 @@ const std::vector<std::string> Deny = {"Compress",
                                        "CRecord.*",
                                        "CPlayback.*",
                                        "CLua.*",
-                                       "SetMainWindow",
-                                       "CParticleSystem.*",
-                                       "graphics.CParticleSystem.*",
-                                       "CVideoPlayer.*",
-                                       "graphics.CVideoPlayer.*" /*TEMP-T13A*/};
+                                       "SetMainWindow"};
 
 const char* const Samples = R"(
 local samples = {
@@ -108,6 +104,11 @@ local samples = {
     end,
     CStringTable = function() return ko.misc.g_StringTable.Instance() end,
 }
+-- Fixed strings with a text in them, so the searches have something to walk.
+for _, name in ipairs({ 'StringA24', 'StringA32', 'StringA40', 'StringA56', 'StringA88', 'StringA120',
+                        'StringW28', 'StringW60', 'StringW124' }) do
+    samples[name] = function() return ko[name]('attic_room') end
+end
 for _, s in ipairs({ 'string', 'wstring' }) do
     for _, kind in ipairs({ 'iterator', 'const_iterator', 'reverse_iterator', 'const_reverse_iterator' }) do
         local make = function()

@@ -57,7 +57,7 @@ TEST_F(SceneScriptTest, SweepOfGraphicsAndAnimCallsEveryMemberWithHostileArgumen
 
     SweepOptions options;
     // The screen mode is the harness's.
-    options.deny = {"InitWindow", "CParticleSystem.*", "CVideoPlayer.*" /*TEMP-T13A*/};
+    options.deny = {"InitWindow"};
     options.samples = ReadTextFile(SourceRoot() / "tests" / "lua" / "api" / "sweep" / "graphics_samples.lua");
     options.stale = {CommonStaleSamples(),
                      ReadTextFile(SourceRoot() / "tests" / "lua" / "api" / "sweep" / "graphics_stale.lua")};

@@ -1,6 +1,6 @@
 -- Objects that outlived what they stood for, for every sweep: timers and groups removed (directly,
--- with their group, or by Destroy) and wrappers of them, a view of a state that closed, and casts of
--- string iterators the script let go.
+-- with their group, or by Destroy) and wrappers of them, the audio manager without its own group, a
+-- view of a state that closed, and casts of string iterators the script let go.
 -- A state without the application (a mini-game's tests) has no timers to remove.
 local app = ko.core.g_Application
 local tm = app and app.GetTimeManager()
@@ -36,6 +36,12 @@ local function closedState()
 end
 local stale = { CLua = closedState }
 if tm then
+    -- The audio manager after a script removed its own group.
+    stale.CAudioManager = function()
+        local group = tm.GetTimer('AudioManager')
+        if group then tm.RemoveGroupTimer(group) end
+        return app.GetAudioManager()
+    end
     stale.CTimer = removedTimer
     stale.CGroupTimer = removedGroup
     stale.CTimerWrapper = function() return ko.core.CTimerWrapper(removedTimer()) end

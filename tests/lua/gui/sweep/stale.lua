@@ -43,13 +43,10 @@ local function closedImageWidget()
         for i = first, first + 15 do pending[#pending + 1] = 'closed_' .. i end
     end
     local widget = main.GetWidget(table.remove(pending), true)
-    if widget.get() == nil then return nil end
+    assert(widget.get(), "a closed state's image widget is missing")
     return __cast(widget.get(), 'ko.gui.CImageWidget')
 end
-local function closedImage()
-    local w = closedImageWidget()
-    return w and w.GetImage()
-end
+local function closedImage() return closedImageWidget().GetImage() end
 local function closedCursor()
     inClosedState([[
         local cursor = ko.gui.g_Cursor.Instance()
@@ -71,25 +68,12 @@ local function castOfCollected(class)
         return view
     end
 end
-local TEMP_T13A = true
-if TEMP_T13A then
-    return {
-        WidgetIteratorT = castOfCollected('WidgetIteratorT'),
-        ConstWidgetIteratorT = castOfCollected('ConstWidgetIteratorT'),
-    }
-end
 return {
     CCursor = closedCursor,
     CImageWidget = closedImageWidget,
-    CImageWidgetPtrT = function()
-        local w = closedImageWidget()
-        return w and gui.CImageWidgetPtrT(w)
-    end,
+    CImageWidgetPtrT = function() return gui.CImageWidgetPtrT(closedImageWidget()) end,
     CImage = closedImage,
-    CTexture = function()
-        local image = closedImage()
-        return image and image.GetTexture()
-    end,
+    CTexture = function() return closedImage().GetTexture() end,
     WidgetIteratorT = castOfCollected('WidgetIteratorT'),
     ConstWidgetIteratorT = castOfCollected('ConstWidgetIteratorT'),
 }
