@@ -260,6 +260,10 @@ TEST_F(DemoFeaturesTest, HintSpendsAHintAndSparklesOverTheFirstObjectLeft)
         EXPECT_EQ(EvalIn("qe_level", "tostring(quest.sparkle)"), "nil");
         player.Click(kHint, 2);
         EXPECT_EQ(EvalIn("qe_level", "tostring(quest.hinted.GetId())"), "book");
+        // The candle's sparkle, collected, takes only its own timer: the book's sparkle goes on.
+        EXPECT_EQ(EvalIn("qe_level", "collectgarbage('collect')"), "0");
+        player.Frames(2);
+        EXPECT_EQ(log.Count("the timer was removed"), 0u);
         player.Click(kHint, 2);
         EXPECT_EQ(profile->GetHintsCount(), 0);
         EXPECT_EQ(profile->GetHintsUseCount(), 3);

@@ -268,9 +268,9 @@ function quest.Hint()
     profile.SetHintsUseCount(profile.GetHintsUseCount() + 1)
     quest.hinted = target
     local pos = target.GetPos()
-    -- One timer in the level's group serves every hint of the level.
-    quest.sparkle_timer = quest.sparkle_timer or app.GetTimeManager().AttachTimer(quest.timer)
-    quest.sparkle = ko.graphics.CParticleSystem(quest.sparkle_timer)
+    -- A particle system owns the timer it is given and removes it when collected, so each sparkle takes
+    -- a timer of its own in the level's group (a shared one would go with the first sparkle collected).
+    quest.sparkle = ko.graphics.CParticleSystem(app.GetTimeManager().AttachTimer(quest.timer))
     quest.sparkle.LoadById('hint_sparkle')
     quest.sparkle.SetLocation(pos.X, pos.Y)
     UpdateCounters()

@@ -21,6 +21,9 @@ public:
 
 private:
     const CTexture* m_Texture;
+    // Asked once, while the texture is surely there: a texture that is not counted belongs to someone
+    // else, who may free it before this goes, so it is never touched again.
+    bool m_Counted;
 };
 
 } // namespace ko::graphics
