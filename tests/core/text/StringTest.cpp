@@ -135,6 +135,12 @@ TEST(FixedString, EditingOperations)
     EXPECT_EQ(s.find("c", 3), 5);
     EXPECT_EQ(s.find("x", 0), -1);
     EXPECT_EQ(s.find("c", 7), -1);
+    // No text is the empty text, and is never handed on to memcmp or read.
+    EXPECT_EQ(s.find(nullptr, 2), 2);
+    EXPECT_EQ(s.find(nullptr, 7), -1);
+    EXPECT_EQ(StringW28(u"attic_room").find(nullptr, 10), 10);
+    EXPECT_EQ(s.compare(nullptr), 1);
+    EXPECT_TRUE(StringA24() == static_cast<const char*>(nullptr));
 
     s.hash();
     s.resize(8, 'z');

@@ -411,6 +411,37 @@ TEST_F(TimeTest, CopiesOfHandlesWhoseGroupWasRemovedHoldNothing)
     EXPECT_EQ(Manager().GetRootGroup()->GetTimers().size(), 0u);
 }
 
+// A group or timer removed while someone kept its address, handed back to the manager or to a handle:
+// the freed memory is never written or read; the root stands in for the group, a handle holds nothing.
+TEST_F(TimeTest, RemovedGroupsAndTimersHandedBackAreNone)
+{
+    CGroupTimer* gone = Manager().AttachGroupTimer(StringA24("gone"));
+    CTimer* goneTimer = Manager().AttachTimer();
+    CGroupTimer* moved = Manager().AttachGroupTimer(StringA24("moved"));
+    CTimer* movedTimer = moved->AttachTimer();
+    Manager().RemoveGroupTimer(gone);
+    Manager().RemoveTimer(goneTimer);
+
+    CGroupTimer* root = Manager().GetRootGroup();
+    CTimer* timer = Manager().AttachTimer(gone);
+    EXPECT_EQ(timer->GetGroup(), root);
+    EXPECT_EQ(root->GetTimers().count(timer), 1u);
+    CGroupTimer* group = Manager().AttachGroupTimer(StringA24("child"), gone);
+    EXPECT_EQ(group->GetParent(), root);
+    movedTimer->SetGroup(gone);
+    EXPECT_EQ(movedTimer->GetGroup(), root);
+    moved->SetParent(gone);
+    EXPECT_EQ(moved->GetParent(), root);
+
+    CTimerWrapper timerHandle(goneTimer);
+    EXPECT_EQ(timerHandle.Get(), nullptr);
+    CTimerWrapper reset(Manager().AttachTimer());
+    reset.Reset(goneTimer);
+    EXPECT_EQ(reset.Get(), nullptr);
+    CGroupTimerWrapper groupHandle(gone);
+    EXPECT_EQ(groupHandle.Get(), nullptr);
+}
+
 TEST(TimeHelpers, ClampTakesEitherBoundOrder)
 {
     EXPECT_EQ(Clamp(5.0f, 0, 10), 5.0f);
