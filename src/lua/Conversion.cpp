@@ -31,6 +31,14 @@ const char* TargetName(lua_State* L, int index, std::string& storage)
     return nullptr;
 }
 
+// A cast is a view of the very object its source holds (an iterator, a pointer object, a string): it
+// keeps that source holder alive, and through it whatever the source keeps alive. Keeping only the
+// source's own anchors would let the source go, and its object with it, while the view still acts on it.
+void KeepCastSourceAlive(lua_State* L)
+{
+    Anchor(L, -1, 1);
+}
+
 int LuaCast(lua_State* L)
 {
     CHost* host = CHost::FromState(L);
@@ -59,7 +67,7 @@ int LuaCast(lua_State* L)
     else
     {
         target->PushObject(L, converted, false, h->isConst != 0);
-        KeepParentAlive(L, h, 1);
+        KeepCastSourceAlive(L);
     }
     return 1;
 }
@@ -90,7 +98,7 @@ int LuaCastUnsafe(lua_State* L)
     else
     {
         target->PushObject(L, h->object, false, h->isConst != 0);
-        KeepParentAlive(L, h, 1);
+        KeepCastSourceAlive(L);
     }
     return 1;
 }

@@ -56,6 +56,19 @@ ObjectHolder* ToHolder(lua_State* L, int index)
 
 // ---- policies ----
 
+namespace
+{
+// Whether the holder's own object is what a call taking a base of its class receives. A pointer object
+// (a class linked to its pointee by an up-cast that is not inheritance) hands over its pointee instead,
+// which it holds by a reference of its own: the pointer object stays the holder's to delete.
+bool HandsOverItsObject(const GenericClass* cls)
+{
+    for (const auto& link : cls->Bases())
+        if (!link.second->FixedPerObject()) return false;
+    return true;
+}
+} // namespace
+
 void AdoptPolicy::BeforeCall(CHost*, lua_State* L, ObjectHolder* holder, bool, int argBase)
 {
     if (m_Index == 0)
@@ -66,7 +79,7 @@ void AdoptPolicy::BeforeCall(CHost*, lua_State* L, ObjectHolder* holder, bool, i
     {
         const int index = argBase + m_Index - 1;
         if (index <= lua_gettop(L))
-            if (ObjectHolder* h = ToHolder(L, index)) h->owned = 0;
+            if (ObjectHolder* h = ToHolder(L, index); h && HandsOverItsObject(h->cls)) h->owned = 0;
     }
 }
 

@@ -170,16 +170,20 @@ template <typename T> struct ListOps
     using L = std::list<T>;
     using P = typename SequenceOps<L>::P;
     using CO = ContainerOps<L>;
+    // A class element is handed out as a copy: a view would outlive its node after pop_back, clear or
+    // erase (see SameElement).
+    using Ref = typename SameElement<T>::Ref;
+    using ConstRef = std::conditional_t<std::is_class_v<T>, const T, const T&>;
 
     template <typename X> static X& NotEmpty(X& l, const char* what)
     {
         if (l.empty()) Fail("%s: the list is empty", what);
         return l;
     }
-    static T& Front(L& l) { return NotEmpty(l, "front").front(); }
-    static const T& CFront(const L& l) { return NotEmpty(l, "front").front(); }
-    static T& Back(L& l) { return NotEmpty(l, "back").back(); }
-    static const T& CBack(const L& l) { return NotEmpty(l, "back").back(); }
+    static Ref Front(L& l) { return NotEmpty(l, "front").front(); }
+    static ConstRef CFront(const L& l) { return NotEmpty(l, "front").front(); }
+    static Ref Back(L& l) { return NotEmpty(l, "back").back(); }
+    static ConstRef CBack(const L& l) { return NotEmpty(l, "back").back(); }
     static void PopFront(L& l) { NotEmpty(l, "pop_front").pop_front(); }
     static void PushFront(L& l, P value)
     {

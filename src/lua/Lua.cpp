@@ -109,6 +109,7 @@ void CLua::Retire()
     if (m_Retired) return;
     m_Retired = true;
     m_Life.reset();
+    ForgetStateViews(*this);
     if (m_Name.empty()) return;
     auto it = Registry().find(m_Name);
     if (it == Registry().end()) return;

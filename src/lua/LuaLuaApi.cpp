@@ -3,7 +3,8 @@
 #include "lua/Declare.h"
 #include "lua/Lua.h"
 
-#include <memory>
+#include <algorithm>
+#include <vector>
 
 using namespace mluabind;
 
@@ -43,50 +44,78 @@ CLua* GetLua(const std::string& name)
     return CLua::GetLua(name);
 }
 
+// The views of states that scripts took with GetLua. A script does not own the state it names, and the
+// state may close while the view lives (a level's state, a state another script made): each view is
+// kept in a weak set of its own state's registry, per viewed state, and is emptied when that state
+// closes, so it reads as gone instead of reaching the freed state.
+const char g_ViewsKey = 0;
+
+// The states holding such views, so a closing state finds them.
+std::vector<CLua*>& Viewers()
+{
+    static auto* viewers = new std::vector<CLua*>();
+    return *viewers;
+}
+
+// Pushes the weak set of views of state in L's registry, made when make is set; else nil when none.
+void PushViewSet(lua_State* L, const CLua* state, bool make)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&g_ViewsKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        if (!make)
+        {
+            lua_pushnil(L);
+            return;
+        }
+        lua_newtable(L);
+        lua_pushlightuserdata(L, const_cast<char*>(&g_ViewsKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushlightuserdata(L, const_cast<CLua*>(state));
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1) && make)
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_createtable(L, 0, 1);
+        lua_pushliteral(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pushlightuserdata(L, const_cast<CLua*>(state));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_remove(L, -2);
+}
+
+class StateViewPolicy : public i::GenericMethodPolicy
+{
+public:
+    int AfterCall(CHost* host, lua_State* L, i::ObjectHolder*, bool, int results) override
+    {
+        i::ObjectHolder* view = results == 1 ? i::ToHolder(L, -1) : nullptr;
+        auto* viewer = dynamic_cast<CLua*>(host);
+        if (!view || !view->object || !viewer) return results;
+        if (std::find(Viewers().begin(), Viewers().end(), viewer) == Viewers().end())
+            Viewers().push_back(viewer);
+        PushViewSet(L, static_cast<CLua*>(view->object), true);
+        lua_pushvalue(L, -2);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+        return results;
+    }
+    void Note(std::string& out) const override { out += " gone-on-close"; }
+};
 void Bind(CLua& state)
 {
     BindKO(state);
 }
 
-// The state GetLua found stays open while the script holds it, also when its owner lets it go: the
-// view carries a call on it (the close waits for the last call), ended when the view is collected.
-// A state that native code deletes goes all the same; the hold then ends without touching it.
-class HoldStatePolicy : public mluabind::i::GenericMethodPolicy
-{
-public:
-    int AfterCall(CHost* host, lua_State* L, mluabind::i::ObjectHolder*, bool, int results) override
-    {
-        const int top = lua_gettop(L);
-        mluabind::i::ObjectHolder* view = results == 1 ? mluabind::i::ToHolder(L, top) : nullptr;
-        CLua* found = view ? static_cast<CLua*>(view->object) : nullptr;
-        // A state's view of itself needs no hold: no script of it runs once it is let go.
-        if (!found || static_cast<CHost*>(found) == host) return results;
-        new (lua_newuserdata(L, sizeof(Hold))) Hold(*found);
-        lua_createtable(L, 0, 1);
-        lua_pushcfunction(L, &EndHold);
-        lua_setfield(L, -2, "__gc");
-        lua_setmetatable(L, -2);
-        mluabind::i::Anchor(L, top, -1);
-        lua_pop(L, 1);
-        return results;
-    }
-    void Note(std::string& out) const override { out += " hold"; }
-
-private:
-    struct Hold
-    {
-        explicit Hold(CLua& state) : object(state.GetObjectToken()) { new (call) CHost::ActiveCall(&state); }
-        std::weak_ptr<const void> object;
-        alignas(CHost::ActiveCall) unsigned char call[sizeof(CHost::ActiveCall)];
-    };
-    static int EndHold(lua_State* L)
-    {
-        Hold* hold = static_cast<Hold*>(lua_touserdata(L, 1));
-        if (!hold->object.expired()) reinterpret_cast<CHost::ActiveCall*>(hold->call)->~ActiveCall();
-        hold->~Hold();
-        return 0;
-    }
-};
 } // namespace
 
 void RegisterLuaLuaApi(CLua& state)
@@ -102,10 +131,37 @@ void RegisterLuaLuaApi(CLua& state)
                                                               .Method("Run", &RunWide)
                                                               .Method("CheckFileChanges", &CheckFileChanges)
                                                               .Method("GetId", &GetId))
-                                                .AddNamespace(DeclareNamespace("CLua").AddFunction(Function(
-                                                    "GetLua", &GetLua, mluabind::i::Make<HoldStatePolicy>())))
+                                                .AddNamespace(DeclareNamespace("CLua").AddFunction(
+                                                    Function("GetLua", &GetLua, i::Make<StateViewPolicy>())))
                                                 .AddFunction(Function("BindKO", &Bind))));
     state.EndRegistration();
+}
+
+void ForgetStateViews(CLua& closing)
+{
+    std::vector<CLua*>& viewers = Viewers();
+    viewers.erase(std::remove(viewers.begin(), viewers.end(), &closing), viewers.end());
+    for (CLua* viewer : viewers)
+    {
+        lua_State* L = viewer->GetState();
+        if (!L || !lua_checkstack(L, 8)) continue;
+        PushViewSet(L, &closing, false);
+        if (lua_istable(L, -1))
+            for (lua_pushnil(L); lua_next(L, -2) != 0; lua_pop(L, 1))
+                if (i::ObjectHolder* view = i::ToHolder(L, -2); view && view->object == &closing)
+                    view->object = nullptr;
+        lua_pop(L, 1);
+        // The set itself goes too: a later state at the same address starts with no views.
+        lua_pushlightuserdata(L, const_cast<char*>(&g_ViewsKey));
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (lua_istable(L, -1))
+        {
+            lua_pushlightuserdata(L, &closing);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+        lua_pop(L, 1);
+    }
 }
 
 } // namespace lua

@@ -123,11 +123,12 @@ template <typename H> struct IteratorOps
 };
 
 // How the elements of a container cross the boundary. As themselves by default: a class element as a
-// view of it (a copy where the container is const), anything else as its value.
+// copy of it, anything else as its value. A view of a class element would outlive it once the container
+// lets it go (pop_back, clear, erase, a vector growing), and keeping the container alive cannot help.
 template <typename T> struct SameElement
 {
     using Param = std::conditional_t<std::is_class_v<T>, const T&, T>;
-    using Ref = T&;
+    using Ref = std::conditional_t<std::is_class_v<T>, T, T&>;
     using ConstRef = T;
     static T ToElement(Param value) { return value; }
     static Ref Out(T& element) { return element; }
@@ -135,7 +136,7 @@ template <typename T> struct SameElement
     static int Push(CHost* host, lua_State* L, T& element, bool isConst)
     {
         if constexpr (std::is_class_v<T>)
-            return Ret<T*>::PushClassPointer(host, L, &element, isConst);
+            return isConst ? Ret<const T>::Push(host, L, element) : Ret<T>::Push(host, L, element);
         else
             return Ret<T>::Push(host, L, element);
     }

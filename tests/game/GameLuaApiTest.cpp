@@ -131,6 +131,7 @@ TEST_F(GameLuaTest, SweepCallsEveryMemberWithHostileArguments)
     SweepOptions options;
     options.deny = Deny;
     options.samples = Samples;
+    options.stale = {CommonStaleSamples()};
     const SweepResult result = SweepTable(*m_Lua, "game", options);
     std::string problems;
     for (const std::string& p : result.problems) problems += p + "\n";

@@ -209,6 +209,7 @@ TEST_F(MiniGameWidgetTest, SweepCallsEveryMemberWithHostileArguments)
             CMiniGameWidgetPtrT = function() return kominigames.CMiniGameWidgetPtrT(widget()) end,
         }
     )";
+    options.stale = {CommonStaleSamples()};
     const SweepResult result = SweepTable(*m_Lua, "kominigames", options);
     std::string problems;
     for (const std::string& p : result.problems) problems += p + "\n";

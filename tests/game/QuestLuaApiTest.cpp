@@ -118,6 +118,7 @@ TEST_F(QuestLuaTest, SweepCallsEveryMemberWithHostileArguments)
     SweepOptions options;
     options.deny = Deny;
     options.samples = Samples;
+    options.stale = {CommonStaleSamples()};
     const SweepResult result = SweepTable(*m_Lua, "qe", options);
     std::string problems;
     for (const std::string& p : result.problems) problems += p + "\n";

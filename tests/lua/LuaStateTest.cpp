@@ -313,29 +313,3 @@ TEST(LuaHeapPacingDeathTest, HeldMemoryAndGarbageNeverExhaustTheHeap)
 }
 
 } // namespace
-
-namespace
-{
-
-// A state found by name stays open while a script holds what GetLua gave it, also after its owner let
-// it go; it closes once that view is collected.
-TEST(LuaStateTest, AStateFoundByNameStaysOpenWhileAScriptHoldsIt)
-{
-    g_ClosedStates = 0;
-    CLua main("main", false);
-    ko::lua::BindKO(main);
-    ASSERT_TRUE(main.Run(std::string("g_Other = ko.lua.CLua('other_state', false)")));
-    PlantCloseSentinel(*CLua::GetLua("other_state"));
-    ASSERT_TRUE(main.Run(std::string("found = ko.lua.CLua.GetLua('other_state') "
-                                     "g_Other = nil collectgarbage() collectgarbage()")));
-    EXPECT_EQ(CLua::GetLua("other_state"), nullptr); // the name goes with the owner
-    EXPECT_EQ(g_ClosedStates, 0);
-    EXPECT_EQ(Eval(main, "found.Run(std.string('x = 1'))"), "true");
-    EXPECT_EQ(Eval(main, "found.GetId().c_str()"), "other_state");
-    ASSERT_TRUE(main.Run(std::string("found = nil collectgarbage() collectgarbage()")));
-    EXPECT_EQ(g_ClosedStates, 1);
-    // A state's view of itself holds nothing.
-    EXPECT_EQ(Eval(main, "ko.lua.CLua.GetLua('main').GetId().c_str()"), "main");
-}
-
-} // namespace

@@ -56,6 +56,21 @@ do
     expect_report("Can't match constructor to create fx.ItemPtrT", function() return fx.ItemPtrT() end)
 end
 
+-- A pointer object given to the pointer constructor stays its holder's (only the item it points to is
+-- adopted, by a reference of the new pointer): once both are collected the item goes.
+do
+    for _ = 1, 4 do
+        local inner = fx.ItemPtrT(fx.Item('nested'))
+        local outer = fx.ItemPtrT(inner)
+        check_eq(outer.GetName(), 'nested')
+        check_eq(__get_typeex(inner), 'fx.ItemPtrT owned')
+        check_eq(fx.ItemPtrT(fx.ItemPtrT(fx.Item('twice'))).GetName(), 'twice')
+    end
+    collectgarbage('collect')
+    collectgarbage('collect')
+    check_eq(fx.ItemsAlive(), 0)
+end
+
 -- A raw item passed where a pointer is expected is adopted by the implicit construction.
 local shelf = fx.Shelf()
 do

@@ -34,6 +34,39 @@ do
     check_eq(ko.lua.CLua.GetLua('qe_level'), nil)
 end
 
+-- A view of a state taken with GetLua reads as gone once the state closes: its methods and the calls
+-- given it are reported and reach nothing; views of other states and of the same state taken by
+-- another state stay whole.
+do
+    local closing = ko.lua.CLua('closing_level', false)
+    local other = ko.lua.CLua('other_level', false)
+    ko.lua.BindKO(other)
+    check_eq(other.Run(std.string('view = ko.lua.CLua.GetLua("closing_level")')), true)
+    local view = ko.lua.CLua.GetLua('closing_level')
+    local again = ko.lua.CLua.GetLua('closing_level')
+    local kept = ko.lua.CLua.GetLua('other_level')
+    check_eq(view.GetId().c_str(), 'closing_level')
+    closing = nil
+    collectgarbage('collect')
+    collectgarbage('collect')
+    check_eq(ko.lua.CLua.GetLua('closing_level'), nil)
+    for _, v in ipairs({ view, again }) do
+        check_eq(expect_report("of an empty object", function() return v.GetId() end), nil)
+        expect_report("of an empty object", function() v.Run(std.string('x = 1')) end)
+        expect_report('an empty object given', function() ko.lua.BindKO(v) end)
+    end
+    check_eq(expect_report("of an empty object", function()
+        return other.Run(std.string('return view.GetId()'))
+    end), true)
+    check_eq(kept.GetId().c_str(), 'other_level')
+    -- A new state at the freed address is not reached through the old views.
+    local newer = {}
+    for i = 1, 8 do newer[i] = ko.lua.CLua('newer_level', false) end
+    expect_report("of an empty object", function() return view.GetId() end)
+    newer, other, kept = nil, nil, nil
+    collectgarbage('collect')
+end
+
 -- The class has no properties and no base.
 expect_report('unknown symbol Name', function() return ko.lua.CLua.GetLua('main').Name end)
 

@@ -3,6 +3,8 @@
 #include "lua/ApiListing.h"
 #include "lua/Lua.h"
 #include "lua/LuaTestSupport.h"
+#include "support/LuaScripts.h"
+#include "support/SourceTree.h"
 
 #include <algorithm>
 #include <sstream>
@@ -14,8 +16,9 @@ namespace
 
 // The sweep itself; entries come from the listing, parsed in C++.
 const char* const Driver = R"(
-local table_name, entries, samples, deny, count_reports = ...
+local table_name, entries, samples, deny, count_reports, stale = ...
 local results = { calls = 0, skipped = 0, problems = {}, unsampled = {} }
+local trace = os.getenv('KO_SWEEP_TRACE')
 local root = assert(loadstring('return ' .. table_name))()
 
 local function lookup(path)
@@ -66,14 +69,27 @@ local function denied(e)
     return deny[e.name] or deny[e.cls .. '.' .. e.name] or deny[e.cls .. '.*']
 end
 
-local function call(e, args, n)
+-- An object that outlived what it stood for, when the class has one.
+local function stale_of(cls)
+    local short = string.match(cls, '([^.]+)$')
+    local make = stale[cls] or stale[short]
+    if make then return make() end
+    return nil
+end
+local function stale_arg(note)
+    if numbers[note] or note == 'bool' then return nil end
+    return stale_of((string.gsub(note, '[&*]', '')))
+end
+
+-- on: the object a member is called on, instead of a fresh sample.
+local function call(e, args, n, on)
     local target
     if e.kind == 'function' then
         target = lookup(e.name)
     elseif e.kind == 'ctor' then
         target = lookup(e.cls)
     else
-        local object = sample(e.cls)
+        local object = on or sample(e.cls)
         if object == nil then return false end
         if e.kind == 'prop' then
             -- A write with no value given writes nil.
@@ -85,6 +101,7 @@ local function call(e, args, n)
             target = function(...) return op(object, ...) end
         end
     end
+    if trace then io.stderr:write(table_name, ' ', e.kind, ' ', e.cls, '.', e.name, '\n') end
     local before = count_reports()
     pcall(target, unpack(args, 1, n))
     results.calls = results.calls + 1
@@ -108,11 +125,21 @@ for _, e in ipairs(entries) do
         else
             call(e, base, n)
             for i = 1, n do
-                for _, bad in ipairs(hostile) do
+                local bads = { unpack(hostile) }
+                bads[#bads + 1] = function() return stale_arg(e.params[i]) end
+                for _, bad in ipairs(bads) do
                     local args = {}
                     for k = 1, n do args[k] = base[k] end
                     args[i] = bad()
-                    call(e, args, n)
+                    if args[i] ~= nil or bad ~= bads[#bads] then call(e, args, n) end
+                end
+            end
+            -- The member on an object that outlived what it stood for.
+            if e.kind ~= 'function' and e.kind ~= 'ctor' then
+                local gone = stale_of(e.cls)
+                if gone ~= nil then
+                    call(e, {}, 0, gone)
+                    call(e, base, n, stale_of(e.cls))
                 end
             end
         end
@@ -202,6 +229,11 @@ int CountReports(lua_State* L)
 
 } // namespace
 
+std::string CommonStaleSamples()
+{
+    return ReadTextFile(SourceRoot() / "tests" / "lua" / "api" / "sweep" / "stale.lua");
+}
+
 SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOptions& options)
 {
     SweepResult result;
@@ -253,8 +285,26 @@ SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOpti
     }
     lua_pushlightuserdata(L, &capture);
     lua_pushcclosure(L, &CountReports, 1);
+    lua_newtable(L);
+    for (const std::string& chunk : options.stale)
+    {
+        if (luaL_dostring(L, chunk.c_str()) != 0 || !lua_istable(L, -1))
+        {
+            result.problems.push_back(std::string("the stale samples did not load: ") +
+                                      (lua_tostring(L, -1) ? lua_tostring(L, -1) : ""));
+            lua_settop(L, top);
+            return result;
+        }
+        for (lua_pushnil(L); lua_next(L, -2) != 0;)
+        {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, -5);
+        }
+        lua_pop(L, 1);
+    }
     mluabind::CHost::PushCurrentHost(&lua);
-    const int status = lua_pcall(L, 5, 1, 0);
+    const int status = lua_pcall(L, 6, 1, 0);
     mluabind::CHost::PopCurrentHost();
     if (status != 0)
         result.problems.push_back(std::string("the sweep failed: ") +

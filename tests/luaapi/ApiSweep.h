@@ -1,7 +1,8 @@
 // Calls every constructor, method, operator and function a table lists, and writes each writable
 // property, with no arguments, with plausible arguments, and with each argument replaced in turn by
-// nil, a wrong type (a table), -1, 4294967295, 1e300 and 0/0. Every call must end in the dispatcher's report,
-// a defined result or a single report of its own; a crash, a hang or a sanitizer line fails the run by
+// nil, a wrong type (a table), -1, 4294967295, 1e300, 0/0 and a stale object of its class; members of
+// a class with stale objects are called on one too. Every call must end in the dispatcher's report, a
+// defined result or a single report of its own; a crash, a hang or a sanitizer line fails the run by
 // itself.
 #pragma once
 
@@ -24,6 +25,12 @@ struct SweepOptions
     // A Lua chunk returning a table: class name -> function returning a fresh object of it (a view or a
     // new one). Classes without one use their constructor without arguments when they have it.
     std::string samples;
+    // Lua chunks each returning a table of the same form whose functions give objects that outlived
+    // what they stood for: a removed timer or group, an element of an emptied list, a cast of a collected
+    // iterator, what a closed state left behind. Later chunks add to and replace the earlier ones' classes.
+    // Every member of such a class is called on one as well, and each parameter of such a class is
+    // given one in turn.
+    std::vector<std::string> stale;
 };
 
 struct SweepResult
@@ -34,7 +41,12 @@ struct SweepResult
     std::vector<std::string> problems;  // calls that made more than one report
 };
 
-// Runs the sweep over the listing of table in a bound state (as ListApi lists it).
+// The stale samples every sweep shares: removed timers and groups and their wrappers, closed states,
+// casts of collected string iterators (tests/lua/api/sweep/stale.lua).
+std::string CommonStaleSamples();
+
+// Runs the sweep over the listing of table in a bound state (as ListApi lists it). KO_SWEEP_TRACE set
+// in the environment writes each call to stderr before it is made, to find the call a sanitizer stops.
 SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOptions& options);
 
 } // namespace ko::test

@@ -109,7 +109,7 @@ const std::vector<std::string> Deny = {"Compress",
                                        "SetMainWindow"};
 
 const char* const Samples = R"(
-return {
+local samples = {
     CApplication = function() return ko.core.g_Application end,
     CTextureManager = function() return ko.core.g_Application.GetTextureManager() end,
     CFontManager = function() return ko.core.g_Application.GetFontManager() end,
@@ -132,6 +132,23 @@ return {
     end,
     CStringTable = function() return ko.misc.g_StringTable.Instance() end,
 }
+-- Fixed strings with a text in them, so the searches have something to walk.
+for _, name in ipairs({ 'StringA24', 'StringA32', 'StringA40', 'StringA56', 'StringA88', 'StringA120',
+                        'StringW28', 'StringW60', 'StringW124' }) do
+    samples[name] = function() return ko[name]('attic_room') end
+end
+for _, s in ipairs({ 'string', 'wstring' }) do
+    for _, kind in ipairs({ 'iterator', 'const_iterator', 'reverse_iterator', 'const_reverse_iterator' }) do
+        local make = function()
+            local text = std[s]('abc')
+            if string.find(kind, 'const') then text = __const(text) end
+            return string.find(kind, 'reverse') and text.rbegin() or text.begin()
+        end
+        samples[s .. '.' .. kind] = make
+        samples['std.' .. s .. '.' .. kind] = make
+    end
+end
+return samples
 )";
 
 TEST_F(LuaApiTest, SweepCallsEveryMemberWithHostileArguments)
@@ -144,6 +161,7 @@ TEST_F(LuaApiTest, SweepCallsEveryMemberWithHostileArguments)
         SweepOptions options;
         options.deny = Deny;
         options.samples = Samples;
+        options.stale = {CommonStaleSamples()};
         const SweepResult result = SweepTable(*m_Lua, table, options);
         std::string problems;
         for (const std::string& p : result.problems) problems += p + "\n";

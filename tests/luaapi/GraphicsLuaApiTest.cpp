@@ -37,7 +37,8 @@ TEST_F(SceneScriptTest, GuiBase)
 
 // Every member of ko.graphics and ko.misc.anim with hostile arguments, and each writable property
 // written, on a generated texture, font, clip, particle template and video
-// (tests/lua/api/sweep/graphics_samples.lua).
+// (tests/lua/api/sweep/graphics_samples.lua), and on objects that outlived what they stood for
+// (graphics_stale.lua).
 TEST_F(SceneScriptTest, SweepOfGraphicsAndAnimCallsEveryMemberWithHostileArguments)
 {
     Texture("sweep", 16, 16, 0xFF8080FFu);
@@ -58,6 +59,8 @@ TEST_F(SceneScriptTest, SweepOfGraphicsAndAnimCallsEveryMemberWithHostileArgumen
     // The screen mode is the harness's.
     options.deny = {"InitWindow"};
     options.samples = ReadTextFile(SourceRoot() / "tests" / "lua" / "api" / "sweep" / "graphics_samples.lua");
+    options.stale = {CommonStaleSamples(),
+                     ReadTextFile(SourceRoot() / "tests" / "lua" / "api" / "sweep" / "graphics_stale.lua")};
     for (const char* table : {"ko.graphics", "ko.misc.anim"})
     {
         const SweepResult result = SweepTable(*m_Lua, table, options);

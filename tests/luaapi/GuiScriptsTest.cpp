@@ -163,13 +163,15 @@ std::filesystem::path GuiScriptFolder()
 }
 
 // Every member of ko.gui with hostile arguments, on objects of windows that are not the main one,
-// empty pointer classes and nodes of other trees (tests/lua/gui/sweep/samples.lua).
+// empty pointer classes and nodes of other trees (tests/lua/gui/sweep/samples.lua), and on what closed
+// states left behind and casts of collected iterators (stale.lua), drawn in the frames after.
 TEST_F(GuiScriptTest, SweepCallsEveryMemberWithHostileArguments)
 {
     SweepOptions options;
     // A modal loop waits for input nobody gives; the main window is the harness's.
     options.deny = {"DoModal", "SetMainWindow"};
     options.samples = ReadTextFile(GuiScriptFolder() / "sweep" / "samples.lua");
+    options.stale = {CommonStaleSamples(), ReadTextFile(GuiScriptFolder() / "sweep" / "stale.lua")};
     const SweepResult result = SweepTable(*m_Lua, "ko.gui", options);
     std::string problems;
     for (const std::string& p : result.problems) problems += p + "\n";

@@ -1,0 +1,41 @@
+// Views a script keeps past what they were taken from: list elements after the list let them go, casts
+// after their source is collected, and pointer objects given to pointer constructors
+// (tests/lua/api/scenes/views_outlive.lua).
+#include "SceneScriptFixture.h"
+
+#include "gui/ColorChangeEffect.h"
+#include "gui/Widget.h"
+
+#include <boost/intrusive_ptr.hpp>
+
+namespace ko::test
+{
+namespace
+{
+
+// The count of the object behind the pointer object at the global name, or -1 when there is none.
+template <typename X> long CountOfGlobal(lua_State* L, const char* name)
+{
+    lua_getglobal(L, name);
+    mluabind::i::ObjectHolder* h = mluabind::i::ToHolder(L, -1);
+    lua_pop(L, 1);
+    if (!h || !h->object) return -1;
+    const X* object = static_cast<boost::intrusive_ptr<X>*>(h->object)->get();
+    return object ? static_cast<long>(object->GetRefCount()) : -1;
+}
+
+TEST_F(SceneScriptTest, ViewsOutliveListElementsAndCastSources)
+{
+    EXPECT_EQ(RunScript("views_outlive.lua"), "");
+    EXPECT_EQ(Untaken(), "");
+    lua_State* L = m_Lua->GetState();
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    // Every inner pointer object went with its holder and let its reference go: only the kept outer
+    // pointer holds the effect, and the window (with the kept pointer) the widget.
+    EXPECT_EQ(CountOfGlobal<gui::CColorChangeEffect>(L, "kept_effect"), 1);
+    EXPECT_EQ(CountOfGlobal<gui::CWidget>(L, "kept_widget"), 2);
+}
+
+} // namespace
+} // namespace ko::test
