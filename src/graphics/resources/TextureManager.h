@@ -51,6 +51,7 @@ public:
     void StopSurfacesPreloading();
     void UpdatePreloading() override;
     bool IsPreloading() const { return !m_Preload.empty(); }
+    size_t GetPreloadRemaining() const { return m_Preload.size() - m_PreloadNext; }
 
     void UnloadAllOnDemandSurfaces();
 
