@@ -360,7 +360,7 @@ void CApp::DoLoad()
     // Pictures are read on first use. The load step reads them ahead instead, a few each frame (the
     // texture manager's preloading), and counts them for the loading window's progress bar.
     ko::core::CTextureManager& textures = ko::core::CTextureManager::Instance();
-    textures.PreloadSurfacesByPrefix("");
+    textures.PreloadAllSurfaces();
     m_PreloadTotal = int32_t(textures.GetPreloadRemaining());
     SetLoadCounters(0, m_PreloadTotal);
 }
