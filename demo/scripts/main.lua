@@ -50,8 +50,55 @@ local function ReplayState()
     return app.GetState(), app.GetStateLevel().c_str()
 end
 
+-- The records: the engine's table lives in memory only, so the scripts keep its places in
+-- "records.xml" of the saves folder (a name and a score each, best first).
+local function RecordsFile()
+    return ko.misc.AppendPath(Profiles().GetSavesFolder(), _T('records.xml'))
+end
+
+local function LoadRecords()
+    local records = game.g_RecordTable.Instance()
+    records.Clear()
+    local path = RecordsFile()
+    if not ko.misc.CheckExistPath(path) then return end
+    local settings = ko.core.CSettings()
+    if not settings.LoadXmlDirect(path) then return end
+    local root = settings.GetChildRef('records', true)
+    local node = root and root.GetFirstChildRef()
+    local rows = records.GetRecords()
+    while node and not rows.IsEnd() do
+        local score = tonumber(tostring(node.GetValue('score')))
+        if tostring(node.GetId()) == 'record' and score and score > 0 then
+            local place = rows.Get()
+            place.Name = _T(node.GetValue('name'))
+            place.Score = math.floor(score)
+            rows.Next()
+        end
+        node = node.GetNextSiblingRef()
+    end
+end
+
+local function SaveRecords()
+    local writer = ko.misc.CXmlWriter(true)
+    local root = ko.misc.CXmlElement(writer, 'records')
+    local rows = game.g_RecordTable.Instance().GetRecords()
+    while not rows.IsEnd() do
+        local place = rows.Get()
+        if place.Score > 0 then
+            local element = ko.misc.CXmlElement(root, 'record')
+            element.Attr('name', tostring(place.Name))
+            element.Attr('score', tostring(place.Score))
+            element.Flush()
+        end
+        rows.Next()
+    end
+    root.Flush()
+    writer.SaveToFile(RecordsFile())
+end
+
 function Init(application)
     app = application
+    LoadRecords()
 end
 
 -- ---- the menu -------------------------------------------------------------------------------------
@@ -176,7 +223,7 @@ local function TheEnd()
     Profiles().Save()
     local records = game.g_RecordTable.Instance()
     records.AddRecord(profile, points)
-    records.Save()
+    SaveRecords()
     ShowMenu()
     local window = screens.Open(menu, 'the_end')
     SetText(window, 'score', Text(157, points))
@@ -329,8 +376,15 @@ local function SelectedProfileName(window)
     return list.GetLine(line)
 end
 
+-- Whether a dialog is open over the window: keys and letters are its own then.
+local function HasDialog(window)
+    local child = window.GetChildWindow()
+    return child ~= nil and child.get() ~= nil
+end
+
 -- A letter the name field refuses is not lost silently: the notice says which letters a name takes.
 function ProfilesScreen.OnChar(window, char, modifiers, data, broadcast)
+    if HasDialog(window) then return window.SuperOnChar(char, modifiers, data, broadcast) end
     local field = Widget(window, 'name', 'ko.gui.CEditWidget')
     local before = field and field.GetText().size()
     local handled = window.SuperOnChar(char, modifiers, data, broadcast)
@@ -343,7 +397,7 @@ end
 
 -- Escape leaves the dialog, as Close does, once a player is chosen.
 function ProfilesScreen.OnKeyDown(window, key, modifiers, data, broadcast)
-    if key == ko.gui.KO_ESC and Profile() then
+    if key == ko.gui.KO_ESC and Profile() and not HasDialog(window) then
         screens.Close(window)
         return true
     end
@@ -373,6 +427,8 @@ function ProfilesScreen.OnChildAction(window, action, sender)
             local profile = manager.CreateProfile(name, true)
             profile.SetHintsCount(HINTS)
             manager.Save()
+            -- The new player's options are those of a new player until changed: kept from now on.
+            game.g_GameOptions.Instance().Save()
             field.SetText('')
             SetText(window, 'notice', '')
             FillProfiles(window)

@@ -22,6 +22,7 @@ function attic.UseOnChest(self)
         return
     end
     quest.SetModifyFlag(true)
+    quest.said = nil -- "locked" no longer holds
     quest.UseItem('key')
     chest.SetCurrent('open', false, 400, quest.timer)
     quest.scene.FindObjectById('ring', false, true).ClearObjectFlag(O.ObjectFlagHidden)

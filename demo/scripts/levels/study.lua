@@ -76,6 +76,10 @@ function drawer_game.OnChildAction(widget, action, sender)
     dial = tonumber(dial)
     drawer_game.digits[dial] = (drawer_game.digits[dial] + step) % 10
     Show(widget)
+    -- A new try: the word on the last one goes.
+    local lock = widget.GetParentWidget()
+    local notice = lock and screens.Widget(lock, 'notice', 'ko.gui.CLabelWidget')
+    if notice then notice.SetText('') end
 end
 
 function drawer_game.Solved()
