@@ -339,9 +339,18 @@ inline Picture Feather()
     return p;
 }
 
+// A clear fill under a thin picture where a player expects it to be hit: its alpha is the least above
+// zero, which the pixel hit test counts as inside while the eye sees nothing.
+inline void HitShape(Picture& p, const std::function<float(float, float)>& distance)
+{
+    p.Layer([&](float x, float y) { return Rgba{0, 0, 0, distance(x, y) < 0 ? 1.0f / 255 : 0.0f}; });
+}
+
+// A ring with a blue stone; its hole is hit too.
 inline Picture Ring()
 {
     Picture p(56, 56);
+    HitShape(p, [](float x, float y) { return Ellipse(x, y, 28, 32, 18, 16); });
     p.Fill([](float x, float y) { return std::fabs(Ellipse(x, y, 28, 32, 20, 18)) - 4; },
            [](float, float y) { return Lerp(Solid(1, 0.88f, 0.45f), kBrassDark, (y - 12) / 40); });
     p.Fill([](float x, float y) { return Ellipse(x, y, 28, 12, 8, 8); },
@@ -383,9 +392,11 @@ inline Picture Globe()
     return p;
 }
 
+// Spectacles; the space between the lenses, under the thin bridge, is hit too.
 inline Picture Spectacles()
 {
     Picture p(96, 40);
+    HitShape(p, [](float x, float y) { return RoundRect(x, y, 10, 8, 86, 36, 10); });
     p.Fill(
         [](float x, float y)
         {
@@ -662,18 +673,31 @@ inline Picture TableLines()
     return p;
 }
 
-// The hint's sparkle: a four-pointed star of white light fading to clear.
+// The hint's sparkle: a four-pointed star of gold light with a white heart, inside a dark rim that
+// widens its arms, so it shows on light pictures (the rim) as well as on dark ones (the light). It is
+// drawn blended, not added: added light vanishes on a white face.
 inline Picture Sparkle()
 {
     constexpr int kSize = 32;
+    auto star = [](float x, float y, float widen)
+    {
+        const float dx = std::fabs(x - 16) / 16 / widen, dy = std::fabs(y - 16) / 16 / widen;
+        return std::max(0.0f, 1 - (dx * 6 + 1) * (dy * 6 + 1) / 7);
+    };
     Picture p(kSize, kSize);
     p.Layer(
-        [](float x, float y)
+        [&](float x, float y)
         {
-            const float dx = std::fabs(x - 16) / 16, dy = std::fabs(y - 16) / 16;
-            const float star = std::max(0.0f, 1 - (dx * 6 + 1) * (dy * 6 + 1) / 7);
-            const float glow = std::max(0.0f, 1 - std::hypot(dx, dy) * 2.2f);
-            return Rgba{1, 0.97f, 0.85f, std::min(1.0f, star + glow * glow)};
+            const float glow = std::max(0.0f, 1 - std::hypot(x - 16, y - 16) / 16 * 1.8f);
+            const float rim = std::min(1.0f, star(x, y, 1.6f) * 3 + glow * 1.5f);
+            return Rgba{0.10f, 0.05f, 0.18f, 0.75f * rim};
+        });
+    p.Layer(
+        [&](float x, float y)
+        {
+            const float glow = std::max(0.0f, 1 - std::hypot(x - 16, y - 16) / 16 * 2.6f);
+            const float light = std::min(1.0f, star(x, y, 1.0f) * 2 + glow * glow * 2);
+            return Rgba{1.0f, 0.72f + 0.28f * glow, 0.15f + 0.85f * glow * glow, light};
         });
     return p;
 }

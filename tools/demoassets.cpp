@@ -1,9 +1,10 @@
 // Paints the bundled demo's pictures from gradients and simple shapes and writes them as PNG files:
-// the attic background (1024 x 768) shown by the demo's first screen, the dust mote (16 x 16, with
-// alpha) of its particle effect, the button strip, the edit field's box and caret, and the four cursors.
+// the attic background (1024 x 768) shown by the demo's first screen and the menu, the attic level's own
+// scene (1024 x 640, gfx/attic_level.png), the dust mote (16 x 16, with alpha) of its particle effect,
+// the button strip, the edit field's box and caret, and the four cursors.
 // The demo game's own pictures (the study, objects, widget parts...) come from DemoGamePictures.h.
-// Usage: demoassets [demo folder]   (default "demo"; writes <folder>/gfx/attic.png, mote.png,
-// button.png, edit.png, caret.png, cursor_*.png and the game's pictures)
+// Usage: demoassets [demo folder]   (default "demo"; writes <folder>/gfx/attic.png, attic_level.png,
+// mote.png, button.png, edit.png, caret.png, cursor_*.png and the game's pictures)
 #include "DemoGamePictures.h"
 #include "PngFile.h"
 
@@ -19,7 +20,6 @@ namespace
 {
 
 constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
 
 struct Rgb
 {
@@ -40,14 +40,15 @@ Rgb Scale(const Rgb& c, float k)
 class Canvas
 {
 public:
-    Canvas() : m_Pixels(std::size_t(kWidth) * kHeight, Rgb{0, 0, 0}) {}
+    explicit Canvas(int height) : m_Height(height), m_Pixels(std::size_t(kWidth) * height, Rgb{0, 0, 0}) {}
 
+    int Height() const { return m_Height; }
     Rgb& At(int x, int y) { return m_Pixels[std::size_t(y) * kWidth + x]; }
 
     // Paints every pixel for which colour(x, y, out) answers true, blended by alpha.
     template <typename F> void Paint(int x0, int y0, int x1, int y1, float alpha, F colour)
     {
-        x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, kWidth), y1 = std::min(y1, kHeight);
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, kWidth), y1 = std::min(y1, m_Height);
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
             {
@@ -59,7 +60,7 @@ public:
     bool Save(const std::string& path) const
     {
         return ko::tools::WritePngFile(
-            path, kWidth, kHeight, false, 9,
+            path, kWidth, m_Height, false, 9,
             [this](int y, png_byte* row)
             {
                 for (int x = 0; x < kWidth; ++x)
@@ -73,6 +74,7 @@ public:
     }
 
 private:
+    int m_Height;
     std::vector<Rgb> m_Pixels;
 };
 
@@ -93,31 +95,45 @@ const Rgb kWoodLight{0.58f, 0.40f, 0.23f};
 const Rgb kNight{0.05f, 0.08f, 0.20f};
 const Rgb kMoon{0.85f, 0.88f, 0.95f};
 
-constexpr int kFloorTop = 520;
-
-void PaintWall(Canvas& c)
+// The room's heights: the menu's picture is 768 high; the level's scene is 640 high, its heights scaled
+// by 640 / 768 and its round window kept round (a picture squeezed to fit would make it an oval).
+struct Room
 {
+    int height;
+    float sy;     // the scale of the heights
+    float radius; // the round window's
+    int floorTop;
+    float Y(float y) const { return y * sy; }
+};
+
+const Room kMenuRoom{768, 1.0f, 70, 520};
+const Room kLevelRoom{640, 640.0f / 768.0f, 62, 433};
+
+void PaintWall(Canvas& c, const Room& room)
+{
+    const int floorTop = room.floorTop;
     // Vertical planks, each a little lighter or darker, with a shaded seam between them.
-    c.Paint(0, 0, kWidth, kFloorTop, 1.0f,
-            [](float x, float y, Rgb& out)
+    c.Paint(0, 0, kWidth, floorTop, 1.0f,
+            [&](float x, float y, Rgb& out)
             {
                 const int plank = int(x) / 64;
                 const float tone = 0.85f + 0.15f * float((plank * 37) % 5) / 4.0f;
                 const float u = std::fmod(x, 64.0f);
                 const float seam = u < 3.0f ? 0.55f : (u > 61.0f ? 0.8f : 1.0f);
                 const float grain = 0.97f + 0.03f * std::sin(y * 0.05f + float(plank) * 1.7f);
-                out = Scale(Mix(kWood, kWoodLight, y / kFloorTop * 0.4f), tone * seam * grain);
+                out = Scale(Mix(kWood, kWoodLight, y / floorTop * 0.4f), tone * seam * grain);
                 return true;
             });
 }
 
-void PaintFloor(Canvas& c)
+void PaintFloor(Canvas& c, const Room& room)
 {
+    const int floorTop = room.floorTop, height = room.height;
     // Boards running into the room, their seams converging on a vanishing point above the window.
-    c.Paint(0, kFloorTop, kWidth, kHeight, 1.0f,
-            [](float x, float y, Rgb& out)
+    c.Paint(0, floorTop, kWidth, height, 1.0f,
+            [&](float x, float y, Rgb& out)
             {
-                const float depth = (y - kFloorTop) / float(kHeight - kFloorTop); // 0 far, 1 near
+                const float depth = (y - floorTop) / float(height - floorTop); // 0 far, 1 near
                 const float spread = (x - 512.0f) / (0.25f + depth * 0.75f);
                 const float u = std::fmod(spread + 4096.0f, 96.0f);
                 const float seam = u < 4.0f ? 0.6f : 1.0f;
@@ -125,47 +141,51 @@ void PaintFloor(Canvas& c)
                 return true;
             });
     // The skirting board.
-    c.Paint(0, kFloorTop - 14, kWidth, kFloorTop, 1.0f,
-            [](float, float y, Rgb& out)
+    c.Paint(0, floorTop - 14, kWidth, floorTop, 1.0f,
+            [&](float, float y, Rgb& out)
             {
-                out = Mix(kWoodLight, kWoodDark, (y - (kFloorTop - 14)) / 14.0f);
+                out = Mix(kWoodLight, kWoodDark, (y - (floorTop - 14)) / 14.0f);
                 return true;
             });
 }
 
-void PaintRoof(Canvas& c)
+void PaintRoof(Canvas& c, const Room& room)
 {
+    const auto Y = [&](float y) { return room.Y(y); };
     // The sloping roof seen from inside: two dark rafters meeting at the ridge, with shade under them.
-    const std::vector<std::pair<float, float>> left = {{0, 330}, {0, 250}, {512, -40}, {512, 40}};
-    const std::vector<std::pair<float, float>> right = {{1024, 330}, {1024, 250}, {512, -40}, {512, 40}};
-    const std::vector<std::pair<float, float>> shadeL = {{0, 0}, {512, 0}, {512, 40}, {0, 330}};
-    const std::vector<std::pair<float, float>> shadeR = {{1024, 0}, {512, 0}, {512, 40}, {1024, 330}};
+    const std::vector<std::pair<float, float>> left = {{0, Y(330)}, {0, Y(250)}, {512, Y(-40)}, {512, Y(40)}};
+    const std::vector<std::pair<float, float>> right = {
+        {1024, Y(330)}, {1024, Y(250)}, {512, Y(-40)}, {512, Y(40)}};
+    const std::vector<std::pair<float, float>> shadeL = {{0, 0}, {512, 0}, {512, Y(40)}, {0, Y(330)}};
+    const std::vector<std::pair<float, float>> shadeR = {{1024, 0}, {512, 0}, {512, Y(40)}, {1024, Y(330)}};
+    const int roofBottom = int(Y(340));
     for (const auto* shade : {&shadeL, &shadeR})
-        c.Paint(0, 0, kWidth, 340, 0.65f,
+        c.Paint(0, 0, kWidth, roofBottom, 0.65f,
                 [&](float x, float y, Rgb& out)
                 {
                     out = Scale(kWoodDark, 0.5f);
                     return InsidePolygon(*shade, x, y);
                 });
     for (const auto* rafter : {&left, &right})
-        c.Paint(0, 0, kWidth, 340, 1.0f,
+        c.Paint(0, 0, kWidth, roofBottom, 1.0f,
                 [&](float x, float y, Rgb& out)
                 {
                     out = Mix(kWoodDark, kWood, 0.2f + 0.2f * std::sin(x * 0.02f));
                     return InsidePolygon(*rafter, x, y);
                 });
     // A crossbeam.
-    c.Paint(0, 228, kWidth, 252, 1.0f,
-            [](float, float y, Rgb& out)
+    const int beamTop = int(Y(228)), beamBottom = int(Y(252));
+    c.Paint(0, beamTop, kWidth, beamBottom, 1.0f,
+            [&](float, float y, Rgb& out)
             {
-                out = Mix(kWood, kWoodDark, (y - 228) / 24.0f);
+                out = Mix(kWood, kWoodDark, (y - float(beamTop)) / float(beamBottom - beamTop));
                 return true;
             });
 }
 
-void PaintWindow(Canvas& c)
+void PaintWindow(Canvas& c, const Room& room)
 {
-    const float cx = 512, cy = 150, radius = 70;
+    const float cx = 512, cy = room.Y(150), radius = room.radius;
     // Night sky with the moon behind a round window, then the frame and its cross.
     c.Paint(int(cx - radius - 14), int(cy - radius - 14), int(cx + radius + 14), int(cy + radius + 14), 1.0f,
             [&](float x, float y, Rgb& out)
@@ -185,15 +205,17 @@ void PaintWindow(Canvas& c)
             });
 }
 
-void PaintMoonlight(Canvas& c)
+void PaintMoonlight(Canvas& c, const Room& room)
 {
+    const auto Y = [&](float y) { return room.Y(y); };
     // Light falling from the window across the wall and onto the floor.
     // It fades out towards the front of the room.
-    const std::vector<std::pair<float, float>> beam = {{470, 190}, {560, 190}, {790, 768}, {390, 768}};
-    c.Paint(380, 190, 800, kHeight, 1.0f,
+    const std::vector<std::pair<float, float>> beam = {
+        {470, Y(190)}, {560, Y(190)}, {790, Y(768)}, {390, Y(768)}};
+    c.Paint(380, int(Y(190)), 800, room.height, 1.0f,
             [&](float x, float y, Rgb& out)
             {
-                const float fade = 1.0f - std::clamp((y - 560.0f) / 208.0f, 0.0f, 1.0f);
+                const float fade = 1.0f - std::clamp((y - Y(560.0f)) / Y(208.0f), 0.0f, 1.0f);
                 out = Mix(c.At(int(x), int(y)), kMoon, 0.18f * fade);
                 return InsidePolygon(beam, x, y);
             });
@@ -264,10 +286,11 @@ void PaintTrunk(Canvas& c)
 
 void PaintVignette(Canvas& c)
 {
-    c.Paint(0, 0, kWidth, kHeight, 1.0f,
+    const float half = float(c.Height()) / 2;
+    c.Paint(0, 0, kWidth, c.Height(), 1.0f,
             [&](float x, float y, Rgb& out)
             {
-                const float dx = (x - 512) / 512, dy = (y - 384) / 384;
+                const float dx = (x - 512) / 512, dy = (y - half) / half;
                 out = Scale(c.At(int(x), int(y)), 1.0f - 0.45f * std::min(1.0f, (dx * dx + dy * dy) * 0.5f));
                 return true;
             });
@@ -419,24 +442,29 @@ int main(int argc, char** argv)
     std::error_code error;
     std::filesystem::create_directories(folder / "gfx", error);
 
-    Canvas attic;
-    PaintWall(attic);
-    PaintRoof(attic);
-    PaintFloor(attic);
-    PaintMoonlight(attic);
-    PaintWindow(attic);
-    PaintCrate(attic, 120, 470, 170, 130, 0.9f);
-    PaintCrate(attic, 150, 390, 110, 80, 0.8f);
-    PaintTrunk(attic);
-    PaintVignette(attic);
-
-    const std::string path = (folder / "gfx" / "attic.png").string();
-    if (!attic.Save(path))
+    // The menu's background has the old trunk; the level's scene has only the quest's chest, drawn over it.
+    for (const Room* room : {&kMenuRoom, &kLevelRoom})
     {
-        std::fprintf(stderr, "demoassets: cannot write %s\n", path.c_str());
-        return 1;
+        Canvas attic(room->height);
+        PaintWall(attic, *room);
+        PaintRoof(attic, *room);
+        PaintFloor(attic, *room);
+        PaintMoonlight(attic, *room);
+        PaintWindow(attic, *room);
+        PaintCrate(attic, 120, room->Y(470), 170, room->Y(130), 0.9f);
+        PaintCrate(attic, 150, room->Y(390), 110, room->Y(80), 0.8f);
+        if (room == &kMenuRoom) PaintTrunk(attic);
+        PaintVignette(attic);
+
+        const std::string path =
+            (folder / "gfx" / (room == &kMenuRoom ? "attic.png" : "attic_level.png")).string();
+        if (!attic.Save(path))
+        {
+            std::fprintf(stderr, "demoassets: cannot write %s\n", path.c_str());
+            return 1;
+        }
+        std::printf("demoassets: wrote %s\n", path.c_str());
     }
-    std::printf("demoassets: wrote %s\n", path.c_str());
 
     const std::string mote = (folder / "gfx" / "mote.png").string();
     if (!SaveMote(mote))

@@ -20,11 +20,13 @@ namespace
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kChimePitch = 880.0; // A5
 constexpr uint32_t kChimeRate = 22050;
+constexpr double kChimeLevel = 0.5;
 constexpr uint32_t kWindRate = 44100;
 constexpr double kWindSeconds = 6.0;
 
 // A struck bell: the fundamental with two quieter harmonics, a 5 ms attack and an exponential decay
-// that reaches silence at the end.
+// that reaches silence at the end. Its peak stays near a third of full scale: a button's chime and the
+// dialog it opens ring together, over the music.
 std::vector<int16_t> Chime()
 {
     const size_t frames = size_t(0.6 * kChimeRate);
@@ -38,7 +40,7 @@ std::vector<int16_t> Chime()
         const double w = 2 * kPi * kChimePitch * t;
         const double v = 0.55 * std::sin(w) + 0.12 * std::sin(2 * w) * std::exp(-t * 8.0) +
                          0.05 * std::sin(3 * w) * std::exp(-t * 12.0);
-        pcm[i] = int16_t(std::lround(32767.0 * envelope * v));
+        pcm[i] = int16_t(std::lround(32767.0 * kChimeLevel * envelope * v));
     }
     return pcm;
 }

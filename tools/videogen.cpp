@@ -1,9 +1,11 @@
-// Writes a generated Ogg Theora clip (flat blocks, the frame number in a bar, an optional Vorbis tone).
+// Writes a generated Ogg Theora clip (flat blocks, the frame number in a bar, an optional Vorbis tone; or
+// with --intro the demo's intro and its sound track).
 // Usage: videogen OUTPUT [--size WxH] [--fps N/D] [--frames N] [--chroma 420|422|444] [--quality Q]
 //                        [--alpha luma|lower] [--sound RATE CHANNELS]
-//                        [--sound-seconds S] [--vorbis-first]
-// The demo's intro clip:
-//     videogen demo/video/intro.ogv --size 640x360 --frames 100 --quality 40 --sound 44100 2
+//                        [--sound-seconds S] [--sound-quality Q] [--vorbis-first] [--intro]
+// The demo's intro clip (8 seconds):
+//     videogen demo/video/intro.ogv --intro --size 640x360 --frames 200 --quality 32 --sound 44100 2
+//              --sound-quality 0
 #include "videogen/VideoGen.h"
 
 #include <cstdio>
@@ -21,7 +23,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: videogen OUTPUT [--size WxH] [--fps N/D] [--frames N] [--chroma 420|422|444]\n"
                  "                [--quality Q] [--alpha luma|lower]\n"
-                 "                [--sound RATE CHANNELS] [--sound-seconds S] [--vorbis-first]\n");
+                 "                [--sound RATE CHANNELS] [--sound-seconds S] [--sound-quality Q]\n"
+                 "                [--vorbis-first] [--intro]\n");
     return 2;
 }
 
@@ -78,6 +81,16 @@ int main(int argc, char** argv)
         if (a == "--vorbis-first")
         {
             o.vorbisFirst = true;
+            continue;
+        }
+        if (a == "--sound-quality" && more)
+        {
+            o.soundQuality = float(std::atof(argv[++i]));
+            continue;
+        }
+        if (a == "--intro")
+        {
+            o.intro = true;
             continue;
         }
         return Usage();

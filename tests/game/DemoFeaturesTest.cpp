@@ -62,11 +62,11 @@ TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickOrItsEnd)
                 player.Click(kIntroSkip);
             else
             {
-                // The clip's 100 pictures last four seconds, a second and a half of which went by.
+                // The clip's 200 pictures last eight seconds, a second and a half of which went by.
                 int frames = 0;
-                for (; frames < 250 && MainId(player) == "interlude"; ++frames) player.Frames(1);
-                EXPECT_GE(frames, 122);
-                EXPECT_LE(frames, 127);
+                for (; frames < 500 && MainId(player) == "interlude"; ++frames) player.Frames(1);
+                EXPECT_GE(frames, 322);
+                EXPECT_LE(frames, 327);
             }
             EXPECT_EQ(MainId(player), "game");
             EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");

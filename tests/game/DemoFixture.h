@@ -22,9 +22,12 @@
 #include "support/ManualClock.h"
 #include "support/SourceTree.h"
 #include "support/TempFolder.h"
+#include "videogen/Intro.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -362,19 +365,35 @@ inline float SavedOption(const std::string& xml, const std::string& id)
     return at == std::string::npos ? -1.0f : std::stof(xml.substr(at + key.size()));
 }
 
-// The intro clip's frame number as drawn: its top bar (16 bits of 8 pixels of the 640 x 360 picture),
-// the picture scaled to the screen's width between black bars.
+// The intro clip's frame number as drawn, from its first 120 pictures, while the lantern goes up the path
+// at an even pace: the picture whose lantern lies nearest the middle of the brightest spot around the
+// path. The 640 x 360 picture is scaled to the screen's width between black bars.
 inline int IntroFrameOnScreen(const std::vector<uint32_t>& frame)
 {
-    const float sx = 1024.0f / 640.0f, sy = 576.0f / 360.0f;
-    const int y = 96 + int(8 * sy);
-    int number = 0;
-    for (int bit = 0; bit < 16; ++bit)
+    static const videogen::IntroScene scene(640, 360, 200, 25.0);
+    const float scale = 1024.0f / 640.0f;
+    auto red = [&](int x, int y) { return int((frame[size_t(y) * 1024 + size_t(x)] >> 16) & 255); };
+    // The brightest point on the path.
+    int peak = -1, px = 0, py = 0;
+    for (int f = 0; f < 120; ++f)
     {
-        const uint32_t p = frame[size_t(y) * 1024 + size_t((bit * 8 + 4) * sx)];
-        if (((p >> 8) & 0xFF) > 128) number |= 1 << bit;
+        const videogen::IntroScene::Point at = scene.LanternAt(f);
+        const int x = int(at.x * scale), y = 96 + int(at.y * scale);
+        for (int dy = -3; dy <= 3; ++dy)
+            if (red(x, y + dy) > peak) peak = red(x, y + dy), px = x, py = y + dy;
     }
-    return number;
+    // The middle of the spot around it, across.
+    double sum = 0, weight = 0;
+    for (int y = py - 12; y <= py + 12; ++y)
+        for (int x = std::max(px - 24, 0); x <= std::min(px + 24, 1023); ++x)
+            if (red(x, y) * 10 >= peak * 7) sum += double(x) * red(x, y), weight += red(x, y);
+    const double middle = sum / weight;
+    int best = 0;
+    for (int f = 1; f < 120; ++f)
+        if (std::fabs(scene.LanternAt(f).x * scale - middle) <
+            std::fabs(scene.LanternAt(best).x * scale - middle))
+            best = f;
+    return best;
 }
 
 // The ambient sound of that name the level registered; null when there is none.

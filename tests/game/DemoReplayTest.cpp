@@ -527,7 +527,7 @@ TEST_F(DemoReplayTest, GeneratorsReproduceTheCommittedAssets)
     for (const std::string& command :
          {tools + "/demoassets" + to, tools + "/demosounds" + to, tools + "/demologos" + to,
           tools + "/videogen '" + (out / "video" / "intro.ogv").string() +
-              "' --size 640x360 --frames 100 --quality 40 --sound 44100 2"})
+              "' --intro --size 640x360 --frames 200 --quality 32 --sound 44100 2 --sound-quality 0"})
         ASSERT_EQ(std::system((command + " > /dev/null").c_str()), 0) << command;
     for (const char* kind : {"gfx", "sfx", "branch", "video"})
     {

@@ -1,4 +1,5 @@
 #include "VideoGen.h"
+#include "Intro.h"
 #include "VorbisOggEncoder.h"
 
 #include <ogg/ogg.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 namespace ko::videogen
 {
@@ -91,17 +93,27 @@ bool EncodeVideo(const Options& o, Stream& out)
                                       std::vector<uint8_t>(size_t(cw) * ch),
                                       std::vector<uint8_t>(size_t(cw) * ch)};
     const int sx = fw / cw, sy = fh / ch;
+    std::unique_ptr<IntroScene> intro;
+    if (o.intro)
+        intro.reset(new IntroScene(o.width, o.height, o.frames, double(o.fpsNumerator) / o.fpsDenominator));
+    std::vector<Yuv> introFrame;
+    int introFrameNumber = -1;
+    auto source = [&](int frame, int x, int y)
+    {
+        if (!intro) return SourcePixel(o, frame, x, y);
+        if (frame != introFrameNumber) intro->Frame(introFrameNumber = frame, introFrame);
+        return introFrame[size_t(y) * size_t(o.width) + size_t(x)];
+    };
     for (int frame = 0; frame < o.frames; ++frame)
     {
         for (int y = 0; y < fh; ++y)
             for (int x = 0; x < fw; ++x)
                 planes[0][size_t(y) * fw + x] =
-                    SourcePixel(o, frame, std::min(x, o.width - 1), std::min(y, o.height - 1)).y;
+                    source(frame, std::min(x, o.width - 1), std::min(y, o.height - 1)).y;
         for (int y = 0; y < ch; ++y)
             for (int x = 0; x < cw; ++x)
             {
-                const Yuv s =
-                    SourcePixel(o, frame, std::min(x * sx, o.width - 1), std::min(y * sy, o.height - 1));
+                const Yuv s = source(frame, std::min(x * sx, o.width - 1), std::min(y * sy, o.height - 1));
                 planes[1][size_t(y) * cw + x] = s.u;
                 planes[2][size_t(y) * cw + x] = s.v;
             }
@@ -130,7 +142,7 @@ bool EncodeVideo(const Options& o, Stream& out)
 
 bool EncodeSound(const Options& o, Stream& out)
 {
-    tools::VorbisOggEncoder encoder(uint32_t(o.channels), uint32_t(o.sampleRate), 0.4f, 0x50B);
+    tools::VorbisOggEncoder encoder(uint32_t(o.channels), uint32_t(o.sampleRate), o.soundQuality, 0x50B);
     if (!encoder.Ready()) return false;
     ogg_packet h0, h1, h2;
     vorbis_analysis_headerout(&encoder.dsp, &encoder.comment, &h0, &h1, &h2);
@@ -144,6 +156,8 @@ bool EncodeSound(const Options& o, Stream& out)
     double seconds = o.soundSeconds;
     if (seconds < 0) seconds = o.frames > 0 ? double(o.frames) * o.fpsDenominator / o.fpsNumerator : 1.0;
     const long total = std::lround(seconds * o.sampleRate);
+    const std::vector<float> track =
+        o.intro ? IntroSound(o.sampleRate, o.channels, seconds) : std::vector<float>();
     auto drain = [&]
     {
         encoder.Drain(
@@ -158,7 +172,9 @@ bool EncodeSound(const Options& o, Stream& out)
         const int n = int(std::min<long>(1024, total - done));
         float** buffer = vorbis_analysis_buffer(&encoder.dsp, n);
         for (int c = 0; c < o.channels; ++c)
-            for (int i = 0; i < n; ++i) buffer[c][i] = ToneSample(o, c, done + i);
+            for (int i = 0; i < n; ++i)
+                buffer[c][i] = o.intro ? track[size_t(done + i) * size_t(o.channels) + size_t(c)]
+                                       : ToneSample(o, c, done + i);
         vorbis_analysis_wrote(&encoder.dsp, n);
         done += n;
         drain();

@@ -1,6 +1,6 @@
-// Makes Ogg Theora clips (with an optional Vorbis tone) in memory, for the tests, the benchmark and the
-// demo's intro clip. Each frame is a grid of flat 16 x 16 blocks whose colours follow the frame number,
-// with the frame number written in a bar of black and white cells across the top, so a decoded frame
+// Makes Ogg Theora clips (with an optional Vorbis tone) in memory, for the tests and the benchmark, and
+// the demo's intro clip (Intro.h). Each frame is a grid of flat 16 x 16 blocks whose colours follow the frame
+// number, with the frame number written in a bar of black and white cells across the top, so a decoded frame
 // can be checked and identified after lossy coding.
 #pragma once
 
@@ -41,7 +41,11 @@ struct Options
     int channels = 2;
     double soundSeconds = -1; // below 0: as long as the video
     double toneHz = 440.0;
-    bool vorbisFirst = false; // the Vorbis stream begins before the Theora stream
+    bool vorbisFirst = false;  // the Vorbis stream begins before the Theora stream
+    float soundQuality = 0.4f; // Vorbis VBR quality, -0.1..1
+
+    // The demo's intro (Intro.h) instead of the blocks and the tone.
+    bool intro = false;
 };
 
 struct Yuv

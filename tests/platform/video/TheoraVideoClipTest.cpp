@@ -1,6 +1,7 @@
 #include "platform/video/TheoraVideoManager.h"
 #include "support/SourceTree.h"
 #include "support/VideoTestClips.h"
+#include "videogen/Intro.h"
 
 #include <gtest/gtest.h>
 
@@ -280,20 +281,37 @@ TEST_F(TheoraClipTest, DamagedFilesAreRefusedOrEndCleanly)
     EXPECT_EQ(sound.alive, 0);
 }
 
-// The demo's committed intro clip: 640 x 360 with sound, four seconds, under 1 MB.
+// The demo's committed intro clip: 640 x 360 with sound, eight seconds, under 400 KB; its first picture is
+// the generator's night scene.
 TEST_F(TheoraClipTest, TheDemoIntroClipPlays)
 {
     const std::string path = (ko::test::DemoFolder() / "video" / "intro.ogv").string();
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty()) << path;
-    EXPECT_LT(bytes.size(), 1024u * 1024u);
+    EXPECT_LT(bytes.size(), 400u * 1024u);
     TheoraVideoClip* clip = Open(bytes);
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->GetWidth(), 640);
     EXPECT_EQ(clip->GetHeight(), 360);
     EXPECT_TRUE(clip->HasAudio());
-    EXPECT_FLOAT_EQ(clip->GetDuration(), 4.0f);
+    EXPECT_FLOAT_EQ(clip->GetDuration(), 8.0f);
     clip->Update(0.0f);
-    EXPECT_EQ(TakeFrame(clip), 0);
+    TheoraVideoFrame* frame = clip->GetNextFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetFrameNumber(), 0);
+    // The luma of a grid of points against the source's, within the coding's loss.
+    const videogen::IntroScene scene(640, 360, 200, 25.0);
+    double difference = 0;
+    int points = 0;
+    for (int y = 9; y < 360; y += 18)
+        for (int x = 8; x < 640; x += 16, ++points)
+        {
+            const uint32_t p = frame->GetBuffer()[size_t(y) * frame->GetWidth() + size_t(x)];
+            const double luma =
+                16 + 219 * (0.299 * ((p >> 16) & 255) + 0.587 * ((p >> 8) & 255) + 0.114 * (p & 255)) / 255;
+            difference += std::fabs(luma - scene.Pixel(0, x, y).y);
+        }
+    EXPECT_LT(difference / points, 4.0);
+    clip->PopFrame();
 }
