@@ -18,6 +18,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
         exit 1
     fi
     export DISPLAY=":$(head -n 1 "$displayfile")"
+    echo "run-game: no display here, so the game runs on an invisible virtual screen ($DISPLAY); see it with" \
+        "'DISPLAY=$DISPLAY import -window root shot.png' (imagemagick) or 'x11vnc -display $DISPLAY' and a VNC viewer"
     build/bin/game "$@" &
     game=$!
     trap 'kill -TERM "$game" 2>/dev/null' TERM INT

@@ -13,6 +13,7 @@ local Label, Button = 'ko.gui.CLabelWidget', 'ko.gui.CButtonWidget'
 -- The quest's levels in playing order, with the string ids of their names.
 local LEVELS = {{id = 'attic', name = 121}, {id = 'study', name = 122}}
 local HINTS = 3 -- a new profile's hints
+local MAX_NAME = 24 -- the name field's max_chars (properties/gui.xml)
 local POINTS_PER_OBJECT, POINTS_PER_HINT = 100, 50
 
 local menu = nil        -- the menu window, kept while a level plays
@@ -49,10 +50,55 @@ local function ReplayState()
     return app.GetState(), app.GetStateLevel().c_str()
 end
 
+-- The records: the engine's table lives in memory only, so the scripts keep its places in
+-- "records.xml" of the saves folder (a name and a score each, best first).
+local function RecordsFile()
+    return ko.misc.AppendPath(Profiles().GetSavesFolder(), _T('records.xml'))
+end
+
+local function LoadRecords()
+    local records = game.g_RecordTable.Instance()
+    records.Clear()
+    local path = RecordsFile()
+    if not ko.misc.CheckExistPath(path) then return end
+    local settings = ko.core.CSettings()
+    if not settings.LoadXmlDirect(path) then return end
+    local root = settings.GetChildRef('records', true)
+    local node = root and root.GetFirstChildRef()
+    local rows = records.GetRecords()
+    while node and not rows.IsEnd() do
+        local score = tonumber(tostring(node.GetValue('score')))
+        if tostring(node.GetId()) == 'record' and score and score > 0 then
+            local place = rows.Get()
+            place.Name = _T(node.GetValue('name'))
+            place.Score = math.floor(score)
+            rows.Next()
+        end
+        node = node.GetNextSiblingRef()
+    end
+end
+
+local function SaveRecords()
+    local writer = ko.misc.CXmlWriter(true)
+    local root = ko.misc.CXmlElement(writer, 'records')
+    local rows = game.g_RecordTable.Instance().GetRecords()
+    while not rows.IsEnd() do
+        local place = rows.Get()
+        if place.Score > 0 then
+            local element = ko.misc.CXmlElement(root, 'record')
+            element.Attr('name', tostring(place.Name))
+            element.Attr('score', tostring(place.Score))
+            element.Flush()
+        end
+        rows.Next()
+    end
+    root.Flush()
+    writer.SaveToFile(RecordsFile())
+end
+
 function Init(application)
     app = application
-    -- The records live in memory only: ten empty places at every start.
-    game.g_RecordTable.Instance().Clear()
+    LoadRecords()
 end
 
 -- ---- the menu -------------------------------------------------------------------------------------
@@ -128,6 +174,7 @@ local function StartLevel(id, continue)
         local notice = screens.Open(window, 'notice')
         SetText(notice, 'text', Text(154))
     end
+    return window
 end
 
 -- The level's state goes into the save.
@@ -176,7 +223,7 @@ local function TheEnd()
     Profiles().Save()
     local records = game.g_RecordTable.Instance()
     records.AddRecord(profile, points)
-    records.Save()
+    SaveRecords()
     ShowMenu()
     local window = screens.Open(menu, 'the_end')
     SetText(window, 'score', Text(157, points))
@@ -192,7 +239,11 @@ function OnLevelDone(id)
             local next_level = LEVELS[index + 1]
             if next_level then
                 profile.SetLevelState(P.LevelStateTypeNew)
-                StartLevel(next_level.id, false)
+                -- The next level opens behind a short word that this one is done; it is saved already,
+                -- so a quit meanwhile continues there.
+                local window = StartLevel(next_level.id, false)
+                local done = screens.Open(window, 'level_done')
+                SetText(done, 'text', Text(205, Text(level.name), Text(next_level.name)))
             else
                 TheEnd()
             end
@@ -272,13 +323,50 @@ local function FillProfiles(window)
     if current then list.SelectLine(list.FindLine(current.GetName()), false) end
 end
 
+-- The field's prompt shows while it is empty; Close (and Escape) once there is a player to go back with.
+local function UpdateProfiles(window)
+    local field = Widget(window, 'name', 'ko.gui.CEditWidget')
+    Show(window, 'prompt', field ~= nil and field.GetText().size() == 0)
+    local prompt = window.GetWidget('prompt', true)
+    if prompt then prompt.get().AddFlags(ko.gui.CBaseWidget.FlagDisabled) end
+    Show(window, 'close', Profile() ~= nil)
+end
+
 local function OpenProfiles()
     local window = screens.Open(menu, 'profiles')
     FillProfiles(window)
+    UpdateProfiles(window)
     if Profiles().GetCorruptFlag() then
         SetText(window, 'notice', Text(106))
         Profiles().SetCorruptFlag(false)
     end
+end
+
+-- A question over the window: yes runs the answer, either button closes it.
+local confirmed = nil
+
+local function Confirm(parent, text, yes)
+    local window = screens.Open(parent, 'confirm')
+    SetText(window, 'text', text)
+    confirmed = yes
+end
+
+ConfirmScreen = {}
+
+function ConfirmScreen.OnChildAction(window, action, sender)
+    if action ~= 'pressed' then return end
+    local id = tostring(sender.GetId())
+    local answer = confirmed
+    confirmed = nil
+    screens.Close(window)
+    if id == 'yes' and answer then answer() end
+end
+
+function ConfirmScreen.OnKeyDown(window, key, modifiers, data, broadcast)
+    if key ~= ko.gui.KO_ESC then return window.SuperOnKeyDown(key, modifiers, data, broadcast) end
+    confirmed = nil
+    screens.Close(window)
+    return true
 end
 
 local function SelectedProfileName(window)
@@ -288,11 +376,47 @@ local function SelectedProfileName(window)
     return list.GetLine(line)
 end
 
+-- Whether a dialog is open over the window: keys and letters are its own then.
+local function HasDialog(window)
+    local child = window.GetChildWindow()
+    return child ~= nil and child.get() ~= nil
+end
+
+-- A letter the name field refuses is not lost silently: the notice says which letters a name takes.
+function ProfilesScreen.OnChar(window, char, modifiers, data, broadcast)
+    if HasDialog(window) then return window.SuperOnChar(char, modifiers, data, broadcast) end
+    local field = Widget(window, 'name', 'ko.gui.CEditWidget')
+    local before = field and field.GetText().size()
+    local handled = window.SuperOnChar(char, modifiers, data, broadcast)
+    if field and field.IsFocused() and char >= 32 and char ~= 127 and field.GetText().size() == before and
+        before < MAX_NAME then
+        SetText(window, 'notice', Text(200))
+    end
+    return handled
+end
+
+-- Escape leaves the dialog, as Close does, once a player is chosen.
+function ProfilesScreen.OnKeyDown(window, key, modifiers, data, broadcast)
+    if key == ko.gui.KO_ESC and Profile() and not HasDialog(window) then
+        screens.Close(window)
+        return true
+    end
+    return window.SuperOnKeyDown(key, modifiers, data, broadcast)
+end
+
 function ProfilesScreen.OnChildAction(window, action, sender)
+    if action == 'text_changed' then
+        -- The player is mending the name: the old refusal goes.
+        SetText(window, 'notice', '')
+        UpdateProfiles(window)
+        return
+    end
     if action ~= 'pressed' then return end
     local id = tostring(sender.GetId())
     local manager = Profiles()
-    if id == 'create' then
+    if id == 'close' then
+        if Profile() then screens.Close(window) end
+    elseif id == 'create' then
         local field = Widget(window, 'name', 'ko.gui.CEditWidget')
         local name = qe.PrepareProfileName(field.GetText())
         if not game.IsValidProfileName(name) then
@@ -303,9 +427,12 @@ function ProfilesScreen.OnChildAction(window, action, sender)
             local profile = manager.CreateProfile(name, true)
             profile.SetHintsCount(HINTS)
             manager.Save()
+            -- The new player's options are those of a new player until changed: kept from now on.
+            game.g_GameOptions.Instance().Save()
             field.SetText('')
             SetText(window, 'notice', '')
             FillProfiles(window)
+            UpdateProfiles(window)
             UpdateMenu()
         end
     elseif id == 'select' then
@@ -315,15 +442,23 @@ function ProfilesScreen.OnChildAction(window, action, sender)
             manager.Save()
             UpdateMenu()
             screens.Close(window)
+        else
+            SetText(window, 'notice', Text(206))
         end
     elseif id == 'delete' then
         local name = SelectedProfileName(window)
-        if name then
+        if not name then
+            SetText(window, 'notice', Text(206))
+            return
+        end
+        -- A player and the game in progress go for good: asked first.
+        Confirm(window, Text(201, name), function()
             manager.DeleteProfile(name)
             manager.Save()
             FillProfiles(window)
+            UpdateProfiles(window)
             UpdateMenu()
-        end
+        end)
     end
 end
 
@@ -337,7 +472,12 @@ local function OpenLevels()
         local line = Text(123, Text(level.name), found and CountObjects(found) or 0)
         list.AddLine(tostring(line) .. ' - ' .. tostring(Text(LevelState(profile, index))))
     end
-    SetText(window, 'step', Text(118, profile.GetStep()))
+    -- The level the player is at, by its name: the one of the step, else the first.
+    local at = LEVELS[1]
+    for _, level in ipairs(LEVELS) do
+        if level.id == tostring(profile.GetStep()) then at = level end
+    end
+    SetText(window, 'step', Text(118, Text(at.name)))
 end
 
 function LevelsScreen.OnChildAction(window, action, sender)
@@ -348,7 +488,14 @@ function LevelsScreen.OnChildAction(window, action, sender)
     elseif id == 'play_level' then
         local index = Widget(window, 'levels', 'ko.gui.CListWidget').GetSelectedLine() + 1
         local profile = Profile()
-        if index < 1 or not LEVELS[index] or not IsOpen(profile, index) then return end
+        if index < 1 or not LEVELS[index] then
+            SetText(window, 'step', Text(202))
+            return
+        end
+        if not IsOpen(profile, index) then
+            SetText(window, 'step', Text(203, Text(LEVELS[index].name), Text(LEVELS[index - 1].name)))
+            return
+        end
         screens.Close(window)
         local continue = LevelState(profile, index) == 125
         if not continue then profile.SetLevelState(P.LevelStateTypeNew) end
@@ -391,11 +538,24 @@ function NoticeScreen.OnChildAction(window, action, sender)
     if action == 'pressed' and tostring(sender.GetId()) == 'ok' then screens.Close(window) end
 end
 
+-- The word between two levels: the next one waits behind it.
+LevelDoneScreen = {}
+
+function LevelDoneScreen.OnChildAction(window, action, sender)
+    if action == 'pressed' and tostring(sender.GetId()) == 'next' then screens.Close(window) end
+end
+
 function EndScreen.OnChildAction(window, action, sender)
     if action ~= 'pressed' then return end
     local id = tostring(sender.GetId())
     screens.Close(window)
     if id == 'records' then ShowRecords(menu) end
+end
+
+-- The dialogs' panels are opaque.
+for _, screen in ipairs({ProfilesScreen, LevelsScreen, OptionsScreen, RecordsScreen, NoticeScreen, EndScreen,
+                         ConfirmScreen, LevelDoneScreen}) do
+    screen.DoDraw = screens.DrawBacking
 end
 
 function MenuScreen.OnChildAction(window, action, sender)

@@ -55,3 +55,24 @@ end
 function screens.Close(window)
     window.AddFlags(ko.gui.CBaseWidget.FlagDead)
 end
+
+-- A rectangle as the renderer's four-cornered polygon.
+function screens.Poly(left, top, right, bottom)
+    local poly = ko.misc.Poly4()
+    local corners = {{left, top}, {right, top}, {right, bottom}, {left, bottom}}
+    for i, corner in ipairs(corners) do
+        local point = poly.Point(i - 1)
+        point.X, point.Y = corner[1], corner[2]
+    end
+    return poly
+end
+
+-- A dialog's panel picture lets a little of what lies behind show through: the dialogs draw an opaque
+-- fill inside the panel's rim first (their tables' DoDraw, which runs before the window draws).
+local FILL = ko.graphics.Color(40, 26, 17, 255)
+local RIM = 10
+
+function screens.DrawBacking(window, renderer)
+    local size = window.GetSize()
+    renderer.RenderFilledPoly4(screens.Poly(RIM, RIM, size.X - RIM, size.Y - RIM), FILL)
+end

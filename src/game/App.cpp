@@ -357,10 +357,23 @@ void CApp::StartGame()
 void CApp::DoLoad()
 {
     CApplication::DoLoad();
+    // Pictures are read on first use. The load step reads them ahead instead, a few each frame (the
+    // texture manager's preloading), and counts them for the loading window's progress bar.
+    ko::core::CTextureManager& textures = ko::core::CTextureManager::Instance();
+    textures.PreloadAllSurfaces();
+    m_PreloadTotal = int32_t(textures.GetPreloadRemaining());
+    SetLoadCounters(0, m_PreloadTotal);
 }
 
 void CApp::OnUpdate()
 {
+    if (IsLoadPending())
+    {
+        // A script that starts a preloading of its own ends the count of this one.
+        const size_t left = ko::core::CTextureManager::Instance().GetPreloadRemaining();
+        const int32_t done = left > size_t(m_PreloadTotal) ? m_PreloadTotal : m_PreloadTotal - int32_t(left);
+        SetLoadCounters(done, m_PreloadTotal);
+    }
     CTrackManager::Instance().Update();
     if (m_MainLua) m_MainLua->CheckFileChanges();
     qe::CLuaThreadManager::Instance().ManageThreads();

@@ -100,6 +100,7 @@ private:
     States m_ReplayState = StateNormal;
     ko::StringA88 m_ReplayFile;
     bool m_SavesDisabled = false;
+    int32_t m_PreloadTotal = 0; // the pictures the load step reads ahead
     unsigned m_FpsLimit = 0;
     std::vector<std::string> m_Arguments;
     // The standard streams as they were before the redirection, restored when the application goes.

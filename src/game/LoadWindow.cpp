@@ -108,7 +108,8 @@ void CLoadWindow::DoUpdate()
         FinishLoading();
         return;
     }
-    if (m_ProgressClip)
+    // The bar fades once it is full: while the load step's work goes on over frames it stays in view.
+    if (m_ProgressClip && (m_FadeStart >= 0 || !app->IsLoadPending()))
     {
         if (m_FadeStart < 0) m_FadeStart = now;
         int alpha = ko::misc::detail::TruncToInt(255 - (now - m_FadeStart) * 255 / 1000);

@@ -20,8 +20,17 @@ TEST_F(ClipsTest, DemoClipsLoad)
     ko::test::ScopedCurrentDir demo(ko::test::DemoFolder().string());
     Reload();
     EXPECT_TRUE(CClipsLoader::Instance().IsCompiled());
-    EXPECT_EQ(m_Log.Count("Found 3 clips"), 1u);
+    // All three from "properties/clips.xml", where the loader looks first: no error on the way.
+    EXPECT_EQ(m_Log.Count("Loaded clip: 'properties/clips.xml'"), 1u);
+    EXPECT_EQ(m_Log.Count("Can't load clip"), 0u);
     EXPECT_EQ(m_Log.Count("out of place"), 0u);
+    EXPECT_EQ(CClipsLoader::Instance().GetClipCount(), 3u);
+
+    // The loading window's bar grows once over its period: its time follows the loading progress.
+    CClip bar;
+    ASSERT_TRUE(bar.Load("loading_bar"));
+    ASSERT_EQ(bar.GetObjects().size(), 1u);
+    EXPECT_EQ(bar.GetObjects()[0]->GetPeriodTime(), 2000);
 
     CClip drift;
     ASSERT_TRUE(drift.Load("attic_drift"));

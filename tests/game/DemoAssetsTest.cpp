@@ -102,6 +102,7 @@ TEST_F(DemoAssetsTest, TheLevelsAsAPlayerSeesAndClicksThem)
         app.Render();
         player.Click(misc::FloatVector(560, 512)); // the ring's middle, its hole
         ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
+        ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
 
         app.Render();
         const std::string found = EvalIn("qe_level", "quest.found");

@@ -147,6 +147,7 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
             sound = soundSlider->GetValue() * 100;
             EXPECT_GT(sound, 85);
             EXPECT_TRUE(fullScreen->IsChecked());
+            const std::string before = SavedFile(folder, "options.xml");
             player.Click(PointOf(*dialog, ok ? "ok" : "cancel"));
             EXPECT_EQ(ChildDialog(*menu), nullptr);
             if (!ok)
@@ -154,7 +155,9 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
                 EXPECT_FLOAT_EQ(options.GetMusicVolume(), 60);
                 EXPECT_FLOAT_EQ(options.GetSoundVolume(), 80);
                 EXPECT_FALSE(options.GetFullScreenMode());
-                EXPECT_EQ(SavedFile(folder, "options.xml"), ""); // nothing written
+                // The new player's options, kept as the profile was made: nothing written over them.
+                EXPECT_NEAR(SavedOption(before, "music_volume"), 60, 0.001);
+                EXPECT_EQ(SavedFile(folder, "options.xml"), before);
             }
         }
         EXPECT_FLOAT_EQ(options.GetMusicVolume(), music);
@@ -336,6 +339,7 @@ TEST_F(DemoFeaturesTest, ALevelPlaysItsMusicWindAndCreaks)
         EvalIn("main", "OnLevelDone('attic')");
         player.Frames(2);
         ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
+        ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
         EXPECT_FALSE(audio.IsSound(atticWind));
         EXPECT_FALSE(audio.IsSound(creak));
         EXPECT_EQ(Ambient("creak"), nullptr);

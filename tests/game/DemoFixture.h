@@ -196,6 +196,12 @@ public:
         // By default the dialogs' and windows' opening effects end.
         Frames(after);
     }
+    void Key(WPARAM key)
+    {
+        Post(WM_KEYDOWN, key, 1);
+        Post(WM_KEYUP, key, 1);
+        Frames(2);
+    }
     void Type(const std::u16string& text)
     {
         for (char16_t c : text) Post(WM_CHAR, WPARAM(c), 1);
@@ -285,6 +291,20 @@ inline void PlayAtticFromANewProfile(DemoPlayer& player, gui::CWindow& menu)
     EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0");
 }
 
+// The word between two levels, over the next level's game window: Continue closes it.
+inline void LeaveLevelDone(DemoPlayer& player)
+{
+    ASSERT_NE(player.Main(), nullptr);
+    gui::CWindow* done = ChildDialog(*player.Main());
+    ASSERT_NE(done, nullptr);
+    ASSERT_EQ(std::string(done->GetId().c_str()), "level_done");
+    player.Frames(25); // its opening effect
+    const auto next = done->GetWidget(StringA88("next"));
+    ASSERT_NE(next, nullptr);
+    player.Click(done->GetOffset() + next->GetOffset() + next->GetSize() * 0.5f);
+    EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+}
+
 // In "attic" after the candle: the four objects left in plain sight and the key, the key from the box onto
 // the cursor and onto the chest, and the ring it shows, the last find: "study" starts.
 inline void FindTheRestOfTheAttic(DemoPlayer& player, game::CApp& app)
@@ -307,6 +327,7 @@ inline void FindTheRestOfTheAttic(DemoPlayer& player, game::CApp& app)
     ASSERT_NE(player.Main(), nullptr);
     EXPECT_EQ(std::string(player.Main()->GetId().c_str()), "game");
     EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
+    ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
 }
 
 // ---- probes of the game's state, screen and files --------------------------------------------------

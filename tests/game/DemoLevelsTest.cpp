@@ -67,12 +67,12 @@ std::string RemovedObjects()
 }
 
 // The drawer's lock over the game window: its dials' arrows and its buttons.
-const misc::FloatVector kLockAt(262 + 70, 164 + 96);
+const misc::FloatVector kLockAt(60 + 70, 120 + 96);
 misc::FloatVector DialArrow(int dial, bool up)
 {
     return kLockAt + misc::FloatVector(36 + 120 * float(dial) + 24, up ? 24 : 160 + 24);
 }
-const misc::FloatVector kLockOpen(262 + 60 + 80, 164 + 350 + 24);
+const misc::FloatVector kLockOpen(60 + 60 + 80, 120 + 390 + 24);
 
 // "study" played to the end: a hint, four objects, the drawer's lock turned to the code and opened (the
 // mini-game's result is 1), the letter from the drawer; then the end's points, the record at place 1
@@ -111,9 +111,14 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
     ASSERT_EQ(std::string(lock->GetId().c_str()), "drawer_lock");
     auto* dials = dynamic_cast<kominigames::CMiniGameWidget*>(lock->GetWidget(StringA88("dials")).get());
     ASSERT_NE(dials, nullptr);
-    // A wrong code leaves the lock shut.
+    // The lock lies clear of the note with the code (700..860 x 150..250 of the study's picture).
+    EXPECT_LE(lock->GetOffset().x + lock->GetSize().x, 700.0f);
+    // A wrong code leaves the lock shut, and the lock says so.
     player.Click(kLockOpen);
     EXPECT_EQ(ChildDialog(*player.Main()), lock.get());
+    auto* notice = dynamic_cast<gui::CLabelWidget*>(lock->GetWidget(StringA88("notice")).get());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->GetText(), u"That is not the code: the drawer stays shut.");
     // 4 7 2: four up, three down, two up.
     for (int i = 0; i < 4; ++i) player.Click(DialArrow(0, true), 2);
     for (int i = 0; i < 3; ++i) player.Click(DialArrow(1, false), 2);
@@ -168,7 +173,7 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
     // Both levels are done, and both are level steps of the saved profile.
     EXPECT_EQ(LevelsLines(player, *menu),
               (std::vector<std::u16string>{u"The Attic: 7 objects - finished",
-                                           u"The Study: 5 objects - finished", u"Current step: study"}));
+                                           u"The Study: 5 objects - finished", u"Current level: The Study"}));
     EXPECT_EQ(ChildDialog(*menu), nullptr);
     const std::string saves = SavedFile(folder, "saves.xml");
     EXPECT_NE(saves.find("<step id=\"attic\" type=\"level\""), std::string::npos) << saves;
@@ -190,9 +195,10 @@ TEST_F(DemoLevelsTest, DemoAtticInProgressIsListedAndContinuedAfterARestart)
         ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
         auto& [sink, app, player, menu] = run;
         ASSERT_NO_FATAL_FAILURE(PlayThreeAtticObjects(player, app, *menu));
-        EXPECT_EQ(LevelsLines(player, *menu),
-                  (std::vector<std::u16string>{u"The Attic: 7 objects - in progress",
-                                               u"The Study: 5 objects - locked", u"Current step: attic"}));
+        EXPECT_EQ(
+            LevelsLines(player, *menu),
+            (std::vector<std::u16string>{u"The Attic: 7 objects - in progress",
+                                         u"The Study: 5 objects - locked", u"Current level: The Attic"}));
         // The locked study does not start from the list.
         player.Click(kMenuLevels);
         player.Click(misc::FloatVector(212 + 40 + 260, 164 + 76 + 40 + 20)); // the study's line
@@ -214,9 +220,10 @@ TEST_F(DemoLevelsTest, DemoAtticInProgressIsListedAndContinuedAfterARestart)
         ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
         auto& [sink, app, player, menu] = run;
         ASSERT_TRUE(IsShown(*menu, "continue"));
-        EXPECT_EQ(LevelsLines(player, *menu),
-                  (std::vector<std::u16string>{u"The Attic: 7 objects - in progress",
-                                               u"The Study: 5 objects - locked", u"Current step: attic"}));
+        EXPECT_EQ(
+            LevelsLines(player, *menu),
+            (std::vector<std::u16string>{u"The Attic: 7 objects - in progress",
+                                         u"The Study: 5 objects - locked", u"Current level: The Attic"}));
         player.Click(kMenuPlay); // Continue
         ASSERT_NE(player.Main(), nullptr);
         ASSERT_EQ(std::string(player.Main()->GetId().c_str()), "game");

@@ -53,7 +53,7 @@ gui::CWindow* Dialog(const char* main, const char* dialog)
 // The text of the window's label.
 std::string LabelText(gui::CWindow& window, const char* id)
 {
-    auto* label = dynamic_cast<gui::CLabelWidget*>(window.GetWidget(StringA88(id)).get());
+    auto* label = dynamic_cast<gui::CLabelWidget*>(window.GetWidget(StringA88(id), true).get());
     EXPECT_NE(label, nullptr) << id;
     return label ? WideToUtf8(label->GetText()) : "";
 }
@@ -68,6 +68,23 @@ std::vector<std::string> LevelLines()
     std::vector<std::string> lines;
     for (unsigned i = 0; list && i < list->EnumLines(); ++i) lines.push_back(WideToUtf8(list->GetLine(i)));
     return lines;
+}
+
+// A message said in the scene near the point: light text on a dark backing, so the rectangle above it
+// holds both very dark and very light pixels.
+void ExpectSaidNear(const std::vector<uint32_t>& frame, const misc::FloatVector& at)
+{
+    int dark = 0, light = 0;
+    for (int y = std::max(0, int(at.y) - 90); y < std::min(640, int(at.y)); ++y)
+        for (int x = std::max(0, int(at.x) - 120); x < std::min(1024, int(at.x) + 160); ++x)
+        {
+            const uint32_t p = frame[size_t(y) * 1024 + x];
+            const int sum = int((p >> 16) & 255) + int((p >> 8) & 255) + int(p & 255);
+            dark += sum < 90;
+            light += sum > 690;
+        }
+    EXPECT_GT(dark, 1000);
+    EXPECT_GT(light, 100);
 }
 
 // The wind plays at the scene's factor of its volume.
@@ -121,6 +138,39 @@ protected:
         std::vector<uint32_t> beforeHint;
         float musicBefore = -1;
         const std::map<std::string, DemoCheck> checks{
+            {"profiles_prompt",
+             [&](const std::vector<uint32_t>&)
+             {
+                 gui::CWindow* profiles = Dialog("menu", "profiles");
+                 ASSERT_NE(profiles, nullptr);
+                 // The empty field shows its prompt; no Close while there is no player yet.
+                 EXPECT_TRUE(IsShown(*profiles, "prompt"));
+                 EXPECT_EQ(LabelText(*profiles, "prompt"), "Type a new name");
+                 EXPECT_FALSE(IsShown(*profiles, "close"));
+             }},
+            {"name_refused",
+             [&](const std::vector<uint32_t>&)
+             {
+                 gui::CWindow* profiles = Dialog("menu", "profiles");
+                 ASSERT_NE(profiles, nullptr);
+                 EXPECT_EQ(LabelText(*profiles, "notice"),
+                           "Only letters, digits and spaces can be used in a name.");
+                 EXPECT_FALSE(IsShown(*profiles, "prompt"));
+             }},
+            {"refusal_cleared",
+             [&](const std::vector<uint32_t>&)
+             {
+                 gui::CWindow* profiles = Dialog("menu", "profiles");
+                 ASSERT_NE(profiles, nullptr);
+                 EXPECT_EQ(LabelText(*profiles, "notice"), "");
+             }},
+            {"level_refused",
+             [&](const std::vector<uint32_t>&)
+             {
+                 gui::CWindow* levels = Dialog("menu", "levels");
+                 ASSERT_NE(levels, nullptr);
+                 EXPECT_EQ(LabelText(*levels, "step"), "Choose a level in the list first.");
+             }},
             {"menu_with_profile",
              [&](const std::vector<uint32_t>&)
              {
@@ -308,6 +358,14 @@ protected:
                  ExpectGoldenProbe(frame, "demo_replay_box_three_found", 176, 652, 672, 104);
                  for (const char* id : {"candle", "book", "watch"}) expectGone(frame, id);
              }},
+            {"chest_locked",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 EXPECT_EQ(EvalIn("qe_level", "tostring(quest.said and quest.said.text)"),
+                           "The chest is locked.");
+                 // Said beside the chest, on its dark backing.
+                 ExpectSaidNear(frame, layout.Point("attic/attic_room/chest_area"));
+             }},
             {"key_on_cursor", [&](const std::vector<uint32_t>& frame)
              { EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsCarrying('key'))"), "true"); }},
             {"chest_open",
@@ -324,11 +382,22 @@ protected:
             {"study_started",
              [&](const std::vector<uint32_t>&)
              {
+                 // The study waits behind the word that the attic is done.
+                 gui::CWindow* done = Dialog("game", "level_done");
+                 ASSERT_NE(done, nullptr);
+                 EXPECT_EQ(LabelText(*done, "text"), "The Attic is done! Next comes The Study.");
                  ExpectWindAt(0.3f);
                  EXPECT_EQ(MainId(), "game");
                  EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
                  ASSERT_NE(Current(), nullptr);
                  EXPECT_TRUE(Current()->IsLevelStepAvailable("attic"));
+             }},
+            {"wrong_code",
+             [&](const std::vector<uint32_t>&)
+             {
+                 gui::CWindow* lock = Dialog("game", "drawer_lock");
+                 ASSERT_NE(lock, nullptr);
+                 EXPECT_EQ(LabelText(*lock, "notice"), "That is not the code: the drawer stays shut.");
              }},
             {"dials_set",
              [&](const std::vector<uint32_t>& frame)
@@ -339,7 +408,9 @@ protected:
                      dynamic_cast<kominigames::CMiniGameWidget*>(lock->GetWidget(StringA88("dials")).get());
                  ASSERT_NE(dials, nullptr);
                  EXPECT_EQ(EvalIn("qe_level", "tostring(drawer_game.Solved())"), "true");
-                 ExpectGoldenProbe(frame, "demo_replay_dials", 262 + 70, 164 + 96, 360, 210);
+                 ExpectGoldenProbe(frame, "demo_replay_dials", 60 + 70, 120 + 96, 360, 210);
+                 // A turn of a dial took the word on the wrong code away.
+                 EXPECT_EQ(LabelText(*lock, "notice"), "");
              }},
             {"drawer_open",
              [&](const std::vector<uint32_t>& frame)
@@ -403,7 +474,8 @@ void ExpectNoLuaReports(const LogCapture& log)
     }
 }
 
-// Both replays of the demo on its loose files: the first on fresh data, the second after a restart.
+// Both replays of the demo on its loose files: the first on fresh data, the second after a restart; at
+// the start after them the records still hold the game's place.
 TEST_F(DemoReplayTest, BothReplaysOnLooseFiles)
 {
     StageDemo(false);
@@ -411,6 +483,18 @@ TEST_F(DemoReplayTest, BothReplaysOnLooseFiles)
     PlayFirstReplay();
     Reset();
     PlaySecondReplay();
+    Reset();
+    {
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        run.player.Click(misc::FloatVector(432 + 80, 430 + 24)); // Records
+        gui::CWindow* records = Dialog("menu", "records");
+        ASSERT_NE(records, nullptr);
+        EXPECT_EQ(LabelText(*records, "name1"), "Tester");
+        EXPECT_EQ(LabelText(*records, "score1"), "1300");
+        EXPECT_EQ(LabelText(*records, "name2"), "");
+        run.app.DoShutdown();
+    }
     ExpectNoLuaReports(log);
 }
 

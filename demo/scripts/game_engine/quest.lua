@@ -82,6 +82,7 @@ local script_object = nil
 function quest.SetModifyFlag(flag) modify = flag end
 function quest.GetModifyFlag() return modify end
 function quest.SetClickPos(pos) click_pos = pos end
+function quest.GetClickPos() return click_pos end
 function quest.SetScriptObject(object)
     script_object = object
     click_owner = object
@@ -263,7 +264,11 @@ function quest.Hint()
     for _, object in ipairs(Remaining()) do
         if not target and not object.ReadObjectFlag(O.ObjectFlagHidden) then target = object end
     end
-    if not profile or profile.GetHintsCount() <= 0 or not target then return false end
+    if not profile or not target then return false end
+    if profile.GetHintsCount() <= 0 then
+        quest.SayAt(screens.Text(156), 'hint')
+        return false
+    end
     profile.SetHintsCount(profile.GetHintsCount() - 1)
     profile.SetHintsUseCount(profile.GetHintsUseCount() + 1)
     quest.hinted = target
@@ -276,6 +281,22 @@ function quest.Hint()
     UpdateCounters()
     game.g_ProfileManager.Instance().Save()
     return true
+end
+
+-- A short message where the player looks (a refusal, say), drawn by the game window's top widget for
+-- two seconds: at a point of the scene, or over a widget of the game window given by its id.
+local SAY_MS = 2000
+
+function quest.Say(text, x, y)
+    quest.said = {text = text, x = x, y = y, till = Now() + SAY_MS}
+end
+
+function quest.SayAt(text, id)
+    local held = quest.window.GetWidget(id, true)
+    if not held then return quest.Say(text, 400, 560) end
+    local widget = held.get()
+    local at = widget.GetOffset()
+    quest.Say(text, at.X, at.Y - 44)
 end
 
 -- The level's ambient sounds, audible in one scene at a factor of their volume. A new list does not stop
@@ -317,6 +338,7 @@ end
 function game_screen.DoUpdate(window)
     game.g_BackgroundSounds.Instance().Update()
     if quest.sparkle then quest.sparkle.Update() end
+    if quest.said and Now() >= quest.said.till then quest.said = nil end
 end
 
 -- Starts the level in the game window. continue: take up the profile's save. Returns 1 for a new
@@ -351,7 +373,7 @@ function quest.StartLevel(window, level, id, settings, text1, text2, continue)
             result = 3
         end
     end
-    quest.found, quest.hinted, quest.sparkle = 0, nil, nil
+    quest.found, quest.hinted, quest.sparkle, quest.said = 0, nil, nil, nil
     FillBox()
     quest.total = quest.found + #Remaining()
     quest.scene_widget.SetScene(quest.scene)

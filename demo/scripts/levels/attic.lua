@@ -12,11 +12,17 @@ function attic.OnStart()
     quest.on_all_found = function() quest.Tell("OnLevelDone('attic')") end
 end
 
--- The chest's area: only the key opens it; anything else is a wrong click.
+-- The chest's area: only the key opens it; without it the player is told that the chest is locked.
 function attic.UseOnChest(self)
     local chest = __cast(quest.scene.FindObjectById('chest', false, true), 'qe.CSceneGroup')
-    if chest.IsCurrent('open') or not quest.IsCarrying('key') then return end
+    if chest.IsCurrent('open') then return end
+    if not quest.IsCarrying('key') then
+        local at = quest.GetClickPos()
+        if at then quest.Say(screens.Text(155), at.X - 60, at.Y - 50) end
+        return
+    end
     quest.SetModifyFlag(true)
+    quest.said = nil -- "locked" no longer holds
     quest.UseItem('key')
     chest.SetCurrent('open', false, 400, quest.timer)
     quest.scene.FindObjectById('ring', false, true).ClearObjectFlag(O.ObjectFlagHidden)

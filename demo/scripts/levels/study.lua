@@ -26,15 +26,21 @@ function study.DrawerOpened()
     quest.Save()
 end
 
--- The lock's window: "open" ends the game when the dials show the code, "leave" gives up.
+-- The lock's window: "open" ends the game when the dials show the code (else it says that is not the
+-- code), "leave" gives up.
 drawer_lock_screen = {}
 
 function drawer_lock_screen.OnChildAction(window, action, sender)
     local id = sender and tostring(sender.GetId()) or ''
     local dials = screens.Widget(window, 'dials', 'kominigames.CMiniGameWidget')
-    if action == 'pressed' and id == 'open' and drawer_game.Solved() then
-        dials.SetGameResult(1)
-        dials.OnEndGame()
+    if action == 'pressed' and id == 'open' then
+        if drawer_game.Solved() then
+            dials.SetGameResult(1)
+            dials.OnEndGame()
+        else
+            local notice = screens.Widget(window, 'notice', 'ko.gui.CLabelWidget')
+            if notice then notice.SetText(screens.Text(183)) end
+        end
     elseif action == 'pressed' and id == 'leave' then
         dials.OnEndGame()
     elseif action == 'end_game' then
@@ -42,6 +48,9 @@ function drawer_lock_screen.OnChildAction(window, action, sender)
         screens.Close(window)
     end
 end
+
+-- The panel is opaque.
+drawer_lock_screen.DoDraw = screens.DrawBacking
 
 -- The mini-game: three dials, each turned by the arrow above (up) or below (down) it, 0 to 9 round.
 drawer_game = {code = {4, 7, 2}, digits = {0, 0, 0}}
@@ -67,6 +76,10 @@ function drawer_game.OnChildAction(widget, action, sender)
     dial = tonumber(dial)
     drawer_game.digits[dial] = (drawer_game.digits[dial] + step) % 10
     Show(widget)
+    -- A new try: the word on the last one goes.
+    local lock = widget.GetParentWidget()
+    local notice = lock and screens.Widget(lock, 'notice', 'ko.gui.CLabelWidget')
+    if notice then notice.SetText('') end
 end
 
 function drawer_game.Solved()

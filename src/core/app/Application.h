@@ -115,6 +115,8 @@ public:
     unsigned GetVersion() const { return m_Version; }
     const std::u16string& GetFullVersion() const { return m_FullVersion; }
     float GetLoadingProgress() const;
+    // Work of the load step still going on over the frames after CApplication::Load returned.
+    bool IsLoadPending() const { return m_LoadDone < m_LoadTotal; }
 
     int GetState() const { return m_State; }
     bool IsMinimized() const { return m_Minimized; }
@@ -142,6 +144,13 @@ public:
     void SetSleepForTests(std::function<void(uint32_t)> sleep) { m_Sleep = std::move(sleep); }
 
 protected:
+    // For a load step whose work goes on over frames: the loading window shows done / total.
+    void SetLoadCounters(int32_t done, int32_t total)
+    {
+        m_LoadDone = done;
+        m_LoadTotal = total;
+    }
+
     int m_State = StateStarting;
 
 private:

@@ -178,6 +178,13 @@ void CTextureManager::PreloadSurfacesByPrefix(const char* prefix)
     m_PreloadNext = 0;
 }
 
+void CTextureManager::PreloadAllSurfaces()
+{
+    StopSurfacesPreloading();
+    for (CSurface& surface : m_Surfaces)
+        if (*surface.GetPath() && !surface.GetTexture()) m_Preload.push_back(&surface);
+}
+
 void CTextureManager::StopSurfacesPreloading()
 {
     std::vector<CSurface*>().swap(m_Preload);

@@ -48,9 +48,12 @@ public:
     const char* GetItemId(const graphics::CTexture* texture) const;
 
     void PreloadSurfacesByPrefix(const char* prefix);
+    // Every declared surface whose pixels come from a file and are not loaded yet, in list order.
+    void PreloadAllSurfaces();
     void StopSurfacesPreloading();
     void UpdatePreloading() override;
     bool IsPreloading() const { return !m_Preload.empty(); }
+    size_t GetPreloadRemaining() const { return m_Preload.size() - m_PreloadNext; }
 
     void UnloadAllOnDemandSurfaces();
 
