@@ -262,8 +262,9 @@ function IntroVideo.__CreateInstance() return '' end
 
 local function EndInterlude()
     if not intro then return end
-    intro.Release()
+    -- The player belongs to Lua: collected now, it stops its sound track now.
     intro = nil
+    collectgarbage('collect')
     Profile().SetComicsStepAvailable('intro')
     StartLevel(LEVELS[1].id, false)
 end
@@ -294,7 +295,8 @@ local function NewGame()
     profile.SetHintsCount(HINTS)
     profile.SetPointsCount(0)
     profile.SetLevelState(P.LevelStateTypeNew)
-    intro = ko.graphics.COpaqueVideo()
+    -- The video player plays the clip's own sound track, which is also its clock.
+    intro = ko.graphics.CVideoPlayer(nil)
     if not intro.LoadFromFile('video/intro.ogv') then
         intro = nil
         Profile().SetComicsStepAvailable('intro')

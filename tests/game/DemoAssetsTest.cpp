@@ -155,9 +155,9 @@ TEST_F(DemoAssetsTest, TwoChimesAtOnceOverTheMusicStayBelowFullScale)
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
-// The intro's sound track is the Vorbis stream in its clip: in the running demo, the video player sends it
-// through its push stream to the mix (the music off, the menu's faded out), and its clock runs with it.
-TEST_F(DemoAssetsTest, TheIntrosOwnSoundTrackIsHeardThroughTheVideoPlayer)
+// The intro's sound track is the Vorbis stream in its clip: at a new game the demo plays it through the
+// video player's push stream into the mix (the music off, the menu's faded out).
+TEST_F(DemoAssetsTest, TheIntrosOwnSoundTrackIsHeardAtANewGame)
 {
     CopyDemo(folder.Path(), "1");
     LogCapture log;
@@ -173,21 +173,13 @@ TEST_F(DemoAssetsTest, TheIntrosOwnSoundTrackIsHeardThroughTheVideoPlayer)
         ASSERT_NE(ScopedCaptureOutput::Output(), nullptr);
         EXPECT_LT(PeakOver(player, 10), 0.001f);
 
-        graphics::CVideoPlayer intro;
-        ASSERT_TRUE(intro.LoadFromFile("video/intro.ogv"));
-        ASSERT_NE(intro.GetClip(), nullptr);
-        EXPECT_TRUE(intro.GetClip()->HasAudio());
-        EXPECT_FLOAT_EQ(intro.GetDuration(), 8000.0f);
-        ScopedCaptureOutput::Output()->Clear();
-        for (int i = 0; i < 50; ++i)
-        {
-            player.Frames(1);
-            intro.Update();
-        }
-        const float heard = PeakLevel(ScopedCaptureOutput::Output()->GetSamples());
+        player.Click(kMenuPlay);
+        ASSERT_EQ(MainId(player), "interlude");
+        const float heard = PeakOver(player, 50);
         EXPECT_GT(heard, 0.02f);
         EXPECT_LT(heard, 0.9f);
-        EXPECT_NEAR(intro.GetTime(), 1000.0f, 60.0f);
+        player.Click(kIntroSkip);
+        EXPECT_EQ(MainId(player), "game");
         app.DoShutdown();
     }
     // The playback kit outlives the players; the next test starts without it.

@@ -40,18 +40,14 @@ TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickOrItsEnd)
             player.Click(kMenuPlay); // and 25 frames of 20 ms
             ASSERT_EQ(MainId(player), "interlude");
             EXPECT_FALSE(profile->IsComicsStepAvailable("intro"));
-            // The clip decodes as it is drawn: a drawn frame shows the picture decoded ahead at the last
-            // draw that had one due, the first picture at first.
+            // The clip runs on its sound track's clock from Play on, and decodes as it is drawn: half a
+            // second at 25 pictures a second had gone at the first draw.
             app.Render();
-            EXPECT_EQ(IntroFrameOnScreen(sink->GetFrame()), 0);
-            EXPECT_NE(sink->GetFrame()[384 * 1024 + 512] & 0xFFFFFF, 0u); // a picture, not the black window
-            EXPECT_EQ(sink->GetFrame()[40 * 1024 + 512] & 0xFFFFFF, 0u);  // the bar above it
-            player.Frames(25);
-            app.Render();
-            // Half a second at 25 pictures a second had gone at the first draw.
             const int first = IntroFrameOnScreen(sink->GetFrame());
             EXPECT_GE(first, 11);
             EXPECT_LE(first, 14);
+            EXPECT_NE(sink->GetFrame()[384 * 1024 + 512] & 0xFFFFFF, 0u); // a picture, not the black window
+            EXPECT_EQ(sink->GetFrame()[40 * 1024 + 512] & 0xFFFFFF, 0u);  // the bar above it
             player.Frames(25);
             app.Render();
             const int later = IntroFrameOnScreen(sink->GetFrame());
@@ -62,11 +58,11 @@ TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickOrItsEnd)
                 player.Click(kIntroSkip);
             else
             {
-                // The clip's 200 pictures last eight seconds, a second and a half of which went by.
+                // The clip's 200 pictures last eight seconds, one of which went by.
                 int frames = 0;
                 for (; frames < 500 && MainId(player) == "interlude"; ++frames) player.Frames(1);
-                EXPECT_GE(frames, 322);
-                EXPECT_LE(frames, 327);
+                EXPECT_GE(frames, 347);
+                EXPECT_LE(frames, 352);
             }
             EXPECT_EQ(MainId(player), "game");
             EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
