@@ -2,6 +2,7 @@
 
 #include "core/app/Application.h"
 #include "core/log/Log.h"
+#include "core/memory/TreeLevels.h"
 #include "core/settings/Settings.h"
 #include "graphics/device/ColorOps.h"
 #include "graphics/render/Renderer.h"
@@ -60,29 +61,14 @@ bool IsIdentity(const FloatMatrix& m)
     return m == identity;
 }
 
-// Levels of widgets from root down, at most limit + 1; cycle tells whether target lies among them. Level
-// by level, not by recursion: the tree under root is what this walk has to bound.
+// Levels of widgets from root down, at most limit + 1; cycle tells whether target lies among them.
 int LevelsFrom(const CBaseWidget* root, const CBaseWidget* target, int limit, bool& cycle)
 {
-    std::vector<const CBaseWidget*> level{root}, next;
-    int levels = 0;
-    cycle = false;
-    while (!level.empty() && levels <= limit)
-    {
-        ++levels;
-        next.clear();
-        for (const CBaseWidget* w : level)
-        {
-            if (w == target) cycle = true;
-            for (const CWidgetPtr& child : w->GetWidgets()) next.push_back(child.get());
-        }
-        if (cycle) break;
-        // A widget listed by two parents is walked once.
-        std::sort(next.begin(), next.end());
-        next.erase(std::unique(next.begin(), next.end()), next.end());
-        level.swap(next);
-    }
-    return levels;
+    return core::LevelsFrom(root, target, limit, cycle,
+                            [](const CBaseWidget& w, std::vector<const CBaseWidget*>& out)
+                            {
+                                for (const CWidgetPtr& child : w.GetWidgets()) out.push_back(child.get());
+                            });
 }
 
 } // namespace

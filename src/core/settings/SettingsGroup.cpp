@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/log/Log.h"
+#include "core/memory/TreeLevels.h"
 
 #include <algorithm>
 #include <charconv>
@@ -356,25 +357,12 @@ int CSettingsGroup::LevelsFrom(const CSettingsGroup* target, int limit, bool& cy
 {
     cycle = this == target;
     if (m_Children.empty() || cycle) return 1;
-    // Level by level, not by recursion: the tree under this group is what the walk has to bound. A
-    // group listed by two parents is walked once per level.
-    std::vector<const CSettingsGroup*> level{this}, next;
-    int levels = 0;
-    while (!level.empty() && levels <= limit)
-    {
-        ++levels;
-        next.clear();
-        for (const CSettingsGroup* g : level)
-        {
-            if (g == target) cycle = true;
-            for (const SettingsGroupPtrT& child : g->m_Children) next.push_back(child.get());
-        }
-        if (cycle) break;
-        std::sort(next.begin(), next.end());
-        next.erase(std::unique(next.begin(), next.end()), next.end());
-        level.swap(next);
-    }
-    return levels;
+    return core::LevelsFrom(this, target, limit, cycle,
+                            [](const CSettingsGroup& g, std::vector<const CSettingsGroup*>& out)
+                            {
+                                for (const SettingsGroupPtrT& child : g.m_Children)
+                                    out.push_back(child.get());
+                            });
 }
 
 void CSettingsGroup::AddChild(const SettingsGroupPtrT& child, const StringA88& name)

@@ -6,6 +6,7 @@
 #include "quest/model/ObjectFactory.h"
 
 #include "core/log/Log.h"
+#include "core/memory/TreeLevels.h"
 #include "core/settings/SettingsGroup.h"
 #include "core/xml/XmlElement.h"
 
@@ -34,16 +35,6 @@ CSceneGroup::~CSceneGroup()
         if (CSceneGroup* group = dynamic_cast<CSceneGroup*>(child.get())) group->DropHolder(this);
 }
 
-namespace
-{
-// The next level of a walk over groups, each group once.
-void Dedupe(std::vector<const CSceneGroup*>& level)
-{
-    std::sort(level.begin(), level.end());
-    level.erase(std::unique(level.begin(), level.end()), level.end());
-}
-} // namespace
-
 void CSceneGroup::DropHolder(const CSceneGroup* holder)
 {
     auto it = std::find(m_Holders.begin(), m_Holders.end(), holder);
@@ -60,7 +51,7 @@ int CSceneGroup::LevelsAbove(int limit) const
         for (const CSceneGroup* group : level)
             next.insert(next.end(), group->m_Holders.begin(), group->m_Holders.end());
         if (next.empty()) break;
-        Dedupe(next);
+        ko::core::DedupeLevel(next);
         level.swap(next);
         ++levels;
     }
@@ -69,26 +60,14 @@ int CSceneGroup::LevelsAbove(int limit) const
 
 int CSceneGroup::LevelsFrom(const CSceneGroup* target, int limit, bool& cycle) const
 {
-    // Level by level, not by recursion: the tree under a group is what this walk has to bound.
-    std::vector<const CSceneGroup*> level{this}, next;
-    int levels = 0;
-    cycle = false;
-    while (!level.empty() && levels <= limit)
-    {
-        ++levels;
-        next.clear();
-        for (const CSceneGroup* group : level)
-        {
-            if (group == target) cycle = true;
-            for (const CBaseSceneObjectPtrT& child : group->m_Children)
-                if (const CSceneGroup* inner = dynamic_cast<const CSceneGroup*>(child.get()))
-                    next.push_back(inner);
-        }
-        if (cycle) break;
-        Dedupe(next);
-        level.swap(next);
-    }
-    return levels;
+    return ko::core::LevelsFrom(this, target, limit, cycle,
+                                [](const CSceneGroup& group, std::vector<const CSceneGroup*>& out)
+                                {
+                                    for (const CBaseSceneObjectPtrT& child : group.m_Children)
+                                        if (const CSceneGroup* inner =
+                                                dynamic_cast<const CSceneGroup*>(child.get()))
+                                            out.push_back(inner);
+                                });
 }
 
 CBaseSceneObject* CSceneGroup::Clone() const
