@@ -354,11 +354,7 @@ ObjectHolder* GenericClass::PushView(lua_State* L, void* object, bool isConst)
         return PushObject(L, object, false, isConst);
     if (m_ViewsRef == LUA_NOREF)
     {
-        lua_newtable(L);
-        lua_createtable(L, 0, 1);
-        lua_pushliteral(L, "v");
-        lua_setfield(L, -2, "__mode");
-        lua_setmetatable(L, -2);
+        PushWeakTable(L, "v");
         m_ViewsRef = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_ViewsRef);

@@ -55,6 +55,8 @@ void KeepArgumentsAlive(lua_State* L, int args);
 void NoteAnchored(lua_State* L, ObjectHolder* h, int index);
 // Before a state closes: every holder's finalizer then ends its object, anchored or not.
 void ForgetAnchoredHolders(lua_State* L);
+// Pushes a new empty table whose keys ("k") or values ("v") are weak.
+void PushWeakTable(lua_State* L, const char* mode);
 
 std::string Candidates(CHost* host, GenericMethod* const* list, int n);
 const char* Cause(int best);

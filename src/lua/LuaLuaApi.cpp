@@ -1,6 +1,7 @@
 #include "lua/LuaLuaApi.h"
 
 #include "lua/Declare.h"
+#include "lua/DispatchShared.h"
 #include "lua/Lua.h"
 
 #include <algorithm>
@@ -80,11 +81,7 @@ void PushViewSet(lua_State* L, const CLua* state, bool make)
     if (!lua_istable(L, -1) && make)
     {
         lua_pop(L, 1);
-        lua_newtable(L);
-        lua_createtable(L, 0, 1);
-        lua_pushliteral(L, "k");
-        lua_setfield(L, -2, "__mode");
-        lua_setmetatable(L, -2);
+        i::PushWeakTable(L, "k");
         lua_pushlightuserdata(L, const_cast<CLua*>(state));
         lua_pushvalue(L, -2);
         lua_rawset(L, -4);

@@ -20,6 +20,15 @@ const char g_AnchoredKey = 0;
 
 } // namespace
 
+void PushWeakTable(lua_State* L, const char* mode)
+{
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushstring(L, mode);
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+}
+
 void NoteAnchored(lua_State* L, ObjectHolder* h, int index)
 {
     if (h->anchored) return;
@@ -29,11 +38,7 @@ void NoteAnchored(lua_State* L, ObjectHolder* h, int index)
     if (!lua_istable(L, -1))
     {
         lua_pop(L, 1);
-        lua_newtable(L);
-        lua_createtable(L, 0, 1);
-        lua_pushliteral(L, "v");
-        lua_setfield(L, -2, "__mode");
-        lua_setmetatable(L, -2);
+        PushWeakTable(L, "v");
         lua_pushlightuserdata(L, const_cast<char*>(&g_AnchoredKey));
         lua_pushvalue(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
