@@ -9,6 +9,7 @@
 #include "core/app/FrameLimiter.h"
 #include "core/files/GamePack.h"
 #include "core/log/Log.h"
+#include "core/math/Random.h"
 #include "core/replay/Playback.h"
 #include "core/replay/Record.h"
 #include "core/text/StringTable.h"
@@ -113,6 +114,8 @@ protected:
         qe::CEffectsList::ResetForTests();
         qe::CLuaThreadManager::ResetForTests();
         qe::CQuestData::ResetForTests();
+        // Each case draws the particles' and scripts' random numbers as a process of its own would.
+        misc::ResetRandomForTests();
         // Last, as at exit: the others may still point into the pack's mapped data (the textures' frames).
         core::CGamePack::ResetForTests();
     }
