@@ -12,6 +12,8 @@ local function try_finalizer(object)
     check(face.__index ~= nil, 'look-ups stay reachable')
     -- Writing into the face changes nothing of the holder's own metatable.
     face.__gc = function() error('not a finalizer') end
+    -- The face is the class's: the next object of the class would meet what was written.
+    face.__gc = nil
     return gc
 end
 
@@ -53,6 +55,14 @@ local cases = {
             return list, list.begin()
         end,
         function(it) return it.value.Width end,
+    },
+    {
+        'the texture of an image',
+        function()
+            local image = g.CImage(g.CTexture())
+            return image, image.GetTexture()
+        end,
+        function(texture) return texture.GetSurfaceRect().u2 end,
     },
     {
         'the size of a clip',
