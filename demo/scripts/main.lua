@@ -51,16 +51,19 @@ local function ReplayState()
 end
 
 -- The records: the engine's table lives in memory only, so the scripts keep its places in
--- "records.xml" of the saves folder (a name and a score each, best first).
+-- "records.xml" of the saves folder (a name and a score each, best first). Without saves there is no
+-- such folder, and the records are not kept.
 local function RecordsFile()
-    return ko.misc.AppendPath(Profiles().GetSavesFolder(), _T('records.xml'))
+    local folder = Profiles().GetSavesFolder()
+    if folder.empty() then return nil end
+    return ko.misc.AppendPath(folder, _T('records.xml'))
 end
 
 local function LoadRecords()
     local records = game.g_RecordTable.Instance()
     records.Clear()
     local path = RecordsFile()
-    if not ko.misc.CheckExistPath(path) then return end
+    if not path or not ko.misc.CheckExistPath(path) then return end
     local settings = ko.core.CSettings()
     if not settings.LoadXmlDirect(path) then return end
     local root = settings.GetChildRef('records', true)
@@ -79,6 +82,8 @@ local function LoadRecords()
 end
 
 local function SaveRecords()
+    local path = RecordsFile()
+    if not path then return end
     local writer = ko.misc.CXmlWriter(true)
     local root = ko.misc.CXmlElement(writer, 'records')
     local rows = game.g_RecordTable.Instance().GetRecords()
@@ -93,7 +98,7 @@ local function SaveRecords()
         rows.Next()
     end
     root.Flush()
-    writer.SaveToFile(RecordsFile())
+    writer.SaveToFile(path)
 end
 
 function Init(application)

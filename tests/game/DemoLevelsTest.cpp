@@ -183,6 +183,27 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
     EXPECT_EQ(log.Count("[lua]"), 0u);
 }
 
+// With saves off there is no saves folder: the end still enters the record, but no records file is
+// written, neither in the data folder nor beside the game.
+TEST_F(DemoLevelsTest, DemoWithoutSavesKeepsNoRecordsFile)
+{
+    CopyDemo(folder.Path(), "1");
+    folder.Write("scripts/init.lua", "function ShoudDisableSaves() return true end");
+    LogCapture log;
+    {
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
+        ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
+        EvalIn("main", "OnLevelDone('study')");
+        EXPECT_EQ(game::CRecordTable::Instance().GetLastRecordPos(), 1);
+        app.DoShutdown();
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path()))
+        EXPECT_NE(entry.path().filename(), "records.xml") << entry.path();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
 // After the first part the Levels list has "attic" in progress and "study" locked. After a restart (a new
 // CApp, every singleton reset) Continue takes the level up: the found objects stay out of the scene and
 // are back in the box, in the order they were found.
