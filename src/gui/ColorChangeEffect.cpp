@@ -19,6 +19,15 @@ CColorChangeEffect::CColorChangeEffect(const Color& target, float duration, floa
 {
 }
 
+Color ColorBetween(const Color& from, const Color& to, float k)
+{
+    auto mix = [k](int a, int b) { return misc::detail::TruncToInt(a + (b - a) * k); };
+    Color c(mix(from.red, to.red), mix(from.green, to.green), mix(from.blue, to.blue),
+            mix(from.alpha, to.alpha));
+    c.Clamp();
+    return c;
+}
+
 void CColorChangeEffect::InitWidget(CBaseWidget& widget)
 {
     m_StartColor = widget.GetColor();
@@ -35,13 +44,7 @@ void CColorChangeEffect::UpdateWidget(CBaseWidget& widget)
         SetDead(true);
     }
     else if (phase == CEffectTimeLine::Running)
-    {
-        auto mix = [k](int from, int to) { return misc::detail::TruncToInt(from + (to - from) * k); };
-        Color c(mix(m_StartColor.red, m_Target.red), mix(m_StartColor.green, m_Target.green),
-                mix(m_StartColor.blue, m_Target.blue), mix(m_StartColor.alpha, m_Target.alpha));
-        c.Clamp();
-        widget.SetColor(c);
-    }
+        widget.SetColor(ColorBetween(m_StartColor, m_Target, k));
 }
 
 } // namespace ko::gui

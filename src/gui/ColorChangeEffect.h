@@ -8,6 +8,9 @@
 namespace ko::gui
 {
 
+// The colour a fade from from to to shows at k (0..1) of its way, channel by channel.
+graphics::Color ColorBetween(const graphics::Color& from, const graphics::Color& to, float k);
+
 class CColorChangeEffect : public CEffect
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "game/effects/EffectSettings.h"
 #include "gui/BaseWidget.h"
+#include "gui/ColorChangeEffect.h"
 
 namespace game
 {
@@ -22,13 +23,7 @@ void CColorChangeEffect::UpdateWidget(ko::gui::CBaseWidget& widget)
         return;
     }
     if (m_Duration == 0 || now < m_StartTime) return;
-    const float k = (now - m_StartTime) / m_Duration;
-    auto mix = [k](int from, int to)
-    { return ko::misc::detail::TruncToInt(float(from) + float(to - from) * k); };
-    ko::graphics::Color c(mix(m_StartColor.red, m_Target.red), mix(m_StartColor.green, m_Target.green),
-                          mix(m_StartColor.blue, m_Target.blue), mix(m_StartColor.alpha, m_Target.alpha));
-    c.Clamp();
-    widget.SetColor(c);
+    widget.SetColor(ko::gui::ColorBetween(m_StartColor, m_Target, (now - m_StartTime) / m_Duration));
 }
 
 void CRemoveWidgetEffect::InitWidget(ko::gui::CBaseWidget& widget)
