@@ -57,6 +57,9 @@ void NoteAnchored(lua_State* L, ObjectHolder* h, int index);
 void ForgetAnchoredHolders(lua_State* L);
 // Pushes a new empty table whose keys ("k") or values ("v") are weak.
 void PushWeakTable(lua_State* L, const char* mode);
+// Pushes the table stored in the table at index (the registry too) under the light key, made on first
+// use: weak as weakMode says, or strong when it is null.
+void PushTableAt(lua_State* L, int index, const void* key, const char* weakMode = nullptr);
 
 std::string Candidates(CHost* host, GenericMethod* const* list, int n);
 const char* Cause(int best);

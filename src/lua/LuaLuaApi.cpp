@@ -61,31 +61,18 @@ std::vector<CLua*>& Viewers()
 // Pushes the weak set of views of state in L's registry, made when make is set; else nil when none.
 void PushViewSet(lua_State* L, const CLua* state, bool make)
 {
+    if (make)
+    {
+        i::PushTableAt(L, LUA_REGISTRYINDEX, &g_ViewsKey);
+        i::PushTableAt(L, -1, state, "k");
+        lua_remove(L, -2);
+        return;
+    }
     lua_pushlightuserdata(L, const_cast<char*>(&g_ViewsKey));
     lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1))
-    {
-        lua_pop(L, 1);
-        if (!make)
-        {
-            lua_pushnil(L);
-            return;
-        }
-        lua_newtable(L);
-        lua_pushlightuserdata(L, const_cast<char*>(&g_ViewsKey));
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
+    if (!lua_istable(L, -1)) return; // nil, or what a script could never have put there
     lua_pushlightuserdata(L, const_cast<CLua*>(state));
     lua_rawget(L, -2);
-    if (!lua_istable(L, -1) && make)
-    {
-        lua_pop(L, 1);
-        i::PushWeakTable(L, "k");
-        lua_pushlightuserdata(L, const_cast<CLua*>(state));
-        lua_pushvalue(L, -2);
-        lua_rawset(L, -4);
-    }
     lua_remove(L, -2);
 }
 

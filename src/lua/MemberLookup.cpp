@@ -29,20 +29,27 @@ void PushWeakTable(lua_State* L, const char* mode)
     lua_setmetatable(L, -2);
 }
 
+void PushTableAt(lua_State* L, int index, const void* key, const char* weakMode)
+{
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+    lua_pushlightuserdata(L, const_cast<void*>(key));
+    lua_rawget(L, index);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    if (weakMode)
+        PushWeakTable(L, weakMode);
+    else
+        lua_newtable(L);
+    lua_pushlightuserdata(L, const_cast<void*>(key));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, index);
+}
+
 void NoteAnchored(lua_State* L, ObjectHolder* h, int index)
 {
     if (h->anchored) return;
     if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
-    lua_pushlightuserdata(L, const_cast<char*>(&g_AnchoredKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1))
-    {
-        lua_pop(L, 1);
-        PushWeakTable(L, "v");
-        lua_pushlightuserdata(L, const_cast<char*>(&g_AnchoredKey));
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
+    PushTableAt(L, LUA_REGISTRYINDEX, &g_AnchoredKey, "v");
     lua_pushlightuserdata(L, h);
     lua_pushvalue(L, index);
     lua_rawset(L, -3);

@@ -1,6 +1,7 @@
 #include "luaapi/KeepAlive.h"
 
 #include "graphics/images/Texture.h"
+#include "lua/DispatchShared.h"
 
 namespace ko::luaapi
 {
@@ -23,22 +24,9 @@ int ReleaseKept(lua_State* L)
     return 0;
 }
 
-// Pushes the registry table under key, made on first use.
-void PushRegistryTable(lua_State* L, const char* key)
-{
-    lua_pushlightuserdata(L, const_cast<char*>(key));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushlightuserdata(L, const_cast<char*>(key));
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-}
-
 void PushKeeperMeta(lua_State* L)
 {
-    PushRegistryTable(L, &KeeperMetaKey);
+    mluabind::i::PushTableAt(L, LUA_REGISTRYINDEX, &KeeperMetaKey);
     lua_getfield(L, -1, "__gc");
     const bool made = !lua_isnil(L, -1);
     lua_pop(L, 1);
@@ -61,7 +49,7 @@ public:
         // The holder no longer frees it: the reference below does, with the state at the latest.
         holder->owned = 0;
 
-        PushRegistryTable(L, &KeptKey);
+        mluabind::i::PushTableAt(L, LUA_REGISTRYINDEX, &KeptKey);
         auto* slot = static_cast<const graphics::CTexture**>(lua_newuserdata(L, sizeof(graphics::CTexture*)));
         *slot = texture;
         PushKeeperMeta(L);
