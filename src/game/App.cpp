@@ -138,8 +138,6 @@ void CApp::DoShutdown()
 
 CApp::~CApp()
 {
-    if (m_FpsTimer && CTimeManager::Instance().IsAlive(m_FpsTimer))
-        CTimeManager::Instance().RemoveTimer(m_FpsTimer);
     // The shell is ours: shut down while it still exists, then let the base forget it.
     DoShutdown();
     SetSystemIntegration(nullptr);
@@ -416,11 +414,10 @@ void CApp::OnRender(IRenderer& renderer)
         m_FpsFont = CFontManager::Instance().GetItem(m_FpsFontName.c_str());
         return;
     }
-    CTimeManager& time = CTimeManager::Instance();
     ++m_FpsFrames;
-    if (!m_FpsTimer || !time.IsAlive(m_FpsTimer))
+    if (!m_FpsTimer)
     {
-        m_FpsTimer = time.AttachTimer();
+        m_FpsTimer.Reset(CTimeManager::Instance().AttachTimer());
         m_FpsSampleTime = float(m_FpsTimer->GetTime());
     }
     const float now = float(m_FpsTimer->GetTime());

@@ -6,6 +6,7 @@
 #include "core/app/Application.h"
 #include "core/app/StandaloneApplicationWindows.h"
 #include "core/text/String.h"
+#include "core/time/TimerWrapper.h"
 #include "lua/Lua.h"
 #include "graphics/device/GraphicsDeviceService.h"
 #include "graphics/render/ShellRenderWindow.h"
@@ -111,7 +112,7 @@ private:
     bool m_ShowFps = false;
     std::string m_FpsFontName = "basefont";
     const ko::graphics::CFont* m_FpsFont = nullptr;
-    ko::core::CTimer* m_FpsTimer = nullptr;
+    ko::core::CTimerWrapper m_FpsTimer;
     float m_FpsSampleTime = 0.0f;
     int m_FpsFrames = 0;
     int m_FpsShown = 0;

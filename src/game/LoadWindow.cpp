@@ -89,7 +89,7 @@ void CLoadWindow::DoUpdate()
             else if (id == "loading_story")
                 m_StoryClipLength = float(ClipLength(clip));
         }
-        if (m_Timer.Get() && ko::core::CTimeManager::Instance().IsAlive(m_Timer.Get())) m_Timer->SetTime(0);
+        if (m_Timer) m_Timer->SetTime(0);
     }
 
     // A clip that left the window (or died) is not driven any more.
@@ -101,8 +101,7 @@ void CLoadWindow::DoUpdate()
             ko::misc::detail::TruncToInt(float(m_ProgressClipLength) * app->GetLoadingProgress()));
 
     if (m_Finished || !app || app->GetState() != ko::core::CApplication::StateRunning) return;
-    const bool timerAlive = m_Timer.Get() && ko::core::CTimeManager::Instance().IsAlive(m_Timer.Get());
-    const float now = timerAlive ? float(m_Timer->GetTime()) : m_StoryClipLength;
+    const float now = m_Timer ? float(m_Timer->GetTime()) : m_StoryClipLength;
     if (m_StoryClipLength <= now || m_ReplayActive)
     {
         FinishLoading();

@@ -12,17 +12,6 @@ using core::CTimeManager;
 
 namespace
 {
-CGroupTimer* LiveGroup(CGroupTimer* group)
-{
-    CTimeManager& time = CTimeManager::Instance();
-    if (group && !time.IsAlive(group))
-    {
-        CLog::Instance().Print("gui", LogWarning, "effect timer group is gone; the root group is used");
-        return nullptr;
-    }
-    return group;
-}
-
 CGroupTimer* GroupByName(const char* name)
 {
     if (!name || !*name) return nullptr;
@@ -32,17 +21,13 @@ CGroupTimer* GroupByName(const char* name)
 }
 } // namespace
 
-CEffectClock::CEffectClock(CGroupTimer* group)
-    : m_Timer(CTimeManager::Instance().AttachTimer(LiveGroup(group)))
-{
-}
+CEffectClock::CEffectClock(CGroupTimer* group) : m_Timer(CTimeManager::Instance().AttachTimer(group)) {}
 
 CEffectClock::CEffectClock(const char* groupName) : CEffectClock(GroupByName(groupName)) {}
 
 bool CEffectClock::IsAlive() const
 {
-    // Its own timer only: a newer one may sit at the address of one removed with its group.
-    return m_Timer.GetIfOwn() != nullptr;
+    return m_Timer.Get() != nullptr;
 }
 
 float CEffectClock::Now() const

@@ -17,7 +17,7 @@ namespace ko::gui
 class CEffectClock
 {
 public:
-    // In group (the root when null or no longer alive).
+    // In group (a live one; the root when null).
     explicit CEffectClock(core::CGroupTimer* group);
     // In the group of that name (the root for an empty name, or one no group has, which is logged once).
     explicit CEffectClock(const char* groupName);

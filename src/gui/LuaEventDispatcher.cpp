@@ -36,13 +36,12 @@ CLuaEventDispatcher::HandlerName::HandlerName(const std::string& table, Event ev
 
 void CLuaEventDispatcher::SetLua(lua::CLua* state)
 {
-    m_Lua = state;
-    m_Life = state ? state->GetLifeToken() : std::weak_ptr<const void>();
+    m_Lua.Reset(state);
 }
 
 lua::CLua* CLuaEventDispatcher::GetLua() const
 {
-    return m_Lua && !m_Life.expired() ? m_Lua : nullptr;
+    return m_Lua.Get();
 }
 
 void CLuaEventDispatcher::SetTable(const std::string& table)

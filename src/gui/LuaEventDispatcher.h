@@ -108,8 +108,7 @@ private:
     void Called(Event event, const char* name, mluabind::CHost::CallStatus status, bool& called);
 
     std::size_t m_MaxNameLength;
-    lua::CLua* m_Lua = nullptr;
-    std::weak_ptr<const void> m_Life;
+    misc::CLifeHandle<lua::CLua> m_Lua;
     std::string m_Table;
     // 0 not looked up, 1 the function exists, -1 it does not, Gone it was removed after its look-up.
     static constexpr int8_t Gone = 2;

@@ -67,13 +67,17 @@ std::string ResultOf(CHost& host, SignatureBuilder builder)
     return out.empty() ? out : " -> " + out;
 }
 
+std::string KindOf(CHost& host, SignatureBuilder kind)
+{
+    std::string out;
+    if (kind) kind(&host, out);
+    return out;
+}
+
 // A result that is a view no policy looks after.
 bool IsUnheld(CHost& host, SignatureBuilder kind, const GenericMethodPolicy* policy)
 {
-    if (!kind || policy) return false;
-    std::string out;
-    kind(&host, out);
-    return out == "view";
+    return !policy && KindOf(host, kind) == "view";
 }
 
 std::string PolicyOf(const GenericMethodPolicy* policy)
@@ -118,10 +122,18 @@ std::string ValueText(lua_State* L, int index)
 class Lister
 {
 public:
+    // What a listing lists: everything, the results that are views no policy looks after, or the
+    // classes and results whose kind was never declared.
+    enum Mode
+    {
+        All,
+        Unheld,
+        UnknownKinds
+    };
     Lister(CHost& host, const std::string& table, const std::vector<std::string>& skip,
-           const std::vector<std::string>& lookups, bool unheldOnly = false)
+           const std::vector<std::string>& lookups, Mode mode = All)
         : m_Host(host), L(host.GetState()), m_Table(table), m_Skip(skip.begin(), skip.end()),
-          m_Lookups(lookups), m_UnheldOnly(unheldOnly)
+          m_Lookups(lookups), m_UnheldOnly(mode != All), m_Mode(mode)
     {
         m_Globals = table == "_G";
         m_Prefix = m_Globals ? "" : table + ".";
@@ -147,7 +159,7 @@ public:
             else if (p.kind == CHost::Placement::Function)
             {
                 const auto* f = static_cast<const GenericFunction*>(p.item);
-                if (!m_UnheldOnly || IsUnheld(m_Host, f->ResultKind, f->Policy))
+                if (!m_UnheldOnly || Selected(f->ResultKind, f->Policy))
                     m_Lines.push_back("function " + rel + "(" + Notes(m_Host, f->Notes) + ")" +
                                       ResultOf(m_Host, f->ResultNote) + PolicyOf(f->Policy));
             }
@@ -209,11 +221,12 @@ private:
     {
         if (m_UnheldOnly)
         {
+            if (m_Mode == UnknownKinds && cls.GetKind() == Kind::Unset) m_Lines.push_back("class " + rel);
             ListUnheldMembers(rel, cls.Methods(), "method ");
             ListUnheldMembers(rel, cls.Operators(), "op ");
             return;
         }
-        m_Lines.push_back("class " + rel);
+        m_Lines.push_back("class " + rel + " (" + KindName(cls.GetKind()) + ")");
         std::vector<std::string> bases;
         for (const auto& link : cls.Bases())
         {
@@ -247,10 +260,15 @@ private:
     {
         std::vector<const GenericMethod*> members;
         for (const auto& m : list)
-            if (IsUnheld(m_Host, m.second->ResultKind, m.second->Policy)) members.push_back(m.second);
+            if (Selected(m.second->ResultKind, m.second->Policy)) members.push_back(m.second);
         std::sort(members.begin(), members.end(),
                   [](const GenericMethod* a, const GenericMethod* b) { return a->Order < b->Order; });
         for (const GenericMethod* m : members) m_Lines.push_back(kind + rel + "." + Member(*m));
+    }
+
+    bool Selected(SignatureBuilder kind, const GenericMethodPolicy* policy)
+    {
+        return m_Mode == Unheld ? IsUnheld(m_Host, kind, policy) : KindOf(m_Host, kind) == "unset";
     }
 
     std::string Member(const GenericMethod& m)
@@ -313,6 +331,7 @@ private:
     std::set<std::string> m_Seen;
     std::vector<std::string> m_Lines;
     bool m_UnheldOnly = false;
+    Mode m_Mode = All;
 };
 
 } // namespace
@@ -327,7 +346,13 @@ std::vector<std::string> ListApi(mluabind::CHost& host, const std::string& table
 std::vector<std::string> ListUnheldResults(mluabind::CHost& host, const std::string& table,
                                            const std::vector<std::string>& skip)
 {
-    return Lister(host, table, skip, {}, true).Run();
+    return Lister(host, table, skip, {}, Lister::Unheld).Run();
+}
+
+std::vector<std::string> ListUnknownKinds(mluabind::CHost& host, const std::string& table,
+                                          const std::vector<std::string>& skip)
+{
+    return Lister(host, table, skip, {}, Lister::UnknownKinds).Run();
 }
 
 } // namespace ko::lua

@@ -28,4 +28,9 @@ std::vector<std::string> ListApi(mluabind::CHost& host, const std::string& table
 std::vector<std::string> ListUnheldResults(mluabind::CHost& host, const std::string& table,
                                            const std::vector<std::string>& skip = {});
 
+// The lines of the listing (same table, same skip) of the classes whose kind was never declared and of
+// the members whose result is of such a class: how scripts may hold them is unknown.
+std::vector<std::string> ListUnknownKinds(mluabind::CHost& host, const std::string& table,
+                                          const std::vector<std::string>& skip = {});
+
 } // namespace ko::lua

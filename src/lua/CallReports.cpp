@@ -1,5 +1,6 @@
 // The reports of calls that cannot go ahead: candidates, arguments and causes.
 #include "lua/DispatchShared.h"
+#include "lua/RegistryKeys.h"
 
 namespace mluabind
 {
@@ -125,5 +126,81 @@ int ReportFunctionMismatch(CHost* host, lua_State* L, const OverloadSet& set,
     return 0;
 }
 
+void ReportNoObject(CHost* host, lua_State* L, const ObjectHolder* h, NoObject use, const char* scope,
+                    const char* name)
+{
+    if (h && h->Gone())
+    {
+        host->ReportOnce(L, std::string(scope) + "." + name,
+                         "the object is gone (the engine destroyed it, or what it "
+                         "was part of was collected); nothing is done");
+        return;
+    }
+    switch (use)
+    {
+    case NoObject::Call:
+        host->ReportErrorOn(L, "Can't call method '%s.%s' of an empty object.\n", scope, name);
+        break;
+    case NoObject::Read:
+        host->ReportErrorOn(L, "Can't read property '%s' of an empty object.\n", name);
+        break;
+    case NoObject::Assign:
+        host->ReportErrorOn(L, "Can't assign property '%s' of an empty object.\n", name);
+        break;
+    }
+}
+
+void* ObjectArgument(CHost* host, lua_State* L, const ObjectHolder& h, TypeKey key, bool asNone)
+{
+    void* object = h.Object();
+    if (!object)
+    {
+        if (h.Gone()) ReportGoneArgument(host, L, asNone);
+        return nullptr;
+    }
+    void* cast = h.cls->UpCastTo(host, key, object);
+    if (h.checked && cast) CHost::NoteInFlight(cast, static_cast<ko::misc::CLifeLink*>(h.hold));
+    return cast;
+}
+
+void ReportGoneArgument(CHost* host, lua_State* L, bool asNone)
+{
+    const CHost::CallSite& site = host->Site();
+    host->ReportOnce(L, std::string(site.scope) + (*site.scope ? "." : "") + site.name,
+                     asNone ? "an object given is gone (the engine destroyed it, or what it was part of was "
+                              "collected); none is used"
+                            : "an object given is gone (the engine destroyed it, or what it was part of was "
+                              "collected); nothing is done");
+    if (!asNone) throw CallAborted{};
+}
+
 } // namespace i
+
+void CHost::ReportOnce(lua_State* L, const std::string& member, const char* text)
+{
+    if (!L) L = m_State;
+    lua_pushlightuserdata(L, registry::Key(registry::Reported));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, registry::Key(registry::Reported));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushlstring(L, member.data(), member.size());
+    lua_rawget(L, -2);
+    const bool reported = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    if (!reported)
+    {
+        lua_pushlstring(L, member.data(), member.size());
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+    if (!reported) ReportErrorOn(L, "%s: %s", member.c_str(), text);
+}
+
 } // namespace mluabind

@@ -1,5 +1,6 @@
 // Conversions of values between Lua and C++: texts, type names, casts along the class tree and the
 // cast built-ins scripts call.
+#include "lua/DebugLibrary.h"
 #include "lua/DispatchShared.h"
 
 #include <cstdlib>
@@ -31,11 +32,13 @@ const char* TargetName(lua_State* L, int index, std::string& storage)
     return nullptr;
 }
 
-// A cast is a view of the very object its source holds (an iterator, a pointer object, a string): it
-// keeps that source holder alive, and through it whatever the source keeps alive. Keeping only the
-// source's own anchors would let the source go, and its object with it, while the view still acts on it.
-void KeepCastSourceAlive(lua_State* L)
+// A cast is another holder of the very object its source holds (an iterator, a pointer object, a
+// string): it checks what the source checks, and keeps the source holder alive, and through it whatever
+// the source keeps alive. Keeping only the source's own anchors would let the source go, and its object
+// with it, while the cast still acts on it.
+void PushCast(lua_State* L, GenericClass* target, void* object, const ObjectHolder& source, bool unchecked)
 {
+    target->PushSharing(L, object, source, unchecked);
     Anchor(L, -1, 1);
 }
 
@@ -61,14 +64,12 @@ int LuaCast(lua_State* L)
         host->ReportErrorOn(L, "LuaCast: can't target generic class for %s", name);
         return 0;
     }
-    void* converted = h->cls->ConvertTo(host, target->Key(), h->object);
+    // A holder whose object is gone casts to nothing.
+    void* converted = h->cls->ConvertTo(host, target->Key(), h->Object());
     if (!converted)
         lua_pushnil(L);
     else
-    {
-        target->PushObject(L, converted, false, h->isConst != 0);
-        KeepCastSourceAlive(L);
-    }
+        PushCast(L, target, converted, *h, false);
     return 1;
 }
 
@@ -91,15 +92,18 @@ int LuaCastUnsafe(lua_State* L)
         return 0;
     }
     GenericClass* target = host->FindClassByName(name);
+    // The pointer is taken as it stands, so nothing is read through it: a counted or engine-owned
+    // target is not asked for its reference or its link.
     if (!target)
         lua_pushnil(L);
     else if (light)
-        target->PushObject(L, lua_touserdata(L, 1), false, false);
-    else
     {
-        target->PushObject(L, h->object, false, h->isConst != 0);
-        KeepCastSourceAlive(L);
+        ObjectHolder* made = target->NewObjectHolder(L);
+        made->raw = lua_touserdata(L, 1);
+        made->owned = 0;
     }
+    else
+        PushCast(L, target, h->Object(), *h, true);
     return 1;
 }
 
@@ -316,12 +320,18 @@ void* GenericClass::PlaceObjectFrom(CHost* host, lua_State* L, int index) const
 
 void CHost::RegisterBuiltins()
 {
-    lua_register(m_State, "__get_rtti_type", &i::Guarded<&i::GetRttiType>);
-    lua_register(m_State, "__get_type", &i::Guarded<&i::GetType>);
-    lua_register(m_State, "__get_typeex", &i::Guarded<&i::GetTypeEx>);
-    lua_register(m_State, "__cast_unsafe", &i::Guarded<&i::LuaCastUnsafe>);
-    lua_register(m_State, "__const", &i::Guarded<&i::LuaConst>);
-    lua_register(m_State, "__cast", &i::Guarded<&i::LuaCast>);
+    i::PushBindingClosure(m_State, &i::Guarded<&i::GetRttiType>, 0);
+    lua_setglobal(m_State, "__get_rtti_type");
+    i::PushBindingClosure(m_State, &i::Guarded<&i::GetType>, 0);
+    lua_setglobal(m_State, "__get_type");
+    i::PushBindingClosure(m_State, &i::Guarded<&i::GetTypeEx>, 0);
+    lua_setglobal(m_State, "__get_typeex");
+    i::PushBindingClosure(m_State, &i::Guarded<&i::LuaCastUnsafe>, 0);
+    lua_setglobal(m_State, "__cast_unsafe");
+    i::PushBindingClosure(m_State, &i::Guarded<&i::LuaConst>, 0);
+    lua_setglobal(m_State, "__const");
+    i::PushBindingClosure(m_State, &i::Guarded<&i::LuaCast>, 0);
+    lua_setglobal(m_State, "__cast");
 }
 
 } // namespace mluabind

@@ -53,6 +53,12 @@ GenericClass* FindClassForParam(CHost* host, lua_State* L, TypeKey key, const st
 // A value a property setter cannot take: reported with the value's description.
 void ReportSetterMismatch(CHost* host, lua_State* L, int valueIndex);
 [[noreturn]] void AbortExtraction(CHost* host, lua_State* L, const char* message, const char* arg = nullptr);
+// An argument whose object is gone: reported once for the member in progress; taken as none where
+// none is what the parameter may take, else the call ends (CallAborted).
+void ReportGoneArgument(CHost* host, lua_State* L, bool asNone);
+// The object a holder argument stands for, as the class of key: a gone one as ReportGoneArgument says;
+// a checked one is noted in flight for the call (CHost::NoteInFlight).
+void* ObjectArgument(CHost* host, lua_State* L, const ObjectHolder& h, TypeKey key, bool asNone);
 
 // What the API tables call a long: 32 bits whatever the platform's long is.
 enum Long32 : int32_t
@@ -226,7 +232,7 @@ template <typename P> struct Arg
         if (ObjectHolder* h = ToHolder(L, index))
         {
             if (!(NeedsMutable && h->isConst) && h->cls->IsDerivedFrom(KeyOf<C>()))
-                return static_cast<C*>(h->cls->UpCastTo(host, KeyOf<C>(), h->object));
+                return static_cast<C*>(ObjectArgument(host, L, *h, KeyOf<C>(), IsPtr));
         }
         else if (IsPtr && lua_isnil(L, index))
             return nullptr;
@@ -246,12 +252,10 @@ template <typename P> struct Arg
             AbortExtraction(host, L,
                             "PM::ExtractParam: panic - MLuaBind internal error: trying to extract an "
                             "unconvertable parameter!");
-        if (ko::misc::CRefCountedObj* counted = target->CountedOf(made))
+        if (target->IsCounted())
         {
             // A counted temporary may be kept by the callee: the call's reference lets it go.
-            intrusive_ptr_add_ref(counted);
-            host->PushCleanup(counted, [](void* p)
-                              { intrusive_ptr_release(static_cast<ko::misc::CRefCountedObj*>(p)); });
+            if (void* hold = target->HoldOf(made, true)) host->PushCleanup(hold, target->DropOf());
         }
         else
             host->PushCleanup(made, target->Destroy());
@@ -458,9 +462,15 @@ template <typename R> struct Ret
         }
     }
 
+    // A const reference: a value class goes out as a copy.
+    static constexpr bool IsConstRef =
+        std::is_reference_v<R> && std::is_const_v<std::remove_reference_t<R>> && std::is_class_v<C>;
+
     // How the result reaches Lua, for the lifetime check of a listing: "copy" (a value, a number or a
-    // Lua string), "counted" (an object whose holder takes a reference) or "view" (a pointer or a
-    // reference to native memory that the holder does not keep).
+    // Lua string), "counted" (its holder takes a reference), "checked" (an engine-owned object behind a
+    // checked handle), "application" (a singleton or a part of the application), "view" (a pointer or a
+    // reference into native memory that the holder keeps only where it points into the object the call
+    // was made on), "unset" (a class whose kind was never declared).
     static void Kind(CHost* host, std::string& out)
     {
         if constexpr (std::is_void_v<R> || std::is_arithmetic_v<D> || std::is_enum_v<D>)
@@ -472,7 +482,13 @@ template <typename R> struct Ret
         else
         {
             const GenericClass* cls = host ? host->FindClassByType(KeyOf<C>()) : nullptr;
-            out += cls && cls->IsCounted() ? "counted" : "view";
+            const i::Kind kind = cls ? cls->GetKind() : i::Kind::Unset;
+            if (kind == i::Kind::Value)
+                out += IsConstRef && std::is_copy_constructible_v<C> ? "copy" : "view";
+            else if (kind == i::Kind::EngineOwned)
+                out += "checked";
+            else
+                out += KindName(kind);
         }
     }
 
@@ -540,6 +556,16 @@ template <typename R> struct Ret
         else if constexpr (std::is_reference_v<R>)
         {
             static_assert(std::is_class_v<C>, "result type has no Lua conversion");
+            if constexpr (IsConstRef && std::is_copy_constructible_v<C>)
+            {
+                // A value is copied: the copy outlives whatever the reference pointed into.
+                GenericClass* cls = host->FindClassByType(KeyOf<C>());
+                if (cls && cls->GetKind() == i::Kind::Value)
+                {
+                    cls->PushObject(L, new C(value), true, true);
+                    return 1;
+                }
+            }
             return PushClassPointer(host, L, &value, std::is_const_v<std::remove_reference_t<R>>);
         }
         else
@@ -670,6 +696,7 @@ R CHost::CallByNameUnprotected(CallStatus& outcome, const char* name, const A&..
         try
         {
             CallGuard guard(this);
+            SiteScope site(this, "", name);
             R result = i::Arg<R>::Get(this, L, index);
             lua_settop(L, top);
             outcome = CallStatus::Called;

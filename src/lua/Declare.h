@@ -241,7 +241,11 @@ public:
         T* object = static_cast<T*>(self.object);
         M& value = object->*m_Member;
         if constexpr (std::is_class_v<std::remove_cv_t<M>>)
-            return Ret<M*>::PushClassPointer(host, L, &value, self.isConst || std::is_const_v<M>);
+        {
+            // Read through a const object or declared const: a const reference, so a value is copied.
+            if (self.isConst || std::is_const_v<M>) return Ret<const M&>::Push(host, L, value);
+            return Ret<M*>::PushClassPointer(host, L, &value, false);
+        }
         else
             return Ret<M>::Push(host, L, value);
     }
@@ -379,9 +383,21 @@ template <typename T> void DestroyAs(void* object)
         delete static_cast<T*>(object);
 }
 
-template <typename T> ko::misc::CRefCountedObj* CountedBaseOf(void* object)
+// The holds of a class whose objects count their holders through ko::misc::CRefCountedObj.
+template <typename T> void* HoldCounted(void* object, bool adopt)
 {
-    return static_cast<T*>(object);
+    const ko::misc::CRefCountedObj* counted = static_cast<T*>(object);
+    if (!adopt && counted->GetRefCount() == 0) return nullptr;
+    intrusive_ptr_add_ref(counted);
+    return const_cast<ko::misc::CRefCountedObj*>(counted);
+}
+inline void DropCounted(void* hold)
+{
+    intrusive_ptr_release(static_cast<const ko::misc::CRefCountedObj*>(hold));
+}
+template <typename T> ko::misc::CLifeLink* LinkOfTracked(void* object)
+{
+    return static_cast<const ko::misc::CLifeTracked*>(static_cast<T*>(object))->GetLifeLink();
 }
 
 template <typename B, typename T> void* UpCastOf(void* object)
@@ -421,6 +437,9 @@ public:
         : GenericClass(name && *name ? name : nullptr, KeyOf<T>(), typeid(T).name(), &DestroyAs<T>)
     {
         if constexpr (std::is_destructible_v<T>) SetPlacement(sizeof(T), alignof(T), &DestroyInPlaceAs<T>);
+        // What the type is decides the kind of the classes that count or are checked.
+        if constexpr (std::is_base_of_v<ko::misc::CRefCountedObj, T>) Counted();
+        if constexpr (std::is_base_of_v<ko::misc::CLifeTracked, T>) EngineOwned();
     }
 
     // Methods: member functions of T or its bases, or free functions taking the object first.
@@ -466,12 +485,40 @@ public:
         AddConstant(name, Make<CCt<V>>(name, value));
         return *this;
     }
-    // Every holder of an object of this class (and of the classes derived from it) holds a reference:
-    // views stay valid while Lua has them, and Lua never deletes what native code still holds.
+    // The kind of the class (see Kind). Every holder of a counted object (and of the classes derived
+    // from it) holds a reference: views stay valid while Lua has them, and Lua never deletes what native
+    // code still holds. A class counted another way than ko::misc::CRefCountedObj gives its holds.
     CCl& Counted()
     {
         static_assert(std::is_base_of_v<ko::misc::CRefCountedObj, T>, "not reference-counted");
-        SetCounted(&CountedBaseOf<T>);
+        SetCounted(&HoldCounted<T>, &DropCounted);
+        return *this;
+    }
+    CCl& CountedBy(HoldFn hold, DropFn drop)
+    {
+        SetCounted(hold, drop);
+        return *this;
+    }
+    CCl& EngineOwned()
+    {
+        static_assert(std::is_base_of_v<ko::misc::CLifeTracked, T>, "no life link");
+        SetEngineOwned(&LinkOfTracked<T>);
+        return *this;
+    }
+    CCl& Value()
+    {
+        static_assert(!std::is_base_of_v<ko::misc::CRefCountedObj, T> &&
+                          !std::is_base_of_v<ko::misc::CLifeTracked, T>,
+                      "counted or engine-owned by its type");
+        SetKind(Kind::Value);
+        return *this;
+    }
+    CCl& Application()
+    {
+        static_assert(!std::is_base_of_v<ko::misc::CRefCountedObj, T> &&
+                          !std::is_base_of_v<ko::misc::CLifeTracked, T>,
+                      "counted or engine-owned by its type");
+        SetKind(Kind::Application);
         return *this;
     }
     // A native base class: up-casts, checked down-casts, its constants shown here.

@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include "core/memory/LifeLink.h"
 #include "core/memory/RefCountedObj.h"
 
 #include <cstddef>
@@ -50,20 +51,48 @@ using SmallString = std::string;
 
 class GenericClass;
 
-// The full userdata of one native object; object is already converted to class.
+// How a class's objects are kept while scripts hold them: every bound class is exactly one kind.
+enum class Kind : uint8_t
+{
+    Unset,       // not declared: the listing of the API fails on it
+    Value,       // owned by its holder (made or copied by a script) or a part of another object
+    Counted,     // every holder takes a reference, whoever made the object
+    EngineOwned, // the engine destroys it on its own: holders carry a checked handle
+    Application  // a singleton or a part of the application, alive while any script runs
+};
+const char* KindName(Kind kind);
+
+// The full userdata of one native object; raw is already converted to class.
+//
+// What keeps the object valid for the holder is one of: its own ownership (owned: Lua deletes it), a
+// reference (counted: hold is the reference), or nothing the holder could keep but a life link it
+// checks at every use (checked: hold is the link) - the link of an engine-owned object, or of the
+// holder a view hangs on. Object() is the only way to the object: a checked one that has ended reads
+// as no object.
 struct ObjectHolder
 {
-    void* object;
+    void* raw;
     GenericClass* cls;
+    void* hold;
+    // This holder's own life link, made when a view first hangs on it and ended when it is finalized,
+    // so views into its object read as gone from then on (a finalizer of the same collection may
+    // still reach them).
+    ko::misc::CLifeLink* life;
     uint8_t owned;
     uint8_t isConst;
-    // The holder took a reference on a reference-counted object; it releases it when collected and
-    // never deletes the object itself.
     uint8_t counted;
+    uint8_t checked;
     // The holder has a metatable of its own, whose __index is the table of its kept method values.
     uint8_t ownMeta;
-    // Views were anchored to the holder: it is noted in the state's table of anchored holders.
-    uint8_t anchored;
+
+    void* Object() const
+    {
+        return checked && !static_cast<const ko::misc::CLifeLink*>(hold)->Alive() ? nullptr : raw;
+    }
+    // Whether it stood for an object that has ended since.
+    bool Gone() const { return checked && !static_cast<const ko::misc::CLifeLink*>(hold)->Alive(); }
+    // The link a view of this holder's object checks: the one this holder checks, else its own.
+    ko::misc::CLifeLink* LinkForViews();
 };
 
 // The object a call acts on: the caller's own holder (for ownership changes) and its object
@@ -444,12 +473,15 @@ public:
 
     // Pushes a new holder with this class's metatable: object null, owned 1, const 0.
     ObjectHolder* NewObjectHolder(lua_State* L);
-    // Pushes a holder for object with the given flags.
+    // Pushes a holder for object with the given flags; it holds the object as the class's kind says.
     ObjectHolder* PushObject(lua_State* L, void* object, bool owned, bool isConst);
     // Pushes a view of object (not owned). A counted object's view is its counted holder made before
     // while that one lives, so handing the same object to Lua again and again (an event's window)
     // makes no new holder and keeps the method values already read on it.
     ObjectHolder* PushView(lua_State* L, void* object, bool isConst);
+    // Pushes another holder of the object source stands for (object is that one as this class): a cast.
+    // It checks what source checks; a counted class counts it unless unchecked says not to read it.
+    ObjectHolder* PushSharing(lua_State* L, void* object, const ObjectHolder& source, bool unchecked);
     void PushMetatable(lua_State* L);
 
     TypeKey Key() const { return m_Key; }
@@ -472,17 +504,46 @@ public:
     // Objects of this class (iterators) keep alive the object whose method or operand made them.
     bool KeepsParent = false;
 
-    // Counted holders: a class of reference-counted objects may have every holder take a reference.
-    // Classes derived from a counted class through native inheritance count as well.
-    using ToCountedFn = ko::misc::CRefCountedObj* (*)(void* object);
-    void SetCounted(ToCountedFn toCounted) { m_ToCounted = toCounted; }
-    bool IsCounted() const { return m_ToCounted || m_CountLink; }
-    // The counted base of an object of this class; null for a class that does not count.
-    ko::misc::CRefCountedObj* CountedOf(void* object) const
+    // The kind, as declared or, for a class derived natively from a counted or engine-owned class, as
+    // its base's. Counted: hold takes a reference (adopt: the object is new and only its holder has it)
+    // and gives what drop lets go, or null where the object cannot be counted (one that lives inside
+    // another). Engine-owned: link gives the object's life link.
+    using HoldFn = void* (*)(void* object, bool adopt);
+    using DropFn = void (*)(void* hold);
+    using LinkFn = ko::misc::CLifeLink* (*)(void* object);
+    void SetKind(Kind kind) { m_Kind = kind; }
+    void SetCounted(HoldFn hold, DropFn drop)
     {
-        if (m_ToCounted) return m_ToCounted(object);
-        if (m_CountLink) return m_CountBase->CountedOf(m_CountLink->UpCast(object));
-        return nullptr;
+        m_Kind = Kind::Counted;
+        m_Hold = hold;
+        m_Drop = drop;
+    }
+    void SetEngineOwned(LinkFn link)
+    {
+        m_Kind = Kind::EngineOwned;
+        m_Link = link;
+    }
+    Kind GetKind() const { return m_KindBase ? m_KindBase->GetKind() : m_Kind; }
+    bool IsCounted() const { return GetKind() == Kind::Counted; }
+    bool IsEngineOwned() const { return GetKind() == Kind::EngineOwned; }
+    // A reference to a live object of this class, for a holder; null where none can be taken.
+    void* HoldOf(void* object, bool adopt) const
+    {
+        if (m_KindBase) return m_KindBase->HoldOf(m_KindLink->UpCast(object), adopt);
+        return m_Hold ? m_Hold(object, adopt) : nullptr;
+    }
+    DropFn DropOf() const { return m_KindBase ? m_KindBase->DropOf() : m_Drop; }
+    void DropHold(void* hold) const
+    {
+        if (m_KindBase)
+            m_KindBase->DropHold(hold);
+        else if (m_Drop)
+            m_Drop(hold);
+    }
+    ko::misc::CLifeLink* LinkOf(void* object) const
+    {
+        if (m_KindBase) return m_KindBase->LinkOf(m_KindLink->UpCast(object));
+        return m_Link ? m_Link(object) : nullptr;
     }
 
     // What the class declares, for listing what a state exposes (methods sorted by name).
@@ -520,9 +581,13 @@ private:
     bool NewIndexProperty(CHost* host, lua_State* L, const char* name, const CallSelf& self) const;
 
     std::map<TypeKey, ClassConvertAdapter*> m_Bases;
-    ToCountedFn m_ToCounted = nullptr;
-    const ClassConvertAdapter* m_CountLink = nullptr; // the native base link to a counted class
-    const GenericClass* m_CountBase = nullptr;
+    Kind m_Kind = Kind::Unset;
+    HoldFn m_Hold = nullptr;
+    DropFn m_Drop = nullptr;
+    LinkFn m_Link = nullptr;
+    // The native base link to the counted or engine-owned class whose kind this class takes.
+    const ClassConvertAdapter* m_KindLink = nullptr;
+    const GenericClass* m_KindBase = nullptr;
     TypeKey m_Key;
     std::string m_RttiName;
     Destroyer m_Destroy;

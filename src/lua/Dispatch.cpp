@@ -1,5 +1,7 @@
 // Bound classes and their holders: registration, metatables, ownership policies, declarations.
+#include "lua/DebugLibrary.h"
 #include "lua/DispatchShared.h"
+#include "lua/RegistryKeys.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,13 +13,6 @@ namespace i
 
 namespace
 {
-// Key of the marker every metatable of ours carries; nothing else can hold this light userdata.
-const char g_HolderTag = 0;
-
-// Key of the registry's table of holder metatables by class name. Kept out of the scripts' reach:
-// a script holding a metatable could run a holder's __gc by hand while views into its object live.
-const char g_StorageKey = 0;
-
 // The table getmetatable gives a script for a holder: the metatable's operators and look-ups, which
 // take any value safely, without the finalizer and the holder's mark.
 void SetPublicFace(lua_State* L, int metatable)
@@ -39,6 +34,30 @@ void SetPublicFace(lua_State* L, int metatable)
 }
 } // namespace
 
+const char* KindName(Kind kind)
+{
+    switch (kind)
+    {
+    case Kind::Value:
+        return "value";
+    case Kind::Counted:
+        return "counted";
+    case Kind::EngineOwned:
+        return "engine-owned";
+    case Kind::Application:
+        return "application";
+    default:
+        return "unset";
+    }
+}
+
+ko::misc::CLifeLink* ObjectHolder::LinkForViews()
+{
+    if (checked) return static_cast<ko::misc::CLifeLink*>(hold);
+    if (!life) life = new ko::misc::CLifeLink();
+    return life;
+}
+
 const char* const OperatorNames[OperatorCount] = {"__add", "__sub",      "__mul",    "__div",
                                                   "__mod", "__unm",      "__eq",     "__lt",
                                                   "__le",  "__tostring", "__concat", "__call"};
@@ -47,7 +66,7 @@ ObjectHolder* ToHolder(lua_State* L, int index)
 {
     if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(ObjectHolder)) return nullptr;
     if (!lua_getmetatable(L, index)) return nullptr;
-    lua_pushlightuserdata(L, const_cast<char*>(&g_HolderTag));
+    lua_pushlightuserdata(L, registry::Key(registry::HolderTag));
     lua_rawget(L, -2);
     const bool ours = lua_toboolean(L, -1) != 0;
     lua_pop(L, 2);
@@ -91,11 +110,12 @@ int AdoptPolicy::AfterCall(CHost*, lua_State* L, ObjectHolder*, bool, int result
             h->owned = 1;
             // A counted object is owned through a reference: native holders it gets later (a quest the
             // clone goes into) keep it alive after Lua lets go.
-            if (h->object && !h->counted && h->cls->IsCounted())
-            {
-                intrusive_ptr_add_ref(h->cls->CountedOf(h->object));
-                h->counted = 1;
-            }
+            if (h->raw && !h->counted && !h->checked && h->cls->IsCounted())
+                if (void* hold = h->cls->HoldOf(h->raw, true))
+                {
+                    h->hold = hold;
+                    h->counted = 1;
+                }
         }
     return results;
 }
@@ -233,18 +253,18 @@ void GenericClass::Initialize(CHost* host)
             }
         }
     }
-    // A class derived natively from a counted class counts through its up-cast.
-    m_CountLink = nullptr;
-    m_CountBase = nullptr;
-    if (!m_ToCounted)
+    // A class derived natively from a counted or engine-owned class is held as its base is.
+    m_KindLink = nullptr;
+    m_KindBase = nullptr;
+    if (!m_Hold && !m_Link)
         for (auto& link : m_Bases)
         {
             GenericClass* base =
                 link.second->FixedPerObject() ? link.second->PeekTargetGenericClass(host) : nullptr;
-            if (base && base->IsCounted())
+            if (base && (base->IsCounted() || base->IsEngineOwned()))
             {
-                m_CountLink = link.second;
-                m_CountBase = base;
+                m_KindLink = link.second;
+                m_KindBase = base;
                 break;
             }
         }
@@ -258,13 +278,13 @@ void GenericClass::PushMetatable(lua_State* L)
         lua_rawgeti(L, LUA_REGISTRYINDEX, m_MetatableRef);
         return;
     }
-    lua_pushlightuserdata(L, const_cast<char*>(&g_StorageKey));
+    lua_pushlightuserdata(L, registry::Key(registry::Metatables));
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1))
     {
         lua_pop(L, 1);
         lua_newtable(L);
-        lua_pushlightuserdata(L, const_cast<char*>(&g_StorageKey));
+        lua_pushlightuserdata(L, registry::Key(registry::Metatables));
         lua_pushvalue(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
@@ -274,7 +294,7 @@ void GenericClass::PushMetatable(lua_State* L)
     {
         lua_pop(L, 1);
         lua_newtable(L);
-        lua_pushcfunction(L, &Guarded<&GenericClass::Deleter>);
+        PushBindingClosure(L, &Guarded<&GenericClass::Deleter>, 0);
         lua_setfield(L, -2, "__gc");
         // A class placed outside a registration bracket gets its look-up table with its first object.
         if (!m_LookupBuilt)
@@ -288,20 +308,20 @@ void GenericClass::PushMetatable(lua_State* L)
         if (methods)
         {
             lua_pushlightuserdata(L, this);
-            lua_pushcclosure(L, &GenericClass::IndexFast, 2);
+            PushBindingClosure(L, &GenericClass::IndexFast, 2);
         }
         else
-            lua_pushcclosure(L, &Guarded<&GenericClass::IndexMember>, 1);
+            PushBindingClosure(L, &Guarded<&GenericClass::IndexMember>, 1);
         lua_setfield(L, -2, "__index");
-        lua_pushcfunction(L, &Guarded<&GenericClass::MetaOperatorNewIndex>);
+        PushBindingClosure(L, &Guarded<&GenericClass::MetaOperatorNewIndex>, 0);
         lua_setfield(L, -2, "__newindex");
         for (auto& op : m_Operators)
         {
             lua_pushnumber(L, op.first);
-            lua_pushcclosure(L, &Guarded<&GenericClass::LuaOperatorCallProxieFunction>, 1);
+            PushBindingClosure(L, &Guarded<&GenericClass::LuaOperatorCallProxieFunction>, 1);
             lua_setfield(L, -2, OperatorNames[op.first]);
         }
-        lua_pushlightuserdata(L, const_cast<char*>(&g_HolderTag));
+        lua_pushlightuserdata(L, registry::Key(registry::HolderTag));
         lua_pushboolean(L, 1);
         lua_rawset(L, -3);
         SetPublicFace(L, lua_gettop(L));
@@ -317,7 +337,7 @@ void GenericClass::PushMetatable(lua_State* L)
 ObjectHolder* GenericClass::NewObjectHolder(lua_State* L)
 {
     auto* h = static_cast<ObjectHolder*>(lua_newuserdata(L, sizeof(ObjectHolder)));
-    *h = ObjectHolder{nullptr, this, 1, 0, 0, 0, 0};
+    *h = ObjectHolder{nullptr, this, nullptr, nullptr, 1, 0, 0, 0, 0};
     lua_pushvalue(L, LUA_REGISTRYINDEX);
     lua_setfenv(L, -2);
     PushMetatable(L);
@@ -325,23 +345,56 @@ ObjectHolder* GenericClass::NewObjectHolder(lua_State* L)
     return h;
 }
 
+namespace
+{
+void CheckLink(ObjectHolder* h, ko::misc::CLifeLink* link)
+{
+    link->AddRef();
+    h->hold = link;
+    h->checked = 1;
+}
+} // namespace
+
 ObjectHolder* GenericClass::PushObject(lua_State* L, void* object, bool owned, bool isConst)
 {
     ObjectHolder* h = NewObjectHolder(L);
-    h->object = object;
+    h->raw = object;
     h->owned = owned;
     h->isConst = isConst;
-    if (object && IsCounted())
+    if (!object) return h;
+    switch (GetKind())
     {
-        // A view of an object at count 0 (being built or being destroyed) stays a plain view: a
-        // reference taken and let go would delete it. A new object starts with its holder's reference.
-        ko::misc::CRefCountedObj* counted = CountedOf(object);
-        if (owned || counted->GetRefCount() > 0)
+    case Kind::Counted:
+        // An object at count 0 that nobody adopts (being built, being destroyed, a part of another
+        // object) stays a plain view: a reference taken and let go would delete it.
+        if (void* hold = HoldOf(object, owned))
         {
-            intrusive_ptr_add_ref(counted);
+            h->hold = hold;
             h->counted = 1;
         }
+        break;
+    case Kind::EngineOwned:
+        if (ko::misc::CLifeLink* link = LinkOf(object)) CheckLink(h, link);
+        break;
+    default:
+        break;
     }
+    // An object a checked holder gave the call in progress, handed back here or to another state: this
+    // holder checks what that one checks.
+    if (!h->counted && !h->checked && !owned)
+        if (ko::misc::CLifeLink* link = CHost::InFlightLink(object)) CheckLink(h, link);
+    return h;
+}
+
+ObjectHolder* GenericClass::PushSharing(lua_State* L, void* object, const ObjectHolder& source,
+                                        bool unchecked)
+{
+    if (!source.checked && !unchecked) return PushObject(L, object, false, source.isConst != 0);
+    ObjectHolder* h = NewObjectHolder(L);
+    h->raw = object;
+    h->owned = 0;
+    h->isConst = source.isConst;
+    if (source.checked) CheckLink(h, static_cast<ko::misc::CLifeLink*>(source.hold));
     return h;
 }
 
@@ -350,8 +403,7 @@ ObjectHolder* GenericClass::PushView(lua_State* L, void* object, bool isConst)
     // Only a holder that counts is found again: its reference keeps the object, so no other object of
     // this class can have come to the same address while it lives. Iterator-like classes keep anchors
     // in their holders' environments and always get holders of their own.
-    if (!object || !IsCounted() || KeepsParent || CountedOf(object)->GetRefCount() <= 0)
-        return PushObject(L, object, false, isConst);
+    if (!object || !IsCounted() || KeepsParent) return PushObject(L, object, false, isConst);
     if (m_ViewsRef == LUA_NOREF)
     {
         PushWeakTable(L, "v");
@@ -362,10 +414,10 @@ ObjectHolder* GenericClass::PushView(lua_State* L, void* object, bool isConst)
     lua_rawget(L, -2);
     if (lua_type(L, -1) == LUA_TUSERDATA)
     {
-        // A script can end a holder early through its metatable's __gc, or a policy adopt it: then
-        // it no longer stands for a plain counted view and a new one is made in its place.
+        // A policy may have adopted it since: then it no longer stands for a plain counted view and a
+        // new one is made in its place.
         auto* h = static_cast<ObjectHolder*>(lua_touserdata(L, -1));
-        if (h->object == object && h->cls == this && h->counted && !h->owned && (h->isConst != 0) == isConst)
+        if (h->raw == object && h->cls == this && h->counted && !h->owned && (h->isConst != 0) == isConst)
         {
             lua_remove(L, -2);
             return h;
@@ -373,9 +425,12 @@ ObjectHolder* GenericClass::PushView(lua_State* L, void* object, bool isConst)
     }
     lua_pop(L, 1);
     ObjectHolder* h = PushObject(L, object, false, isConst);
-    lua_pushlightuserdata(L, object);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -4);
+    if (h->counted)
+    {
+        lua_pushlightuserdata(L, object);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
     lua_remove(L, -2);
     return h;
 }

@@ -51,15 +51,23 @@ bool AnchorsAnObject(lua_State* L, ObjectHolder* h, int index);
 void CopyAnchors(lua_State* L, int envIndex);
 void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex);
 void KeepArgumentsAlive(lua_State* L, int args);
-// Notes a holder that a view keeps alive: a finalizer run on it by hand then does nothing.
-void NoteAnchored(lua_State* L, ObjectHolder* h, int index);
-// Before a state closes: every holder's finalizer then ends its object, anchored or not.
-void ForgetAnchoredHolders(lua_State* L);
 // Pushes a new empty table whose keys ("k") or values ("v") are weak.
 void PushWeakTable(lua_State* L, const char* mode);
 // Pushes the table stored in the table at index (the registry too) under the light key, made on first
 // use: weak as weakMode says, or strong when it is null.
 void PushTableAt(lua_State* L, int index, const void* key, const char* weakMode = nullptr);
+
+// A use of a holder without its object. One whose object is gone (the engine destroyed it, or the owner
+// a view hangs on was collected) is reported once per member and state, as every failure a script can
+// repeat each frame; an empty one (an empty smart pointer) each time.
+enum class NoObject
+{
+    Call,
+    Read,
+    Assign
+};
+void ReportNoObject(CHost* host, lua_State* L, const ObjectHolder* h, NoObject use, const char* scope,
+                    const char* name);
 
 std::string Candidates(CHost* host, GenericMethod* const* list, int n);
 const char* Cause(int best);
@@ -97,6 +105,7 @@ int DispatchMethod(CHost* host, lua_State* L, const GenericClass* cls, It begin,
     if (GenericMethod* method = choice.Winner())
     {
         CallGuard guard(host);
+        CHost::SiteScope site(host, cls->FullName.c_str(), name);
         return method->Invoke(host, L, self);
     }
     std::string args;

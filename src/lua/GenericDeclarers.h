@@ -213,7 +213,8 @@ template <typename T> struct ListOps
 template <typename X> i::CCl<boost::intrusive_ptr<X>>& DeclarePtrClass(const char* name)
 {
     using Ops = i::PtrOps<X>;
-    i::CCl<boost::intrusive_ptr<X>>& cls = Class<boost::intrusive_ptr<X>>(name);
+    // A pointer object is a value: copied, it shares its pointee, which is counted on its own.
+    i::CCl<boost::intrusive_ptr<X>>& cls = Class<boost::intrusive_ptr<X>>(name).Value();
     cls.UpCast(&Ops::Raw);
     i::CheckedDeclarer<boost::intrusive_ptr<X>>(cls)
         .template Construct<&Ops::FromRaw>(MakeAdoptPolicy(1))
@@ -227,7 +228,7 @@ template <typename X> i::CCl<boost::intrusive_ptr<X>>& DeclarePtrClass(const cha
 template <typename It> i::CCl<It>& DeclareIteratorClass(const char* name)
 {
     using Ops = i::ListIteratorOps<It>;
-    i::CCl<It>& cls = Class<It>(name);
+    i::CCl<It>& cls = Class<It>(name).Value();
     cls.KeepsParent = true;
     i::CheckedDeclarer<It> d(cls);
     if constexpr (It::IsConstIterator)
@@ -250,7 +251,7 @@ NamespaceDeclaration& DeclareVectorClass(const char* name,
     using V = std::vector<T>;
     using Ops = i::VectorOps<T, Cross>;
     using namespace i;
-    CCl<V>& cls = Class<V>(name);
+    CCl<V>& cls = Class<V>(name).Value();
     CheckedDeclarer<V> d(cls);
     SequenceOps<V, Cross>::Declare(d);
     if (more) more(d);
@@ -272,7 +273,7 @@ template <typename T, typename Less> NamespaceDeclaration& DeclareListClass(cons
     using L = std::list<T>;
     using Ops = i::ListOps<T>;
     using namespace i;
-    CCl<L>& cls = Class<L>(name);
+    CCl<L>& cls = Class<L>(name).Value();
     CheckedDeclarer<L> d(cls);
     SequenceOps<L>::Declare(d);
     d.template Construct<&SequenceOps<L>::MakeCount>().template Construct<&SequenceOps<L>::MakeCountOf>();
@@ -295,6 +296,7 @@ template <typename A, typename B> i::CCl<std::pair<A, B>>& DeclarePairClass(cons
 {
     using P = std::pair<A, B>;
     return Class<P>(name)
+        .Value()
         .template Constructor<>()
         .Property("first", &P::first)
         .Property("second", &P::second);

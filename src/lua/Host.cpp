@@ -1,6 +1,7 @@
 #include "lua/Host.h"
 
 #include "lua/Declare.h"
+#include "lua/DebugLibrary.h"
 #include "lua/DispatchShared.h"
 #include "lua/LuaHeap.h"
 
@@ -68,7 +69,6 @@ CHost::~CHost()
 void CHost::CloseState()
 {
     if (!m_State) return;
-    i::ForgetAnchoredHolders(m_State);
     lua_close(m_State);
     m_State = nullptr;
 }
@@ -187,6 +187,18 @@ void* CHost::PushScratch(std::size_t size, std::size_t align)
     m_Cleanup.push_back({room, nullptr, m_ScratchTop});
     m_ScratchTop = block * ScratchBlock + offset + size;
     return room;
+}
+
+void CHost::NoteInFlight(const void* object, ko::misc::CLifeLink* link)
+{
+    s_InFlight.push_back({object, link});
+}
+
+ko::misc::CLifeLink* CHost::FindInFlight(const void* object)
+{
+    for (auto it = s_InFlight.rbegin(); it != s_InFlight.rend(); ++it)
+        if (it->object == object) return it->link;
+    return nullptr;
 }
 
 void CHost::ReportErrorV(lua_State* L, const char* format, va_list args)
@@ -349,7 +361,7 @@ void CHost::PlaceClass(lua_State* L, i::GenericClass& cls)
                 if (cls.HasConstructors())
                 {
                     lua_pushlightuserdata(L, &cls);
-                    lua_pushcclosure(L, &i::GenericClass::ConstructorCallDispatcher, 1);
+                    i::PushBindingClosure(L, &i::GenericClass::ConstructorCallDispatcher, 1);
                     lua_setfield(L, -2, "__call");
                 }
                 lua_setmetatable(L, t);
@@ -367,7 +379,7 @@ void CHost::PlaceFunction(lua_State* L, i::GenericFunction& fn)
                 auto set = m_Functions.find(fn.FullName);
                 lua_pushstring(L, fn.FullName.c_str());
                 lua_pushlightuserdata(L, set == m_Functions.end() ? nullptr : &set->second);
-                lua_pushcclosure(L, &LuaGlobalFunctionDispatcher, 2);
+                i::PushBindingClosure(L, &LuaGlobalFunctionDispatcher, 2);
                 lua_setfield(L, table, fn.ShortName.c_str());
             });
     m_Placements.push_back(Placement{Placement::Function, fn.FullName, &fn});

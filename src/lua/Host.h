@@ -90,6 +90,35 @@ public:
     void ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void ReportErrorOn(lua_State* L, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
+    // Reports "member: text" the first time for that member in this state; later ones stay silent, so a
+    // failure a script repeats every frame never grows the log by a line a frame.
+    // L: the thread the report is made on (a coroutine of the state, or null for the state itself).
+    void ReportOnce(lua_State* L, const std::string& member, const char* text);
+
+    // The member a dispatched call runs, named in the reports of its arguments.
+    struct CallSite
+    {
+        const char* scope = "";
+        const char* name = "";
+    };
+    const CallSite& Site() const { return m_Site; }
+    // Names the member for the life of the scope.
+    class SiteScope
+    {
+    public:
+        SiteScope(CHost* host, const char* scope, const char* name) : m_Host(host), m_Saved(host->m_Site)
+        {
+            host->m_Site = CallSite{scope, name};
+        }
+        ~SiteScope() { m_Host->m_Site = m_Saved; }
+        SiteScope(const SiteScope&) = delete;
+        SiteScope& operator=(const SiteScope&) = delete;
+
+    private:
+        CHost* m_Host;
+        CallSite m_Saved;
+    };
+
     // The process-wide current-host stack; false (and nothing pushed) when it is full.
     static constexpr int MaxNesting = 32;
     static bool PushCurrentHost(CHost* host);
@@ -121,6 +150,21 @@ public:
         CHost* m_Host;
     };
 
+    // The objects of checked holders given to the calls in progress, with the links their holders check:
+    // native code may hand such an object to another state (a view of a script's object, a state), and
+    // the holder made there checks the same link instead of pointing at it bare. Process-wide, as calls
+    // from one state into another nest; each call's guard drops its own.
+    static void NoteInFlight(const void* object, ko::misc::CLifeLink* link);
+    static ko::misc::CLifeLink* InFlightLink(const void* object)
+    {
+        return s_InFlight.empty() ? nullptr : FindInFlight(object);
+    }
+    static std::size_t InFlightDepth() { return s_InFlight.size(); }
+    static void UnwindInFlight(std::size_t depth)
+    {
+        if (s_InFlight.size() > depth) s_InFlight.resize(depth);
+    }
+
     // Temporaries made for the call in progress, destroyed when its guard ends.
     void PushCleanup(void* object, void (*destroy)(void*))
     {
@@ -137,7 +181,8 @@ public:
 protected:
     // Runs work on the state in a protected call; a Lua error it raises is reported.
     void RunProtected(const std::function<void(lua_State*)>& work);
-    // Closes the state: the finalizers of all remaining holders run, anchored ones too.
+    // Closes the state: the finalizers of all remaining holders run; views read as gone once what
+    // they hang on is finalized, in whatever order the finalizers come.
     void CloseState();
     // Destroys the descriptors and the arena; a derived host calls it after closing the state, so
     // the collector's deleters still find their classes.
@@ -148,6 +193,14 @@ protected:
     lua_State* m_State = nullptr;
 
 private:
+    struct InFlight
+    {
+        const void* object;
+        ko::misc::CLifeLink* link;
+    };
+    static inline std::vector<InFlight> s_InFlight;
+    static ko::misc::CLifeLink* FindInFlight(const void* object);
+
     template <typename R, typename... A> R CallByName(CallStatus& status, const char* name, const A&... args);
     template <typename R, typename... A>
     R CallByNameUnprotected(CallStatus& status, const char* name, const A&... args);
@@ -197,6 +250,7 @@ private:
     ko::BlockArena m_Arena{32768};
     std::vector<bool> m_RegistrationPushes;
     bool m_Released = false;
+    CallSite m_Site;
     int m_ActiveCalls = 0;
     bool m_DisposePending = false;
 };
@@ -205,10 +259,14 @@ private:
 class CallGuard
 {
 public:
-    explicit CallGuard(CHost* host) : m_Host(host), m_Depth(host->CleanupDepth()) {}
+    explicit CallGuard(CHost* host)
+        : m_Host(host), m_Depth(host->CleanupDepth()), m_InFlight(CHost::InFlightDepth())
+    {
+    }
     ~CallGuard()
     {
         if (m_Host->CleanupDepth() > m_Depth) m_Host->UnwindCleanup(m_Depth);
+        CHost::UnwindInFlight(m_InFlight);
     }
     CallGuard(const CallGuard&) = delete;
     CallGuard& operator=(const CallGuard&) = delete;
@@ -216,6 +274,7 @@ public:
 private:
     CHost* m_Host;
     std::size_t m_Depth;
+    std::size_t m_InFlight;
 };
 
 // Pushes the value at a dotted global path; false (nothing pushed) when it is nil or unreachable.

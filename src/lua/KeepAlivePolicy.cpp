@@ -35,7 +35,6 @@ void Anchor(lua_State* L, int holder, int value)
     lua_pushvalue(L, value);
     lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
     lua_pop(L, 1);
-    if (ObjectHolder* h = ToHolder(L, value)) NoteAnchored(L, h, value);
 }
 
 } // namespace i

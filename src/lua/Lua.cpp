@@ -2,6 +2,7 @@
 
 #include "lua/FileWatcher.h"
 #include "lua/LuaHeap.h"
+#include "lua/DebugLibrary.h"
 #include "lua/LuaLuaApi.h"
 #include "lua/LuaReport.h"
 #include "lua/ScriptSource.h"
@@ -86,6 +87,7 @@ CLua::CLua(const std::string& name, bool watchFiles) : m_LuaState(GetState()), m
 {
     if (watchFiles) m_Watcher = std::make_unique<ko::misc::CFileWatcher>(true, 1000);
     luaL_openlibs(m_LuaState);
+    mluabind::i::WrapDebugLibrary(m_LuaState);
     UseSharedRandom(m_LuaState);
     luaopen_lfs(m_LuaState);
     lua_settop(m_LuaState, 0);
@@ -108,8 +110,7 @@ void CLua::Retire()
     // Once only: a later state may have taken the name meanwhile.
     if (m_Retired) return;
     m_Retired = true;
-    m_Life.reset();
-    ForgetStateViews(*this);
+    EndLife();
     if (m_Name.empty()) return;
     auto it = Registry().find(m_Name);
     if (it == Registry().end()) return;

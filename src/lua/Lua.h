@@ -2,6 +2,7 @@
 // errors shown in a "Lua Error" box and logged, and optional reloading of changed script files.
 #pragma once
 
+#include "core/memory/LifeLink.h"
 #include "lua/Host.h"
 
 #include <cstdint>
@@ -17,7 +18,9 @@ class CFileWatcher;
 namespace ko::lua
 {
 
-class CLua : public mluabind::CHost
+// Engine-owned: its owner (the engine, or the script that made it) closes it, and every handle of it -
+// a script's view, a native callback's - reads as gone from the moment it is dropped.
+class CLua : public mluabind::CHost, public ko::misc::CLifeTracked
 {
 public:
     CLua(const std::string& name, bool watchFiles);
@@ -49,20 +52,16 @@ public:
 
     ko::misc::CFileWatcher* GetWatcher() const { return m_Watcher.get(); }
 
-    // Expires when this state is destroyed, so callbacks kept elsewhere can tell it is gone.
-    std::weak_ptr<const void> GetLifeToken() const { return m_Life; }
     // Expires only when the object itself goes: a dropped state may still be open for a call.
     std::weak_ptr<const void> GetObjectToken() const { return m_Object; }
 
 protected:
-    // The name and the life token go as soon as the state is dropped, even while a call into it
-    // still runs.
+    // The name and the life go as soon as the state is dropped, even while a call into it still runs.
     void Retire() override;
 
 private:
     static void PaceCollectors(const std::vector<CLua*>& states);
 
-    std::shared_ptr<const void> m_Life = std::make_shared<char>(0);
     std::shared_ptr<const void> m_Object = std::make_shared<char>(0);
     lua_State* m_LuaState = nullptr;
     std::string m_Name;

@@ -16,25 +16,22 @@ template <typename Tree, typename Node> class LuaTreeEventHandler
 {
 public:
     // The name is copied: the script's string may be collected long before the tree reports.
-    LuaTreeEventHandler(const char* name, CLua& state)
-        : m_Name(name ? name : ""), m_State(&state), m_Alive(state.GetLifeToken())
-    {
-    }
+    LuaTreeEventHandler(const char* name, CLua& state) : m_Name(name ? name : ""), m_State(&state) {}
 
     // False after any failure, and without calling anything once the state is gone.
     template <typename Event> bool operator()(Tree& tree, Event event, Node& node, Node* other) const
     {
-        if (m_Alive.expired()) return false;
-        return m_State->template CallLuaFunction<bool>(m_Name.c_str(), &tree, static_cast<int>(event), &node,
-                                                       other);
+        CLua* state = m_State.Get();
+        if (!state) return false;
+        return state->template CallLuaFunction<bool>(m_Name.c_str(), &tree, static_cast<int>(event), &node,
+                                                     other);
     }
 
     const std::string& GetFunctionName() const { return m_Name; }
 
 private:
     std::string m_Name;
-    CLua* m_State;
-    std::weak_ptr<const void> m_Alive;
+    misc::CLifeHandle<CLua> m_State;
 };
 
 } // namespace lua

@@ -1,6 +1,8 @@
 // A bound object's members: the anchors that keep views' owners alive, the per-class look-up, the kept
 // method values and the index, call and operator entry points.
+#include "lua/DebugLibrary.h"
 #include "lua/DispatchShared.h"
+#include "lua/RegistryKeys.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,15 +12,6 @@ namespace mluabind
 {
 namespace i
 {
-
-namespace
-{
-// Key of the registry's weak-valued table of the holders that views were anchored to, by address. The
-// collector clears a holder from it before running its finalizer; one still there is alive, so a
-// finalizer run on it by hand (through the debug library) must leave its object to its views.
-const char g_AnchoredKey = 0;
-
-} // namespace
 
 void PushWeakTable(lua_State* L, const char* mode)
 {
@@ -45,50 +38,11 @@ void PushTableAt(lua_State* L, int index, const void* key, const char* weakMode)
     lua_rawset(L, index);
 }
 
-void NoteAnchored(lua_State* L, ObjectHolder* h, int index)
-{
-    if (h->anchored) return;
-    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
-    PushTableAt(L, LUA_REGISTRYINDEX, &g_AnchoredKey, "v");
-    lua_pushlightuserdata(L, h);
-    lua_pushvalue(L, index);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-    h->anchored = 1;
-}
-
-namespace
-{
-// Whether the holder at index is an anchored holder still alive (not being finalized by the collector).
-bool IsLiveAnchor(lua_State* L, ObjectHolder* h, int index)
-{
-    if (!h->anchored) return false;
-    lua_pushlightuserdata(L, const_cast<char*>(&g_AnchoredKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    bool live = false;
-    if (lua_istable(L, -1))
-    {
-        lua_pushlightuserdata(L, h);
-        lua_rawget(L, -2);
-        live = lua_rawequal(L, -1, index) != 0;
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    return live;
-}
-} // namespace
-
-void ForgetAnchoredHolders(lua_State* L)
-{
-    lua_pushlightuserdata(L, const_cast<char*>(&g_AnchoredKey));
-    lua_pushnil(L);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-}
-
-// Whether a holder keeps a Lua-owned object alive: it owns it, or it is a view anchored to its owner.
+// Whether a holder keeps the object its views point into: it owns it, counts it, checks it (an
+// engine-owned object, or a view that itself hangs on an owner) or keeps an owner in its anchors.
 bool AnchorsAnObject(lua_State* L, ObjectHolder* h, int index)
 {
-    if (h->owned || h->counted) return true;
+    if (h->owned || h->counted || h->checked) return true;
     lua_getfenv(L, index);
     bool anchored = false;
     if (HasOwnEnvironment(L, -1))
@@ -118,8 +72,22 @@ void CopyAnchors(lua_State* L, int envIndex)
     lua_setfenv(L, -2);
 }
 
+namespace
+{
+// The view at the top checks link from now on: it reads as gone once what it hangs on has ended.
+void CheckThrough(lua_State* L, ko::misc::CLifeLink* link)
+{
+    ObjectHolder* view = ToHolder(L, -1);
+    if (!view || view->checked || view->counted) return;
+    link->AddRef();
+    view->hold = link;
+    view->checked = 1;
+}
+} // namespace
+
 // A view into a Lua-owned object (a member, a reference a method returned, a cast) keeps that object
-// alive, also through a chain of views.
+// alive, also through a chain of views, and checks its owner's life: a finalizer of the collection that
+// ends the owner may still reach the view.
 void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex)
 {
     ObjectHolder* result = ToHolder(L, -1);
@@ -131,35 +99,43 @@ void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex)
         lua_insert(L, -2);
         CopyAnchors(L, -2);
         lua_remove(L, -2);
+        if (parent->checked) CheckThrough(L, static_cast<ko::misc::CLifeLink*>(parent->hold));
         return;
     }
-    // An owning or counted result keeps its own object alive.
-    if (!result->cls->KeepsParent &&
-        (result->owned || result->counted || !AnchorsAnObject(L, parent, parentIndex)))
-        return;
+    // An owning, counted or engine-owned result keeps or checks its own object.
+    if (!result->cls->KeepsParent && (result->owned || result->counted || result->checked)) return;
+    if (!AnchorsAnObject(L, parent, parentIndex)) return;
     lua_createtable(L, 1, 0);
     lua_pushvalue(L, parentIndex);
     lua_rawseti(L, -2, 1);
     lua_setfenv(L, -2);
-    NoteAnchored(L, parent, parentIndex);
+    CheckThrough(L, parent->LinkForViews());
 }
 
-// A free function's view may point into any of its arguments: it keeps the Lua-owned ones alive.
+// A free function's view may point into any of its arguments: it keeps the Lua-owned ones alive, and
+// checks the first of them.
 void KeepArgumentsAlive(lua_State* L, int args)
 {
     ObjectHolder* result = ToHolder(L, -1);
-    if (!result || ((result->owned || result->counted) && !result->cls->KeepsParent)) return;
+    if (!result || ((result->owned || result->counted || result->checked) && !result->cls->KeepsParent))
+        return;
     int kept = 0;
+    ObjectHolder* first = nullptr;
     for (int k = 1; k <= args; ++k)
     {
         ObjectHolder* h = ToHolder(L, k);
         if (!h || h == result || !AnchorsAnObject(L, h, k)) continue;
-        if (kept == 0) lua_createtable(L, 1, 0);
+        if (kept == 0)
+        {
+            lua_createtable(L, 1, 0);
+            first = h;
+        }
         lua_pushvalue(L, k);
         lua_rawseti(L, -2, ++kept);
-        NoteAnchored(L, h, k);
     }
-    if (kept > 0) lua_setfenv(L, -2);
+    if (kept == 0) return;
+    lua_setfenv(L, -2);
+    CheckThrough(L, first->LinkForViews());
 }
 
 bool GenericClass::FindMethod(CHost* host, const char* name, const GenericClass*& where,
@@ -187,7 +163,7 @@ int GenericClass::IndexProperty(CHost* host, lua_State* L, const char* name, con
         {
             if (!self.object)
             {
-                host->ReportErrorOn(L, "Can't read property '%s' of an empty object.\n", name);
+                ReportNoObject(host, L, self.holder, NoObject::Read, FullName.c_str(), name);
                 return 0;
             }
             return p.second->Get(host, L, self);
@@ -214,9 +190,12 @@ bool GenericClass::NewIndexProperty(CHost* host, lua_State* L, const char* name,
         if (p.first == name)
         {
             if (!self.object)
-                host->ReportErrorOn(L, "Can't assign property '%s' of an empty object.\n", name);
+                ReportNoObject(host, L, self.holder, NoObject::Assign, FullName.c_str(), name);
             else
+            {
+                CHost::SiteScope site(host, FullName.c_str(), name);
                 p.second->Set(host, L, self, 3);
+            }
             return true;
         }
     for (auto& link : m_Bases)
@@ -432,7 +411,7 @@ int GenericClass::ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& 
         GenericMethod* only = entry.count == 1 ? entry.where->m_Methods[entry.first].second : nullptr;
         *binding = MethodBinding{h, &entry, CHost::FromState(L), only, nullptr, nullptr};
         lua_pushvalue(L, 1);
-        lua_pushcclosure(L, &Guarded<&GenericClass::MethodValueCall>, 2);
+        PushBindingClosure(L, &Guarded<&GenericClass::MethodValueCall>, 2);
         lua_pushvalue(L, -1);
         lua_insert(L, -4); // closure, env, name, closure
         lua_rawset(L, -3);
@@ -450,11 +429,11 @@ int GenericClass::ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& 
     }
     else
     {
-        const CallSelf self{h, entry.Cast(h->object), h->isConst != 0};
+        const CallSelf self{h, entry.Cast(h->Object()), h->isConst != 0};
         if (!self.object)
         {
-            CHost::FromState(L)->ReportErrorOn(L, "Can't read property '%s' of an empty object.\n",
-                                               lua_tostring(L, 2));
+            ReportNoObject(CHost::FromState(L), L, h, NoObject::Read, entry.where->FullName.c_str(),
+                           lua_tostring(L, 2));
             return 0;
         }
         n = entry.member->Get(host, L, self);
@@ -495,13 +474,6 @@ int GenericClass::IndexFast(lua_State* L)
     return Guarded<&GenericClass::IndexMember>(L);
 }
 
-namespace
-{
-// Keys no script can make: the holder in its values table, the values tables' shared metatable.
-const char g_ValuesHolderKey = 0;
-const char g_ValuesMetaKey = 0;
-} // namespace
-
 int GenericClass::OwnMetatable(lua_State* L)
 {
     ObjectHolder* h = ToHolder(L, 1);
@@ -530,18 +502,18 @@ int GenericClass::OwnMetatable(lua_State* L)
         else
             lua_pop(L, 1);
     }
-    lua_pushlightuserdata(L, const_cast<char*>(&g_ValuesHolderKey));
+    lua_pushlightuserdata(L, registry::Key(registry::ValuesHolder));
     lua_pushvalue(L, 1);
     lua_rawset(L, values);
-    lua_pushlightuserdata(L, const_cast<char*>(&g_ValuesMetaKey));
+    lua_pushlightuserdata(L, registry::Key(registry::ValuesMeta));
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1))
     {
         lua_pop(L, 1);
         lua_createtable(L, 0, 1);
-        lua_pushcfunction(L, &Guarded<&GenericClass::IndexKept>);
+        PushBindingClosure(L, &Guarded<&GenericClass::IndexKept>, 0);
         lua_setfield(L, -2, "__index");
-        lua_pushlightuserdata(L, const_cast<char*>(&g_ValuesMetaKey));
+        lua_pushlightuserdata(L, registry::Key(registry::ValuesMeta));
         lua_pushvalue(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
@@ -577,7 +549,7 @@ int GenericClass::IndexKept(lua_State* L)
     ObjectHolder* h = nullptr;
     if (lua_istable(L, 1))
     {
-        lua_pushlightuserdata(L, const_cast<char*>(&g_ValuesHolderKey));
+        lua_pushlightuserdata(L, registry::Key(registry::ValuesHolder));
         lua_rawget(L, 1);
         h = ToHolder(L, -1);
     }
@@ -606,8 +578,9 @@ int GenericClass::IndexMember(lua_State* L)
                 {
                     // A plain value read straight from the holder's own object: the common property.
                     if (entry->kind == MemberLookup::Property && entry->casts.empty() &&
-                        !entry->member->MayPushObject && h->object)
-                        return entry->member->Get(nullptr, L, CallSelf{h, h->object, h->isConst != 0});
+                        !entry->member->MayPushObject)
+                        if (void* object = h->Object())
+                            return entry->member->Get(nullptr, L, CallSelf{h, object, h->isConst != 0});
                     return h->cls->ReadMember(L, h, *entry);
                 }
         }
@@ -627,7 +600,7 @@ __attribute__((always_inline)) inline int GenericClass::MethodValueCall(lua_Stat
     const GenericClass* cls = entry->where;
     // A method of a base class acts on the caller's own object, up-cast now; through native
     // inheritance the cast of the same object is the one made last time.
-    void* object = h->object;
+    void* object = h->Object();
     if (entry->fixedCast)
     {
         if (object != binding->castFrom)
@@ -643,8 +616,7 @@ __attribute__((always_inline)) inline int GenericClass::MethodValueCall(lua_Stat
     if (!self.object)
     {
         // An empty smart pointer reaches its pointee's methods with no object behind them.
-        host->ReportErrorOn(L, "Can't call method '%s.%s' of an empty object.\n", cls->FullName.c_str(),
-                            entry->name);
+        ReportNoObject(host, L, h, NoObject::Call, cls->FullName.c_str(), entry->name);
         return 0;
     }
     auto first = cls->m_Methods.begin() + std::ptrdiff_t(entry->first);
@@ -653,6 +625,7 @@ __attribute__((always_inline)) inline int GenericClass::MethodValueCall(lua_Stat
     if (only && only->GetMatchCost(host, L, self) < NoMatch)
     {
         CallGuard guard(host);
+        CHost::SiteScope site(host, cls->FullName.c_str(), entry->name);
         n = only->Invoke(host, L, self);
     }
     else
@@ -681,10 +654,10 @@ int GenericClass::MetaOperatorIndex(lua_State* L)
         lua_pushvalue(L, 1);
         lua_pushlightuserdata(L, const_cast<GenericClass*>(where));
         lua_pushlightuserdata(L, const_cast<char*>(declared));
-        lua_pushcclosure(L, &Guarded<&GenericClass::LuaMethodCallProxieFunction>, 3);
+        PushBindingClosure(L, &Guarded<&GenericClass::LuaMethodCallProxieFunction>, 3);
         return 1;
     }
-    const int n = h->cls->IndexProperty(host, L, key, CallSelf{h, h->object, h->isConst != 0});
+    const int n = h->cls->IndexProperty(host, L, key, CallSelf{h, h->Object(), h->isConst != 0});
     if (n == 1) KeepParentAlive(L, h, 1);
     if (n >= 0) return n;
     host->ReportErrorOn(L, "MetaOperatorIndex: error - unknown symbol %s.\n", key);
@@ -709,7 +682,7 @@ int GenericClass::MetaOperatorNewIndex(lua_State* L)
         return 0;
     }
     lua_settop(L, 3);
-    if (!h->cls->NewIndexProperty(host, L, key, CallSelf{h, h->object, false}))
+    if (!h->cls->NewIndexProperty(host, L, key, CallSelf{h, h->Object(), false}))
         host->ReportErrorOn(L, "MetaOperatorIndex: error - unknown symbol %s.\n", key);
     return 0;
 }
@@ -717,21 +690,30 @@ int GenericClass::MetaOperatorNewIndex(lua_State* L)
 int GenericClass::Deleter(lua_State* L)
 {
     ObjectHolder* h = ToHolder(L, 1);
-    // Views still use the object: only the collector, once they are gone too, ends it.
-    if (h && IsLiveAnchor(L, h, 1)) return 0;
-    if (h && h->counted && h->object)
+    if (!h) return 0;
+    // Views into the object read as gone from here on, whatever finalizer reaches them later.
+    if (h->life)
+    {
+        h->life->End();
+        h->life->Release();
+        h->life = nullptr;
+    }
+    void* raw = h->raw;
+    void* hold = h->hold;
+    h->raw = nullptr;
+    h->hold = nullptr;
+    if (h->counted)
     {
         // Counted holders let their reference go; the count decides whether the object goes.
-        ko::misc::CRefCountedObj* counted = h->cls->CountedOf(h->object);
-        h->object = nullptr;
         h->counted = 0;
-        intrusive_ptr_release(counted);
+        h->cls->DropHold(hold);
     }
-    else if (h && h->owned && h->object)
+    else if (h->owned && raw)
+        h->cls->m_Destroy(raw);
+    if (h->checked)
     {
-        void* object = h->object;
-        h->object = nullptr;
-        h->cls->m_Destroy(object);
+        h->checked = 0;
+        static_cast<ko::misc::CLifeLink*>(hold)->Release();
     }
     return 0;
 }
@@ -752,12 +734,11 @@ int GenericClass::LuaMethodCallProxieFunction(lua_State* L)
         return 0;
     }
     // A method of a base class acts on the caller's own object, up-cast now.
-    const CallSelf self{h, h->cls->UpCastTo(host, cls->m_Key, h->object), h->isConst != 0};
+    const CallSelf self{h, h->cls->UpCastTo(host, cls->m_Key, h->Object()), h->isConst != 0};
     if (!self.object)
     {
         // An empty smart pointer reaches its pointee's methods with no object behind them.
-        host->ReportErrorOn(L, "Can't call method '%s.%s' of an empty object.\n", cls->FullName.c_str(),
-                            name);
+        ReportNoObject(host, L, h, NoObject::Call, cls->FullName.c_str(), name);
         return 0;
     }
     const int n = DispatchMethod(host, L, cls, range.first, range.second, self, name);
@@ -792,11 +773,10 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* L)
         return 0;
     }
     const GenericClass* cls = h->cls;
-    if (!h->object)
+    void* object = h->Object();
+    if (!object)
     {
-        // Only a script calling __gc by hand leaves a holder without its object.
-        host->ReportErrorOn(L, "Can't call method '%s.%s' of an empty object.\n", cls->FullName.c_str(),
-                            opName);
+        ReportNoObject(host, L, h, NoObject::Call, cls->FullName.c_str(), opName);
         return 0;
     }
     if (id == OpUnm) lua_pop(L, 1);
@@ -813,7 +793,7 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* L)
     int n = 0;
     try
     {
-        n = DispatchMethod(host, L, cls, range.first, range.second, CallSelf{h, h->object, h->isConst != 0},
+        n = DispatchMethod(host, L, cls, range.first, range.second, CallSelf{h, object, h->isConst != 0},
                            opName);
     }
     catch (...)
@@ -830,6 +810,7 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* L)
             lua_insert(L, -2);
             CopyAnchors(L, -2);
             lua_remove(L, -2);
+            if (h->checked) CheckThrough(L, static_cast<ko::misc::CLifeLink*>(h->hold));
         }
         luaL_unref(L, LUA_REGISTRYINDEX, anchor);
     }

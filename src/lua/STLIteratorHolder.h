@@ -221,7 +221,7 @@ template <typename H, typename Cross = SameElement<typename H::Element>>
 GenericClass& DeclareIteratorHolderClass(const char* name)
 {
     using Ops = IteratorOps<H>;
-    CCl<H>& cls = Class<H>(name);
+    CCl<H>& cls = Class<H>(name).Value();
     // A script's iterator keeps the container it walks alive.
     cls.KeepsParent = true;
     cls.AddProperty("value", Make<IteratorValueMember<H, Cross>>());

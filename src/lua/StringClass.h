@@ -46,10 +46,15 @@ template <> struct Arg<ko::lua::NarrowText>
     {
         return lua_type(L, index) == LUA_TSTRING || StdString(L, index) ? 1 : NoMatch;
     }
-    static ko::lua::NarrowText Get(CHost*, lua_State* L, int index)
+    static ko::lua::NarrowText Get(CHost* host, lua_State* L, int index)
     {
         if (ObjectHolder* h = StdString(L, index))
-            return ko::lua::NarrowText{*static_cast<std::string*>(h->object)};
+        {
+            if (const auto* text = static_cast<const std::string*>(h->Object()))
+                return ko::lua::NarrowText{*text};
+            if (h->Gone()) ReportGoneArgument(host, L, false);
+            return ko::lua::NarrowText{};
+        }
         std::size_t n = 0;
         const char* s = lua_tolstring(L, index, &n);
         return ko::lua::NarrowText{s ? std::string(s, n) : std::string()};
@@ -392,7 +397,7 @@ template <typename Ch> mluabind::NamespaceDeclaration& DeclareStringClass(const 
     using O = StringOps<Ch>;
     using S = typename O::S;
     using CO = ContainerOps<S>;
-    CCl<S>& cls = Class<S>(name);
+    CCl<S>& cls = Class<S>(name).Value();
     CheckedDeclarer<S> d(cls);
     d.template Construct<&O::MakeEmpty>()
         .template Construct<&O::MakeCopy>()

@@ -114,6 +114,7 @@ mluabind::NamespaceDeclaration& DeclareAnimNamespace()
     using O = CClipObject;
 
     auto& object = Class<CClipObject>("CClipObject")
+                       .Value()
                        .Constant("AnimationStatePlaying", int(O::AnimationStatePlaying))
                        .Constant("AnimationStatePaused", int(O::AnimationStatePaused))
                        .Constant("AnimationStateStopped", int(O::AnimationStateStopped))
@@ -176,6 +177,7 @@ mluabind::NamespaceDeclaration& DeclareAnimNamespace()
                        .Method("StopAllSounds", &O::StopAllSounds);
 
     auto& image = Class<CImageObject>("CImageObject")
+                      .Value()
                       .Base<CClipObject>()
                       .Constructor<>()
                       .Constructor<const char*>()
@@ -183,6 +185,7 @@ mluabind::NamespaceDeclaration& DeclareAnimNamespace()
                       .Method("GetImageId", &GetImageId);
 
     auto& view = Class<CClipViewObject>("CClipViewObject")
+                     .Value()
                      .Base<CClipObject>()
                      .Constructor<>()
                      .Constructor<const StringA88&>()
@@ -190,6 +193,7 @@ mluabind::NamespaceDeclaration& DeclareAnimNamespace()
                      .Method("GetClipId", &CClipViewObject::GetClipId);
 
     auto& clip = Class<CClip>("CClip")
+                     .Value()
                      .Constant("FlipHorizontal", int(CClip::FlipHorizontal))
                      .Constant("FlipVertical", int(CClip::FlipVertical))
                      .Constructor<>()
@@ -218,8 +222,8 @@ mluabind::NamespaceDeclaration& DeclareAnimNamespace()
     // Each class is followed by its class-named namespace.
     return DeclareNamespace("anim")
         .AddClass(object)
-        .AddNamespace(
-            DeclareNamespace("CClipObject").AddClass(Class<CClipObject::LoadPathHelper>("LoadPathHelper")))
+        .AddNamespace(DeclareNamespace("CClipObject")
+                          .AddClass(Class<CClipObject::LoadPathHelper>("LoadPathHelper").Value()))
         .AddClass(image)
         .AddNamespace(DeclareNamespace("CImageObject").AddFunction(Function("GetClassType", &ImageClassType)))
         .AddClass(view)

@@ -248,31 +248,41 @@ void StopGroup(CAudioManager& a, Id group, float fade)
 
 // ---- the settings tree ----
 
-// A shared pointer shares what another shared pointer owns and adopts what only its Lua holder owns;
-// a group owned any other way (the application's tree root, the empty group, a view of a Lua object)
-// would be freed twice or under its owner, so it is refused.
+// Settings groups are counted through their shared pointers: a holder shares the group it stands for,
+// and a group a script makes is shared from its making on, so a group removed from its tree, or handed
+// to another state, lives while any holder has it. A group owned any other way (the application's tree
+// root, the empty group) is the application's, seen as it is and never shared.
+void* HoldGroup(void* object, bool adopt)
+{
+    auto* group = static_cast<CSettingsGroup*>(object);
+    SettingsGroupPtrT shared = group->weak_from_this().lock();
+    if (!shared)
+    {
+        if (!adopt) return nullptr;
+        shared.reset(group);
+    }
+    return new SettingsGroupPtrT(std::move(shared));
+}
+void DropGroup(void* hold)
+{
+    delete static_cast<SettingsGroupPtrT*>(hold);
+}
+
+// A shared pointer shares what the group's holders share; the application's own groups are refused,
+// as a second owner would free them under the application.
 void* MakeSettingsGroupPtr(mluabind::CHost* host, lua_State* L, int index)
 {
     CSettingsGroup* group = mluabind::i::Arg<CSettingsGroup*>::Get(host, L, index);
     if (!group) return new SettingsGroupPtrT();
-    if (SettingsGroupPtrT shared = group->weak_from_this().lock()) return new SettingsGroupPtrT(shared);
-    mluabind::i::ObjectHolder* holder = mluabind::i::ToHolder(L, index);
-    if (group == &CSettingsGroup::Empty() || !holder || !holder->owned)
-        mluabind::i::AbortExtraction(host, L,
-                                     "SettingsGroupPtrT: the group %s belongs to native code and cannot be "
-                                     "shared",
-                                     group->GetId().c_str());
-    holder->owned = 0;
-    auto* adopted = new SettingsGroupPtrT(group);
-    // The holder that owned the group is a view now: it keeps a share, so dropping every pointer a
-    // script made never frees the group under it.
-    if (mluabind::i::GenericClass* cls = host->FindClassByType(mluabind::i::KeyOf<SettingsGroupPtrT>()))
+    if (SettingsGroupPtrT shared = group->weak_from_this().lock())
     {
-        cls->PushObject(L, new SettingsGroupPtrT(*adopted), true, false);
-        mluabind::i::Anchor(L, index, -1);
-        lua_pop(L, 1);
+        // The pointer takes the group over from the script's holder, which keeps its share.
+        if (mluabind::i::ObjectHolder* holder = mluabind::i::ToHolder(L, index)) holder->owned = 0;
+        return new SettingsGroupPtrT(shared);
     }
-    return adopted;
+    mluabind::i::AbortExtraction(
+        host, L, "SettingsGroupPtrT: the group %s belongs to native code and cannot be shared",
+        group->GetId().c_str());
 }
 
 CSettingsGroup* PtrGet(const SettingsGroupPtrT& p)
@@ -280,47 +290,9 @@ CSettingsGroup* PtrGet(const SettingsGroupPtrT& p)
     return p.get();
 }
 
-// A removed group may still be reached through views a script holds: it lives as long as the state,
-// kept by a table of groups in the state's registry.
-struct RemovedGroups
-{
-    std::vector<SettingsGroupPtrT> groups;
-    static int Free(lua_State* L)
-    {
-        static_cast<RemovedGroups*>(lua_touserdata(L, 1))->~RemovedGroups();
-        return 0;
-    }
-    static void Keep(SettingsGroupPtrT group)
-    {
-        mluabind::CHost* host = mluabind::CHost::CurrentHost();
-        if (!host || !group) return;
-        lua_State* L = host->GetState();
-        static const char key = 0;
-        lua_pushlightuserdata(L, const_cast<char*>(&key));
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        auto* kept = static_cast<RemovedGroups*>(lua_touserdata(L, -1));
-        lua_pop(L, 1);
-        if (!kept)
-        {
-            kept = new (lua_newuserdata(L, sizeof(RemovedGroups))) RemovedGroups();
-            lua_createtable(L, 0, 1);
-            lua_pushcfunction(L, &Free);
-            lua_setfield(L, -2, "__gc");
-            lua_setmetatable(L, -2);
-            lua_pushlightuserdata(L, const_cast<char*>(&key));
-            lua_insert(L, -2);
-            lua_rawset(L, LUA_REGISTRYINDEX);
-        }
-        kept->groups.push_back(std::move(group));
-    }
-};
-
 void RemoveChild(CSettingsGroup& parent, const CSettingsGroup& child)
 {
-    SettingsGroupPtrT kept = const_cast<CSettingsGroup&>(child).weak_from_this().lock();
     parent.RemoveChild(child);
-    // Whatever else shares it now (a script's pointer) may go before the views do.
-    if (kept) RemovedGroups::Keep(std::move(kept));
 }
 StringA88 GetId(const CSettingsGroup& g)
 {
@@ -413,109 +385,93 @@ bool LoadXmlDirect(CSettings& s, const std::u16string& path)
     return s.LoadXmlDirect(path);
 }
 
-// ---- timers: a script may hold a timer past its removal, so every use asks whether it lives ----
-
-CTimer& Live(CTimer& t)
-{
-    if (!CTimeManager::Instance().IsAlive(&t)) Fail("CTimer: the timer was removed");
-    return t;
-}
-CGroupTimer& Live(CGroupTimer& g)
-{
-    if (!CTimeManager::Instance().IsAlive(&g)) Fail("CGroupTimer: the timer group was removed");
-    return g;
-}
-// Null stands for the root group where a group is asked for.
-CGroupTimer* LiveOrNull(CGroupTimer* g)
-{
-    return g ? &Live(*g) : nullptr;
-}
+// ---- timers: engine-owned, so a removed one never gets here (the dispatcher reads it as gone) ----
 
 void TimerSetK(CTimer& t, float k)
 {
-    Live(t).SetK(k);
+    t.SetK(k);
 }
 float TimerGetK(const CTimer& t)
 {
-    return Live(const_cast<CTimer&>(t)).GetK();
+    return t.GetK();
 }
 int TimerGetTime(const CTimer& t)
 {
-    return Live(const_cast<CTimer&>(t)).GetTime();
+    return t.GetTime();
 }
 void TimerSetTime(CTimer& t, int time)
 {
-    Live(t).SetTime(time);
+    t.SetTime(time);
 }
 int TimerGetFrameDelta(const CTimer& t)
 {
-    return Live(const_cast<CTimer&>(t)).GetFrameDelta();
+    return t.GetFrameDelta();
 }
 void TimerPause(CTimer& t, bool pause)
 {
-    Live(t).Pause(pause);
+    t.Pause(pause);
 }
 bool TimerIsPaused(const CTimer& t)
 {
-    return Live(const_cast<CTimer&>(t)).IsPaused();
+    return t.IsPaused();
 }
 void TimerDestroy(CTimer& t)
 {
-    Live(t).Destroy();
+    t.Destroy();
 }
 
 StringA24 GroupGetId(const CGroupTimer& g)
 {
-    return Live(const_cast<CGroupTimer&>(g)).GetId();
+    return g.GetId();
 }
 CTimer* GroupAttachTimer(CGroupTimer& g)
 {
-    return Live(g).AttachTimer();
+    return g.AttachTimer();
 }
 CGroupTimer* GroupAttachGroupTimer(CGroupTimer& g, const StringA24& id)
 {
-    return Live(g).AttachGroupTimer(id);
+    return g.AttachGroupTimer(id);
 }
 CGroupTimer* GroupGetChild(const CGroupTimer& g, const StringA24& id)
 {
-    return Live(const_cast<CGroupTimer&>(g)).GetChildGroupTimer(id);
+    return g.GetChildGroupTimer(id);
 }
 void GroupSetK(CGroupTimer& g, float k)
 {
-    Live(g).SetK(k);
+    g.SetK(k);
 }
 float GroupGetK(const CGroupTimer& g)
 {
-    return Live(const_cast<CGroupTimer&>(g)).GetK();
+    return g.GetK();
 }
 int GroupGetTime(const CGroupTimer& g)
 {
-    return Live(const_cast<CGroupTimer&>(g)).GetTime();
+    return g.GetTime();
 }
 void GroupSetTime(CGroupTimer& g, int time)
 {
-    Live(g).SetTime(time);
+    g.SetTime(time);
 }
 int GroupGetFrameDelta(const CGroupTimer& g)
 {
-    return Live(const_cast<CGroupTimer&>(g)).GetFrameDelta();
+    return g.GetFrameDelta();
 }
 void GroupPause(CGroupTimer& g, bool pause)
 {
-    Live(g).Pause(pause);
+    g.Pause(pause);
 }
 bool GroupIsPaused(const CGroupTimer& g)
 {
-    return Live(const_cast<CGroupTimer&>(g)).IsPaused();
+    return g.IsPaused();
 }
 void GroupDestroy(CGroupTimer& g)
 {
-    Live(g).Destroy();
+    g.Destroy();
 }
 
 CTimerWrapper* NewTimerWrapper(CTimer* timer)
 {
-    return new CTimerWrapper(timer ? &Live(*timer) : nullptr);
+    return new CTimerWrapper(timer);
 }
 CTimerWrapper* CopyTimerWrapper(const CTimerWrapper& other)
 {
@@ -532,7 +488,7 @@ const CTimer* WrapperGetConst(const CTimerWrapper& w)
 }
 CGroupTimerWrapper* NewGroupWrapper(CGroupTimer* group)
 {
-    return new CGroupTimerWrapper(LiveOrNull(group));
+    return new CGroupTimerWrapper(group);
 }
 CGroupTimerWrapper* CopyGroupWrapper(const CGroupTimerWrapper& other)
 {
@@ -561,11 +517,11 @@ int ManagerGetAppTime(const CTimeManager& m)
 }
 CTimer* ManagerAttachTimer(CTimeManager& m, CGroupTimer* group)
 {
-    return m.AttachTimer(LiveOrNull(group));
+    return m.AttachTimer(group);
 }
 CGroupTimer* ManagerAttachGroupTimer(CTimeManager& m, const StringA24& id, CGroupTimer* parent)
 {
-    return m.AttachGroupTimer(id, LiveOrNull(parent));
+    return m.AttachGroupTimer(id, parent);
 }
 CGroupTimer* ManagerGetTimer(CTimeManager& m, const StringA24& id)
 {
@@ -573,11 +529,11 @@ CGroupTimer* ManagerGetTimer(CTimeManager& m, const StringA24& id)
 }
 void ManagerRemoveTimer(CTimeManager& m, CTimer* timer)
 {
-    if (timer) m.RemoveTimer(&Live(*timer));
+    if (timer) m.RemoveTimer(timer);
 }
 void ManagerRemoveGroupTimer(CTimeManager& m, CGroupTimer* group)
 {
-    if (group) m.RemoveGroupTimer(&Live(*group));
+    if (group) m.RemoveGroupTimer(group);
 }
 
 CApplication* ApplicationNow()
@@ -592,6 +548,7 @@ void RegisterCoreLuaApi(ko::lua::CLua& state)
     state.BeginRegistration();
 
     auto& app = Class<CApplication>("CApplication")
+                    .Application()
                     .Constant("DebugNone", int(CApplication::DebugNone))
                     .Constant("DebugCheats", int(CApplication::DebugCheats))
                     .Constant("DebugLight", int(CApplication::DebugLight))
@@ -621,6 +578,7 @@ void RegisterCoreLuaApi(ko::lua::CLua& state)
                     .Method("LimitFPS", &LimitFPS);
 
     auto& textures = Class<CTextureManager>("CTextureManager")
+                         .Application()
                          .Method("GetItem", &TextureConst)
                          .Method("GetItem", &Texture)
                          .Method("GetItemId", &TextureId)
@@ -629,12 +587,14 @@ void RegisterCoreLuaApi(ko::lua::CLua& state)
                          .Method("UnloadAllOnDemandSurfaces", &CTextureManager::UnloadAllOnDemandSurfaces);
 
     auto& fonts = Class<CFontManager>("CFontManager")
+                      .Application()
                       .Method("GetItem", &FontConst)
                       .Method("GetItem", &Font)
                       .Method("GetItemId", &FontIdConst)
                       .Method("GetItemId", &FontId);
 
     auto& audio = Class<CAudioManager>("CAudioManager")
+                      .Application()
                       .Method("PauseAll", &CAudioManager::PauseAll)
                       .Method("GetGlobalVolume", &CAudioManager::GetGlobalVolume)
                       .Method("SetGlobalVolume", &CAudioManager::SetGlobalVolume)
@@ -662,6 +622,7 @@ void RegisterCoreLuaApi(ko::lua::CLua& state)
                       .Method("UnloadAllOnDemandSounds", &CAudioManager::UnloadAllOnDemandSounds);
 
     auto& group = Class<CSettingsGroup>("CSettingsGroup")
+                      .CountedBy(&HoldGroup, &DropGroup)
                       .Constructor<const StringA88&>()
                       .Method("GetId", &GetId)
                       .Method("AddChild", &AddChild)
@@ -685,7 +646,7 @@ void RegisterCoreLuaApi(ko::lua::CLua& state)
                       .Method("GetAttribute", &GetAttribute)
                       .Method("CopyTo", &CopyTo);
 
-    auto& groupPtr = Class<SettingsGroupPtrT>("SettingsGroupPtrT");
+    auto& groupPtr = Class<SettingsGroupPtrT>("SettingsGroupPtrT").Value();
     groupPtr.AddConstructor(i::Make<i::CustomClass::Constructor>(i::CustomClass::Constructor{
         i::KeyOf<SettingsGroupPtrT>(), i::SigOf<std::tuple<CSettingsGroup*>>::Matcher,
         i::SigOf<std::tuple<CSettingsGroup*>>::Builder, &MakeSettingsGroupPtr, nullptr, false, 1,
@@ -724,21 +685,21 @@ void RegisterCoreLuaApi(ko::lua::CLua& state)
         .Method("IsPaused", &GroupIsPaused)
         .Method("Destroy", &GroupDestroy);
 
-    auto& timerWrapper = Class<CTimerWrapper>("CTimerWrapper");
+    auto& timerWrapper = Class<CTimerWrapper>("CTimerWrapper").Value();
     CheckedDeclarer<CTimerWrapper>(timerWrapper)
         .Construct<&NewTimerWrapper>()
         .Construct<&CopyTimerWrapper>()
         .Method("Get", &WrapperGet)
         .Method("Get", &WrapperGetConst);
 
-    auto& groupWrapper = Class<CGroupTimerWrapper>("CGroupTimerWrapper");
+    auto& groupWrapper = Class<CGroupTimerWrapper>("CGroupTimerWrapper").Value();
     CheckedDeclarer<CGroupTimerWrapper>(groupWrapper)
         .Construct<&NewGroupWrapper>()
         .Construct<&CopyGroupWrapper>()
         .Method("Get", &GroupWrapperGet)
         .Method("Get", &GroupWrapperGetConst);
 
-    auto& timeManager = Class<CTimeManager>("CTimeManager");
+    auto& timeManager = Class<CTimeManager>("CTimeManager").Application();
     CheckedDeclarer<CTimeManager>(timeManager)
         .Method("Pause", &ManagerPause)
         .Method("GetTime", &ManagerGetTime)

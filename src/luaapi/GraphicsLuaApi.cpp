@@ -16,7 +16,6 @@
 #include "graphics/video/VideoPlayer.h"
 #include "lua/GenericDeclarers.h"
 #include "lua/Lua.h"
-#include "luaapi/KeepAlive.h"
 #include "luaapi/ReportOnce.h"
 
 #include <algorithm>
@@ -278,6 +277,25 @@ CTexture* NewTexture()
     return new CTexture();
 }
 
+// Textures count through their own count: one a script made is counted by every holder and every image
+// that shows it; another's (the manager's, a video's) is not counted and is seen as its owner allows.
+void* HoldTexture(void* object, bool adopt)
+{
+    auto* texture = static_cast<const CTexture*>(object);
+    if (!texture->IsCounted())
+    {
+        if (!adopt) return nullptr;
+        texture->MakeCounted(); // the one reference is the new holder's
+        return const_cast<CTexture*>(texture);
+    }
+    texture->AddRef();
+    return const_cast<CTexture*>(texture);
+}
+void DropTexture(void* hold)
+{
+    static_cast<const CTexture*>(hold)->Release();
+}
+
 // Particles and players keep serial-checked handles of their timers: one a script removed is never
 // read again, and its loss is reported once (updates run every frame).
 template <class T> void UpdateByTimer(T& object, const char* member)
@@ -289,11 +307,11 @@ template <class T> void UpdateByTimer(T& object, const char* member)
 // ---- CParticleSystem ----
 CParticleSystem* NewParticles(core::CTimer* timer)
 {
-    return new CParticleSystem(LiveOrNone(timer, "CParticleSystem"));
+    return new CParticleSystem(timer);
 }
 void SetParticlesTimer(CParticleSystem& p, core::CTimer* timer)
 {
-    p.SetTimer(LiveOrNone(timer, "CParticleSystem.SetTimer"));
+    p.SetTimer(timer);
 }
 void UpdateParticles(CParticleSystem& p)
 {
@@ -375,7 +393,7 @@ CImage* NewImageOf(CTexture* texture)
 // ---- videos ----
 CVideoPlayer* NewPlayer(core::CGroupTimer* group)
 {
-    return new CVideoPlayer(LiveOrNone(group, "CVideoPlayer"));
+    return new CVideoPlayer(group);
 }
 void UpdatePlayer(CVideoPlayer& v)
 {
@@ -447,6 +465,7 @@ void RegisterGraphicsLuaApi(ko::lua::CLua& state)
     state.BeginRegistration();
 
     auto& color = Class<Color>("Color")
+                      .Value()
                       .Constructor<>()
                       .Operator(OpMul, &MulColor)
                       .Operator(OpMul, &ScaleColor)
@@ -462,6 +481,7 @@ void RegisterGraphicsLuaApi(ko::lua::CLua& state)
     color.Constructor<int, int, int, int>().Constructor<const Color&>();
 
     auto& font = Class<CFont>("CFont")
+                     .Application()
                      .Method("GetStringWidth", &CFont::GetStringWidth)
                      .Property("PixHeight", &FontPixHeight, &SetFontPixHeight)
                      .Property("SpaceWidth", &FontSpaceWidth, &SetFontSpaceWidth)
@@ -469,6 +489,7 @@ void RegisterGraphicsLuaApi(ko::lua::CLua& state)
                      .Property("Texture", &FontTexture);
 
     auto& renderer = Class<CRenderer>("CRenderer")
+                         .Application()
                          .Method("InitWindow", &InitWindow)
                          .Method("UpdateWindowInfo", &CRenderer::UpdateWindowInfo)
                          .Method("SetSourceResolution", &CRenderer::SetSourceResolution)
@@ -505,16 +526,19 @@ void RegisterGraphicsLuaApi(ko::lua::CLua& state)
                          .Method("GetAvailableResolutions", &GetAvailableResolutions);
 
     auto& resolution = Class<Resolution>("Resolution")
+                           .Value()
                            .Property("Width", &ResolutionWidth, &SetResolutionWidth)
                            .Property("Height", &ResolutionHeight, &SetResolutionHeight)
                            .Property("Bpp32", &Resolution::Bpp32);
 
     auto& surface = Class<CSurface>("CSurface")
+                        .Application()
                         .Method("IsValid", &SurfaceIsValid)
                         .Method("GetWidth", &SurfaceWidth)
                         .Method("GetHeight", &SurfaceHeight);
 
     auto& uv = Class<UVRect>("UVRect")
+                   .Value()
                    .Property("u1", &UVRect::u1)
                    .Property("v1", &UVRect::v1)
                    .Property("u2", &UVRect::u2)
@@ -522,6 +546,7 @@ void RegisterGraphicsLuaApi(ko::lua::CLua& state)
 
     auto& texture =
         Class<CTexture>("CTexture")
+            .CountedBy(&HoldTexture, &DropTexture)
             .Method("GetSurface", static_cast<const CSurface* (CTexture::*)() const>(&CTexture::GetSurface))
             .Method("GetSurface", static_cast<CSurface* (CTexture::*)()>(&CTexture::GetSurface))
             .Method("GetSurfaceRect", &CTexture::GetSurfaceRect)
@@ -539,11 +564,10 @@ void RegisterGraphicsLuaApi(ko::lua::CLua& state)
             .Method("GetAnimTime", &AnimTime)
             .Method("GetWidth", &CTexture::GetWidth)
             .Method("GetHeight", &CTexture::GetHeight);
-    // Images, widgets and the cursor keep a texture's address: one made by a script lives as long as
-    // its state.
-    i::CheckedDeclarer<CTexture>(texture).Construct<&NewTexture>(CountedWhileStateLives());
+    i::CheckedDeclarer<CTexture>(texture).Construct<&NewTexture>();
 
     auto& particles = Class<CParticleSystem>("CParticleSystem")
+                          .Value()
                           .Constant("IsStopEmit", 32768)
                           .Constant("IsContinuous", 2048);
     // A timer the script removed is taken as none, reported once.
@@ -566,12 +590,14 @@ void RegisterGraphicsLuaApi(ko::lua::CLua& state)
         .Method("SetLocation", &CParticleSystem::SetLocation);
 
     auto& flash = Class<CFlash>("CFlash")
+                      .Value()
                       .Method("Play", &CFlash::Play)
                       .Method("Stop", &CFlash::Stop)
                       .Method("SetVariable", &CFlash::SetVariable)
                       .Method("GetVariable", &CFlash::GetVariable);
 
     auto& image = Class<CImage>("CImage")
+                      .Value()
                       .Constant("FlagBoxImage", int(CImage::FlagBoxImage))
                       .Constant("FlagIntDest", int(CImage::FlagIntDest))
                       .Method("Init", &CImage::Init)
@@ -607,6 +633,7 @@ void RegisterGraphicsLuaApi(ko::lua::CLua& state)
     i::CheckedDeclarer<CImage>(image).Construct<&NewImageById>().Construct<&NewImageOf>();
 
     auto& player = Class<CVideoPlayer>("CVideoPlayer")
+                       .Value()
                        .Method("LoadFromFile", &LoadPlayer)
                        .Method("LoadFromFile", &LoadPlayerPair)
                        .Method("LoadFromFileAlpha", &CVideoPlayer::LoadFromFileAlpha)
@@ -621,12 +648,14 @@ void RegisterGraphicsLuaApi(ko::lua::CLua& state)
     i::CheckedDeclarer<CVideoPlayer>(player).Construct<&NewPlayer>();
 
     auto& opaque = Class<COpaqueVideo>("COpaqueVideo")
+                       .Value()
                        .Constructor<>()
                        .Method("Release", &COpaqueVideo::Release)
                        .Method("LoadFromFile", &COpaqueVideo::LoadFromFile);
     DeclareTheoraMembers(opaque);
 
     auto& translucent = Class<CTranslucentVideo>("CTranslucentVideo")
+                            .Value()
                             .Constructor<>()
                             .Method("LoadFromFile", &CTranslucentVideo::LoadFromFile);
     DeclareTheoraMembers(translucent);

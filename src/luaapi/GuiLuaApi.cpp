@@ -41,6 +41,7 @@ template <typename T> mluabind::i::CCl<Insets<T>>& DeclareInsetsClass(const char
 {
     using I = Insets<T>;
     return mluabind::Class<I>(name)
+        .Value()
         .template Constructor<>()
         .template Constructor<T, T, T, T>()
         .Property("Left", &I::left)
@@ -65,12 +66,12 @@ CEffect* NewCEffect()
 CPositionChangeEffect* NewPositionEffect(const FloatVector& target, float duration, float delay,
                                          core::CGroupTimer* group)
 {
-    return new CPositionChangeEffect(target, duration, delay, LiveOrNone(group, "CPositionChangeEffect"));
+    return new CPositionChangeEffect(target, duration, delay, group);
 }
 CColorChangeEffect* NewColorEffect(const graphics::Color& target, float duration, float delay,
                                    core::CGroupTimer* group)
 {
-    return new CColorChangeEffect(target, duration, delay, LiveOrNone(group, "CColorChangeEffect"));
+    return new CColorChangeEffect(target, duration, delay, group);
 }
 int GetKeyboardState(const CWidgetManager&)
 {
@@ -231,6 +232,7 @@ void RegisterGuiLuaApi(ko::lua::CLua& state)
     state.BeginRegistration();
 
     auto& cursor = Class<CCursor>("CCursor")
+                       .Application()
                        .Constant("CursorPointer", int(CCursor::CursorPointer))
                        .Constant("CursorHand", int(CCursor::CursorHand))
                        .Constant("CursorText", int(CCursor::CursorText))
@@ -267,7 +269,8 @@ void RegisterGuiLuaApi(ko::lua::CLua& state)
                             .Method("UpdateWidget", &CColorChangeEffect::UpdateWidget);
     i::CheckedDeclarer<CColorChangeEffect>(colorEffect).Construct<&NewColorEffect>();
 
-    auto& manager = Class<CWidgetManager>("CWidgetManager").Method("GetKeyboardState", &GetKeyboardState);
+    auto& manager =
+        Class<CWidgetManager>("CWidgetManager").Application().Method("GetKeyboardState", &GetKeyboardState);
 
     auto& baseWidget = Class<CBaseWidget>("CBaseWidget")
                            .Counted()

@@ -86,7 +86,7 @@ template <typename T> struct VectorApi
 
     static mluabind::i::CCl<V>& Declare(const char* name)
     {
-        auto& c = Class<V>(name).template Constructor<T, T>();
+        auto& c = Class<V>(name).Value().template Constructor<T, T>();
         CheckedDeclarer<V> checked(c);
         if constexpr (std::is_same_v<T, float>)
             c.template Constructor<const V&>().template Constructor<const O&>();
@@ -144,6 +144,7 @@ template <typename T> struct RectApi
 mluabind::i::CCl<FloatRect>& DeclareFloatRect()
 {
     auto& c = Class<FloatRect>("FloatRect")
+                  .Value()
                   .Constructor<float, float, float, float>()
                   .Constructor<const FloatRect&>()
                   .Constructor<const IntRect&>();
@@ -153,6 +154,7 @@ mluabind::i::CCl<FloatRect>& DeclareFloatRect()
 mluabind::i::CCl<IntRect>& DeclareIntRect()
 {
     auto& c = Class<IntRect>("IntRect")
+                  .Value()
                   .Constructor<int, int, int, int>()
                   .Constructor<const FloatRect&>()
                   .Constructor<const IntRect&>();
@@ -162,6 +164,7 @@ mluabind::i::CCl<IntRect>& DeclareIntRect()
 mluabind::i::CCl<ShortRect>& DeclareShortRect()
 {
     auto& c = Class<ShortRect>("ShortRect")
+                  .Value()
                   .Constructor<short, short, short, short>()
                   .Constructor<const FloatRect&>()
                   .Constructor<const IntRect&>();
@@ -504,6 +507,7 @@ mluabind::NamespaceDeclaration& Functions(mluabind::NamespaceDeclaration& ns)
 mluabind::NamespaceDeclaration& Classes(mluabind::NamespaceDeclaration& ns)
 {
     auto& poly = Class<Poly4>("Poly4")
+                     .Value()
                      .Constructor<>()
                      .Constructor<const Poly4&>()
                      .Operator(mluabind::OpAdd, &PolyAdd)
@@ -520,7 +524,7 @@ mluabind::NamespaceDeclaration& Classes(mluabind::NamespaceDeclaration& ns)
                      .Method("IsIntersects", &PolyIntersects)
                      .Method("Scale", &PolyScale);
 
-    auto& matrix = Class<FloatMatrix>("FloatMatrix").Constructor<>();
+    auto& matrix = Class<FloatMatrix>("FloatMatrix").Value().Constructor<>();
     CheckedDeclarer<FloatMatrix>(matrix).Construct<&MatrixOf>();
     matrix.Constructor<const FloatMatrix&>()
         .Operator(mluabind::OpUnm, &MatNeg)
@@ -531,7 +535,7 @@ mluabind::NamespaceDeclaration& Classes(mluabind::NamespaceDeclaration& ns)
         .Operator(mluabind::OpDiv, &MatDivNumber)
         .Method("Elem", &Elem);
 
-    auto& location = Class<Location>("Location").Constructor<>();
+    auto& location = Class<Location>("Location").Value().Constructor<>();
     CheckedDeclarer<Location>(location).Construct<&LocationOf>();
     location.Constructor<const Location&>()
         .Constructor<const Poly4&>()
@@ -544,7 +548,7 @@ mluabind::NamespaceDeclaration& Classes(mluabind::NamespaceDeclaration& ns)
         .Method("GetAbsPos", &AbsPos)
         .Method("GetPoly", &LocationPoly);
 
-    auto& watcher = Class<CFileWatcher>("CFileWatcher");
+    auto& watcher = Class<CFileWatcher>("CFileWatcher").Value();
     CheckedDeclarer<CFileWatcher>(watcher).Construct<&NewWatcher>();
     watcher.Method("WatchFile", &WatchFile)
         .Method("ClearWatches", &CFileWatcher::ClearWatches)
@@ -553,6 +557,7 @@ mluabind::NamespaceDeclaration& Classes(mluabind::NamespaceDeclaration& ns)
         .Method("ResetChanges", &CFileWatcher::ResetChanges);
 
     auto& strings = Class<CStringTable>("CStringTable")
+                        .Application()
                         .Constructor<>()
                         .Method("GetString", &GetString)
                         .Method("FormatByStringsID", &FormatWide)
@@ -560,18 +565,19 @@ mluabind::NamespaceDeclaration& Classes(mluabind::NamespaceDeclaration& ns)
                         .Method("FormatByStringsID", &FormatText);
 
     auto& local = Class<CLocalString>("CLocalString")
+                      .Value()
                       .Constructor<>()
                       .Constructor<const std::u16string&>()
                       .Constructor<const CLocalString&>()
                       .Method("c_str", &LocalText);
 
-    auto& writer = Class<CXmlWriter>("CXmlWriter").Constructor<>().Constructor<bool>();
+    auto& writer = Class<CXmlWriter>("CXmlWriter").Value().Constructor<>().Constructor<bool>();
     CheckedDeclarer<CXmlWriter>(writer).Construct<&NewWriterFlags>();
     writer.Method("SaveToFile", &SaveToFile).Method("Write", &WriteText).Method("Write", &WriteWide);
 
     // An element writes into its writer (through its parent) until it ends, also from the collector:
     // it keeps what it writes into alive.
-    auto& element = Class<CXmlElement>("CXmlElement");
+    auto& element = Class<CXmlElement>("CXmlElement").Value();
     CheckedDeclarer<CXmlElement>(element)
         .Construct<&NewChildElement>(mluabind::MakeKeepAlivePolicy(1))
         .Construct<&NewRootElement>(mluabind::MakeKeepAlivePolicy(1));

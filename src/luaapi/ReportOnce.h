@@ -6,11 +6,6 @@ namespace ko::graphics
 {
 class CRenderer;
 }
-namespace ko::core
-{
-class CTimer;
-class CGroupTimer;
-} // namespace ko::core
 
 namespace ko::luaapi
 {
@@ -20,10 +15,5 @@ void ReportOnce(const char* member, const char* text);
 
 // True when there is a renderer; else the nil-renderer failure of member is reported once.
 bool HasRenderer(const graphics::CRenderer* renderer, const char* member);
-
-// A timer or group a script hands over may have been removed while the script kept it: such a one is
-// taken as none (its memory is never read) and reported once for member.
-core::CTimer* LiveOrNone(core::CTimer* timer, const char* member);
-core::CGroupTimer* LiveOrNone(core::CGroupTimer* group, const char* member);
 
 } // namespace ko::luaapi

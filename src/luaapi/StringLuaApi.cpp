@@ -45,6 +45,7 @@ template <typename S> struct Fixed
     static mluabind::i::CCl<S>& Declare(const char* name)
     {
         return Class<S>(name)
+            .Value()
             .template Constructor<>()
             .template Constructor<const T*>()
             .Method("c_str", &Text)

@@ -20,7 +20,7 @@ SoundFade::SoundFade(float delta_, float duration, float delay)
 
 float SoundFade::Step()
 {
-    if (!timer) return 0;
+    if (IsIdle()) return 0;
     // A timer removed with the audio manager's group ends the fade at once rather than never.
     const core::CTimer* own = timer.GetIfOwn();
     const float now = own ? float(own->GetTime()) : std::max(end, last);

@@ -19,7 +19,7 @@ struct SoundFade
     // The part of delta due since the last step.
     float Step();
     bool IsDone() const { return end <= last; }
-    bool IsIdle() const { return !timer; }
+    bool IsIdle() const { return !timer && !timer.Expired(); }
     void Pause(bool pause);
 
     core::CTimerWrapper timer;

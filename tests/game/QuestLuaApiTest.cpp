@@ -386,6 +386,35 @@ TEST_F(QuestLuaTest, StartLevelBindsRunsTheInitScriptAndCallsTheScripts)
     EXPECT_EQ(lua::CLua::GetLua("qe_level"), nullptr);
 }
 
+// Settings a script made and handed to the level cross into its state counted: the level keeps them,
+// their children and values after the caller has dropped its own.
+TEST_F(QuestLuaTest, SettingsHandedToALevelLiveWhileTheLevelKeepsThem)
+{
+    m_Folder.Write("scripts/game_engine/quest.lua", QuestScript);
+    ASSERT_EQ(Run(R"(
+        level_state = ko.lua.CLua('qe_level', false)
+        ko.lua.BindKO(level_state)
+        local settings = ko.core.CSettings()
+        local part = ko.core.CSettingsGroup(ko.StringA88('part'))
+        part.AddValue('k', 'v')
+        settings.AddChild(ko.core.SettingsGroupPtrT(part), ko.StringA88(''))
+        check_eq(qe.StartLevel(level_state, nil, nil, ko.StringA88('x'), settings, '', '', '', false), 7)
+        settings, part = nil, nil
+        collectgarbage()
+        collectgarbage()
+    )"),
+              "");
+    lua::CLua* level = lua::CLua::GetLua("qe_level");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(RunLuaChunk(*level, std::string(LuaPrelude) + R"(
+        collectgarbage()
+        check_eq(args.settings.EnumChildren(ko.StringA88('part')), 1)
+        check_eq(args.settings.GetChild(ko.StringA88('part'), false).GetValue('k').c_str(), 'v')
+    )",
+                          "level"),
+              "");
+}
+
 // The level's side as a game keeps it: the thread machinery, the click path's functions, and a start
 // that shows the level's scene in a framed scene widget of the given window and makes the box the key's
 // click script fills.

@@ -5,6 +5,7 @@
 #include "lua/ApiListing.h"
 #include "lua/Declare.h"
 
+#include "core/memory/LifeLink.h"
 #include "core/memory/RefCountedObj.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,29 @@ struct Part
 struct Shared : ko::misc::CRefCountedObj
 {
 };
+struct Tracked : ko::misc::CLifeTracked
+{
+};
+struct Service
+{
+};
+struct Unknown
+{
+};
 struct Owner
 {
     Part part;
+    Tracked tracked;
+    Service service;
+    Unknown unknown;
     std::string name = "owner";
     Part CopyPart() const { return part; }
     const Part& PartRef() const { return part; }
     Part* PartPtr() { return &part; }
     Shared* SharedPtr() { return nullptr; }
+    Tracked* TrackedPtr() { return &tracked; }
+    Service& GetService() { return service; }
+    Unknown* UnknownPtr() { return &unknown; }
     const char* Text() const { return name.c_str(); }
     int Number() const { return 1; }
 };
@@ -45,33 +61,51 @@ Part* LoosePart(Owner& owner)
     return &owner.part;
 }
 
-TEST(ApiListingTest, UnheldResultsAreTheViewsWithoutAPolicy)
+// Each class is listed with its kind; a result reaches Lua as its class's kind says, and only the views
+// (pointers and references into native memory of a value) and the results of classes never given a kind
+// are singled out.
+TEST(ApiListingTest, ResultsByTheKindOfTheirClass)
 {
     ko::lua::CLua lua("", false);
     lua.BeginRegistration();
     lua.RegisterNamespace(DeclareNamespace("t")
-                              .AddClass(Class<Part>("Part").Constructor<>())
-                              .AddClass(Class<Shared>("Shared").Counted())
+                              .AddClass(Class<Part>("Part").Value().Constructor<>())
+                              .AddClass(Class<Shared>("Shared"))
+                              .AddClass(Class<Tracked>("Tracked"))
+                              .AddClass(Class<Service>("Service").Application())
+                              .AddClass(Class<Unknown>("Unknown"))
                               .AddClass(Class<Owner>("Owner")
+                                            .Value()
                                             .Constructor<>()
                                             .Method("CopyPart", &Owner::CopyPart)
                                             .Method("PartRef", &Owner::PartRef)
                                             .Method("PartPtr", &Owner::PartPtr)
                                             .Method("SharedPtr", &Owner::SharedPtr)
+                                            .Method("TrackedPtr", &Owner::TrackedPtr)
+                                            .Method("GetService", &Owner::GetService)
+                                            .Method("UnknownPtr", &Owner::UnknownPtr)
                                             .Method("Text", &Owner::Text)
                                             .Method("Number", &Owner::Number))
                               .AddFunction(Function("KeptPart", &KeptPart, MakeKeepAlivePolicy(1)))
                               .AddFunction(Function("LoosePart", &LoosePart)));
     lua.EndRegistration();
     EXPECT_EQ(ko::lua::ListUnheldResults(lua, "t"),
-              (std::vector<std::string>{"method Owner.PartRef() const -> const t.Part&",
-                                        "method Owner.PartPtr() -> t.Part*",
+              (std::vector<std::string>{"method Owner.PartPtr() -> t.Part*",
                                         "function LoosePart(t.Owner&) -> t.Part*"}));
-    // The whole listing still lists them all.
+    EXPECT_EQ(ko::lua::ListUnknownKinds(lua, "t"),
+              (std::vector<std::string>{"class Unknown", "method Owner.UnknownPtr() -> t.Unknown*"}));
     const std::vector<std::string> all = ko::lua::ListApi(lua, "t");
-    EXPECT_NE(std::find(all.begin(), all.end(), "function KeptPart(t.Owner&) -> t.Part* keep 1"), all.end());
-    EXPECT_NE(std::find(all.begin(), all.end(), "method Owner.SharedPtr() -> t.Shared*"), all.end());
+    for (const char* line :
+         {"class Part (value)", "class Shared (counted)", "class Tracked (engine-owned)",
+          "class Service (application)", "class Unknown (unset)", "class Owner (value)",
+          "method Owner.PartRef() const -> const t.Part&", "method Owner.SharedPtr() -> t.Shared*",
+          "function KeptPart(t.Owner&) -> t.Part* keep 1"})
+        EXPECT_NE(std::find(all.begin(), all.end(), line), all.end()) << line;
     EXPECT_TRUE(ko::lua::ListUnheldResults(lua, "none").empty());
+
+    // The const reference of a value is a copy that outlives its owner.
+    ASSERT_TRUE(lua.Run(std::string("local o = t.Owner() part = o.PartRef() o = nil collectgarbage()")));
+    EXPECT_EQ(ko::lua::test::Eval(lua, "__get_typeex(part)"), "t.Part const owned");
 }
 
 } // namespace

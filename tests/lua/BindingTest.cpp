@@ -30,6 +30,17 @@ protected:
         g_Adopted.clear();
     }
     void Collect() { lua_gc(lua->GetState(), LUA_GCCOLLECT, 0); }
+    // Sets the global name to what the chunk make returns, once the collector has finalized it: the
+    // only way a script meets a holder after its finalizer. A proxy made first is finalized after the
+    // value and hands it back from its own finalizer.
+    void Finalized(const char* name, const char* make)
+    {
+        ASSERT_TRUE(lua->Run(std::string("do local box = {} local proxy = newproxy(true) "
+                                         "getmetatable(proxy).__gc = function() ") +
+                             name + " = box[1] end box[1] = (function() " + make + " end)() end"));
+        Collect();
+        Collect();
+    }
 
     ReportCapture reports;
     std::unique_ptr<CLua> lua;
@@ -343,6 +354,7 @@ TEST_F(BindingTest, AHolderReadAgainAnswersEveryNameAsBefore)
     // name, operator and check must answer as on a holder read once.
     ASSERT_TRUE(lua->Run(std::string("m = Mixed(); first = m.Tag; m.Tag(); m.Tag(); v = Vec2(1, 2); "
                                      "v.Dot(v); v.Dot(v); d = Derived(5); d.GetValue(); d.GetValue()")));
+    Finalized("read_twice", "local d = Derived(5) d.GetValue() d.GetValue() return d");
     const struct
     {
         const char* expression;
@@ -369,17 +381,14 @@ TEST_F(BindingTest, AHolderReadAgainAnswersEveryNameAsBefore)
     }
     ASSERT_TRUE(lua->Run(std::string("v.X = 9")));
     EXPECT_EQ(Eval(*lua, "v.X"), "9");
-    ASSERT_TRUE(lua->Run(std::string("debug.getmetatable(d).__gc(d)")));
-    EXPECT_EQ(Eval(*lua, "d.GetValue()"), "nil");
+    EXPECT_EQ(Eval(*lua, "read_twice.GetValue()"), "nil");
     EXPECT_EQ(reports.Last(), "Can't call method 'Base.GetValue' of an empty object.\n");
 }
 
 TEST_F(BindingTest, AKeptBaseMethodValueSeesItsObjectGo)
 {
-    // The value's up-cast of the object is kept between calls; an object deleted by hand is no longer cast.
-    ASSERT_TRUE(lua->Run(std::string("d = Derived(5); g = d.GetValue")));
-    EXPECT_EQ(Eval(*lua, "g()"), "5");
-    ASSERT_TRUE(lua->Run(std::string("debug.getmetatable(d).__gc(d)")));
+    // The value's up-cast of the object is kept between calls; a finalized object is no longer cast.
+    Finalized("g", "local d = Derived(5) local g = d.GetValue g() return g");
     EXPECT_EQ(Eval(*lua, "g()"), "nil");
     EXPECT_EQ(reports.Last(), "Can't call method 'Base.GetValue' of an empty object.\n");
 }
@@ -467,10 +476,11 @@ TEST_F(BindingTest, ForeignUserdataIsNeverTakenForAnObject)
 
 TEST_F(BindingTest, MetamethodsCalledByHandAreSafe)
 {
-    // A script can reach the metamethods through getmetatable (the finalizer only through the debug
-    // library) and call them with anything.
+    // A script can reach the metamethods through getmetatable (never the finalizer) and call them with
+    // anything, also on a holder met again after its finalizer.
     EXPECT_EQ(Eval(*lua, "getmetatable(Vec2(1, 2)).__gc"), "nil");
-    ASSERT_TRUE(lua->Run(std::string("gone = Vec2(1, 2); debug.getmetatable(gone).__gc(gone)")));
+    EXPECT_EQ(Eval(*lua, "debug.getmetatable(Vec2(1, 2)).__gc"), "nil");
+    Finalized("gone", "return Vec2(1, 2)");
     const struct
     {
         const char* expression;

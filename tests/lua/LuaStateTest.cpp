@@ -183,7 +183,7 @@ TEST(LuaStateTest, AStateDroppedDuringACallIntoItClosesWhenTheCallReturns)
         ASSERT_NE(level, nullptr);
         ko::lua::BindKO(*level);
         PlantCloseSentinel(*level);
-        std::weak_ptr<const void> life = level->GetLifeToken();
+        ko::misc::CLifeHandle<CLua> life(level);
         ASSERT_TRUE(
             level->Run(std::string("function drop() ko.lua.CLua.GetLua('main').Run(std.string('g_Level = nil "
                                    "collectgarbage() collectgarbage()')) "
@@ -193,7 +193,7 @@ TEST(LuaStateTest, AStateDroppedDuringACallIntoItClosesWhenTheCallReturns)
             level->CallLuaFunction("Enter");
         else
             level->Run(std::string("Enter()"));
-        EXPECT_TRUE(life.expired());
+        EXPECT_TRUE(life.Expired());
         EXPECT_EQ(CLua::GetLua("drop_level"), nullptr);
         EXPECT_EQ(g_ClosedStates, 1);
         // A new state may take the name at once; the old one's late close leaves it alone.

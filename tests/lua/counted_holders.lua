@@ -80,16 +80,23 @@ check_eq(gone(), 6)
 fx.DropFresh()
 check_eq(gone(), 7)
 
--- Calling __gc by hand (only the debug library reaches it) releases once; the holder is empty afterwards.
-local h = fx.CountedItem('f')
-check_eq(getmetatable(h).__gc, nil)
-debug.getmetatable(h).__gc(h)
-debug.getmetatable(h).__gc(h)
+-- No script reaches a holder's finalizer, not even through the debug library. A holder met again after
+-- its finalizer (a proxy made before it hands it back from its own) has let its reference go and is empty.
+local h
+do
+    local box = {}
+    local proxy = newproxy(true)
+    getmetatable(proxy).__gc = function() h = box[1] end
+    box[1] = fx.CountedItem('f')
+    check_eq(getmetatable(box[1]).__gc, nil)
+    check_eq(debug.getmetatable(box[1]).__gc, nil)
+end
+collect()
 check_eq(gone(), 8)
 expect_report('empty object', function() return h.GetName() end)
 
 -- Handed to Lua again while its holder lives, an object comes back as that holder (one reference, the
--- method values read on it); a const view, an ended holder or a collected one gives a holder of its own.
+-- method values read on it); a const view or a collected one gives a holder of its own.
 local function hold(name) fx.Hold(fx.CountedItem(name)) end
 hold('g')
 collect()
@@ -104,11 +111,6 @@ local function handOver()
     check_eq(fx.RefCount(first), 3)
     first.SetName('g2')
     check_eq(constant.GetName(), 'g2')
-    debug.getmetatable(first).__gc(first)
-    local again = fx.Held()
-    check(not rawequal(again, first))
-    check_eq(again.GetName(), 'g2')
-    check_eq(fx.RefCount(again), 3)
 end
 handOver()
 collect()

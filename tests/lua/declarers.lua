@@ -113,7 +113,8 @@ do
 
     -- A const iterator offers only the const Get: its element cannot be changed through it.
     local c = shelf.GetConstItems()
-    check_eq(__get_typeex(c.Get()), 'fx.ItemPtrT const')
+    -- A const element is a copy of the pointer, const as before.
+    check_eq(__get_typeex(c.Get()), 'fx.ItemPtrT const owned')
     check_eq(c.Get().GetName(), 'a')
     expect_report("Can't match method to call 'fx.ItemPtrT.swap const'", function()
         c.Get().swap(fx.ItemPtrT(nil))
@@ -122,7 +123,7 @@ do
     check_eq(__get_typeex(shelf.GetItems().Get()), 'fx.ItemPtrT')
     -- A const iterator object offers only the const Get.
     local ci = __const(shelf.GetItems())
-    check_eq(__get_typeex(ci.Get()), 'fx.ItemPtrT const')
+    check_eq(__get_typeex(ci.Get()), 'fx.ItemPtrT const owned')
     expect_report("Can't match method to call 'fx.ItemIteratorT.Next const'", function() ci.Next() end)
 end
 
@@ -204,7 +205,9 @@ do
     check_eq(__get_type(shelf.Selected().begin()), 'fx.SelectedItemsT.iterator')
     expect_report("can't convert params to call setter", function() shelf.Selected().begin().value = 5 end)
     shelf.Selected().begin().value = y
-    check_eq(cv.at(0).GetName(), 'y')
+    -- The const vector is a copy: it keeps what it held, and a new read sees the change.
+    check_eq(cv.at(0).GetName(), 'x')
+    check_eq(shelf.ConstSelected().at(0).GetName(), 'y')
     shelf.Selected().clear()
 end
 

@@ -3,7 +3,7 @@
 check_eq(ko.lua.CLua.GetLua('main').GetId().c_str(), 'main')
 check_eq(__get_typeex(ko.lua.CLua.GetLua('main')), 'ko.lua.CLua', 'the main state is not owned by Lua')
 check_eq(ko.lua.CLua.GetLua('nobody'), nil)
-check_eq(__get_typeex(ko.lua.CLua.GetLua('main').GetId()), 'std.string const', 'GetId refers to the name')
+check_eq(__get_typeex(ko.lua.CLua.GetLua('main').GetId()), 'std.string const owned', 'GetId gives a copy of the name')
 
 do
     local level = ko.lua.CLua('qe_level', false)
@@ -46,23 +46,34 @@ do
     local again = ko.lua.CLua.GetLua('closing_level')
     local kept = ko.lua.CLua.GetLua('other_level')
     check_eq(view.GetId().c_str(), 'closing_level')
+    -- A cast is another handle of the same state, and an id taken before the close is a copy of its own.
+    local cast = __cast(view, ko.lua.CLua)
+    local id = cast.GetId()
     closing = nil
     collectgarbage('collect')
     collectgarbage('collect')
     check_eq(ko.lua.CLua.GetLua('closing_level'), nil)
-    for _, v in ipairs({ view, again }) do
-        check_eq(expect_report("of an empty object", function() return v.GetId() end), nil)
-        expect_report("of an empty object", function() v.Run(std.string('x = 1')) end)
-        expect_report('an empty object given', function() ko.lua.BindKO(v) end)
+    check_eq(id.compare('closing_level'), 0)
+    check_eq(__cast(view, ko.lua.CLua), nil)
+    -- Each member reports a gone state once in a state; the other handles and later calls are silent.
+    check_eq(expect_report('is gone', function() return view.GetId() end), nil)
+    expect_report('is gone', function() view.Run(std.string('x = 1')) end)
+    expect_report('is gone', function() ko.lua.BindKO(view) end)
+    for _, v in ipairs({ view, again, cast }) do
+        check_eq(v.GetId(), nil)
+        v.Run(std.string('x = 1'))
+        ko.lua.BindKO(v)
     end
-    check_eq(expect_report("of an empty object", function()
+    check_eq(#take_reports(), 0)
+    check_eq(expect_report('is gone', function()
         return other.Run(std.string('return view.GetId()'))
     end), true)
     check_eq(kept.GetId().c_str(), 'other_level')
     -- A new state at the freed address is not reached through the old views.
     local newer = {}
     for i = 1, 8 do newer[i] = ko.lua.CLua('newer_level', false) end
-    expect_report("of an empty object", function() return view.GetId() end)
+    check_eq(view.GetId(), nil)
+    check_eq(cast.GetId(), nil)
     newer, other, kept = nil, nil, nil
     collectgarbage('collect')
 end

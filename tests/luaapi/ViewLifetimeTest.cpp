@@ -19,8 +19,8 @@ template <typename X> long CountOfGlobal(lua_State* L, const char* name)
     lua_getglobal(L, name);
     mluabind::i::ObjectHolder* h = mluabind::i::ToHolder(L, -1);
     lua_pop(L, 1);
-    if (!h || !h->object) return -1;
-    const X* object = static_cast<boost::intrusive_ptr<X>*>(h->object)->get();
+    if (!h || !h->Object()) return -1;
+    const X* object = static_cast<boost::intrusive_ptr<X>*>(h->Object())->get();
     return object ? static_cast<long>(object->GetRefCount()) : -1;
 }
 

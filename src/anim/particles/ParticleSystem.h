@@ -105,7 +105,7 @@ public:
     core::CTimer* GetTimer() { return m_Timer.GetIfOwn(); }
     const core::CTimer* GetTimer() const { return m_Timer.GetIfOwn(); }
     // Given a timer that has been removed since.
-    bool HasLostTimer() const { return m_Timer && !m_Timer.GetIfOwn(); }
+    bool HasLostTimer() const { return m_Timer.Expired(); }
     void PauseTimer(bool pause);
     bool IsTimerPaused() const;
 

@@ -66,10 +66,10 @@ CGroupTimer* CGroupTimer::CloneInto(CGroupTimer* parent, std::set<const CGroupTi
 
 void CGroupTimer::SetParent(CGroupTimer* parent)
 {
-    CTimeManager& manager = CTimeManager::Instance();
-    parent = manager.LiveOrRoot(parent);
+    parent = CTimeManager::Instance().GroupOrRoot(parent);
     if (parent == m_Parent || parent->IsInSubtreeOf(this)) return;
-    if (m_Parent && manager.IsAlive(m_Parent)) m_Parent->m_Children.erase(this);
+    // A live group's parent lives: a group takes its subtree with it when it goes.
+    if (m_Parent) m_Parent->m_Children.erase(this);
     parent->m_Children.insert(this);
     m_Parent = parent;
 }

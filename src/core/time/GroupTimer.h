@@ -14,7 +14,8 @@ namespace ko::core
 class CTimer;
 class CTimeManager;
 
-class CGroupTimer
+// Engine-owned, as a timer: removed with its subtree, its handles read as empty from then on.
+class CGroupTimer : public misc::CLifeTracked
 {
 public:
     const StringA24& GetId() const { return m_Id; }
@@ -39,8 +40,6 @@ public:
     // own descendants would cut the subtree off from the root and is refused.
     void SetParent(CGroupTimer* parent);
     CGroupTimer* GetParent() const { return m_Parent; }
-    // Unique for the run, as a timer's.
-    uint32_t GetSerial() const { return m_Serial; }
 
     const std::set<CGroupTimer*>& GetChildGroups() const { return m_Children; }
     const std::set<CTimer*>& GetTimers() const { return m_Timers; }
@@ -49,10 +48,7 @@ private:
     friend class CTimeManager;
     friend class CTimer;
 
-    CGroupTimer(const StringA24& id, CGroupTimer* parent)
-        : m_Id(id), m_Parent(parent), m_Serial(NextTimerSerial())
-    {
-    }
+    CGroupTimer(const StringA24& id, CGroupTimer* parent) : m_Id(id), m_Parent(parent) {}
     CGroupTimer(const CGroupTimer&) = delete;
     CGroupTimer& operator=(const CGroupTimer&) = delete;
 
@@ -68,7 +64,6 @@ private:
     uint8_t m_PauseCounter = 0;
     int8_t m_K = 1;
     CGroupTimer* m_Parent;
-    uint32_t m_Serial;
 };
 
 } // namespace ko::core

@@ -7,8 +7,7 @@ namespace ko::core
 
 namespace
 {
-// A group removed with its parent leaves the handle pointing at nothing that could be cloned.
-CGroupTimer* CloneIfAlive(const CGroupTimer* group)
+CGroupTimer* CloneOf(const CGroupTimer* group)
 {
     return group ? group->Clone(nullptr) : nullptr;
 }
@@ -16,16 +15,12 @@ CGroupTimer* CloneIfAlive(const CGroupTimer* group)
 
 CGroupTimerWrapper::CGroupTimerWrapper(const CGroupTimerWrapper& other)
 {
-    Reset(CloneIfAlive(other.GetIfOwn()));
+    Reset(CloneOf(other.Get()));
 }
 
 CGroupTimerWrapper& CGroupTimerWrapper::operator=(const CGroupTimerWrapper& other)
 {
-    if (this != &other)
-    {
-        CGroupTimer* copy = CloneIfAlive(other.GetIfOwn());
-        Reset(copy);
-    }
+    if (this != &other) Reset(CloneOf(other.Get()));
     return *this;
 }
 
@@ -34,26 +29,16 @@ CGroupTimerWrapper& CGroupTimerWrapper::operator=(CGroupTimerWrapper&& other) no
     if (this != &other)
     {
         Reset(nullptr);
-        m_Group = other.m_Group;
-        m_Serial = other.m_Serial;
-        other.m_Group = nullptr;
+        m_Group = std::move(other.m_Group);
     }
     return *this;
 }
 
-CGroupTimer* CGroupTimerWrapper::GetIfOwn() const
-{
-    return CTimeManager::Instance().IsAlive(m_Group) && m_Group->GetSerial() == m_Serial ? m_Group : nullptr;
-}
-
 void CGroupTimerWrapper::Reset(CGroupTimer* group)
 {
-    // Only its own group, never a newer one at the address of one already removed.
-    if (m_Group && m_Group != group)
-        if (CGroupTimer* own = GetIfOwn()) CTimeManager::Instance().RemoveGroupTimer(own);
-    if (group && !CTimeManager::Instance().IsAlive(group)) group = nullptr;
-    m_Group = group;
-    m_Serial = group ? group->GetSerial() : 0;
+    CGroupTimer* own = m_Group.Get();
+    m_Group.Reset(group);
+    if (own && own != group) CTimeManager::Instance().RemoveGroupTimer(own);
 }
 
 } // namespace ko::core

@@ -1,8 +1,11 @@
 // The owning handle of one timer group: the group and its subtree die with the handle, and a copied
-// handle owns a clone of the subtree.
+// handle owns a clone of the subtree. A group removed elsewhere first is held as none from then on.
 #pragma once
 
+#include "core/memory/LifeLink.h"
 #include "core/time/GroupTimer.h"
+
+#include <utility>
 
 namespace ko::core
 {
@@ -11,29 +14,24 @@ class CGroupTimerWrapper
 {
 public:
     CGroupTimerWrapper() = default;
-    // A group that was removed already is held as none.
     explicit CGroupTimerWrapper(CGroupTimer* group) { Reset(group); }
     CGroupTimerWrapper(const CGroupTimerWrapper& other);
-    CGroupTimerWrapper(CGroupTimerWrapper&& other) noexcept : m_Group(other.m_Group), m_Serial(other.m_Serial)
-    {
-        other.m_Group = nullptr;
-    }
+    CGroupTimerWrapper(CGroupTimerWrapper&& other) noexcept : m_Group(std::move(other.m_Group)) {}
     CGroupTimerWrapper& operator=(const CGroupTimerWrapper& other);
     CGroupTimerWrapper& operator=(CGroupTimerWrapper&& other) noexcept;
     ~CGroupTimerWrapper() { Reset(nullptr); }
 
-    CGroupTimer* Get() { return m_Group; }
-    const CGroupTimer* Get() const { return m_Group; }
-    CGroupTimer* operator->() const { return m_Group; }
-    explicit operator bool() const { return m_Group != nullptr; }
-    // The group while it is still the one this handle was given, else null.
-    CGroupTimer* GetIfOwn() const;
+    // The group while it lives, else null.
+    CGroupTimer* Get() const { return m_Group.Get(); }
+    CGroupTimer* operator->() const { return m_Group.Get(); }
+    explicit operator bool() const { return m_Group.Get() != nullptr; }
+    CGroupTimer* GetIfOwn() const { return m_Group.Get(); }
 
+    // Destroys the held group (if it still lives) and holds group (a live one, or none).
     void Reset(CGroupTimer* group = nullptr);
 
 private:
-    CGroupTimer* m_Group = nullptr;
-    uint32_t m_Serial = 0;
+    misc::CLifeHandle<CGroupTimer> m_Group;
 };
 
 } // namespace ko::core

@@ -102,18 +102,9 @@ void CTimeManager::Pause(bool pause)
     }
 }
 
-CGroupTimer* CTimeManager::LiveOrRoot(CGroupTimer* group) const
-{
-    if (!group) return m_Root;
-    if (IsAlive(group)) return group;
-    // A handle kept past its group's removal: the freed group is never written, the root stands in.
-    CLog::Instance().Print("core", LogWarning, "timer group was removed; the root group is used");
-    return m_Root;
-}
-
 CTimer* CTimeManager::AttachTimer(CGroupTimer* group)
 {
-    group = LiveOrRoot(group);
+    group = GroupOrRoot(group);
     CTimer* timer = new CTimer(group);
     m_AllTimers.insert(timer);
     group->m_Timers.insert(timer);
@@ -123,7 +114,7 @@ CTimer* CTimeManager::AttachTimer(CGroupTimer* group)
 CGroupTimer* CTimeManager::AttachGroupTimer(const StringA24& id, CGroupTimer* parent)
 {
     // The root itself is made before there is a root to fall back on.
-    if (m_Root) parent = LiveOrRoot(parent);
+    if (m_Root) parent = GroupOrRoot(parent);
     CGroupTimer* group = new CGroupTimer(id, parent);
     m_AllGroups.insert(group);
     if (!id.empty()) m_Index[id] = group;
@@ -133,19 +124,19 @@ CGroupTimer* CTimeManager::AttachGroupTimer(const StringA24& id, CGroupTimer* pa
 
 void CTimeManager::RemoveTimer(CTimer* timer)
 {
-    auto it = m_AllTimers.find(timer);
-    if (it == m_AllTimers.end()) return;
-    if (IsAlive(timer->m_Group)) timer->m_Group->m_Timers.erase(timer);
-    m_AllTimers.erase(it);
+    if (!timer || m_AllTimers.erase(timer) == 0) return;
+    if (timer->m_Group) timer->m_Group->m_Timers.erase(timer);
     delete timer;
 }
 
 void CTimeManager::RemoveGroupTimer(CGroupTimer* group)
 {
     // The root carries all game time; removing it would leave the manager without a tree.
-    if (!IsAlive(group) || group == m_Root) return;
-    if (!group->m_Id.empty()) m_Index.erase(group->m_Id);
-    if (IsAlive(group->m_Parent)) group->m_Parent->m_Children.erase(group);
+    if (!group || group == m_Root || m_AllGroups.count(group) == 0) return;
+    // Only its own entry: a later group may have taken the id.
+    if (auto named = m_Index.find(group->m_Id); named != m_Index.end() && named->second == group)
+        m_Index.erase(named);
+    if (group->m_Parent) group->m_Parent->m_Children.erase(group);
     const std::vector<CTimer*> timers(group->m_Timers.begin(), group->m_Timers.end());
     for (CTimer* timer : timers) RemoveTimer(timer);
     const std::vector<CGroupTimer*> children(group->m_Children.begin(), group->m_Children.end());
@@ -159,16 +150,6 @@ CGroupTimer* CTimeManager::GetTimer(const StringA24& id) const
     if (id.empty()) return nullptr;
     auto it = m_Index.find(id);
     return it == m_Index.end() ? nullptr : it->second;
-}
-
-bool CTimeManager::IsAlive(const CTimer* timer) const
-{
-    return timer && m_AllTimers.count(const_cast<CTimer*>(timer)) != 0;
-}
-
-bool CTimeManager::IsAlive(const CGroupTimer* group) const
-{
-    return group && m_AllGroups.count(const_cast<CGroupTimer*>(group)) != 0;
 }
 
 float Clamp(float value, int a, int b)

@@ -27,7 +27,8 @@ public:
     void Update();
     void Pause(bool pause);
 
-    // A group that was removed is refused (logged): the new timer or group goes under the root.
+    // Groups, timers and parents given are live ones (natives keep them through misc::CLifeHandle; the
+    // binding gives a script's removed one as none). None means the root group.
     CTimer* AttachTimer(CGroupTimer* group = nullptr);
     CGroupTimer* AttachGroupTimer(const StringA24& id, CGroupTimer* parent = nullptr);
     void RemoveTimer(CTimer* timer);
@@ -35,10 +36,8 @@ public:
     CGroupTimer* GetTimer(const StringA24& id) const;
 
     CGroupTimer* GetRootGroup() const { return m_Root; }
-    bool IsAlive(const CTimer* timer) const;
-    bool IsAlive(const CGroupTimer* group) const;
-    // group when it lives, the root for none or a removed one (logged).
-    CGroupTimer* LiveOrRoot(CGroupTimer* group) const;
+    // group, or the root for none.
+    CGroupTimer* GroupOrRoot(CGroupTimer* group) const { return group ? group : m_Root; }
 
     // The last computed "now", kept apart so readers need not create the manager.
     static int32_t GetNowCopy();

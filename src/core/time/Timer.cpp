@@ -55,12 +55,6 @@ void CTimer::SetK(float k)
     m_K = detail::SpeedFactorFromFloat(k);
 }
 
-uint32_t NextTimerSerial()
-{
-    static uint32_t last = 0;
-    return ++last;
-}
-
 void CTimer::Destroy()
 {
     CTimeManager::Instance().RemoveTimer(this);
@@ -78,10 +72,10 @@ CTimer* CTimer::Clone(CGroupTimer* group) const
 
 void CTimer::SetGroup(CGroupTimer* group)
 {
-    CTimeManager& manager = CTimeManager::Instance();
-    group = manager.LiveOrRoot(group);
+    group = CTimeManager::Instance().GroupOrRoot(group);
     if (group == m_Group) return;
-    if (m_Group && manager.IsAlive(m_Group)) m_Group->m_Timers.erase(this);
+    // A live timer's group lives: a group takes its timers with it when it goes.
+    if (m_Group) m_Group->m_Timers.erase(this);
     group->m_Timers.insert(this);
     m_Group = group;
 }

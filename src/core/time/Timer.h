@@ -2,6 +2,8 @@
 // advanced by its group once per frame.
 #pragma once
 
+#include "core/memory/LifeLink.h"
+
 #include <cstdint>
 
 namespace ko::core
@@ -10,10 +12,9 @@ namespace ko::core
 class CGroupTimer;
 class CTimeManager;
 
-// The serials of timers and timer groups, counted from 1.
-uint32_t NextTimerSerial();
-
-class CTimer
+// Engine-owned: the time manager removes a timer when its owner says so, and every handle of it
+// (misc::CLifeHandle, a script's holder) reads as empty from then on.
+class CTimer : public misc::CLifeTracked
 {
 public:
     int32_t GetTime() const { return m_Time; }
@@ -30,14 +31,12 @@ public:
     // Moves the timer to another group (the root when null).
     void SetGroup(CGroupTimer* group);
     CGroupTimer* GetGroup() const { return m_Group; }
-    // Unique for the run: a handle tells its own timer from a newer one at the same address.
-    uint32_t GetSerial() const { return m_Serial; }
 
 private:
     friend class CTimeManager;
     friend class CGroupTimer;
 
-    explicit CTimer(CGroupTimer* group) : m_Group(group), m_Serial(NextTimerSerial()) {}
+    explicit CTimer(CGroupTimer* group) : m_Group(group) {}
     CTimer(const CTimer&) = delete;
     CTimer& operator=(const CTimer&) = delete;
 
@@ -48,7 +47,6 @@ private:
     uint8_t m_PauseCounter = 0;
     int8_t m_K = 1;
     CGroupTimer* m_Group;
-    uint32_t m_Serial;
 };
 
 namespace detail

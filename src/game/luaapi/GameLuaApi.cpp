@@ -116,6 +116,7 @@ void SelectAt(CProfileManager& m, unsigned index)
 mluabind::i::CCl<CTrackManager>& TrackManagerClass()
 {
     return Class<CTrackManager>("CTrackManager")
+        .Application()
         .Method("InitTracks", &CTrackManager::InitTracks)
         .Method("SetActiveGroup", &CTrackManager::SetActiveGroup)
         .Method("ReplayGroup", &CTrackManager::ReplayGroup);
@@ -124,6 +125,7 @@ mluabind::i::CCl<CTrackManager>& TrackManagerClass()
 mluabind::i::CCl<CApp>& AppClass()
 {
     return Class<CApp>("CApp")
+        .Application()
         .Constant("StateNormal", int(CApp::StateNormal))
         .Constant("StateRecord", int(CApp::StateRecord))
         .Constant("StatePlayback", int(CApp::StatePlayback))
@@ -134,6 +136,7 @@ mluabind::i::CCl<CApp>& AppClass()
 mluabind::i::CCl<CGameQuest>& GameQuestClass()
 {
     return Class<CGameQuest>("CGameQuest")
+        .Application()
         .Constructor<>()
         .Method("Load", &CGameQuest::Load)
         .Method("GetLevelById", &CGameQuest::GetLevelById);
@@ -208,6 +211,7 @@ mluabind::i::CCl<CProfileManager>& ProfileManagerClass()
 {
     using M = CProfileManager;
     return Class<M>("CProfileManager")
+        .Application()
         .Method("Save", &M::Save)
         .Method("SetCurrentProfile", &SelectNamed)
         .Method("SetCurrentProfile", &SelectAt)
@@ -228,6 +232,7 @@ mluabind::i::CCl<ScreenModeInfo>& ScreenModeClass()
 {
     using S = ScreenModeInfo;
     return Class<S>("ScreenModeInfo")
+        .Value()
         .Constructor<>()
         .Constructor<const S&>()
         .Property("Width", &S::Width)
@@ -246,7 +251,7 @@ template <typename C> C& OptionsConstants(C& c)
 mluabind::i::CCl<CGameOptions>& OptionsClass()
 {
     using O = CGameOptions;
-    return OptionsConstants(Class<O>("CGameOptions"))
+    return OptionsConstants(Class<O>("CGameOptions").Application())
         .Method("UpdateLocalSettings", &O::UpdateLocalSettings)
         .Method("Save", &O::Save)
         .Method("RestoreOptions", &O::RestoreOptions)
@@ -277,6 +282,7 @@ mluabind::i::CCl<CRecordTable>& RecordTableClass()
 {
     using R = CRecordTable;
     return Class<R>("CRecordTable")
+        .Application()
         .Method("GetRecords", &R::GetRecords)
         .Method("Clear", &R::Clear)
         .Method("GetLastRecordPos", &R::GetLastRecordPos)
@@ -288,6 +294,7 @@ mluabind::i::CCl<CBackgroundSounds>& BackgroundSoundsClass()
 {
     using B = CBackgroundSounds;
     return Class<B>("CBackgroundSounds")
+        .Application()
         .Method("InsertSound", &B::InsertSound)
         .Method("AddSceneInfoToSound", &B::AddSceneInfoToSound)
         .Method("Stop", &B::Stop)
@@ -335,6 +342,7 @@ void BindGame(ko::lua::CLua& state)
             .AddClass(OptionsClass())
             .AddNamespace(DeclareInstanceTable<CGameOptions>("g_GameOptions"))
             .AddClass(Class<RecordInfo>("RecordInfo")
+                          .Value()
                           .Property("Name", &RecordInfo::Name)
                           .Property("Score", &RecordInfo::Score))
             .AddClass(RecordTableClass())
@@ -360,7 +368,8 @@ void QEBindGame(ko::lua::CLua& state)
             .AddFunction(Function("AddEffectToWidget", &AddEffectToWidget))
             .AddFunction(Function("AddRemoveEffectToWidget", &AddRemoveEffectToWidget));
     // A state bound with BindGame has the whole class already.
-    if (FirstBinding(state, "options")) ns.AddClass(OptionsConstants(Class<CGameOptions>("CGameOptions")));
+    if (FirstBinding(state, "options"))
+        ns.AddClass(OptionsConstants(Class<CGameOptions>("CGameOptions").Application()));
     ns.AddClass(BackgroundSoundsClass())
         .AddNamespace(DeclareInstanceTable<CBackgroundSounds>("g_BackgroundSounds"))
         .AddNamespace(DeclareNamespace("misc").AddFunction(Function("RenderBorderedClip", &RenderBordered)));

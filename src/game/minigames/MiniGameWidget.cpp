@@ -58,7 +58,7 @@ CMiniGameWidget::~CMiniGameWidget() = default;
 
 ko::lua::CLua* CMiniGameWidget::GetLua() const
 {
-    return m_LuaLife.expired() ? nullptr : m_Lua;
+    return m_Lua.Get();
 }
 
 template <class... A> bool CMiniGameWidget::Ask(const std::string& handler, const A&... args)
@@ -85,8 +85,7 @@ void CMiniGameWidget::SetOnLoadScriptName(const std::string& name, const std::st
     ko::lua::CLua* held = GetLua();
     if (!held || held->GetId() != luaStateName)
     {
-        m_Lua = ko::lua::CLua::GetLua(luaStateName);
-        m_LuaLife = m_Lua ? m_Lua->GetLifeToken() : std::weak_ptr<const void>();
+        m_Lua.Reset(ko::lua::CLua::GetLua(luaStateName));
     }
     ko::lua::CLua* lua = GetLua();
     if (!lua || name.empty()) return;

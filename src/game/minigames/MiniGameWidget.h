@@ -2,6 +2,7 @@
 // and child actions go to Lua functions whose names the scripts choose, all called in one Lua state.
 #pragma once
 
+#include "core/memory/LifeLink.h"
 #include "gui/Widget.h"
 
 #include <memory>
@@ -91,8 +92,7 @@ private:
     float m_GameResult = 0;
     std::string m_OnLoad;
     // Not owned: the scripts may drop the state, which its life token tells.
-    ko::lua::CLua* m_Lua = nullptr;
-    std::weak_ptr<const void> m_LuaLife;
+    ko::misc::CLifeHandle<ko::lua::CLua> m_Lua;
 };
 
 // Adds "minigame_widget" to the widget factory; the application calls it at start-up.

@@ -3,6 +3,7 @@
 #include "game/minigames/MiniGameWidget.h"
 
 #include "lua/Declare.h"
+#include "lua/DebugLibrary.h"
 #include "lua/GenericDeclarers.h"
 #include "lua/Lua.h"
 
@@ -91,7 +92,7 @@ void BindMiniGames(ko::lua::CLua& lua)
     }
     if (!lua_getmetatable(L, -1)) lua_newtable(L);
     lua_pushlightuserdata(L, static_cast<CHost*>(&lua));
-    lua_pushcclosure(L, &MainLuaIndex, 1);
+    mluabind::i::PushBindingClosure(L, &MainLuaIndex, 1);
     lua_setfield(L, -2, "__index");
     lua_setmetatable(L, -2);
     lua_pop(L, 1);

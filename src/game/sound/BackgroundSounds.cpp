@@ -47,11 +47,7 @@ void CBackgroundSounds::ResetForTests()
 
 CBackgroundSounds::CBackgroundSounds() : m_Sounds(new BackgroundSound[kMaxSounds]) {}
 
-CBackgroundSounds::~CBackgroundSounds()
-{
-    if (m_Timer && ko::core::CTimeManager::Instance().IsAlive(m_Timer))
-        ko::core::CTimeManager::Instance().RemoveTimer(m_Timer);
-}
+CBackgroundSounds::~CBackgroundSounds() = default;
 
 CAudioManager& CBackgroundSounds::Audio()
 {
@@ -60,9 +56,9 @@ CAudioManager& CBackgroundSounds::Audio()
 
 ko::core::CTimer& CBackgroundSounds::Timer()
 {
-    ko::core::CTimeManager& time = ko::core::CTimeManager::Instance();
-    if (!m_Timer || !time.IsAlive(m_Timer)) m_Timer = time.AttachTimer();
-    return *m_Timer;
+    // A script may have removed the group it was in: a new one then.
+    if (!m_Timer) m_Timer.Reset(ko::core::CTimeManager::Instance().AttachTimer());
+    return *m_Timer.Get();
 }
 
 bool CBackgroundSounds::IsIndex(int index, const char* member) const

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/text/String.h"
+#include "core/time/TimerWrapper.h"
 
 #include <cstdint>
 #include <memory>
@@ -75,7 +76,7 @@ private:
     ko::core::CAudioManager* m_AudioManager = nullptr;
     std::unique_ptr<BackgroundSound[]> m_Sounds;
     int32_t m_SoundCount = 0;
-    ko::core::CTimer* m_Timer = nullptr;
+    ko::core::CTimerWrapper m_Timer;
     ko::StringA88 m_CurrentScene;
 };
 

@@ -36,16 +36,12 @@ void CTrackManager::ResetForTests()
     Holder().reset();
 }
 
-CTrackManager::~CTrackManager()
-{
-    if (m_Timer && ko::core::CTimeManager::Instance().IsAlive(m_Timer))
-        ko::core::CTimeManager::Instance().RemoveTimer(m_Timer);
-}
+CTrackManager::~CTrackManager() = default;
 
 double CTrackManager::Now()
 {
-    ko::core::CTimeManager& time = ko::core::CTimeManager::Instance();
-    if (!m_Timer || !time.IsAlive(m_Timer)) m_Timer = time.AttachTimer();
+    // A script may have removed the group it was in: a new one then.
+    if (!m_Timer) m_Timer.Reset(ko::core::CTimeManager::Instance().AttachTimer());
     return m_Timer->GetTime();
 }
 

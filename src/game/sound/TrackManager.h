@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/text/String.h"
+#include "core/time/TimerWrapper.h"
 
 #include <cstdint>
 #include <list>
@@ -91,7 +92,7 @@ private:
     // A running fade turned the other way, starting from the level it reached.
     void ReverseFade(TrackFade& fade, double now);
 
-    ko::core::CTimer* m_Timer = nullptr;
+    ko::core::CTimerWrapper m_Timer;
     int32_t m_GroupCount = 0;
     float m_FadeTime = 1000;
     float m_MusicVolume = 100;

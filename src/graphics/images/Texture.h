@@ -56,10 +56,11 @@ public:
     bool SurfaceIsBuffer() const { return m_Surface && m_Surface->GetBuffer(); }
     void UnloadSurface();
 
-    // Textures a script makes are counted: the script's state holds one reference until it closes and
-    // every image showing one (a widget's, the cursor's) holds another, so the state's close never frees
-    // a texture still shown. The manager's textures are not counted; holding them does nothing.
-    void MakeCounted() { m_Refs = 1; }
+    // Textures a script makes are counted: every Lua holder and every image showing one (a widget's,
+    // the cursor's) holds a reference, and the last to let go frees it. The manager's textures, and
+    // those a video or a movie draws into, are their owners' and not counted; holding them does nothing.
+    // MakeCounted gives a new texture its first reference.
+    void MakeCounted() const { m_Refs = 1; }
     bool IsCounted() const { return m_Refs != 0; }
     void AddRef() const
     {

@@ -58,7 +58,7 @@ public:
     // Null once the timer was removed (a script may remove the player's group): never read after.
     core::CTimer* GetTimer() const { return m_Timer.GetIfOwn(); }
     // Had a timer that has been removed since.
-    bool HasLostTimer() const { return m_Timer && !m_Timer.GetIfOwn(); }
+    bool HasLostTimer() const { return m_Timer.Expired(); }
     static CVideoPlayer* GetActivePlayer();
 
 private:

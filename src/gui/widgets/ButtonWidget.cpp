@@ -51,7 +51,7 @@ CButtonWidget::CButtonWidget(const graphics::CImage& strip, const CLabelWidgetPt
                              uint32_t layer, int broadcastMask)
     : CWidget(id, layer, broadcastMask | kButtonMask), m_Label(label)
 {
-    m_FadeTimer = core::CTimeManager::Instance().AttachTimer();
+    m_FadeTimer.Reset(core::CTimeManager::Instance().AttachTimer());
     FloatVector size = m_Label ? m_Label->GetSize() : FloatVector(0, 0);
     if (CreateStateImages(strip))
     {
@@ -63,11 +63,7 @@ CButtonWidget::CButtonWidget(const graphics::CImage& strip, const CLabelWidgetPt
     SetStateImages(StateNormal, StateOver);
 }
 
-CButtonWidget::~CButtonWidget()
-{
-    core::CTimeManager& time = core::CTimeManager::Instance();
-    if (m_FadeTimer && time.IsAlive(m_FadeTimer)) time.RemoveTimer(m_FadeTimer);
-}
+CButtonWidget::~CButtonWidget() = default;
 
 CImageWidget* CButtonWidget::GetStateImage(int state) const
 {
@@ -112,8 +108,7 @@ void CButtonWidget::SetStateImages(int shown, int other)
 {
     m_ShownState = shown;
     m_OtherState = other;
-    core::CTimeManager& time = core::CTimeManager::Instance();
-    if (m_FadeTimer && time.IsAlive(m_FadeTimer)) m_FadeTimer->SetK(-1);
+    if (m_FadeTimer) m_FadeTimer->SetK(-1);
     for (int i = StateNormal; i <= StateDisabled; ++i)
     {
         CImageWidget* image = m_StateImages[i].get();
@@ -129,9 +124,8 @@ void CButtonWidget::SetStateImages(int shown, int other)
 
 void CButtonWidget::DoUpdate()
 {
-    core::CTimeManager& time = core::CTimeManager::Instance();
     if (m_ShownState == m_OtherState || !m_StateImages[m_ShownState] || !m_StateImages[m_OtherState]) return;
-    if (!m_FadeTimer || !time.IsAlive(m_FadeTimer)) return;
+    if (!m_FadeTimer) return;
     const Color& shownColor = m_LabelColors[m_ShownState];
     const Color& otherColor = m_LabelColors[m_OtherState];
     int alpha;
@@ -252,8 +246,6 @@ bool CButtonWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadc
     CSelfHold hold(this);
     CWidget::OnMouseMove(pos, modifiers, broadcast);
     if (m_State == StateDisabled) return false;
-    core::CTimeManager& time = core::CTimeManager::Instance();
-    const bool timer = m_FadeTimer && time.IsAlive(m_FadeTimer);
     if (broadcast && !IsInside(pos))
     {
         if (m_State != StatePressed)
@@ -263,11 +255,12 @@ bool CButtonWidget::OnMouseMove(const IntVector& pos, int modifiers, bool broadc
             if (wasOver)
                 if (CBaseWidget* parent = GetParentWidget()) parent->OnChildAction("lost_over", this);
         }
-        if (timer) m_FadeTimer->SetK(1);
+        // Asked again: the script behind "lost_over" may have removed the timer.
+        if (m_FadeTimer) m_FadeTimer->SetK(1);
         return false;
     }
     CCursor::Instance().SetCursor(CCursor::CursorHand);
-    if (timer) m_FadeTimer->SetK(-1);
+    if (m_FadeTimer) m_FadeTimer->SetK(-1);
     if (m_State == StateOver || m_State == StatePressed) return true;
     PlayWidgetSound(m_SoundOnOver);
     m_State = StateOver;
@@ -355,8 +348,7 @@ void CButtonWidget::Load(const core::CSettingsGroup& element, const core::CSetti
         if (t.IsValue(StringA88(colorKeys[i]))) m_LabelColors[i] = t.GetColor(StringA88(colorKeys[i]));
 
     SetStateImages(StateNormal, StateOver);
-    core::CTimeManager& time = core::CTimeManager::Instance();
-    if (m_FadeTimer && time.IsAlive(m_FadeTimer)) m_FadeTimer->SetK(1);
+    if (m_FadeTimer) m_FadeTimer->SetK(1);
 
     if (element.IsValue(StringA88("disabled")))
         DisableButton(element.GetValue(StringA88("disabled")) == "true");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/math/Color.h"
+#include "core/time/TimerWrapper.h"
 #include "gui/Widget.h"
 
 #include <string>
@@ -63,7 +64,7 @@ public:
     CImageWidget* GetStateImage(int state) const;
     CLabelWidget* GetLabel() const { return m_Label.get(); }
     float GetFadeTime() const { return m_FadeTime; }
-    core::CTimer* GetFadeTimer() const { return m_FadeTimer; }
+    core::CTimer* GetFadeTimer() const { return m_FadeTimer.Get(); }
 
 protected:
     // Derived buttons (the time line's selectable items) swap strips and pin pictures themselves.
@@ -78,7 +79,7 @@ private:
     CLabelWidgetPtr m_Label;
     graphics::Color m_LabelColors[4];
     float m_FadeTime = 0;
-    core::CTimer* m_FadeTimer = nullptr;
+    core::CTimerWrapper m_FadeTimer; // removed with the button, unless a script removed it first
     int m_ShownState = StateNormal;
     int m_OtherState = StateOver;
     StringA88 m_SoundOnPress;

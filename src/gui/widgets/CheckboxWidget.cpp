@@ -87,8 +87,7 @@ CCheckboxWidget::~CCheckboxWidget() = default;
 
 core::CTimer* CCheckboxWidget::FadeTimer()
 {
-    core::CTimer* timer = m_FadeTimer.Get();
-    return core::CTimeManager::Instance().IsAlive(timer) ? timer : nullptr;
+    return m_FadeTimer.Get();
 }
 
 // ---- state -----------------------------------------------------------------------------------------

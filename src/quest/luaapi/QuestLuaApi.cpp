@@ -27,7 +27,6 @@
 #include "lua/GenericIterator.h"
 #include "lua/InstanceTable.h"
 #include "lua/Lua.h"
-#include "luaapi/ReportOnce.h"
 
 namespace qe
 {
@@ -56,9 +55,8 @@ using ConstPointIteratorT = Snapshot<CAreaPointPtrT, true, 4>;
 CAlphaEffect* NewAlphaEffect(CBaseSceneObject& object, bool fadeIn, bool hold, float duration,
                              const ko::core::CGroupTimer* group)
 {
-    return new CAlphaEffect(
-        CBaseSceneObjectPtrT(&object), fadeIn, hold, duration,
-        ko::luaapi::LiveOrNone(const_cast<ko::core::CGroupTimer*>(group), "CAlphaEffect"));
+    return new CAlphaEffect(CBaseSceneObjectPtrT(&object), fadeIn, hold, duration,
+                            const_cast<ko::core::CGroupTimer*>(group));
 }
 CBaseEffect* NewBaseEffect()
 {
@@ -177,7 +175,7 @@ void RemoveChild(CSceneGroup& g, CBaseSceneObject& child)
 }
 void SetCurrent(CSceneGroup& g, const StringA88& id, bool hold, float time, ko::core::CGroupTimer* group)
 {
-    g.SetCurrent(id, hold, time, ko::luaapi::LiveOrNone(group, "CSceneGroup.SetCurrent"));
+    g.SetCurrent(id, hold, time, group);
 }
 // Scripts pass the flag enumerations as numbers.
 void LoadObject(CBaseSceneObject& o, const ko::core::CSettingsGroup* node, bool partial)
@@ -206,6 +204,7 @@ void BindQuestEngine(ko::lua::CLua& lua)
     auto& alphaEffect = Class<CAlphaEffect>("CAlphaEffect").Base<CBaseEffect>();
     i::CheckedDeclarer<CAlphaEffect>(alphaEffect).Construct<&NewAlphaEffect>();
     auto& effectsList = Class<CEffectsList>("CEffectsList")
+                            .Application()
                             .Constructor<>()
                             .Method("Update", &CEffectsList::Update)
                             .Method("AddEffect", &CEffectsList::AddEffect)

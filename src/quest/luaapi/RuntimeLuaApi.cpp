@@ -10,7 +10,6 @@
 #include "lua/Declare.h"
 #include "lua/InstanceTable.h"
 #include "lua/Lua.h"
-#include "luaapi/ReportOnce.h"
 
 using namespace mluabind;
 
@@ -29,8 +28,7 @@ void SetShaderValue(CShaderDraw& pass, const char* name, float value)
 }
 void SetThreadTimer(CLuaThreadManager& m, const ko::core::CGroupTimer* group)
 {
-    m.SetTimer(
-        ko::luaapi::LiveOrNone(const_cast<ko::core::CGroupTimer*>(group), "CLuaThreadManager.SetTimer"));
+    m.SetTimer(group);
 }
 CLevel* CreateLevel(const CQuestData& data, const char* id)
 {
@@ -41,6 +39,7 @@ CLevel* CreateLevel(const CQuestData& data, const char* id)
 void AddShaderDrawLuaApi(NamespaceDeclaration& qe)
 {
     qe.AddClass(Class<CShaderDraw>("CShaderDraw")
+                    .Application()
                     .Constructor<>()
                     .Method("Init", &CShaderDraw::Init)
                     .Method("LoadShader", &LoadShader)
@@ -55,6 +54,7 @@ void AddQuestRuntimeLuaApi(NamespaceDeclaration& qe)
 {
     qe.AddNamespace(ko::lua::DeclareInstanceTable<CLuaThreadManager>("g_LuaThreadManager"))
         .AddClass(Class<CLuaThreadManager>("CLuaThreadManager")
+                      .Application()
                       .Method("Clear", &CLuaThreadManager::Clear)
                       .Method("SetLua", &CLuaThreadManager::SetLua)
                       .Method("SetTimer", &SetThreadTimer)
@@ -62,6 +62,7 @@ void AddQuestRuntimeLuaApi(NamespaceDeclaration& qe)
                       .Method("GetElapsedTime", &CLuaThreadManager::GetElapsedTime))
         .AddNamespace(ko::lua::DeclareInstanceTable<CQuestData>("g_QuestData"))
         .AddClass(Class<CQuestData>("CQuestData")
+                      .Application()
                       .Method("Load", &CQuestData::Load)
                       // A new level: its holder takes the first reference, so a level the scripts drop goes.
                       .Method("CreateLevel", &CreateLevel, MakeAdoptPolicy(-1)));

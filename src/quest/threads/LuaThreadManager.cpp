@@ -31,34 +31,28 @@ void CLuaThreadManager::ResetForTests()
 void CLuaThreadManager::SetLua(ko::lua::CLua& lua)
 {
     Clear();
-    m_Lua = &lua;
-    m_LuaLife = lua.GetLifeToken();
+    m_Lua.Reset(&lua);
 }
 
 void CLuaThreadManager::Clear()
 {
-    m_Lua = nullptr;
-    m_LuaLife.reset();
+    m_Lua.Reset();
     m_ManageMissing = false;
 }
 
 void CLuaThreadManager::SetTimer(const ko::core::CGroupTimer* group)
 {
-    // A removed group is none: its serial is freed memory.
-    if (group && !ko::core::CTimeManager::Instance().IsAlive(group)) group = nullptr;
-    m_Timer = group;
-    m_TimerSerial = group ? group->GetSerial() : 0;
+    m_Timer.Reset(group);
 }
 
 ko::lua::CLua* CLuaThreadManager::GetLua() const
 {
-    return m_Lua && !m_LuaLife.expired() ? m_Lua : nullptr;
+    return m_Lua.Get();
 }
 
 const ko::core::CGroupTimer* CLuaThreadManager::GetTimer() const
 {
-    if (!m_Timer || !ko::core::CTimeManager::Instance().IsAlive(m_Timer)) return nullptr;
-    return m_Timer->GetSerial() == m_TimerSerial ? m_Timer : nullptr;
+    return m_Timer.Get();
 }
 
 float CLuaThreadManager::GetElapsedTime() const

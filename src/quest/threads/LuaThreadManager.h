@@ -2,8 +2,8 @@
 // and once a frame asks that state to resume them ("ManageThreads").
 #pragma once
 
-#include <cstdint>
-#include <memory>
+#include "core/memory/LifeLink.h"
+
 #include <string>
 
 namespace ko::lua
@@ -43,12 +43,10 @@ public:
 private:
     CLuaThreadManager() = default;
 
-    // The scripts' state is theirs to drop at any time: its life token tells whether it still exists.
-    ko::lua::CLua* m_Lua = nullptr;
-    std::weak_ptr<const void> m_LuaLife;
-    // A group removed by the scripts is gone; a new group at the same address has another serial.
-    const ko::core::CGroupTimer* m_Timer = nullptr;
-    uint32_t m_TimerSerial = 0;
+    // The scripts' state is theirs to drop at any time, and the group theirs to remove: both held by
+    // checked handles.
+    ko::misc::CLifeHandle<ko::lua::CLua> m_Lua;
+    ko::misc::CLifeHandle<const ko::core::CGroupTimer> m_Timer;
     // "ManageThreads" was missing and reported: until it appears, look for it without a report.
     bool m_ManageMissing = false;
 };

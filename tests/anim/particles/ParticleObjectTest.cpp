@@ -331,10 +331,11 @@ TEST_P(ParticleObjectTest, PreRunsAreNeverNegativeAndCopiesOwnTheirTimers)
     EXPECT_EQ(twin.GetSystem().GetLifeParticlesCount(), object.GetSystem().GetLifeParticlesCount());
     twin.GetSystem().PauseTimer(true);
     EXPECT_FALSE(object.GetSystem().IsTimerPaused());
-    const core::CTimer* timer = twin.GetSystem().GetTimer();
+    const misc::CLifeHandle<const core::CTimer> timer(twin.GetSystem().GetTimer());
+    const misc::CLifeHandle<const core::CTimer> kept(object.GetSystem().GetTimer());
     copy.Clear();
-    EXPECT_FALSE(core::CTimeManager::Instance().IsAlive(timer));
-    EXPECT_TRUE(core::CTimeManager::Instance().IsAlive(object.GetSystem().GetTimer()));
+    EXPECT_TRUE(timer.Expired());
+    EXPECT_NE(kept.Get(), nullptr);
 
     // An unknown template leaves a valid object that draws nothing.
     CClip& unknown = Load("unknown");

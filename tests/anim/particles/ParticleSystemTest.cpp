@@ -721,10 +721,13 @@ TEST_F(ParticleSystemTest, CopiesOwnAClonedTimer)
     system->Step(100);
     system->GetTimer()->SetTime(777);
     core::CTimer* original = system->GetTimer();
+    const misc::CLifeHandle<core::CTimer> originalHandle(original);
     core::CTimer* cloned = nullptr;
+    misc::CLifeHandle<core::CTimer> clonedHandle;
     {
         CParticleSystem copy(*system);
         cloned = copy.GetTimer();
+        clonedHandle.Reset(cloned);
         ASSERT_NE(cloned, nullptr);
         EXPECT_NE(cloned, original);
         EXPECT_EQ(cloned->GetTime(), 777);
@@ -735,8 +738,8 @@ TEST_F(ParticleSystemTest, CopiesOwnAClonedTimer)
         assigned = copy;
         EXPECT_NE(assigned.GetTimer(), cloned);
     }
-    EXPECT_FALSE(core::CTimeManager::Instance().IsAlive(cloned));
-    EXPECT_TRUE(core::CTimeManager::Instance().IsAlive(original));
+    EXPECT_TRUE(clonedHandle.Expired());
+    EXPECT_EQ(originalHandle.Get(), original);
     EXPECT_EQ(system->GetTimer()->GetTime(), 777);
 }
 

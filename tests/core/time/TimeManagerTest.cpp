@@ -234,7 +234,7 @@ TEST_F(TimeTest, FirstUpdateSoonAfterConstructionSeesTheInitialOffset)
     EXPECT_EQ(CTimeManager::GetNowCopy(), -15);
 }
 
-TEST_F(TimeTest, GroupIndexKeepsTheLatestGroupAndRemovalErasesTheId)
+TEST_F(TimeTest, GroupIndexKeepsTheLatestGroupAndRemovalErasesItsOwnId)
 {
     CGroupTimer* first = Manager().AttachGroupTimer(StringA24("main"));
     CGroupTimer* second = Manager().AttachGroupTimer(StringA24("main"));
@@ -242,9 +242,14 @@ TEST_F(TimeTest, GroupIndexKeepsTheLatestGroupAndRemovalErasesTheId)
     EXPECT_EQ(Manager().GetTimer(StringA24()), nullptr);
     EXPECT_EQ(Manager().GetTimer(StringA24("absent")), nullptr);
 
+    // The older group leaves the id to the newer one.
+    ko::misc::CLifeHandle<CGroupTimer> kept(second);
     first->Destroy();
+    EXPECT_EQ(Manager().GetTimer(StringA24("main")), second);
+    EXPECT_EQ(kept.Get(), second);
+    second->Destroy();
     EXPECT_EQ(Manager().GetTimer(StringA24("main")), nullptr);
-    EXPECT_TRUE(Manager().IsAlive(second));
+    second = Manager().AttachGroupTimer(StringA24("main"));
     EXPECT_EQ(Manager().GetRootGroup()->GetChildGroupTimer(StringA24("main")), second);
     EXPECT_EQ(Manager().GetRootGroup()->GetChildGroupTimer(StringA24()), nullptr);
 }
@@ -255,20 +260,23 @@ TEST_F(TimeTest, RemovingAGroupRemovesItsSubtreeAndUnknownRemovalsAreIgnored)
     CGroupTimer* child = group->AttachGroupTimer(StringA24("c"));
     CTimer* timer = child->AttachTimer();
     CTimer* other = Manager().AttachTimer();
+    const ko::misc::CLifeHandle<CGroupTimer> groupHandle(group), childHandle(child);
+    const ko::misc::CLifeHandle<CTimer> timerHandle(timer), otherHandle(other);
+    const ko::misc::CLifeHandle<CGroupTimer> rootHandle(Manager().GetRootGroup());
 
     Manager().RemoveGroupTimer(group);
-    EXPECT_FALSE(Manager().IsAlive(group));
-    EXPECT_FALSE(Manager().IsAlive(child));
-    EXPECT_FALSE(Manager().IsAlive(timer));
+    EXPECT_TRUE(groupHandle.Expired());
+    EXPECT_TRUE(childHandle.Expired());
+    EXPECT_TRUE(timerHandle.Expired());
     EXPECT_EQ(Manager().GetTimer(StringA24("c")), nullptr);
     EXPECT_TRUE(Manager().GetRootGroup()->GetChildGroups().empty());
 
-    Manager().RemoveGroupTimer(group); // already gone
-    Manager().RemoveTimer(timer);
+    Manager().RemoveGroupTimer(nullptr);
+    Manager().RemoveTimer(nullptr);
     Manager().RemoveGroupTimer(Manager().GetRootGroup()); // the root stays
     other->Destroy();
-    EXPECT_FALSE(Manager().IsAlive(other));
-    EXPECT_TRUE(Manager().IsAlive(Manager().GetRootGroup()));
+    EXPECT_TRUE(otherHandle.Expired());
+    EXPECT_EQ(rootHandle.Get(), Manager().GetRootGroup());
     Frame(16.0);
     EXPECT_EQ(Manager().GetAppTime(), 16);
 }
@@ -336,6 +344,7 @@ TEST_F(TimeTest, TimerHandlesOwnTheirTimers)
 {
     CGroupTimer* group = Manager().AttachGroupTimer(StringA24("g"));
     CTimer* raw = nullptr;
+    ko::misc::CLifeHandle<CTimer> rawHandle;
     {
         CTimerWrapper handle(group->AttachTimer());
         raw = handle.Get();
@@ -357,23 +366,27 @@ TEST_F(TimeTest, TimerHandlesOwnTheirTimers)
         EXPECT_EQ(copy.Get(), nullptr);
         EXPECT_EQ(group->GetTimers().size(), 1u);
 
-        CTimer* replaced = raw;
+        const ko::misc::CLifeHandle<CTimer> replaced(raw);
         handle.Reset(Manager().AttachTimer());
-        EXPECT_FALSE(Manager().IsAlive(replaced));
+        EXPECT_TRUE(replaced.Expired());
         raw = handle.Get();
+        rawHandle.Reset(raw);
     }
-    EXPECT_FALSE(Manager().IsAlive(raw));
+    EXPECT_TRUE(rawHandle.Expired());
     EXPECT_TRUE(group->GetTimers().empty());
 
     CTimer* removedEarly = Manager().AttachTimer();
     CTimerWrapper late(removedEarly);
     removedEarly->Destroy();
-    late.Reset(); // the manager ignores a timer it no longer knows
+    EXPECT_FALSE(late);
+    EXPECT_EQ(late.Get(), nullptr);
+    late.Reset(); // nothing of its own left to remove
 }
 
 TEST_F(TimeTest, GroupHandlesOwnTheirGroups)
 {
     CGroupTimer* raw = nullptr;
+    ko::misc::CLifeHandle<CGroupTimer> rawHandle;
     {
         CGroupTimerWrapper handle(Manager().AttachGroupTimer(StringA24("owned")));
         raw = handle.Get();
@@ -382,8 +395,9 @@ TEST_F(TimeTest, GroupHandlesOwnTheirGroups)
         EXPECT_NE(copy.Get(), raw);
         EXPECT_EQ(copy->GetTimers().size(), 1u);
         EXPECT_EQ(Manager().GetTimer(StringA24("owned")), raw);
+        rawHandle.Reset(raw);
     }
-    EXPECT_FALSE(Manager().IsAlive(raw));
+    EXPECT_TRUE(rawHandle.Expired());
     EXPECT_TRUE(Manager().GetRootGroup()->GetChildGroups().empty());
 }
 
@@ -411,35 +425,39 @@ TEST_F(TimeTest, CopiesOfHandlesWhoseGroupWasRemovedHoldNothing)
     EXPECT_EQ(Manager().GetRootGroup()->GetTimers().size(), 0u);
 }
 
-// A group or timer removed while someone kept its address, handed back to the manager or to a handle:
-// the freed memory is never written or read; the root stands in for the group, a handle holds nothing.
-TEST_F(TimeTest, RemovedGroupsAndTimersHandedBackAreNone)
+// A group or timer removed while someone kept a handle to it: the handle reads as none from then on,
+// so what it hands the manager is none, and none stands for the root group.
+TEST_F(TimeTest, HandlesOfRemovedGroupsAndTimersGiveNone)
 {
-    CGroupTimer* gone = Manager().AttachGroupTimer(StringA24("gone"));
-    CTimer* goneTimer = Manager().AttachTimer();
+    const ko::misc::CLifeHandle<CGroupTimer> gone(Manager().AttachGroupTimer(StringA24("gone")));
+    const ko::misc::CLifeHandle<CTimer> goneTimer(gone.Get()->AttachTimer());
     CGroupTimer* moved = Manager().AttachGroupTimer(StringA24("moved"));
     CTimer* movedTimer = moved->AttachTimer();
-    Manager().RemoveGroupTimer(gone);
-    Manager().RemoveTimer(goneTimer);
+    Manager().RemoveGroupTimer(gone.Get());
+    EXPECT_EQ(gone.Get(), nullptr);
+    EXPECT_EQ(goneTimer.Get(), nullptr);
+    EXPECT_TRUE(gone.Expired());
 
     CGroupTimer* root = Manager().GetRootGroup();
-    CTimer* timer = Manager().AttachTimer(gone);
+    CTimer* timer = Manager().AttachTimer(gone.Get());
     EXPECT_EQ(timer->GetGroup(), root);
     EXPECT_EQ(root->GetTimers().count(timer), 1u);
-    CGroupTimer* group = Manager().AttachGroupTimer(StringA24("child"), gone);
+    CGroupTimer* group = Manager().AttachGroupTimer(StringA24("child"), gone.Get());
     EXPECT_EQ(group->GetParent(), root);
-    movedTimer->SetGroup(gone);
+    movedTimer->SetGroup(gone.Get());
     EXPECT_EQ(movedTimer->GetGroup(), root);
-    moved->SetParent(gone);
+    moved->SetParent(gone.Get());
     EXPECT_EQ(moved->GetParent(), root);
 
-    CTimerWrapper timerHandle(goneTimer);
+    CTimerWrapper timerHandle(goneTimer.Get());
     EXPECT_EQ(timerHandle.Get(), nullptr);
-    CTimerWrapper reset(Manager().AttachTimer());
-    reset.Reset(goneTimer);
-    EXPECT_EQ(reset.Get(), nullptr);
-    CGroupTimerWrapper groupHandle(gone);
+    CGroupTimerWrapper groupHandle(gone.Get());
     EXPECT_EQ(groupHandle.Get(), nullptr);
+
+    // A handle copied from one whose timer went holds nothing either.
+    ko::misc::CLifeHandle<CTimer> copy = goneTimer;
+    EXPECT_TRUE(copy.Expired());
+    EXPECT_EQ(copy.Get(), nullptr);
 }
 
 TEST(TimeHelpers, ClampTakesEitherBoundOrder)

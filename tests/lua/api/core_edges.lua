@@ -78,8 +78,12 @@ local w = core.CTimerWrapper(t)
 check(w.Get() ~= nil)
 tm.RemoveTimer(t)
 check(w.Get() == nil)
-expect_report('the timer was removed', function() return t.GetTime() end)
-expect_report('the timer was removed', function() t.SetK(2) end)
+expect_report('ko.core.CTimer.GetTime: the object is gone', function() return t.GetTime() end)
+expect_report('ko.core.CTimer.SetK: the object is gone', function() t.SetK(2) end)
+-- once per member: the same calls again, and a cast of the removed timer, are silent
+check_eq(t.GetTime(), nil)
+check_eq(__cast(t, core.CTimer), nil)
+check_eq(#take_reports(), 0)
 -- a new timer at the freed address is not the old one to the old wrapper
 for _ = 1, 8 do
     local other = tm.AttachTimer(nil)
@@ -95,18 +99,18 @@ group.Pause(true)
 check(inner.IsPaused() or group.IsPaused())
 tm.RemoveGroupTimer(group)
 check(gw.Get() == nil)
-expect_report('the timer was removed', function() return inner.GetTime() end)
-expect_report('the timer group was removed', function() return sub.GetTime() end)
-expect_report('the timer group was removed', function() return group.AttachTimer() end)
+check_eq(inner.GetTime(), nil) -- CTimer.GetTime was reported above
+expect_report('ko.core.CGroupTimer.GetTime: the object is gone', function() return sub.GetTime() end)
+expect_report('ko.core.CGroupTimer.AttachTimer: the object is gone', function() return group.AttachTimer() end)
 -- Destroy through the view itself, then a collected wrapper: neither touches a newer timer
 local d = tm.AttachTimer(nil)
 d.Destroy()
-expect_report('the timer was removed', function() d.Destroy() end)
+expect_report('ko.core.CTimer.Destroy: the object is gone', function() d.Destroy() end)
 local kept = tm.AttachTimer(nil)
 local dropped = core.CTimerWrapper(kept)
 dropped = nil
 collect() -- the wrapper takes its timer with it
-expect_report('the timer was removed', function() return kept.GetTime() end)
+check_eq(kept.GetTime(), nil) -- reported once above
 -- a wrapper whose timer went before it leaves alone a newer timer at the same address
 local old = tm.AttachTimer(nil)
 local stale = core.CTimerWrapper(old)

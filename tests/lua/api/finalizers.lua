@@ -76,9 +76,9 @@ local cases = {
 for _, case in ipairs(cases) do
     local owner, view = case[2]()
     local finalizer = try_finalizer(owner)
-    -- The debug library reaches the real finalizer; on an object views still use it does nothing.
-    debug.getmetatable(owner).__gc(owner)
-    check_eq(type(case[3](view)), 'number', case[1] .. ' after a finalizer by hand')
+    -- Nor does the debug library reach it.
+    check_eq(debug.getmetatable(owner).__gc, nil, case[1] .. ': no finalizer through the debug library')
+    check_eq(type(case[3](view)), 'number', case[1] .. ' after the tries')
     owner = nil
     collectgarbage()
     collectgarbage()

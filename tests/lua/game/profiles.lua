@@ -58,13 +58,13 @@ check_eq(own.GetStepType(), -1)
 check_eq(own.GetSaveGameType(), game.CProfile.SaveGameTypeBase)
 check_eq(game.CProfile.LevelStateTypeFinished, 2)
 
--- A profile's name read as a view keeps the profile: its finalizer is out of getmetatable's reach,
--- and run by hand through the debug library it leaves the profile to the view.
+-- A profile's name is a copy that outlives the profile; its finalizer is out of the reach of
+-- getmetatable and of the debug library.
 do
     local profile = game.CProfile()
     local name = profile.GetName()
     local face = getmetatable(profile)
-    debug.getmetatable(profile).__gc(profile)
+    check_eq(debug.getmetatable(profile).__gc, nil)
     profile = nil
     collectgarbage()
     collectgarbage()

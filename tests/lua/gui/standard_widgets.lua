@@ -64,21 +64,22 @@ check_eq(ok.GetButtonState(), gui.CButtonWidget.StateDisabled)
 check_eq(ok.GetButtonStateInt(), 3)
 ok.DisableButton(false)
 
--- Typing into the edit field: the text view taken before follows what is typed.
+-- Typing into the edit field. The text is a copy: one taken before keeps what it was.
 local name = __cast(main.GetWidget('name').get(), 'ko.gui.CEditWidget')
 local typed = name.GetText()
 check_eq(text(typed), '')
 harness.Click(150, 20)
 harness.Char('abc')
 harness.Frame()
-check_eq(text(typed), 'abc')
+check_eq(text(name.GetText()), 'abc')
+check_eq(text(typed), '')
 harness.Key(8) -- backspace
 harness.Frame()
-check_eq(text(typed), 'ab')
+check_eq(text(name.GetText()), 'ab')
 name.SetMaxChars(3)
 harness.Char('xyz')
 harness.Frame()
-check_eq(text(typed), 'abx')
+check_eq(text(name.GetText()), 'abx')
 
 -- Selections: combo box, radio group, tabs.
 local combo = __cast(main.GetWidget('combo').get(), 'ko.gui.CComboBoxWidget')
@@ -283,4 +284,4 @@ check(movie ~= nil)
 app.SetMainWindow(gui.CBaseWindowPtrT(nil))
 harness.Frame()
 collect()
-check_eq(text(typed), 'abx')
+check_eq(text(typed), '')

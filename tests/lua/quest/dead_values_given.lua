@@ -10,7 +10,7 @@ end
 
 -- The script threads' clock: a removed group is none, reported once.
 local threads = qe.g_LuaThreadManager.Instance()
-expect_report('CLuaThreadManager.SetTimer: the timer group was removed',
+expect_report('qe.CLuaThreadManager.SetTimer: an object given is gone',
               function() threads.SetTimer(removed_group('scripts')) end)
 check_eq(threads.GetElapsedTime(), 0)
 threads.SetTimer(removed_group('scripts'))
@@ -24,13 +24,13 @@ tm.RemoveGroupTimer(live)
 
 -- Fades made in a removed group run on the root group.
 local image = qe.CImageObject()
-local fade = expect_report('CAlphaEffect: the timer group was removed',
+local fade = expect_report('qe.CAlphaEffect: an object given is gone',
                            function() return qe.CAlphaEffect(image, true, false, 100, removed_group('fx')) end)
 qe.g_EffectsList.Instance().AddEffect(qe.CBaseEffectPtrT(fade))
 qe.g_EffectsList.Instance().Update()
 qe.g_EffectsList.Instance().Clear()
 local group = qe.CSceneGroup()
-expect_report('CSceneGroup.SetCurrent: the timer group was removed',
+expect_report('qe.CSceneGroup.SetCurrent: an object given is gone',
               function() group.SetCurrent(S('none'), false, 100, removed_group('fx')) end)
 
 -- Mouse buttons are 0 to 2; any other number is no button and the press goes nowhere.

@@ -17,7 +17,7 @@ local function removed_timer()
 end
 
 -- A video player made in a removed group runs on the root group.
-local video = expect_report('CVideoPlayer: the timer group was removed, none is used',
+local video = expect_report('ko.graphics.CVideoPlayer: an object given is gone',
                             function() return g.CVideoPlayer(removed_group('video')) end)
 check(video.LoadFromFile('video.ogv'))
 video.Update()
@@ -27,7 +27,7 @@ check_eq(#take_reports(), 0)
 
 -- Particles made with, or given, a destroyed timer have none.
 local dead = removed_timer()
-local particles = expect_report('CParticleSystem: the timer was removed, none is used',
+local particles = expect_report('ko.graphics.CParticleSystem: an object given is gone',
                                 function() return g.CParticleSystem(dead) end)
 check(particles.LoadById('spark'))
 particles.SetLocation(10, 10)
@@ -38,7 +38,7 @@ local live = tm.AttachTimer(nil)
 particles.SetTimer(live)
 live.SetTime(100)
 particles.Update()
-expect_report('CParticleSystem.SetTimer: the timer was removed, none is used',
+expect_report('ko.graphics.CParticleSystem.SetTimer: an object given is gone',
               function() particles.SetTimer(removed_timer()) end)
 particles.Update()
 particles.SetTimer(removed_timer())
@@ -48,9 +48,9 @@ particles, video = nil, nil
 collect()
 
 -- Effects made in a removed group run on the root group.
-expect_report('CPositionChangeEffect: the timer group was removed',
+expect_report('ko.gui.CPositionChangeEffect: an object given is gone',
               function() gui.CPositionChangeEffect(ko.misc.FloatVector(1, 1), 10, 0, removed_group('fx')) end)
-expect_report('CColorChangeEffect: the timer group was removed',
+expect_report('ko.gui.CColorChangeEffect: an object given is gone',
               function() gui.CColorChangeEffect(g.Color(0, 0, 0, 0), 10, 0, removed_group('fx')) end)
 check_eq(#take_reports(), 0)
 collect()

@@ -1,0 +1,13 @@
+#include "lua/RegistryKeys.h"
+
+namespace mluabind::registry
+{
+
+// Named objects each have an address of their own.
+const char HolderTag = 0;
+const char Metatables = 0;
+const char ValuesMeta = 0;
+const char ValuesHolder = 0;
+const char Reported = 0;
+const char BindingMark = 0;
+} // namespace mluabind::registry
