@@ -317,6 +317,13 @@ bool CHeadlessShellPlatform::PeekMessage(MSG& msg)
     if (m_Queue.empty()) return false;
     msg = m_Queue.front();
     m_Queue.pop_front();
+    // As the real backend does, the cursor is where the last mouse message of a window put it.
+    if (msg.message >= WM_MOUSEMOVE && msg.message <= WM_MOUSEWHEEL && Find(msg.hwnd))
+    {
+        POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+        if (msg.message != WM_MOUSEWHEEL) ClientToScreen(msg.hwnd, p); // the wheel's point is on the screen
+        m_Cursor = p;
+    }
     return true;
 }
 
