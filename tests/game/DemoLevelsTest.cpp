@@ -156,6 +156,22 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
     EXPECT_EQ(records.GetList().front().Score, 1300);
     EXPECT_EQ(records.GetList().front().m_Key, gameGuid);
 
+    // The letter that ends the story comes first, over the faded study, with the player's name.
+    ASSERT_EQ(MainId(player), "game");
+    gui::CWindow* letter = ChildDialog(*player.Main());
+    ASSERT_NE(letter, nullptr);
+    ASSERT_EQ(std::string(letter->GetId().c_str()), "letter");
+    auto* text = WidgetOf<gui::CLabelWidget>(*letter, "text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText().rfind(u"My dear Tester,", 0), 0u);
+    player.Frames(60); // the fade is over
+    app.Render();
+    // Around the letter the study is black; the shelf below the scene stays.
+    EXPECT_EQ(sink->GetFrame()[100 * 1024 + 100] & 0xFFFFFF, 0u);
+    EXPECT_EQ(sink->GetFrame()[600 * 1024 + 980] & 0xFFFFFF, 0u);
+    EXPECT_NE(sink->GetFrame()[700 * 1024 + 600] & 0xFFFFFF, 0u);
+    player.Click(PointOf(*letter, "next"));
+
     // The end's score over the menu, then the records with the first place marked.
     EXPECT_EQ(player.Main(), menu.get());
     gui::CWindow* end = ChildDialog(*menu);
@@ -165,6 +181,7 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
     gui::CWindow* table = ChildDialog(*menu);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(std::string(table->GetId().c_str()), "records");
+    EXPECT_FALSE(IsShown(*table, "empty"));
     app.Render();
     ExpectGoldenProbe(sink->GetFrame(), "demo_records_first_place", 312, 172, 400, 72);
     player.Click(misc::FloatVector(262 + 170 + 80, 104 + 490 + 24)); // Close
