@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -53,6 +55,26 @@ TEST(SdlShellPlatform, OpensAWindowAndDeliversItsMessages)
     EXPECT_TRUE(platform.SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 400, 300, SWP_NOMOVE));
     ASSERT_TRUE(platform.GetClientRect(window, client));
     EXPECT_EQ(client.right, 400);
+
+    // A point anywhere in the 32-bit range moves by the window's position and stops at the range's ends.
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(CSdlShellPlatform::GetSdlWindow(window), &wx, &wy);
+    auto held = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    for (const LONG x : {LONG(INT32_MIN), LONG(-5), LONG(INT32_MAX)})
+        for (const LONG y : {LONG(INT32_MAX), LONG(INT32_MIN)})
+        {
+            POINT p;
+            p.x = x;
+            p.y = y;
+            ASSERT_TRUE(platform.ClientToScreen(window, p));
+            EXPECT_EQ(p.x, held(int64_t(x) + wx));
+            EXPECT_EQ(p.y, held(int64_t(y) + wy));
+            p.x = x;
+            p.y = y;
+            ASSERT_TRUE(platform.ScreenToClient(window, p));
+            EXPECT_EQ(p.x, held(int64_t(x) - wx));
+            EXPECT_EQ(p.y, held(int64_t(y) - wy));
+        }
 
     DisplayMode desktop;
     EXPECT_TRUE(platform.GetCurrentDisplayMode(desktop));

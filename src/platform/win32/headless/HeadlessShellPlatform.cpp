@@ -270,8 +270,7 @@ bool CHeadlessShellPlatform::ScreenToClient(HWND window, POINT& point)
     Window* w = Find(window);
     if (!w) return false;
     const RECT f = FrameOf(w->style);
-    point.x -= w->x + f.left;
-    point.y -= w->y + f.top;
+    point = OffsetPoint(point, -(int64_t(w->x) + f.left), -(int64_t(w->y) + f.top));
     return true;
 }
 
@@ -280,8 +279,7 @@ bool CHeadlessShellPlatform::ClientToScreen(HWND window, POINT& point)
     Window* w = Find(window);
     if (!w) return false;
     const RECT f = FrameOf(w->style);
-    point.x += w->x + f.left;
-    point.y += w->y + f.top;
+    point = OffsetPoint(point, int64_t(w->x) + f.left, int64_t(w->y) + f.top);
     return true;
 }
 

@@ -289,8 +289,7 @@ bool CSdlShellPlatform::ScreenToClient(HWND window, POINT& point)
     if (!w) return false;
     int x = 0, y = 0;
     SDL_GetWindowPosition(w, &x, &y);
-    point.x -= x;
-    point.y -= y;
+    point = OffsetPoint(point, -int64_t(x), -int64_t(y));
     return true;
 }
 
@@ -300,8 +299,7 @@ bool CSdlShellPlatform::ClientToScreen(HWND window, POINT& point)
     if (!w) return false;
     int x = 0, y = 0;
     SDL_GetWindowPosition(w, &x, &y);
-    point.x += x;
-    point.y += y;
+    point = OffsetPoint(point, x, y);
     return true;
 }
 
