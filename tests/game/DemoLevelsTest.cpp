@@ -325,13 +325,38 @@ TEST_F(DemoDamagedDataTest, DemoDamagedProfilesShowTheNoticeAndMoveTheSavesAside
     EXPECT_EQ(log.Count("[lua]"), 0u);
 }
 
-// A level save changed on disk after its checksum was stored: Continue starts the level again, with the
-// notice over it, and nothing of the old save is taken up.
-TEST_F(DemoDamagedDataTest, DemoAlteredLevelSaveRestartsTheLevelWithANotice)
+// A level save changed on disk after its checksum was stored: Continue takes up the kept copy of the
+// last save, with nothing lost and nothing to tell.
+TEST_F(DemoDamagedDataTest, DemoAlteredLevelSaveContinuesFromItsKeptCopy)
 {
     ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
     Reset();
     std::ofstream(save, std::ios::app) << "<!-- changed -->";
+
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
+    ASSERT_TRUE(IsShown(*menu, "continue"));
+    player.Click(kMenuPlay); // Continue
+    ASSERT_EQ(MainId(player), "game");
+    EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+    EXPECT_EQ(RemovedObjects(), "candle book watch");
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "3");
+    EXPECT_EQ(log.Count("the kept copy of the last save is loaded"), 1u);
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+    EXPECT_EQ(log.Count("[lua]"), 0u);
+}
+
+// The level save and its kept copy both changed on disk: Continue starts the level again, with the notice
+// over it, and nothing of the old save is taken up.
+TEST_F(DemoDamagedDataTest, DemoAlteredLevelSaveAndCopyRestartTheLevelWithANotice)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
+    Reset();
+    std::ofstream(save, std::ios::app) << "<!-- changed -->";
+    std::ofstream(save.string() + ".bak", std::ios::app) << "<!-- changed -->";
 
     LogCapture log;
     DemoRun run(clock, platform);
