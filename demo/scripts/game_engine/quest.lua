@@ -156,8 +156,13 @@ local function UpdateCounters()
     if found then found.SetText(screens.Text(153, quest.total - #Remaining(), quest.total)) end
 end
 
+-- The main state tells the player, once, when a save fails.
+local function SaveProfiles()
+    if not game.g_ProfileManager.Instance().Save() then quest.Tell('OnSaveFailed()') end
+end
+
 -- Writes the level's changes (the partial form) into the profile's save, then the profiles with its
--- checksum.
+-- checksum, which commit it: until then the engine keeps the save before.
 function quest.Save()
     local profile = Profile()
     if not profile or not quest.level then return end
@@ -165,9 +170,10 @@ function quest.Save()
     local root = ko.misc.CXmlElement(writer, 'save')
     quest.level.Save(root, true)
     root.Flush()
-    writer.SaveToFile(profile.GetSaveFileName())
+    local written = writer.SaveToFile(profile.GetSaveFileName())
     profile.UpdateSaveFileCRC()
-    game.g_ProfileManager.Instance().Save()
+    if not written then quest.Tell('OnSaveFailed()') end
+    SaveProfiles()
 end
 
 -- Copies the saved flags, user data and positions onto the level; false when the save holds no such level.
@@ -279,7 +285,7 @@ function quest.Hint()
     quest.sparkle.LoadById('hint_sparkle')
     quest.sparkle.SetLocation(pos.X, pos.Y)
     UpdateCounters()
-    game.g_ProfileManager.Instance().Save()
+    SaveProfiles()
     return true
 end
 
