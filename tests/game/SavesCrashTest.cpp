@@ -157,7 +157,7 @@ TEST_F(SavesCrashTest, KilledAtRandomWhileSavingTheStoreAlwaysLoadsWholeAndNever
         }
         close(pipeFds[1]);
         // Somewhere within one of the first rounds.
-        const int rounds = std::uniform_int_distribution<int>(1, 2)(random);
+        const int rounds = std::uniform_int_distribution<int>(1, 3)(random);
         for (int r = 0; r < rounds; ++r)
         {
             char mark = 0;
