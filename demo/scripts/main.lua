@@ -60,25 +60,58 @@ local function RecordsFile()
     return ko.misc.AppendPath(folder, _T('records.xml'))
 end
 
+-- A record's name is a profile's name, cut to what the name field takes; only the bytes that can be kept
+-- are converted (no character takes more than four), so a huge name costs no more than a short one.
+local function RecordName(text)
+    local name = _T(text.substr(0, MAX_NAME * 4))
+    if name.size() <= MAX_NAME and text.size() <= MAX_NAME * 4 then return name, false end
+    return name.substr(0, MAX_NAME), true
+end
+
+-- A score as the table holds it: a number above 0 within 32 bits, its whole part; nil for anything else.
+local function RecordScore(text)
+    if text.size() > 16 then return nil end
+    local score = tonumber(tostring(text))
+    if not score or not (score > 0 and score < 2147483648) then return nil end
+    return math.floor(score)
+end
+
+-- A damaged file keeps what of it can be read and is named in the log, once a start; the next save
+-- writes the table whole again.
 local function LoadRecords()
     local records = game.g_RecordTable.Instance()
     records.Clear()
     local path = RecordsFile()
     if not path or not ko.misc.CheckExistPath(path) then return end
+    local problems = {}
     local settings = ko.core.CSettings()
-    if not settings.LoadXmlDirect(path) then return end
+    if not settings.LoadXmlDirect(path) then problems[#problems + 1] = 'it cannot be read whole' end
     local root = settings.GetChildRef('records', true)
+    if not root then problems[#problems + 1] = 'it holds no records' end
     local node = root and root.GetFirstChildRef()
     local rows = records.GetRecords()
+    local refused, cut = 0, 0
     while node and not rows.IsEnd() do
-        local score = tonumber(tostring(node.GetValue('score')))
-        if tostring(node.GetId()) == 'record' and score and score > 0 then
+        local score = RecordScore(node.GetValue('score'))
+        if tostring(node.GetId()) == 'record' and score then
             local place = rows.Get()
-            place.Name = _T(node.GetValue('name'))
-            place.Score = math.floor(score)
+            local name, long = RecordName(node.GetValue('name'))
+            place.Name = name
+            place.Score = score
+            if long then cut = cut + 1 end
             rows.Next()
+        else
+            refused = refused + 1
         end
         node = node.GetNextSiblingRef()
+    end
+    if refused > 0 then problems[#problems + 1] = refused .. ' entries are no record with a score' end
+    if cut > 0 then
+        problems[#problems + 1] = cut .. ' names are longer than ' .. MAX_NAME .. ' characters and are cut'
+    end
+    if #problems > 0 then
+        ko.diag.LogA('game', ko.diag.LogWarning, 'the records file ' .. tostring(T_(path)) .. ' is damaged: ' ..
+            table.concat(problems, '; ') .. '; what can be read is kept')
     end
 end
 
@@ -99,7 +132,35 @@ local function SaveRecords()
         rows.Next()
     end
     root.Flush()
-    writer.SaveToFile(path)
+    return writer.SaveToFile(path)
+end
+
+-- A save that fails (a full disk, say) is told once a start, over the window on top that stays (a closing
+-- one would take the notice with it): the game goes on, and every later save tries again. Without a saves
+-- folder nothing is kept by design.
+local save_failure_told = false
+local DEAD = ko.gui.CBaseWidget.FlagDead
+
+function OnSaveFailed()
+    if save_failure_told or Profiles().GetSavesFolder().empty() then return end
+    local held = ko.core.g_Application.GetMainWindow()
+    local top = held and held.get()
+    if not top then return end
+    save_failure_told = true
+    while true do
+        local child = top.GetChildWindow()
+        child = child and child.get()
+        if not child or math.floor(child.GetFlags() / DEAD) % 2 == 1 then break end
+        top = child
+    end
+    SetText(screens.Open(top, 'notice'), 'text', Text(109))
+end
+
+-- The profiles with their levels' checksums; a failure is told.
+local function SaveProfiles()
+    if Profiles().Save() then return true end
+    OnSaveFailed()
+    return false
 end
 
 function Init(application)
@@ -109,11 +170,23 @@ end
 
 -- ---- the menu -------------------------------------------------------------------------------------
 
+-- Whether the profile's step is a level being played. A level state that is none of the three is damage:
+-- taken as in game, so Continue tries the level's save instead of a new game writing over it.
+local function InProgress(profile)
+    local state = profile.GetLevelState()
+    if state == P.LevelStateTypeInGame then return true end
+    if state == P.LevelStateTypeNew or state == P.LevelStateTypeFinished then return false end
+    for _, level in ipairs(LEVELS) do
+        if level.id == tostring(profile.GetStep()) then return true end
+    end
+    return false
+end
+
 local function UpdateMenu()
     if not menu then return end
     local profile = Profile()
     SetText(menu, 'welcome', profile and Text(117, profile.GetName()) or '')
-    local playing = profile ~= nil and profile.GetLevelState() == P.LevelStateTypeInGame
+    local playing = profile ~= nil and InProgress(profile)
     Show(menu, 'continue', playing)
     Show(menu, 'play', not playing)
 end
@@ -151,7 +224,7 @@ end
 local function LevelState(profile, index)
     local id = LEVELS[index].id
     if profile.IsLevelStepAvailable(id) then return 126 end
-    if tostring(profile.GetStep()) == id and profile.GetLevelState() == P.LevelStateTypeInGame then return 125 end
+    if tostring(profile.GetStep()) == id and InProgress(profile) then return 125 end
     if not IsOpen(profile, index) then return 127 end
     return 124
 end
@@ -177,12 +250,13 @@ local function StartLevel(id, continue)
     playing = true
     level_window = window
     profile.SetLevelState(P.LevelStateTypeInGame)
-    Profiles().Save()
+    local saved = Profiles().Save()
     ko.core.g_Application.SetMainWindow(ko.gui.CBaseWindowPtrT(window))
     if result == 3 then
         local notice = screens.Open(window, 'notice')
         SetText(notice, 'text', Text(154))
     end
+    if not saved then OnSaveFailed() end
     return window
 end
 
@@ -244,12 +318,13 @@ local function TheEnd()
     score = objects * POINTS_PER_OBJECT + profile.GetHintsCount() * POINTS_PER_HINT
     profile.SetPointsCount(score)
     profile.SetLevelState(P.LevelStateTypeFinished)
-    Profiles().Save()
+    local saved = Profiles().Save()
     local records = game.g_RecordTable.Instance()
     records.AddRecord(profile, score)
-    SaveRecords()
+    saved = SaveRecords() ~= false and saved
     local letter = screens.Open(LevelWindow(), 'letter')
     SetText(letter, 'text', Text(220, profile.GetName()))
+    if not saved then OnSaveFailed() end
 end
 
 local next_level_id = nil -- the level that the word between two levels leads to
@@ -464,7 +539,7 @@ function ProfilesScreen.OnChildAction(window, action, sender)
         else
             local profile = manager.CreateProfile(name, true)
             profile.SetHintsCount(HINTS)
-            manager.Save()
+            SaveProfiles()
             -- The new player's options are those of a new player until changed: kept from now on.
             game.g_GameOptions.Instance().Save()
             field.SetText('')
@@ -477,9 +552,9 @@ function ProfilesScreen.OnChildAction(window, action, sender)
         local name = SelectedProfileName(window)
         if name then
             manager.SetCurrentProfile(name)
-            manager.Save()
             UpdateMenu()
             screens.Close(window)
+            SaveProfiles()
         else
             SetText(window, 'notice', Text(206))
         end
@@ -492,7 +567,7 @@ function ProfilesScreen.OnChildAction(window, action, sender)
         -- A player and the game in progress go for good: asked first.
         Confirm(window, Text(201, name), function()
             manager.DeleteProfile(name)
-            manager.Save()
+            SaveProfiles()
             FillProfiles(window)
             UpdateProfiles(window)
             UpdateMenu()

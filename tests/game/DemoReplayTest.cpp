@@ -303,8 +303,8 @@ protected:
         }
     }
 
-    // The first run's level save altered on disk: Continue starts the level again with a notice. The data
-    // is kept aside meanwhile and put back afterwards.
+    // The first run's level save and the kept copy of it altered on disk: Continue starts the level again
+    // with a notice. The data is kept aside meanwhile and put back afterwards.
     void PlayContinueOnAnAlteredSave()
     {
         const fs::path data = fs::path(folder.Path()) / "data", kept = fs::path(folder.Path()) / "data_kept";
@@ -312,11 +312,14 @@ protected:
         ReloadProfiles();
         ASSERT_NE(Current(), nullptr);
         const std::string save = WideToUtf8(Current()->GetSaveFileName());
-        std::string text = ReadWholeFile(save);
-        const size_t found = text.find("found 1");
-        ASSERT_NE(found, std::string::npos);
-        text.replace(found, 7, "found 9");
-        std::ofstream(save, std::ios::binary) << text;
+        for (const std::string& file : {save, save + ".bak"})
+        {
+            std::string text = ReadWholeFile(file);
+            const size_t found = text.find("found 1");
+            ASSERT_NE(found, std::string::npos) << file;
+            text.replace(found, 7, "found 9");
+            std::ofstream(file, std::ios::binary) << text;
+        }
         Reset();
 
         const DemoLayout layout(DemoFolder());
@@ -537,7 +540,7 @@ TEST_F(DemoReplayTest, BothReplaysOnLooseFiles)
 }
 
 // The same on a "game.pack" made by the pack builder after the game's dumps run, with no loose files; between
-// them a level save altered on disk is refused with a notice.
+// them a level save altered on disk with its kept copy is refused with a notice.
 TEST_F(DemoReplayTest, BothReplaysOnAGamePack)
 {
     // The dumps run's log counts too.

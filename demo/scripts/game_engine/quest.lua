@@ -193,8 +193,13 @@ local function AllFound()
     if quest.on_all_found then quest.on_all_found() end
 end
 
+-- The main state tells the player, once, when a save fails.
+local function SaveProfiles()
+    if not game.g_ProfileManager.Instance().Save() then quest.Tell('OnSaveFailed()') end
+end
+
 -- Writes the level's changes (the partial form) into the profile's save, then the profiles with its
--- checksum.
+-- checksum, which commit it: until then the engine keeps the save before.
 function quest.Save()
     local profile = Profile()
     if not profile or not quest.level then return end
@@ -202,9 +207,10 @@ function quest.Save()
     local root = ko.misc.CXmlElement(writer, 'save')
     quest.level.Save(root, true)
     root.Flush()
-    writer.SaveToFile(profile.GetSaveFileName())
+    local written = writer.SaveToFile(profile.GetSaveFileName())
     profile.UpdateSaveFileCRC()
-    game.g_ProfileManager.Instance().Save()
+    if not written then quest.Tell('OnSaveFailed()') end
+    SaveProfiles()
 end
 
 -- Copies the saved flags, user data and positions onto the level; false when the save holds no such level.
@@ -327,7 +333,7 @@ function quest.Hint()
     profile.SetHintsUseCount(profile.GetHintsUseCount() + 1)
     Sparkle(target)
     UpdateCounters()
-    game.g_ProfileManager.Instance().Save()
+    SaveProfiles()
     return true
 end
 
