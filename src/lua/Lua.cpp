@@ -148,7 +148,7 @@ bool CLua::LoadScript(const char* path)
             }
             ok = lua_pcall(m_LuaState, 0, LUA_MULTRET, 0) == 0;
         }
-        if (!ok) ReportTopError();
+        if (!ok) ReportFailure();
         lua_settop(m_LuaState, top);
     }
     if (m_Watcher) m_Watcher->WatchFile(ToWide(path), false);
@@ -181,7 +181,7 @@ bool CLua::Run(const std::string& chunk)
     }
     const bool ok =
         luaL_loadstring(m_LuaState, chunk.c_str()) == 0 && lua_pcall(m_LuaState, 0, LUA_MULTRET, 0) == 0;
-    if (!ok) ReportTopError();
+    if (!ok) ReportFailure();
     // Results and an error value without a text form are not kept on the stack.
     lua_settop(m_LuaState, top);
     return ok;
@@ -212,9 +212,16 @@ void CLua::ReportTopError()
     if (lua_gettop(m_LuaState) == 0) return;
     const int t = lua_type(m_LuaState, -1);
     if (t != LUA_TSTRING && t != LUA_TNUMBER) return;
-    const std::string text = lua_tostring(m_LuaState, -1);
+    const std::string text = mluabind::ErrorText(m_LuaState, -1);
     lua_pop(m_LuaState, 1);
     ReportError("%s", text.c_str());
+}
+
+void CLua::ReportFailure()
+{
+    const std::string text = lua_gettop(m_LuaState) ? mluabind::ErrorText(m_LuaState, -1) : std::string();
+    ReportTopError();
+    RecoverCollector(text);
 }
 
 void CLua::CollectGarbageStep()

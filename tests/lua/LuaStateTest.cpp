@@ -277,6 +277,102 @@ TEST(LuaStateTest, AnErrorInAFinalizerIsReportedWhereverTheCollectorRunsIt)
     }
 }
 
+std::size_t CountReports(const ReportCapture& c, const std::string& text)
+{
+    return std::count_if(c.Reports().begin(), c.Reports().end(),
+                         [&](const std::string& r) { return r.find(text) != std::string::npos; });
+}
+
+const char* const kRaisingProxies =
+    "finalized = 0 "
+    "for i = 1, 300 do local p = newproxy(true) "
+    "getmetatable(p).__gc = function() finalized = finalized + 1 error('finalizer fails') end end ";
+
+// 300 finalizers that raise, then frames of work. Lua 5.1 leaves the collector idle after a finalizer
+// raised, and each one still pending raised in the next code to allocate: one report a second from the
+// frame's collector step, and a frame's work lost whenever one raised in it. Now the error is told once,
+// every finalizer runs within the frame that met the first, and the frames' work goes on.
+TEST(LuaStateTest, RaisingFinalizersAreToldOnceAndTheFramesGoOn)
+{
+    struct Case
+    {
+        const char* name;
+        int stepMul;      // set after the proxies are made
+        bool stepFirst;   // the frame's collector step before its call
+        const char* work; // the frame's call
+    };
+    const Case cases[] = {
+        // The work makes garbage: the collector meets the finalizers inside it.
+        {"met in the frame's call", 200, false,
+         "function work() done = done + 1 for i = 1, 200 do local t = { i, 'x' .. i } end end"},
+        // The frame's collector step meets them first (one step a cycle).
+        {"met in the collector's step", 1000000, true, "function work() done = done + 1 end"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CLua::ResetGarbageStepForTests();
+        ReportCapture reports;
+        CLua lua("gc_raising", false);
+        ASSERT_TRUE(lua.Run(std::string("done = 0 ") + c.work));
+        ASSERT_TRUE(lua.Run(std::string("collectgarbage('stop') ") + kRaisingProxies));
+        lua_gc(lua.GetState(), LUA_GCSETSTEPMUL, c.stepMul);
+        lua_gc(lua.GetState(), LUA_GCRESTART, 0);
+        // Read raw: nothing allocates between the frames.
+        auto done = [&]
+        {
+            lua_getglobal(lua.GetState(), "done");
+            const int n = int(lua_tointeger(lua.GetState(), -1));
+            lua_pop(lua.GetState(), 1);
+            return n;
+        };
+        int lost = 0;
+        int32_t now = 2000;
+        for (int frame = 1; frame <= 150; ++frame)
+        {
+            now += 20;
+            const int before = done();
+            if (c.stepFirst) CLua::CollectGarbageStep(now);
+            lua.CallLuaFunction("work");
+            if (!c.stepFirst) CLua::CollectGarbageStep(now);
+            lost += done() == before;
+        }
+        EXPECT_EQ(CountReports(reports, "finalizer fails"), 1u);
+        EXPECT_LE(lost, 1);
+        EXPECT_EQ(Eval(lua, "finalized"), "300");
+    }
+}
+
+// The look-up the engine makes before calling a handler allocates the name's strings, and the collection
+// step that may start runs finalizers: one that raises is reported, and the function is still found (a
+// finalizer's error taken for a missing function would never call the handler again).
+TEST(LuaStateTest, IsExistRunsProtected)
+{
+    struct Case
+    {
+        const char* name;
+        bool exists;
+    };
+    const Case cases[] = {{"plain", true}, {"Table.Inherited", true}, {"Table.Missing", false}};
+    ReportCapture reports;
+    CLua lua("is_exist", false);
+    ASSERT_TRUE(lua.Run(std::string("function plain() end "
+                                    "Table = setmetatable({}, { __index = { Inherited = plain } })")));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        reports.Clear();
+        ASSERT_TRUE(lua.Run(std::string("collectgarbage('stop') ") + kRaisingProxies));
+        // The next allocation's check runs a whole cycle, finalizers included.
+        lua_gc(lua.GetState(), LUA_GCSETSTEPMUL, 0);
+        lua_gc(lua.GetState(), LUA_GCRESTART, 0);
+        EXPECT_EQ(lua.IsExist(c.name), c.exists);
+        EXPECT_EQ(CountReports(reports, "finalizer fails"), 1u);
+        EXPECT_EQ(Eval(lua, "finalized"), "300");
+        lua_gc(lua.GetState(), LUA_GCSETSTEPMUL, 200);
+    }
+}
+
 // With 7 MiB of a 10 MiB heap held in small tables (as a game's state is) and some 25 KB of garbage a
 // frame, the collector keeps pace frame after frame: the process goes on (it ends only when what is
 // held fills the heap). Lua's own pacing let the heap reach its end within a few hundred frames.
