@@ -46,9 +46,8 @@ const int GcStepSize = 5;
 // collected in full at the next frame.
 const double GcTarget = 0.8;
 const double GcEmergency = 0.9;
-// The pacing last given to the named states (Lua's defaults until the heap fills).
-int g_Pause = 200;
-int g_StepMul = 200;
+// Whether the last frame paced the named states away from Lua's defaults.
+bool g_Paced = false;
 
 // The scripting host's own steps; a subsystem may install its registration over them.
 const LuaRegistration g_DefaultSteps[static_cast<int>(BindStep::Count)] = {
@@ -259,18 +258,17 @@ void CLua::PaceCollectors(const std::vector<CLua*>& states)
     const double room = capacity * GcTarget - used;
     const int pause = static_cast<int>(std::clamp(100.0 + 100.0 * room / used, 110.0, 200.0));
     const int stepMul = std::clamp(200 * 100 / (pause - 100), 200, 2000);
-    // Set on a change only: a script's own settings stand while the heap has room.
-    if (pause != g_Pause || stepMul != g_StepMul)
-    {
-        g_Pause = pause;
-        g_StepMul = stepMul;
+    // While the heap is that full every state is paced at every frame, a state made since the last one
+    // too. With room a script's own settings stand; the defaults come back once.
+    const bool paced = pause < 200;
+    if (paced || g_Paced)
         for (CLua* state : states)
         {
             if (!IsRegistered(state)) continue;
             lua_gc(state->GetState(), LUA_GCSETPAUSE, pause);
             lua_gc(state->GetState(), LUA_GCSETSTEPMUL, stepMul);
         }
-    }
+    g_Paced = paced;
     // Garbage that still came close to the end: a full collection now, before a frame's allocations
     // can reach it.
     if (used <= capacity * GcEmergency) return;
@@ -281,7 +279,7 @@ void CLua::PaceCollectors(const std::vector<CLua*>& states)
 void CLua::ResetGarbageStepForTests()
 {
     g_LastStep = 0;
-    g_Pause = g_StepMul = 200;
+    g_Paced = false;
 }
 
 void SetBindStep(BindStep step, LuaRegistration registration)

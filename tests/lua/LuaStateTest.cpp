@@ -373,6 +373,48 @@ TEST(LuaStateTest, IsExistRunsProtected)
     }
 }
 
+// The pacing of a nearly full heap reaches a state made after it began, at the next frame; once the heap
+// has room again the defaults come back, and then a script's own settings stand.
+TEST(LuaStateTest, EveryNamedStateIsPacedWhileTheHeapIsFull)
+{
+    CLua::ResetGarbageStepForTests();
+    auto pacing = [](CLua& state)
+    {
+        lua_State* L = state.GetState();
+        const int pause = lua_gc(L, LUA_GCSETPAUSE, 0);
+        lua_gc(L, LUA_GCSETPAUSE, pause);
+        const int stepMul = lua_gc(L, LUA_GCSETSTEPMUL, 0);
+        lua_gc(L, LUA_GCSETSTEPMUL, stepMul);
+        return std::make_pair(pause, stepMul);
+    };
+    const ko::lua::LuaHeap& heap = ko::lua::LuaHeap::Global();
+    CLua main("main", false);
+    lua_gc(main.GetState(), LUA_GCCOLLECT, 0);
+    // Three quarters of the heap held, where the pacing is at its fastest and stays the same from frame
+    // to frame.
+    ASSERT_TRUE(main.Run(std::string("held = {} function hold() for i = 1, 16 do "
+                                     "held[#held + 1] = string.rep('x', 4000) .. #held end end")));
+    while (heap.BytesInUse() < heap.Capacity() * 3 / 4) main.CallLuaFunction("hold");
+    CLua::CollectGarbageStep(16);
+    const std::pair<int, int> paced = pacing(main);
+    EXPECT_LT(paced.first, 200);
+    EXPECT_GT(paced.second, 200);
+
+    CLua level("qe_level", false);
+    EXPECT_EQ(pacing(level), std::make_pair(200, 200));
+    CLua::CollectGarbageStep(32);
+    EXPECT_EQ(pacing(level), paced);
+    EXPECT_EQ(pacing(main), paced);
+
+    ASSERT_TRUE(main.Run(std::string("held = nil collectgarbage()")));
+    CLua::CollectGarbageStep(48);
+    EXPECT_EQ(pacing(main), std::make_pair(200, 200));
+    EXPECT_EQ(pacing(level), std::make_pair(200, 200));
+    ASSERT_TRUE(level.Run(std::string("collectgarbage('setpause', 150)")));
+    CLua::CollectGarbageStep(64);
+    EXPECT_EQ(pacing(level).first, 150);
+}
+
 // With 7 MiB of a 10 MiB heap held in small tables (as a game's state is) and some 25 KB of garbage a
 // frame, the collector keeps pace frame after frame: the process goes on (it ends only when what is
 // held fills the heap). Lua's own pacing let the heap reach its end within a few hundred frames.
