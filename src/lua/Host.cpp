@@ -70,6 +70,7 @@ CHost::CHost()
     if (!heap.IsInitialised()) heap.Init(g_HeapSize);
     // The allocator's user value carries the host, so every coroutine of the state finds it.
     m_State = lua_newstate(&ko::lua::LuaHeap::LuaAlloc, this);
+    heap.SetPressureHandler(&CHost::CollectSoon);
     lua_atpanic(m_State, &Panic);
     RegisterBuiltins();
     lua_pushcfunction(m_State,
@@ -356,6 +357,18 @@ void CHost::RecoverCollector(const std::string& reported)
     m_Recovering = false;
     // The same finalizer failing for many objects is one fault: told once.
     if (!other.empty()) ReportError("%s", other.c_str());
+}
+
+void CHost::CollectSoon(void* ud)
+{
+    // Called from inside the allocator, where no collection may run: only the threshold (to the bytes in
+    // use, so the next check of the state collects) and the step multiplier (0 is Lua's "no limit", so
+    // that step ends the cycle) are set; lua_gc does no more than write them. The frame's pacing sets the
+    // multiplier back.
+    CHost* host = static_cast<CHost*>(ud);
+    if (!host || !host->m_State || host->m_Closing) return;
+    lua_gc(host->m_State, LUA_GCSETSTEPMUL, 0);
+    lua_gc(host->m_State, LUA_GCRESTART, 0);
 }
 
 void CHost::EnterClass(i::GenericClass& cls)

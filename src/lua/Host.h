@@ -208,6 +208,9 @@ private:
     bool m_DisposePending = false;
     bool m_Recovering = false;
     bool m_Closing = false;
+
+    // The Lua heap's pressure handler: the allocating state collects at its next safe point.
+    static void CollectSoon(void* ud);
 };
 
 // Restores the call clean-up stack to its depth at construction, also when a Lua error unwinds.

@@ -46,8 +46,10 @@ const int GcStepSize = 5;
 // collected in full at the next frame.
 const double GcTarget = 0.8;
 const double GcEmergency = 0.9;
-// Whether the last frame paced the named states away from Lua's defaults.
+// Whether the last frame paced the named states away from Lua's defaults, and the heap's pressure
+// requests seen by then.
 bool g_Paced = false;
+std::size_t g_PressureSeen = 0;
 
 // The scripting host's own steps; a subsystem may install its registration over them.
 const LuaRegistration g_DefaultSteps[static_cast<int>(BindStep::Count)] = {
@@ -259,9 +261,11 @@ void CLua::PaceCollectors(const std::vector<CLua*>& states)
     const int pause = static_cast<int>(std::clamp(100.0 + 100.0 * room / used, 110.0, 200.0));
     const int stepMul = std::clamp(200 * 100 / (pause - 100), 200, 2000);
     // While the heap is that full every state is paced at every frame, a state made since the last one
-    // too. With room a script's own settings stand; the defaults come back once.
+    // too. With room a script's own settings stand; the defaults come back once, and after the heap's
+    // pressure mark made a state collect in one go (its step multiplier 0).
     const bool paced = pause < 200;
-    if (paced || g_Paced)
+    const std::size_t pressure = heap.PressureCount();
+    if (paced || g_Paced || pressure != g_PressureSeen)
         for (CLua* state : states)
         {
             if (!IsRegistered(state)) continue;
@@ -269,6 +273,7 @@ void CLua::PaceCollectors(const std::vector<CLua*>& states)
             lua_gc(state->GetState(), LUA_GCSETSTEPMUL, stepMul);
         }
     g_Paced = paced;
+    g_PressureSeen = pressure;
     // Garbage that still came close to the end: a full collection now, before a frame's allocations
     // can reach it.
     if (used <= capacity * GcEmergency) return;
@@ -280,6 +285,7 @@ void CLua::ResetGarbageStepForTests()
 {
     g_LastStep = 0;
     g_Paced = false;
+    g_PressureSeen = LuaHeap::Global().PressureCount();
 }
 
 void SetBindStep(BindStep step, LuaRegistration registration)

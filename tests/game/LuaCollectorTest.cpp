@@ -1,6 +1,9 @@
-// The Lua collector in the running game: finalizers that raise and the frames after them.
+// The Lua collector in the running game: finalizers that raise and the frames after them, and garbage
+// made within one call of a script that holds much of the heap.
 #include "DemoFixture.h"
 #include "GameFixture.h"
+
+#include "lua/LuaHeap.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +60,37 @@ TEST_F(LuaCollectorTest, RaisingFinalizersAreToldOnceAndTheMenuGoesOnUpdating)
     EXPECT_EQ(log.Count("[lua][3]: [string \"collectgarbage('stop') finalized"), 1u);
     EXPECT_EQ(EvalIn("main", "finalized"), "300");
     EXPECT_LE(lost, 1);
+}
+
+// A script holding 6 MiB of the game's 10 MiB heap makes 40 MiB of garbage within one call, where the
+// frame's pacing cannot help: the collector still runs before the heap's end, and the game goes on.
+TEST_F(LuaCollectorTest, GarbageMadeWithinOneCallLeavesTheGameRunning)
+{
+    CopyDemo(folder.Path(), "1");
+    std::ofstream(folder.Path() + "/scripts/main.lua", std::ios::app) << kMenuUpdate;
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    lua::CLua* main = lua::CLua::GetLua("main");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(
+        main->Run(std::string("held = {} function hold() for i = 1, 1000 do "
+                              "held[#held + 1] = { #held, s = string.rep('x', 100) .. #held } end end")));
+    const lua::LuaHeap& heap = lua::LuaHeap::Global();
+    ASSERT_EQ(heap.Capacity(), 10u * 1024 * 1024);
+    while (heap.BytesInUse() < 6u * 1024 * 1024)
+    {
+        main->CallLuaFunction("hold");
+        lua_gc(main->GetState(), LUA_GCCOLLECT, 0);
+    }
+    run.player.Frames(2);
+    const int before = Frames();
+    ASSERT_TRUE(main->Run(std::string("local made = 0 while made < 40 * 2^20 do "
+                                      "local t = { made, string.rep('y', 300) .. made, { made } } "
+                                      "made = made + 500 end")));
+    run.player.Frames(10);
+    EXPECT_EQ(Frames(), before + 10);
+    EXPECT_LT(heap.BytesInUse(), heap.Capacity());
 }
 
 } // namespace

@@ -450,4 +450,39 @@ TEST(LuaHeapPacingDeathTest, HeldMemoryAndGarbageNeverExhaustTheHeap)
         ::testing::ExitedWithCode(0), "");
 }
 
+// 6 MiB held and 40 MiB of garbage made within one call, where the frame's pacing cannot help: the
+// collector runs before the heap's end all the same, and the game goes on.
+TEST(LuaHeapPacingDeathTest, GarbageMadeWithinOneCallNeverExhaustsTheHeap)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CLog::Instance().SetCaptureForTests([](const std::string& line)
+                                                { std::fprintf(stderr, "%s\n", line.c_str()); });
+            mluabind::CHost::SetHeapSize(10 * 1024 * 1024);
+            CLua::ResetGarbageStepForTests();
+            CLua lua("main", false);
+            lua.Run(std::string(
+                "held = {} "
+                "function hold() for i = 1, 1000 do "
+                "held[#held + 1] = { #held, s = string.rep('x', 100) .. #held } end end "
+                "function churn(bytes) local made = 0 while made < bytes do "
+                "local t = { made, string.rep('y', 300) .. made, { made } } made = made + 500 end "
+                "churned = true end"));
+            const ko::lua::LuaHeap& heap = ko::lua::LuaHeap::Global();
+            while (heap.BytesInUse() < 6u * 1024 * 1024)
+            {
+                lua.CallLuaFunction("hold");
+                lua_gc(lua.GetState(), LUA_GCCOLLECT, 0);
+            }
+            std::fprintf(stderr, "held %zu bytes\n", heap.BytesInUse());
+            CLua::CollectGarbageStep(16);
+            lua.CallLuaFunction("churn", 40 * 1024 * 1024);
+            if (ko::lua::test::Eval(lua, "churned") != "true") std::exit(3);
+            CLua::CollectGarbageStep(32);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace
