@@ -358,9 +358,12 @@ inline Picture Ring()
     return p;
 }
 
+// A key; the hole of its bow and the gaps between its bits are hit too, so the whole key takes a click.
 inline Picture Key()
 {
     Picture p(104, 48);
+    HitShape(p, [](float x, float y)
+             { return std::min(Ellipse(x, y, 22, 24, 20, 20), RoundRect(x, y, 34, 17, 100, 41, 4)); });
     p.Fill(
         [](float x, float y)
         {
@@ -581,6 +584,27 @@ inline Picture Panel()
     return p;
 }
 
+// The letter that ends the story, as large as its window (640 x 560): old paper, browner towards its
+// edges, folded once across, on a soft shadow.
+inline Picture LetterPaper()
+{
+    Picture p(640, 560);
+    p.Fill([](float x, float y) { return RoundRect(x, y, 8, 10, 638, 558, 10); },
+           [](float, float) {
+               return Rgba{0, 0, 0, 0.45f};
+           });
+    p.Fill([](float x, float y) { return RoundRect(x, y, 2, 2, 630, 548, 6); },
+           [](float x, float y)
+           {
+               const float edge = std::min({x - 2, 630 - x, y - 2, 548 - y});
+               const float age = std::clamp(1 - edge / 48, 0.0f, 1.0f);
+               const float fold = (y - 275) / 2.5f;
+               const Rgba paper = Lerp(kPaper, Solid(0.76f, 0.63f, 0.42f), age * age * 0.8f);
+               return Shade(paper, 1 - 0.08f * std::exp(-fold * fold));
+           });
+    return p;
+}
+
 // The objects box under the scene: a shelf strip (box image) and one cell frame.
 inline Picture Shelf()
 {
@@ -726,6 +750,7 @@ inline std::vector<std::pair<std::string, std::function<Picture()>>> GamePicture
             {"arrow_up.png", [] { return ArrowStrip(true); }},
             {"arrow_down.png", [] { return ArrowStrip(false); }},
             {"panel.png", Panel},
+            {"letter_paper.png", LetterPaper},
             {"shelf.png", Shelf},
             {"cell.png", Cell},
             {"slider_track.png", SliderTrack},

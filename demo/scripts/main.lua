@@ -12,13 +12,14 @@ local Label, Button = 'ko.gui.CLabelWidget', 'ko.gui.CButtonWidget'
 
 -- The quest's levels in playing order, with the string ids of their names.
 local LEVELS = {{id = 'attic', name = 121}, {id = 'study', name = 122}}
-local HINTS = 3 -- a new profile's hints
+local HINTS = 3 -- the hints each level starts with
 local MAX_NAME = 24 -- the name field's max_chars (properties/gui.xml)
 local POINTS_PER_OBJECT, POINTS_PER_HINT = 100, 50
 
 local menu = nil        -- the menu window, kept while a level plays
 local level_lua = nil   -- the state of the level last played
 local level = nil       -- that level, owned here
+local level_window = nil -- its game window
 local playing = false   -- whether that level is still open (not yet saved by its close)
 -- The state of the level before: a level's end starts the next level from inside its own scripts, so its
 -- state lives on until the level after.
@@ -59,25 +60,58 @@ local function RecordsFile()
     return ko.misc.AppendPath(folder, _T('records.xml'))
 end
 
+-- A record's name is a profile's name, cut to what the name field takes; only the bytes that can be kept
+-- are converted (no character takes more than four), so a huge name costs no more than a short one.
+local function RecordName(text)
+    local name = _T(text.substr(0, MAX_NAME * 4))
+    if name.size() <= MAX_NAME and text.size() <= MAX_NAME * 4 then return name, false end
+    return name.substr(0, MAX_NAME), true
+end
+
+-- A score as the table holds it: a number above 0 within 32 bits, its whole part; nil for anything else.
+local function RecordScore(text)
+    if text.size() > 16 then return nil end
+    local score = tonumber(tostring(text))
+    if not score or not (score > 0 and score < 2147483648) then return nil end
+    return math.floor(score)
+end
+
+-- A damaged file keeps what of it can be read and is named in the log, once a start; the next save
+-- writes the table whole again.
 local function LoadRecords()
     local records = game.g_RecordTable.Instance()
     records.Clear()
     local path = RecordsFile()
     if not path or not ko.misc.CheckExistPath(path) then return end
+    local problems = {}
     local settings = ko.core.CSettings()
-    if not settings.LoadXmlDirect(path) then return end
+    if not settings.LoadXmlDirect(path) then problems[#problems + 1] = 'it cannot be read whole' end
     local root = settings.GetChildRef('records', true)
+    if not root then problems[#problems + 1] = 'it holds no records' end
     local node = root and root.GetFirstChildRef()
     local rows = records.GetRecords()
+    local refused, cut = 0, 0
     while node and not rows.IsEnd() do
-        local score = tonumber(tostring(node.GetValue('score')))
-        if tostring(node.GetId()) == 'record' and score and score > 0 then
+        local score = RecordScore(node.GetValue('score'))
+        if tostring(node.GetId()) == 'record' and score then
             local place = rows.Get()
-            place.Name = _T(node.GetValue('name'))
-            place.Score = math.floor(score)
+            local name, long = RecordName(node.GetValue('name'))
+            place.Name = name
+            place.Score = score
+            if long then cut = cut + 1 end
             rows.Next()
+        else
+            refused = refused + 1
         end
         node = node.GetNextSiblingRef()
+    end
+    if refused > 0 then problems[#problems + 1] = refused .. ' entries are no record with a score' end
+    if cut > 0 then
+        problems[#problems + 1] = cut .. ' names are longer than ' .. MAX_NAME .. ' characters and are cut'
+    end
+    if #problems > 0 then
+        ko.diag.LogA('game', ko.diag.LogWarning, 'the records file ' .. tostring(T_(path)) .. ' is damaged: ' ..
+            table.concat(problems, '; ') .. '; what can be read is kept')
     end
 end
 
@@ -98,7 +132,35 @@ local function SaveRecords()
         rows.Next()
     end
     root.Flush()
-    writer.SaveToFile(path)
+    return writer.SaveToFile(path)
+end
+
+-- A save that fails (a full disk, say) is told once a start, over the window on top that stays (a closing
+-- one would take the notice with it): the game goes on, and every later save tries again. Without a saves
+-- folder nothing is kept by design.
+local save_failure_told = false
+local DEAD = ko.gui.CBaseWidget.FlagDead
+
+function OnSaveFailed()
+    if save_failure_told or Profiles().GetSavesFolder().empty() then return end
+    local held = ko.core.g_Application.GetMainWindow()
+    local top = held and held.get()
+    if not top then return end
+    save_failure_told = true
+    while true do
+        local child = top.GetChildWindow()
+        child = child and child.get()
+        if not child or math.floor(child.GetFlags() / DEAD) % 2 == 1 then break end
+        top = child
+    end
+    SetText(screens.Open(top, 'notice'), 'text', Text(109))
+end
+
+-- The profiles with their levels' checksums; a failure is told.
+local function SaveProfiles()
+    if Profiles().Save() then return true end
+    OnSaveFailed()
+    return false
 end
 
 function Init(application)
@@ -108,11 +170,23 @@ end
 
 -- ---- the menu -------------------------------------------------------------------------------------
 
+-- Whether the profile's step is a level being played. A level state that is none of the three is damage:
+-- taken as in game, so Continue tries the level's save instead of a new game writing over it.
+local function InProgress(profile)
+    local state = profile.GetLevelState()
+    if state == P.LevelStateTypeInGame then return true end
+    if state == P.LevelStateTypeNew or state == P.LevelStateTypeFinished then return false end
+    for _, level in ipairs(LEVELS) do
+        if level.id == tostring(profile.GetStep()) then return true end
+    end
+    return false
+end
+
 local function UpdateMenu()
     if not menu then return end
     local profile = Profile()
     SetText(menu, 'welcome', profile and Text(117, profile.GetName()) or '')
-    local playing = profile ~= nil and profile.GetLevelState() == P.LevelStateTypeInGame
+    local playing = profile ~= nil and InProgress(profile)
     Show(menu, 'continue', playing)
     Show(menu, 'play', not playing)
 end
@@ -150,14 +224,16 @@ end
 local function LevelState(profile, index)
     local id = LEVELS[index].id
     if profile.IsLevelStepAvailable(id) then return 126 end
-    if tostring(profile.GetStep()) == id and profile.GetLevelState() == P.LevelStateTypeInGame then return 125 end
+    if tostring(profile.GetStep()) == id and InProgress(profile) then return 125 end
     if not IsOpen(profile, index) then return 127 end
     return 124
 end
 
 -- Plays the level in a new state "qe_level" and the game window; continue takes up the profile's save.
+-- A level started anew comes with its own allowance of hints.
 local function StartLevel(id, continue)
     local profile = Profile()
+    if not continue then profile.SetHintsCount(HINTS) end
     profile.SetStep(id)
     profile.SetStepType(P.GameStepTypeLevel)
     retired_lua = level_lua
@@ -172,13 +248,15 @@ local function StartLevel(id, continue)
     local result = qe.StartLevel(level_lua, window, level, id, ko.core.g_Application.GetSettings(), '', '', '',
                                  continue)
     playing = true
+    level_window = window
     profile.SetLevelState(P.LevelStateTypeInGame)
-    Profiles().Save()
+    local saved = Profiles().Save()
     ko.core.g_Application.SetMainWindow(ko.gui.CBaseWindowPtrT(window))
     if result == 3 then
         local notice = screens.Open(window, 'notice')
         SetText(notice, 'text', Text(154))
     end
+    if not saved then OnSaveFailed() end
     return window
 end
 
@@ -191,6 +269,7 @@ end
 -- The level window's "Menu": the menu comes back.
 function OnLevelMenu()
     CloseLevel()
+    level_window = nil
     ShowMenu()
 end
 
@@ -198,7 +277,7 @@ local function ShowRecords(parent)
     local window = screens.Open(parent, 'records')
     local table_widget = Widget(window, 'table', 'ko.gui.CTableWidget')
     local records = game.g_RecordTable.Instance()
-    local place, rows = 0, records.GetRecords()
+    local place, rows, any = 0, records.GetRecords(), false
     while not rows.IsEnd() and place < 10 do
         place = place + 1
         local record = rows.Get()
@@ -206,14 +285,28 @@ local function ShowRecords(parent)
         if record.Score > 0 then
             SetText(window, 'name' .. place, record.Name)
             SetText(window, 'score' .. place, tostring(record.Score))
+            any = true
         end
         rows.Next()
     end
     local last = records.GetLastRecordPos()
     if table_widget and last >= 1 then table_widget.SelectRow(last) end
+    -- No game finished yet: the window says so instead of an empty table.
+    Show(window, 'table', any)
+    Show(window, 'empty', not any)
 end
 
--- The end of the quest: points for the objects and the hints left, the records.
+-- The window the words between the levels and the end open over: the level's, else the menu.
+local function LevelWindow()
+    if level_window then return level_window end
+    if not menu then ShowMenu() end
+    return menu
+end
+
+local score = 0 -- the points of the game just ended, shown after its letter
+
+-- The end of the quest: points for the objects and the hints left, the records; then the letter that
+-- ends the story, over the faded study, and the score after it.
 local function TheEnd()
     local profile = Profile()
     local objects = 0
@@ -222,32 +315,34 @@ local function TheEnd()
         local found = quest_levels.GetLevelById(level.id)
         if found then objects = objects + CountObjects(found) end
     end
-    local points = objects * POINTS_PER_OBJECT + profile.GetHintsCount() * POINTS_PER_HINT
-    profile.SetPointsCount(points)
+    score = objects * POINTS_PER_OBJECT + profile.GetHintsCount() * POINTS_PER_HINT
+    profile.SetPointsCount(score)
     profile.SetLevelState(P.LevelStateTypeFinished)
-    Profiles().Save()
+    local saved = Profiles().Save()
     local records = game.g_RecordTable.Instance()
-    records.AddRecord(profile, points)
-    SaveRecords()
-    ShowMenu()
-    local window = screens.Open(menu, 'the_end')
-    SetText(window, 'score', Text(157, points))
+    records.AddRecord(profile, score)
+    saved = SaveRecords() ~= false and saved
+    local letter = screens.Open(LevelWindow(), 'letter')
+    SetText(letter, 'text', Text(220, profile.GetName()))
+    if not saved then OnSaveFailed() end
 end
 
--- Every object of the level is found: its step is done; the next level or the end follows.
+local next_level_id = nil -- the level that the word between two levels leads to
+
+-- Every object of the level is found: its step is done; the next level or the end follows. The level
+-- fades out behind a short word that it is done, and the next one starts from its Continue. Until then
+-- the save holds this level with every object found, so a quit meanwhile comes back to that word.
 function OnLevelDone(id)
     CloseLevel()
     local profile = Profile()
     profile.SetLevelStepAvailable(id)
+    Profiles().Save()
     for index, level in ipairs(LEVELS) do
         if level.id == id then
             local next_level = LEVELS[index + 1]
             if next_level then
-                profile.SetLevelState(P.LevelStateTypeNew)
-                -- The next level opens behind a short word that this one is done; it is saved already,
-                -- so a quit meanwhile continues there.
-                local window = StartLevel(next_level.id, false)
-                local done = screens.Open(window, 'level_done')
+                next_level_id = next_level.id
+                local done = screens.Open(LevelWindow(), 'level_done')
                 SetText(done, 'text', Text(205, Text(level.name), Text(next_level.name)))
             else
                 TheEnd()
@@ -300,6 +395,9 @@ local function NewGame()
     profile.SetHintsCount(HINTS)
     profile.SetPointsCount(0)
     profile.SetLevelState(P.LevelStateTypeNew)
+    -- The clip's own sound track is heard alone: the menu's music fades out to the silent group "intro",
+    -- and the level's music comes in as the level starts.
+    game.g_TrackManager.Instance().SetActiveGroup('intro')
     -- The video player plays the clip's own sound track, which is also its clock.
     intro = ko.graphics.CVideoPlayer(nil)
     if not intro.LoadFromFile('video/intro.ogv') then
@@ -320,6 +418,7 @@ OptionsScreen = {}
 RecordsScreen = {}
 NoticeScreen = {}
 EndScreen = {}
+LetterScreen = {}
 
 local function FillProfiles(window)
     local list = Widget(window, 'players', 'ko.gui.CListWidget')
@@ -349,12 +448,17 @@ local function OpenProfiles()
     end
 end
 
--- A question over the window: yes runs the answer, either button closes it.
+-- A question over the window: yes runs the answer, either button closes it. yes_text: the yes button's
+-- own words, when not those of the window.
 local confirmed = nil
 
-local function Confirm(parent, text, yes)
+local function Confirm(parent, text, yes, yes_text)
     local window = screens.Open(parent, 'confirm')
     SetText(window, 'text', text)
+    if yes_text then
+        local button = Widget(window, 'yes', Button)
+        if button then button.SetText(yes_text) end
+    end
     confirmed = yes
 end
 
@@ -383,29 +487,31 @@ local function SelectedProfileName(window)
     return list.GetLine(line)
 end
 
--- Whether a dialog is open over the window: keys and letters are its own then.
-local function HasDialog(window)
-    local child = window.GetChildWindow()
-    return child ~= nil and child.get() ~= nil
-end
+local HasDialog = screens.HasDialog
 
--- A letter the name field refuses is not lost silently: the notice says which letters a name takes.
+-- A letter the name field refuses is not lost silently: the notice says which letters a name takes, or
+-- how long a name may be.
 function ProfilesScreen.OnChar(window, char, modifiers, data, broadcast)
     if HasDialog(window) then return window.SuperOnChar(char, modifiers, data, broadcast) end
     local field = Widget(window, 'name', 'ko.gui.CEditWidget')
     local before = field and field.GetText().size()
     local handled = window.SuperOnChar(char, modifiers, data, broadcast)
-    if field and field.IsFocused() and char >= 32 and char ~= 127 and field.GetText().size() == before and
-        before < MAX_NAME then
-        SetText(window, 'notice', Text(200))
+    if field and field.IsFocused() and char >= 32 and char ~= 127 and field.GetText().size() == before then
+        SetText(window, 'notice', before < MAX_NAME and Text(200) or Text(208, MAX_NAME))
     end
     return handled
 end
 
--- Escape leaves the dialog, as Close does, once a player is chosen.
+-- Escape leaves the dialog, as Close does, once a player is chosen. Enter in the name field presses
+-- Create.
 function ProfilesScreen.OnKeyDown(window, key, modifiers, data, broadcast)
-    if key == ko.gui.KO_ESC and Profile() and not HasDialog(window) then
-        screens.Close(window)
+    if HasDialog(window) then return window.SuperOnKeyDown(key, modifiers, data, broadcast) end
+    local field = Widget(window, 'name', 'ko.gui.CEditWidget')
+    if key == ko.gui.KO_ESC then
+        if Profile() then screens.Close(window) end
+        return true
+    elseif key == ko.gui.KO_RETURN and field and field.IsFocused() then
+        ProfilesScreen.OnChildAction(window, 'pressed', window.GetWidget('create', true).get())
         return true
     end
     return window.SuperOnKeyDown(key, modifiers, data, broadcast)
@@ -433,7 +539,7 @@ function ProfilesScreen.OnChildAction(window, action, sender)
         else
             local profile = manager.CreateProfile(name, true)
             profile.SetHintsCount(HINTS)
-            manager.Save()
+            SaveProfiles()
             -- The new player's options are those of a new player until changed: kept from now on.
             game.g_GameOptions.Instance().Save()
             field.SetText('')
@@ -446,9 +552,9 @@ function ProfilesScreen.OnChildAction(window, action, sender)
         local name = SelectedProfileName(window)
         if name then
             manager.SetCurrentProfile(name)
-            manager.Save()
             UpdateMenu()
             screens.Close(window)
+            SaveProfiles()
         else
             SetText(window, 'notice', Text(206))
         end
@@ -461,7 +567,7 @@ function ProfilesScreen.OnChildAction(window, action, sender)
         -- A player and the game in progress go for good: asked first.
         Confirm(window, Text(201, name), function()
             manager.DeleteProfile(name)
-            manager.Save()
+            SaveProfiles()
             FillProfiles(window)
             UpdateProfiles(window)
             UpdateMenu()
@@ -503,10 +609,24 @@ function LevelsScreen.OnChildAction(window, action, sender)
             SetText(window, 'step', Text(203, Text(LEVELS[index].name), Text(LEVELS[index - 1].name)))
             return
         end
-        screens.Close(window)
+        local chosen = LEVELS[index]
         local continue = LevelState(profile, index) == 125
-        if not continue then profile.SetLevelState(P.LevelStateTypeNew) end
-        StartLevel(LEVELS[index].id, continue)
+        local function Play()
+            screens.Close(window)
+            if not continue then profile.SetLevelState(P.LevelStateTypeNew) end
+            StartLevel(chosen.id, continue)
+        end
+        -- One level is saved at a time: another level in progress would start over, so that is asked first.
+        local step = tostring(profile.GetStep())
+        if not continue and step ~= chosen.id and profile.GetLevelState() == P.LevelStateTypeInGame then
+            local name = chosen.name
+            for _, level in ipairs(LEVELS) do
+                if level.id == step then name = level.name end
+            end
+            Confirm(window, Text(209, Text(name), Text(chosen.name)), Play, Text(111))
+            return
+        end
+        Play()
     end
 end
 
@@ -518,9 +638,25 @@ local function OpenOptions()
     Widget(window, 'full_screen', 'ko.gui.CCheckboxWidget').Check(options.GetFullScreenMode(), false)
 end
 
+-- The volumes are heard as the sliders move: the music at once, the sound by a chime at its new volume
+-- (one at a time while the thumb is dragged). OK keeps them, Cancel goes back to the saved ones.
+local slider_chime = 0
+
+local function SliderMoved(window, id)
+    local options = game.g_GameOptions.Instance()
+    local value = Widget(window, id, 'ko.gui.CSliderWidget').GetValue() * 100
+    if id == 'music' then options.SetMusicVolume(value) else options.SetSoundVolume(value) end
+    options.ApplyMusicChanges()
+    local audio = ko.core.g_Application.GetAudioManager()
+    if id == 'sound' and audio and not audio.IsSound(slider_chime) then
+        slider_chime = audio.Play('chime', -2, -2, -2, -2, -2)
+    end
+end
+
 function OptionsScreen.OnChildAction(window, action, sender)
+    local id = sender and tostring(sender.GetId()) or ''
+    if action == 'value_changed' and (id == 'music' or id == 'sound') then return SliderMoved(window, id) end
     if action ~= 'pressed' then return end
-    local id = tostring(sender.GetId())
     local options = game.g_GameOptions.Instance()
     if id == 'ok' then
         options.SetSoundVolume(Widget(window, 'sound', 'ko.gui.CSliderWidget').GetValue() * 100)
@@ -533,6 +669,7 @@ function OptionsScreen.OnChildAction(window, action, sender)
         screens.Close(window)
     elseif id == 'cancel' then
         options.RestoreOptions()
+        options.ApplyMusicChanges()
         screens.Close(window)
     end
 end
@@ -549,7 +686,13 @@ end
 LevelDoneScreen = {}
 
 function LevelDoneScreen.OnChildAction(window, action, sender)
-    if action == 'pressed' and tostring(sender.GetId()) == 'next' then screens.Close(window) end
+    if action ~= 'pressed' or tostring(sender.GetId()) ~= 'next' then return end
+    screens.Close(window)
+    if not next_level_id then return end
+    local id = next_level_id
+    next_level_id = nil
+    Profile().SetLevelState(P.LevelStateTypeNew)
+    StartLevel(id, false)
 end
 
 function EndScreen.OnChildAction(window, action, sender)
@@ -559,10 +702,27 @@ function EndScreen.OnChildAction(window, action, sender)
     if id == 'records' then ShowRecords(menu) end
 end
 
+-- The letter read, the menu comes back with the score over it.
+function LetterScreen.OnChildAction(window, action, sender)
+    if action ~= 'pressed' or tostring(sender.GetId()) ~= 'next' then return end
+    screens.Close(window)
+    level_window = nil
+    ShowMenu()
+    local ended = screens.Open(menu, 'the_end')
+    SetText(ended, 'score', Text(157, score))
+end
+
 -- The dialogs' panels are opaque.
 for _, screen in ipairs({ProfilesScreen, LevelsScreen, OptionsScreen, RecordsScreen, NoticeScreen, EndScreen,
                          ConfirmScreen, LevelDoneScreen}) do
     screen.DoDraw = screens.DrawBacking
+end
+
+-- Escape in a dialog does what its Close, Cancel or only button does.
+for screen, id in pairs({[LevelsScreen] = 'back', [OptionsScreen] = 'cancel', [RecordsScreen] = 'close',
+                         [NoticeScreen] = 'ok', [LevelDoneScreen] = 'next', [EndScreen] = 'menu',
+                         [LetterScreen] = 'next'}) do
+    screens.EscapePresses(screen, id)
 end
 
 function MenuScreen.OnChildAction(window, action, sender)

@@ -12,10 +12,12 @@ function screens.Text(id, ...)
     return text
 end
 
-local function Localized(text)
+-- The string of a text "$" and an id; nil for any other text.
+function screens.Localized(text)
     text = tostring(text)
     if string.sub(text, 1, 1) == '$' then return strings.FormatByStringsID(text) end
 end
+local Localized = screens.Localized
 
 -- Every label and button below the widget whose text is a string id shows that string.
 function screens.Localize(widget)
@@ -54,6 +56,25 @@ end
 -- Marked dead, the window leaves at its parent's next update, never inside its own handlers.
 function screens.Close(window)
     window.AddFlags(ko.gui.CBaseWidget.FlagDead)
+end
+
+-- Whether a dialog is open over the window: keys and letters are its own then.
+function screens.HasDialog(window)
+    local child = window.GetChildWindow()
+    return child ~= nil and child.get() ~= nil
+end
+
+-- Escape in the screen's window (with no dialog over it) presses the button of that id, as its Close or
+-- Cancel; other keys go their usual way.
+function screens.EscapePresses(screen, id)
+    function screen.OnKeyDown(window, key, modifiers, data, broadcast)
+        if key == ko.gui.KO_ESC and not screens.HasDialog(window) then
+            local button = window.GetWidget(id, true)
+            if button then screen.OnChildAction(window, 'pressed', button.get()) end
+            return true
+        end
+        return window.SuperOnKeyDown(key, modifiers, data, broadcast)
+    end
 end
 
 -- A rectangle as the renderer's four-cornered polygon.

@@ -79,7 +79,10 @@ CBaseWidget::~CBaseWidget()
 {
     // Children and the box may live on (in Lua, in a parent's layout tree): they must not point here.
     for (const CWidgetPtr& child : m_Children)
+    {
+        child->DropHolder(this);
         if (child->GetParentWidget() == this) child->ResetParent();
+    }
     if (m_LayoutBox && m_LayoutBox->m_Owner == this) m_LayoutBox->m_Owner = nullptr;
     for (const auto& former : m_FormerBoxes)
         if (const LayoutBoxPtr box = former.lock())
@@ -236,8 +239,9 @@ void CBaseWidget::AddWidget(const CWidgetPtr& child)
                                child->GetId().c_str());
         return;
     }
-    int above = 0;
-    for (const CBaseWidget* p = GetParentLink(); p && above <= MaxDepth; p = p->GetParentLink()) ++above;
+    const int above =
+        core::LevelsAbove(static_cast<const CBaseWidget*>(this), MaxDepth,
+                          [](const CBaseWidget& w) -> const HolderList& { return w.m_Holders; });
     if (above + 1 + below > MaxDepth)
     {
         CLog::Instance().Print("gui", LogError,
@@ -260,6 +264,7 @@ void CBaseWidget::AddWidget(const CWidgetPtr& child)
     auto at = std::find_if(m_Children.begin(), m_Children.end(),
                            [layer](const CWidgetPtr& c) { return c->GetLayer() <= layer; });
     m_Children.insert(at, child);
+    child->m_Holders.push_back(this);
     child->SetParent(this);
     if (child->GetFlags() & FlagDead) m_DeadMarksSeen = g_DeadMarks - 1;
     ChildrenChanged();
@@ -277,13 +282,22 @@ bool CBaseWidget::RemoveWidget(CWidget* child)
     return true;
 }
 
+void CBaseWidget::DropHolder(const CBaseWidget* holder)
+{
+    auto it = std::find(m_Holders.begin(), m_Holders.end(), holder);
+    if (it != m_Holders.end()) m_Holders.erase(it);
+}
+
 void CBaseWidget::RemoveAllWidgets()
 {
     CSelfHold hold(this);
     WidgetList children;
     children.swap(m_Children);
     for (const CWidgetPtr& child : children)
+    {
+        child->DropHolder(this);
         if (child->GetParentWidget() == this) child->ResetParent();
+    }
     DropLayoutBox();
     ChildrenChanged();
 }
@@ -354,6 +368,7 @@ void CBaseWidget::PurgeDeadWidgets()
     m_Children.swap(alive);
     for (const CWidgetPtr& c : dead)
     {
+        c->DropHolder(this);
         if (c->GetParentWidget() == this) c->ResetParent();
         if (!m_LayoutBox) continue;
         if (c->m_LayoutBox) m_LayoutBox->RemoveBox(c->m_LayoutBox.get());

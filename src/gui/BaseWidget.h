@@ -11,6 +11,7 @@
 #include "core/text/String.h"
 #include "gui/Insets.h"
 
+#include <boost/container/small_vector.hpp>
 #include <boost/intrusive_ptr.hpp>
 
 #include <cstdint>
@@ -125,7 +126,8 @@ public:
 
     // Children, sorted by layer (highest first; newer before older within a layer). A null or present
     // child, one that would make the tree a cycle (this widget or one of its ancestors) and one that
-    // would nest widgets deeper than MaxDepth are refused.
+    // would nest widgets deeper than MaxDepth are refused. A child may sit in several parents' lists
+    // (the parent link names the last); the depth counts every one of them.
     void AddWidget(const CWidgetPtr& child);
     // Marks a child dead; it leaves the list at this widget's next Update.
     bool RemoveWidget(CWidget* child);
@@ -231,6 +233,7 @@ protected:
 
 private:
     friend class CLayoutBox;
+    typedef boost::container::small_vector<CBaseWidget*, 1> HolderList;
 
     static bool DeliverMouse(CWidget& child, const MouseEvent& event, const misc::IntVector& pos,
                              bool broadcast);
@@ -239,6 +242,8 @@ private:
     void Resort();
     // Moves the subtree version on, here and in every widget above.
     void ChildrenChanged();
+    // This widget left the children list of holder (one entry of it).
+    void DropHolder(const CBaseWidget* holder);
     // Gives up the widget's box; a parent's box tree may still hold it, so it is remembered until the
     // parent removes it or this widget dies.
     void DropLayoutBox();
@@ -248,6 +253,9 @@ private:
     LayoutBoxPtr m_LayoutBox;
     std::vector<std::weak_ptr<CLayoutBox>> m_FormerBoxes;
     uint32_t m_SubtreeVersion = 0;
+    // The widgets whose children lists hold this one, whether or not the parent link still names them:
+    // the walk up for the depth.
+    HolderList m_Holders;
 };
 
 // Point-in-quad of the hit test: inside only when strictly on the inner side of every edge by the

@@ -655,8 +655,12 @@ R CHost::CallByNameUnprotected(CallStatus& outcome, const char* name, const A&..
             outcome = CallStatus::NoFunction;
             ReportError("CallLuaFunction: error - can't find function %s.", name);
         }
-        else if (lua_isstring(L, -1))
-            ReportError("%s", lua_tostring(L, -1));
+        else
+        {
+            const std::string text = ErrorText(L, -1);
+            if (!text.empty()) ReportError("%s", text.c_str());
+            RecoverCollector(text);
+        }
         lua_settop(L, top);
         return R();
     }
@@ -671,7 +675,9 @@ R CHost::CallByNameUnprotected(CallStatus& outcome, const char* name, const A&..
     PopCurrentHost();
     if (status != 0)
     {
-        if (lua_isstring(L, -1)) ReportError("%s", lua_tostring(L, -1));
+        const std::string text = ErrorText(L, -1);
+        if (!text.empty()) ReportError("%s", text.c_str());
+        RecoverCollector(text);
         lua_settop(L, top);
         if constexpr (std::is_void_v<R>)
             return;

@@ -32,7 +32,29 @@ int Panic(lua_State* L)
     std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", text ? text : "");
     return 0;
 }
+
+int CollectorStep(lua_State* L)
+{
+    lua_gc(L, LUA_GCSTEP, 0);
+    return 0;
+}
+// Finalizers run by one recovery at most: one that makes a new raising object each time would never end.
+constexpr int MaxPendingFinalizers = 1000;
 } // namespace
+
+std::string ErrorText(lua_State* L, int index)
+{
+    if (lua_type(L, index) == LUA_TNUMBER)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, LUA_NUMBER_FMT, lua_tonumber(L, index));
+        return text;
+    }
+    if (lua_type(L, index) != LUA_TSTRING) return std::string();
+    std::size_t n = 0;
+    const char* text = lua_tolstring(L, index, &n);
+    return std::string(text, n);
+}
 
 void CHost::SetHeapSize(std::size_t bytes)
 {
@@ -49,6 +71,7 @@ CHost::CHost()
     if (!heap.IsInitialised()) heap.Init(g_HeapSize);
     // The allocator's user value carries the host, so every coroutine of the state finds it.
     m_State = lua_newstate(&ko::lua::LuaHeap::LuaAlloc, this);
+    heap.SetPressureHandler(&CHost::CollectSoon);
     lua_atpanic(m_State, &Panic);
     RegisterBuiltins();
     lua_pushcfunction(m_State,
@@ -69,6 +92,7 @@ CHost::~CHost()
 void CHost::CloseState()
 {
     if (!m_State) return;
+    m_Closing = true;
     lua_close(m_State);
     m_State = nullptr;
 }
@@ -316,11 +340,47 @@ void CHost::RunProtected(const std::function<void(lua_State*)>& work)
     const int top = lua_gettop(m_State);
     if (lua_cpcall(m_State, &RunWork, const_cast<std::function<void(lua_State*)>*>(&work)) != 0)
     {
-        const std::string text = lua_isstring(m_State, -1) ? lua_tostring(m_State, -1) : "";
+        const std::string text = ErrorText(m_State, -1);
         lua_settop(m_State, top);
         if (!text.empty()) ReportError("%s", text.c_str());
+        RecoverCollector(text);
     }
     lua_settop(m_State, top);
+}
+
+void CHost::RecoverCollector(const std::string& reported)
+{
+    // A finalizer that raised left the collection threshold doubled (Lua 5.1's GCTM does not restore it
+    // on an error), and each finalizer still pending would raise in whatever script allocates next: a
+    // handler would lose its frame's work again and again. They run here, until a step ends cleanly.
+    if (!m_State || m_Recovering || m_Closing) return;
+    m_Recovering = true;
+    const int top = lua_gettop(m_State);
+    std::string other;
+    for (int k = 0; k < MaxPendingFinalizers; ++k)
+    {
+        if (lua_cpcall(m_State, &CollectorStep, nullptr) == 0) break;
+        const std::string text = ErrorText(m_State, -1);
+        lua_settop(m_State, top);
+        if (other.empty() && text != reported) other = text;
+    }
+    lua_settop(m_State, top);
+    lua_gc(m_State, LUA_GCRESTART, 0);
+    m_Recovering = false;
+    // The same finalizer failing for many objects is one fault: told once.
+    if (!other.empty()) ReportError("%s", other.c_str());
+}
+
+void CHost::CollectSoon(void* ud)
+{
+    // Called from inside the allocator, where no collection may run: only the threshold (to the bytes in
+    // use, so the next check of the state collects) and the step multiplier (0 is Lua's "no limit", so
+    // that step ends the cycle) are set; lua_gc does no more than write them. The frame's pacing sets the
+    // multiplier back.
+    CHost* host = static_cast<CHost*>(ud);
+    if (!host || !host->m_State || host->m_Closing) return;
+    lua_gc(host->m_State, LUA_GCSETSTEPMUL, 0);
+    lua_gc(host->m_State, LUA_GCRESTART, 0);
 }
 
 void CHost::EnterClass(i::GenericClass& cls)
@@ -498,10 +558,27 @@ int CHost::PushGlobalProtected(const char* name)
 bool CHost::IsExist(const char* name)
 {
     ActiveCall call(this);
-    const int top = lua_gettop(m_State);
-    const bool found = PushGlobalProtected(name) == 1;
-    lua_settop(m_State, top);
-    return found;
+    // Protected as a call by name is: the look-up allocates, and the collection step that may start runs
+    // finalizers, which may raise. A look-up cut short so is no answer: it is asked once more after the
+    // collector's recovery, so the engine never takes a finalizer's error for a missing function.
+    int found = -1;
+    for (int attempt = 0; attempt < 2 && found < 0; ++attempt)
+    {
+        bool failed = false;
+        std::string error;
+        RunProtected(
+            [&](lua_State* L)
+            {
+                const int top = lua_gettop(L);
+                found = PushGlobalProtected(name);
+                failed = found < 0;
+                if (failed) error = ErrorText(L, -1);
+                lua_settop(L, top);
+            });
+        // A script's own __index that raises is not reported, as before; the collector still recovers.
+        if (failed) RecoverCollector(error);
+    }
+    return found == 1;
 }
 
 } // namespace mluabind

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace mluabind
@@ -178,9 +179,15 @@ public:
     void* PushScratch(std::size_t size, std::size_t align);
     void SetLastCleanup(void (*destroy)(void*)) { m_Cleanup.back().destroy = destroy; }
 
-protected:
-    // Runs work on the state in a protected call; a Lua error it raises is reported.
+    // Runs work on the state in a protected call; a Lua error it raises is reported and the collector
+    // recovered. Any Lua API use from native code that may allocate goes through here (or a call).
     void RunProtected(const std::function<void(lua_State*)>& work);
+
+protected:
+    // After an error has unwound a call the engine made, which may have come from a finalizer: runs the
+    // finalizers still pending and restarts the collector, which Lua 5.1 leaves idle after a finalizer
+    // raised. Their errors are told once, and not at all when their text is the one already reported.
+    void RecoverCollector(const std::string& reported);
     // Closes the state: the finalizers of all remaining holders run; views read as gone once what
     // they hang on is finalized, in whatever order the finalizers come.
     void CloseState();
@@ -253,6 +260,11 @@ private:
     CallSite m_Site;
     int m_ActiveCalls = 0;
     bool m_DisposePending = false;
+    bool m_Recovering = false;
+    bool m_Closing = false;
+
+    // The Lua heap's pressure handler: the allocating state collects at its next safe point.
+    static void CollectSoon(void* ud);
 };
 
 // Restores the call clean-up stack to its depth at construction, also when a Lua error unwinds.
@@ -279,6 +291,11 @@ private:
 
 // Pushes the value at a dotted global path; false (nothing pushed) when it is nil or unreachable.
 bool PushGlobalByPath(lua_State* L, const char* name);
+
+// The text of an error value (a string or a number; else empty), read without converting the value in
+// place: a conversion allocates, and outside a protected call the collection step it may start must not
+// run a finalizer.
+std::string ErrorText(lua_State* L, int index);
 
 } // namespace mluabind
 

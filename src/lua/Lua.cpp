@@ -47,9 +47,10 @@ const int GcStepSize = 5;
 // collected in full at the next frame.
 const double GcTarget = 0.8;
 const double GcEmergency = 0.9;
-// The pacing last given to the named states (Lua's defaults until the heap fills).
-int g_Pause = 200;
-int g_StepMul = 200;
+// Whether the last frame paced the named states away from Lua's defaults, and the heap's pressure
+// requests seen by then.
+bool g_Paced = false;
+std::size_t g_PressureSeen = 0;
 
 // The scripting host's own steps; a subsystem may install its registration over them.
 const LuaRegistration g_DefaultSteps[static_cast<int>(BindStep::Count)] = {
@@ -149,7 +150,7 @@ bool CLua::LoadScript(const char* path)
             }
             ok = lua_pcall(m_LuaState, 0, LUA_MULTRET, 0) == 0;
         }
-        if (!ok) ReportTopError();
+        if (!ok) ReportFailure();
         lua_settop(m_LuaState, top);
     }
     if (m_Watcher) m_Watcher->WatchFile(ToWide(path), false);
@@ -182,7 +183,7 @@ bool CLua::Run(const std::string& chunk)
     }
     const bool ok =
         luaL_loadstring(m_LuaState, chunk.c_str()) == 0 && lua_pcall(m_LuaState, 0, LUA_MULTRET, 0) == 0;
-    if (!ok) ReportTopError();
+    if (!ok) ReportFailure();
     // Results and an error value without a text form are not kept on the stack.
     lua_settop(m_LuaState, top);
     return ok;
@@ -213,9 +214,16 @@ void CLua::ReportTopError()
     if (lua_gettop(m_LuaState) == 0) return;
     const int t = lua_type(m_LuaState, -1);
     if (t != LUA_TSTRING && t != LUA_TNUMBER) return;
-    const std::string text = lua_tostring(m_LuaState, -1);
+    const std::string text = mluabind::ErrorText(m_LuaState, -1);
     lua_pop(m_LuaState, 1);
     ReportError("%s", text.c_str());
+}
+
+void CLua::ReportFailure()
+{
+    const std::string text = lua_gettop(m_LuaState) ? mluabind::ErrorText(m_LuaState, -1) : std::string();
+    ReportTopError();
+    RecoverCollector(text);
 }
 
 void CLua::CollectGarbageStep()
@@ -253,18 +261,20 @@ void CLua::PaceCollectors(const std::vector<CLua*>& states)
     const double room = capacity * GcTarget - used;
     const int pause = static_cast<int>(std::clamp(100.0 + 100.0 * room / used, 110.0, 200.0));
     const int stepMul = std::clamp(200 * 100 / (pause - 100), 200, 2000);
-    // Set on a change only: a script's own settings stand while the heap has room.
-    if (pause != g_Pause || stepMul != g_StepMul)
-    {
-        g_Pause = pause;
-        g_StepMul = stepMul;
+    // While the heap is that full every state is paced at every frame, a state made since the last one
+    // too. With room a script's own settings stand; the defaults come back once, and after the heap's
+    // pressure mark made a state collect in one go (its step multiplier 0).
+    const bool paced = pause < 200;
+    const std::size_t pressure = heap.PressureCount();
+    if (paced || g_Paced || pressure != g_PressureSeen)
         for (CLua* state : states)
         {
             if (!IsRegistered(state)) continue;
             lua_gc(state->GetState(), LUA_GCSETPAUSE, pause);
             lua_gc(state->GetState(), LUA_GCSETSTEPMUL, stepMul);
         }
-    }
+    g_Paced = paced;
+    g_PressureSeen = pressure;
     // Garbage that still came close to the end: a full collection now, before a frame's allocations
     // can reach it.
     if (used <= capacity * GcEmergency) return;
@@ -275,7 +285,8 @@ void CLua::PaceCollectors(const std::vector<CLua*>& states)
 void CLua::ResetGarbageStepForTests()
 {
     g_LastStep = 0;
-    g_Pause = g_StepMul = 200;
+    g_Paced = false;
+    g_PressureSeen = LuaHeap::Global().PressureCount();
 }
 
 void SetBindStep(BindStep step, LuaRegistration registration)

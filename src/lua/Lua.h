@@ -61,6 +61,8 @@ protected:
 
 private:
     static void PaceCollectors(const std::vector<CLua*>& states);
+    // A failed load or run: the error reported, the collector recovered.
+    void ReportFailure();
 
     std::shared_ptr<const void> m_Object = std::make_shared<char>(0);
     lua_State* m_LuaState = nullptr;

@@ -48,8 +48,17 @@ int LuaHeap::Init(std::size_t size)
     *end = Header{0, kNull, kFreeBit, kNull, kNull, 0};
     m_End = Off(end);
     Link(first);
+    SetLow(0);
     KO_POISON(m_Base + kHeader, size - 2 * kHeader);
     return 0;
+}
+
+void LuaHeap::SetLow(std::size_t low)
+{
+    m_Low = low;
+    const std::size_t base = static_cast<std::size_t>(static_cast<double>(m_Size) * kPressureShare);
+    const std::size_t half = low < m_Size ? low + (m_Size - low) / 2 : m_Size;
+    m_PressureMark = base > half ? base : half;
 }
 
 void LuaHeap::Link(Header* h)
@@ -174,6 +183,7 @@ void LuaHeap::Free(void* p)
     if (!p) return;
     Header* h = HeaderOf(p);
     m_InUse -= Payload(h) + kHeader;
+    if (m_InUse < m_Low) SetLow(m_InUse);
     h->size |= kFreeBit;
     for (;;)
     {
@@ -202,15 +212,27 @@ void LuaHeap::Free(void* p)
     Link(h);
 }
 
-void* LuaHeap::LuaAlloc(void*, void* ptr, std::size_t, std::size_t nsize)
+void* LuaHeap::LuaAlloc(void* ud, void* ptr, std::size_t, std::size_t nsize)
 {
-    LuaHeap& heap = Global();
+    return Global().LuaRealloc(ud, ptr, nsize);
+}
+
+void* LuaHeap::LuaRealloc(void* ud, void* ptr, std::size_t nsize)
+{
     if (nsize == 0)
     {
-        heap.Free(ptr);
+        Free(ptr);
         return nullptr;
     }
-    return heap.Realloc(ptr, nsize);
+    void* p = Realloc(ptr, nsize);
+    if (m_InUse >= m_PressureMark)
+    {
+        ++m_PressureCount;
+        // The next request waits for half the room left, unless the collection frees memory first.
+        SetLow(m_InUse);
+        if (m_PressureHandler) m_PressureHandler(ud);
+    }
+    return p;
 }
 
 std::size_t LuaHeap::PayloadSize(const void* p) const

@@ -33,8 +33,21 @@ public:
     void* Realloc(void* p, std::size_t n);
     void Free(void* p);
 
-    // The allocation function handed to lua_newstate; the user value is not the heap's.
+    // The allocation function handed to lua_newstate, on the global heap; the user value is not the heap's.
     static void* LuaAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
+    // Its work on this heap: a size of 0 frees.
+    void* LuaRealloc(void* ud, void* ptr, std::size_t nsize);
+
+    // Garbage alone must never fill the heap, but no collection can run inside the allocator. When an
+    // allocation through LuaRealloc leaves more in use than the pressure mark, the handler is called with
+    // the allocating state's user value and asks that state to collect at its next safe point. The mark
+    // is kPressureShare of the capacity, or half the room above the least in use since the last request,
+    // when that is higher, so that memory truly held is not collected again at every allocation.
+    static constexpr double kPressureShare = 0.85;
+    using PressureHandler = void (*)(void* ud);
+    void SetPressureHandler(PressureHandler handler) { m_PressureHandler = handler; }
+    // Requests made since the region was made.
+    std::size_t PressureCount() const { return m_PressureCount; }
 
     // Introspection for diagnostics and tests.
     std::size_t Capacity() const { return m_Size; }
@@ -75,6 +88,7 @@ private:
     void Split(Header* h, uint32_t r);
     void* Hand(Header* h, std::size_t n);
     [[noreturn]] void Exhausted(std::size_t n);
+    void SetLow(std::size_t low);
 
     char* m_Base = nullptr;
     std::size_t m_Size = 0;
@@ -83,6 +97,10 @@ private:
     std::size_t m_InUse = 0;
     std::size_t m_HighWater = 0;
     std::size_t m_Allocations = 0;
+    PressureHandler m_PressureHandler = nullptr;
+    std::size_t m_PressureCount = 0;
+    std::size_t m_PressureMark = ~std::size_t(0);
+    std::size_t m_Low = 0;
 };
 
 } // namespace ko::lua

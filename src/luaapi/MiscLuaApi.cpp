@@ -352,9 +352,10 @@ CXmlWriter* NewWriterFlags(bool header, bool)
 {
     return new CXmlWriter(header);
 }
-void SaveToFile(const CXmlWriter& w, W path)
+// False when the file was not written (the old one is then left whole).
+bool SaveToFile(const CXmlWriter& w, W path)
 {
-    w.SaveToFile(path);
+    return w.SaveToFile(path);
 }
 // A count past the text's end would read beyond it: the text ends the count.
 void WriteText(CXmlWriter& w, const char* text, int length)

@@ -101,8 +101,11 @@ TEST_F(DemoAssetsTest, TheLevelsAsAPlayerSeesAndClicksThem)
         ASSERT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "5");
         app.Render();
         player.Click(misc::FloatVector(560, 512)); // the ring's middle, its hole
-        ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
+        ASSERT_EQ(EvalIn("qe_level", "tostring(quest.scene.FindObjectById('ring', true, true)"
+                                     ".ReadObjectFlag(qe.CBaseSceneObject.ObjectFlagRemoved))"),
+                  "true");
         ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
+        ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
 
         app.Render();
         const std::string found = EvalIn("qe_level", "quest.found");

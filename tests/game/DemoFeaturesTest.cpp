@@ -6,6 +6,7 @@
 #include "gui/widgets/CheckboxWidget.h"
 #include "gui/widgets/SliderWidget.h"
 #include "sound/Sound.h"
+#include "sound/SoundType.h"
 
 #include <gtest/gtest.h>
 
@@ -102,9 +103,10 @@ TEST_F(DemoFeaturesTest, ANewGameWithoutItsIntroGoesStraightToTheLevel)
 
 const misc::FloatVector kMenuOptions(432 + 80, 360 + 24);
 
-// Options: the sliders and the check box show the options; Cancel drops what was changed, OK keeps it:
-// the options and "options.xml" hold it, the music and the sounds take the new volumes and the screen
-// goes full (and back); the next start reads it back.
+// Options: the sliders and the check box show the options, and the volumes are heard as the sliders
+// move; Cancel drops what was changed (the old volumes heard again), OK keeps it: the options and
+// "options.xml" hold it, the music and the sounds take the new volumes and the screen goes full (and
+// back); the next start reads it back.
 TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
 {
     CopyDemo(folder.Path(), "1");
@@ -134,14 +136,24 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
             EXPECT_FLOAT_EQ(soundSlider->GetValue(), 0.8f);
             EXPECT_FALSE(fullScreen->IsChecked());
 
+            // Each slider is heard as it moves: the music at its new volume, the sound by a chime at its own.
+            core::CAudioManager& audio = core::CAudioManager::Instance();
             player.Click(PointOf(*dialog, "music", 0.25f), 2);
-            player.Click(PointOf(*dialog, "sound", 0.95f), 2);
-            player.Click(PointOf(*dialog, "full_screen", 0.1f), 10);
             music = musicSlider->GetValue() * 100;
             EXPECT_LT(music, 45);
             EXPECT_GT(music, 5);
+            EXPECT_FLOAT_EQ(game::CTrackManager::Instance().GetVolume(), music);
+            EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("menu")), music);
+            const sound::CSoundType* chime = audio.FindSoundType("chime");
+            ASSERT_NE(chime, nullptr);
+            for (int i = 0; i < 200 && chime->GetPlaying() > 0; ++i) player.Frames(1);
+            ASSERT_EQ(chime->GetPlaying(), 0);
+            player.Click(PointOf(*dialog, "sound", 0.95f), 2);
             sound = soundSlider->GetValue() * 100;
             EXPECT_GT(sound, 85);
+            EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("sound")), sound);
+            EXPECT_EQ(chime->GetPlaying(), 1);
+            player.Click(PointOf(*dialog, "full_screen", 0.1f), 10);
             EXPECT_TRUE(fullScreen->IsChecked());
             const std::string before = SavedFile(folder, "options.xml");
             player.Click(PointOf(*dialog, ok ? "ok" : "cancel"));
@@ -150,6 +162,10 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
             {
                 EXPECT_FLOAT_EQ(options.GetMusicVolume(), 60);
                 EXPECT_FLOAT_EQ(options.GetSoundVolume(), 80);
+                // And heard so again.
+                EXPECT_FLOAT_EQ(game::CTrackManager::Instance().GetVolume(), 60);
+                EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("menu")), 60);
+                EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("sound")), 80);
                 EXPECT_FALSE(options.GetFullScreenMode());
                 // The new player's options, kept as the profile was made: nothing written over them.
                 EXPECT_NEAR(SavedOption(before, "music_volume"), 60, 0.001);
@@ -263,10 +279,14 @@ TEST_F(DemoFeaturesTest, HintSpendsAHintAndSparklesOverTheFirstObjectLeft)
         EXPECT_EQ(EvalIn("qe_level", "collectgarbage('collect')"), "0");
         player.Frames(2);
         EXPECT_EQ(log.Count("the timer was removed"), 0u);
+        player.Click(misc::FloatVector(330, 590)); // the book
         player.Click(kHint, 2);
+        EXPECT_EQ(EvalIn("qe_level", "tostring(quest.hinted.GetId())"), "watch");
         EXPECT_EQ(profile->GetHintsCount(), 0);
         EXPECT_EQ(profile->GetHintsUseCount(), 3);
+        player.Click(misc::FloatVector(780, 250)); // the watch
         player.Click(kHint, 2);
+        EXPECT_EQ(EvalIn("qe_level", "tostring(quest.sparkle)"), "nil");
         EXPECT_EQ(profile->GetHintsCount(), 0);
         EXPECT_EQ(profile->GetHintsUseCount(), 3);
         EXPECT_NE(SavedFile(folder, "saves.xml").find("hints_use_count=\"3\""), std::string::npos);
@@ -331,11 +351,11 @@ TEST_F(DemoFeaturesTest, ALevelPlaysItsMusicWindAndCreaks)
         EXPECT_TRUE(audio.IsSound(atticWind));
         EXPECT_FLOAT_EQ(audio.GetVolume(atticWind), 0.8f * wind);
 
-        // Every object found: the study follows.
+        // Every object found: the study follows the word between the levels.
         EvalIn("main", "OnLevelDone('attic')");
         player.Frames(2);
-        ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
         ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
+        ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
         EXPECT_FALSE(audio.IsSound(atticWind));
         EXPECT_FALSE(audio.IsSound(creak));
         EXPECT_EQ(Ambient("creak"), nullptr);

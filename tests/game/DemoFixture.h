@@ -196,6 +196,24 @@ public:
         // By default the dialogs' and windows' opening effects end.
         Frames(after);
     }
+    // As the system reports one: a press and a release, then a double click and a release.
+    void DoubleClick(const misc::FloatVector& at, int after = 25)
+    {
+        const LPARAM point = LPARAM((uint32_t(uint16_t(int16_t(at.y))) << 16) | uint16_t(int16_t(at.x)));
+        Post(WM_MOUSEMOVE, 0, point);
+        Frames(2);
+        Post(WM_LBUTTONDOWN, 0, point);
+        Post(WM_LBUTTONUP, 0, point);
+        Frames(1);
+        Post(WM_LBUTTONDBLCLK, 0, point);
+        Post(WM_LBUTTONUP, 0, point);
+        Frames(after);
+    }
+    void Move(const misc::FloatVector& at)
+    {
+        Post(WM_MOUSEMOVE, 0, LPARAM((uint32_t(uint16_t(int16_t(at.y))) << 16) | uint16_t(int16_t(at.x))));
+        Frames(2);
+    }
     void Key(WPARAM key)
     {
         Post(WM_KEYDOWN, key, 1);
@@ -291,7 +309,8 @@ inline void PlayAtticFromANewProfile(DemoPlayer& player, gui::CWindow& menu)
     EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0");
 }
 
-// The word between two levels, over the next level's game window: Continue closes it.
+// The word between two levels, over the game window of the level just done: Continue closes it and
+// starts the next level.
 inline void LeaveLevelDone(DemoPlayer& player)
 {
     ASSERT_NE(player.Main(), nullptr);
@@ -301,7 +320,10 @@ inline void LeaveLevelDone(DemoPlayer& player)
     player.Frames(25); // its opening effect
     const auto next = done->GetWidget(StringA88("next"));
     ASSERT_NE(next, nullptr);
+    const gui::CWindow* before = player.Main();
     player.Click(done->GetOffset() + next->GetOffset() + next->GetSize() * 0.5f);
+    ASSERT_NE(player.Main(), nullptr);
+    EXPECT_NE(player.Main(), before);
     EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
 }
 
@@ -326,8 +348,9 @@ inline void FindTheRestOfTheAttic(DemoPlayer& player, game::CApp& app)
     player.Click(misc::FloatVector(560, 532)); // the ring's band
     ASSERT_NE(player.Main(), nullptr);
     EXPECT_EQ(std::string(player.Main()->GetId().c_str()), "game");
-    EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
+    EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
     ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
+    EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
 }
 
 // ---- probes of the game's state, screen and files --------------------------------------------------

@@ -1,10 +1,12 @@
 #include "DemoFixture.h"
 #include "GameFixture.h"
 
+#include "core/files/Crc.h"
 #include "game/minigames/MiniGameWidget.h"
 #include "game/records/RecordTable.h"
 #include "gui/widgets/LabelWidget.h"
 #include "gui/widgets/ListWidget.h"
+#include "support/SmallTmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +158,22 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
     EXPECT_EQ(records.GetList().front().Score, 1300);
     EXPECT_EQ(records.GetList().front().m_Key, gameGuid);
 
+    // The letter that ends the story comes first, over the faded study, with the player's name.
+    ASSERT_EQ(MainId(player), "game");
+    gui::CWindow* letter = ChildDialog(*player.Main());
+    ASSERT_NE(letter, nullptr);
+    ASSERT_EQ(std::string(letter->GetId().c_str()), "letter");
+    auto* text = WidgetOf<gui::CLabelWidget>(*letter, "text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText().rfind(u"My dear Tester,", 0), 0u);
+    player.Frames(60); // the fade is over
+    app.Render();
+    // Around the letter the study is black; the shelf below the scene stays.
+    EXPECT_EQ(sink->GetFrame()[100 * 1024 + 100] & 0xFFFFFF, 0u);
+    EXPECT_EQ(sink->GetFrame()[600 * 1024 + 980] & 0xFFFFFF, 0u);
+    EXPECT_NE(sink->GetFrame()[700 * 1024 + 600] & 0xFFFFFF, 0u);
+    player.Click(PointOf(*letter, "next"));
+
     // The end's score over the menu, then the records with the first place marked.
     EXPECT_EQ(player.Main(), menu.get());
     gui::CWindow* end = ChildDialog(*menu);
@@ -165,6 +183,7 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
     gui::CWindow* table = ChildDialog(*menu);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(std::string(table->GetId().c_str()), "records");
+    EXPECT_FALSE(IsShown(*table, "empty"));
     app.Render();
     ExpectGoldenProbe(sink->GetFrame(), "demo_records_first_place", 312, 172, 400, 72);
     player.Click(misc::FloatVector(262 + 170 + 80, 104 + 490 + 24)); // Close
@@ -325,13 +344,38 @@ TEST_F(DemoDamagedDataTest, DemoDamagedProfilesShowTheNoticeAndMoveTheSavesAside
     EXPECT_EQ(log.Count("[lua]"), 0u);
 }
 
-// A level save changed on disk after its checksum was stored: Continue starts the level again, with the
-// notice over it, and nothing of the old save is taken up.
-TEST_F(DemoDamagedDataTest, DemoAlteredLevelSaveRestartsTheLevelWithANotice)
+// A level save changed on disk after its checksum was stored: Continue takes up the kept copy of the
+// last save, with nothing lost and nothing to tell.
+TEST_F(DemoDamagedDataTest, DemoAlteredLevelSaveContinuesFromItsKeptCopy)
 {
     ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
     Reset();
     std::ofstream(save, std::ios::app) << "<!-- changed -->";
+
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
+    ASSERT_TRUE(IsShown(*menu, "continue"));
+    player.Click(kMenuPlay); // Continue
+    ASSERT_EQ(MainId(player), "game");
+    EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+    EXPECT_EQ(RemovedObjects(), "candle book watch");
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "3");
+    EXPECT_EQ(log.Count("the kept copy of the last save is loaded"), 1u);
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+    EXPECT_EQ(log.Count("[lua]"), 0u);
+}
+
+// The level save and its kept copy both changed on disk: Continue starts the level again, with the notice
+// over it, and nothing of the old save is taken up.
+TEST_F(DemoDamagedDataTest, DemoAlteredLevelSaveAndCopyRestartTheLevelWithANotice)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
+    Reset();
+    std::ofstream(save, std::ios::app) << "<!-- changed -->";
+    std::ofstream(save.string() + ".bak", std::ios::app) << "<!-- changed -->";
 
     LogCapture log;
     DemoRun run(clock, platform);
@@ -356,6 +400,193 @@ TEST_F(DemoDamagedDataTest, DemoAlteredLevelSaveRestartsTheLevelWithANotice)
     app.DoShutdown();
     EXPECT_EQ(log.Count("Lua Error"), 0u);
     EXPECT_EQ(log.Count("[lua]"), 0u);
+}
+
+// A store that verifies whose level state is no level state (not a number, or none of the three): the
+// menu offers Continue, which takes up the level's save, instead of Play, whose new game would write over it.
+TEST_F(DemoDamagedDataTest, DemoDamagedLevelStateContinuesTheLevel)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
+    for (const char* state : {"nan", "-2147483648"})
+    {
+        SCOPED_TRACE(state);
+        Reset();
+        for (const char* pair : {"", ".bak"})
+        {
+            const std::filesystem::path xml = Saves() / (std::string("saves.xml") + pair);
+            std::string text = ReadWholeFile(xml.string());
+            const size_t at = text.find("level_state=\"1\"");
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, 15, std::string("level_state=\"") + state + "\"");
+            std::ofstream(xml, std::ios::binary) << text;
+            std::ofstream(Saves() / (std::string("saves.xml.crc") + pair))
+                << static_cast<int32_t>(core::CalcCRC(text.data(), text.size()));
+        }
+        LogCapture log;
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
+        EXPECT_EQ(
+            log.Count(WideToUtf8(saves) + "/saves.xml: profile \"Tester\": level_state=\"" + state + "\""),
+            1u);
+        ASSERT_TRUE(IsShown(*menu, "continue"));
+        EXPECT_FALSE(IsShown(*menu, "play"));
+        player.Click(kMenuPlay); // Continue
+        ASSERT_EQ(MainId(player), "game");
+        EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+        EXPECT_EQ(RemovedObjects(), "candle book watch");
+        player.Click(kGameMenu);
+        app.DoShutdown();
+        EXPECT_EQ(log.Count("Lua Error"), 0u);
+    }
+}
+
+// The data folder full while the player plays: the log says so once on standard error, the player is told
+// once that the progress is not being kept, the game goes on; with room again, the next start finds what
+// was saved before the disk filled.
+TEST_F(DemoDamagedDataTest, DemoOnAFullDiskTellsThePlayerOnceAndLosesNothingSavedBefore)
+{
+    CopyDemo(folder.Path(), "1");
+    const std::string data = folder.Path() + "/data", err = folder.Path() + "/stderr.txt";
+    std::filesystem::create_directories(data);
+    const int result = RunOnSmallTmpfs(
+        data, 4 << 20,
+        [&]
+        {
+            const StandardErrorToFile redirect(err);
+            LogCapture log;
+            {
+                DemoRun run(clock, platform);
+                run.Start(clock, platform);
+                auto& [sink, app, player, menu] = run;
+                PlayAtticFromANewProfile(player, *menu);
+                app.Render();
+                player.Click(misc::FloatVector(205, 318)); // the candle, saved
+                EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+
+                const std::string filler = FillUp(data);
+                app.Render();
+                player.Click(misc::FloatVector(330, 590)); // the book: its save fails
+                EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "2") << "the game goes on";
+                gui::CWindow* notice = ChildDialog(*player.Main());
+                EXPECT_TRUE(notice && std::string(notice->GetId().c_str()) == "notice");
+                if (notice)
+                {
+                    auto* text = WidgetOf<gui::CLabelWidget>(*notice, "text");
+                    EXPECT_TRUE(text &&
+                                WideToUtf8(text->GetText()).find("not being kept") != std::string::npos);
+                    app.Render();
+                    ExpectGoldenProbe(sink->GetFrame(), "demo_save_failed_notice", 262 + 40, 264 + 30, 420,
+                                      110);
+                    player.Click(misc::FloatVector(262 + 170 + 80, 264 + 160 + 24)); // OK
+                }
+                app.Render();
+                player.Click(misc::FloatVector(780, 250)); // the watch: told once only
+                EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "3");
+                EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+                player.Click(kGameMenu);
+                EXPECT_EQ(ChildDialog(*menu), nullptr);
+                app.DoShutdown();
+                std::filesystem::remove(filler);
+            }
+            Reset();
+            DemoRun run(clock, platform);
+            run.Start(clock, platform);
+            auto& [sink, app, player, menu] = run;
+            EXPECT_TRUE(IsShown(*menu, "continue"));
+            player.Click(kMenuPlay); // Continue
+            EXPECT_EQ(MainId(player), "game");
+            EXPECT_EQ(RemovedObjects(), "candle");
+            app.DoShutdown();
+            EXPECT_EQ(log.Count("Lua Error"), 0u);
+            return BodyResult();
+        });
+    if (result == kNoTmpfs) GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(result, 0) << "the child's failures are above";
+    const std::string said = ReadWholeFile(err);
+    size_t lines = 0;
+    for (size_t at = said.find("cannot write the log file"); at != std::string::npos;
+         at = said.find("cannot write the log file", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << said;
+    EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+}
+
+// A damaged "records.xml" is named once in the log with what is wrong, and what of it can be read is kept:
+// a name of 50 MB is cut to what the name field takes, converting no more than that.
+TEST_F(DemoDamagedDataTest, DemoDamagedRecordsAreToldAndTheirNamesBounded)
+{
+    struct Case
+    {
+        const char* name;
+        std::string xml;
+        std::vector<std::pair<size_t, int>> places; // name length and score of the places taken
+        const char* problems;
+    };
+    const std::string records = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<records >\n";
+    const std::string good = "<record name=\"Ann\" score=\"300\" />\n";
+    const Case cases[] = {
+        {"a huge name and a score that is no number",
+         records + "<record name=\"" + std::string(50u << 20, 'n') + "\" score=\"500\" />\n" +
+             "<record name=\"Bob\" score=\"nan\" />\n" + good + "</records>\n",
+         {{24, 500}, {3, 300}},
+         "1 entries are no record with a score; 1 names are longer than 24 characters and are cut"},
+        {"cut short",
+         records + good + "<record name=\"Bo",
+         {{3, 300}},
+         "it cannot be read whole; 1 entries are no record with a score"},
+    };
+    CopyDemo(folder.Path(), "1");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        std::filesystem::remove_all(folder.Path() + "/data");
+        const std::string path =
+            folder.Path() + "/data/Lantern Hill Games/Attic of Whispers/saves/records.xml";
+        folder.Write("data/Lantern Hill Games/Attic of Whispers/saves/records.xml", c.xml);
+        LogCapture log;
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        EXPECT_EQ(log.Count("[game][2]: the records file " + path + " is damaged: " + c.problems +
+                            "; what can be read is kept"),
+                  1u);
+        EXPECT_EQ(log.Count("records file"), 1u);
+        std::vector<std::pair<size_t, int>> places;
+        for (const game::RecordInfo& record : game::CRecordTable::Instance().GetList())
+            if (record.Score > 0) places.emplace_back(record.Name.size(), record.Score);
+        EXPECT_EQ(places, c.places);
+        run.app.DoShutdown();
+        EXPECT_EQ(log.Count("Lua Error"), 0u);
+    }
+}
+
+// The profiles cannot be saved as Select closes the profiles dialog: the notice is told over the menu, not
+// over the closing dialog, which would take it along unseen.
+TEST_F(DemoDamagedDataTest, DemoAFailedSaveIsToldOverTheWindowThatStays)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
+    const misc::FloatVector profilesAt(232, 134);
+    player.Click(profilesAt + misc::FloatVector(40 + 150, 286 + 24));
+    player.Type(u"Tester");
+    player.Click(profilesAt + misc::FloatVector(360 + 80, 286 + 24)); // Create, saved
+    const std::filesystem::path folderOfSaves(WideToUtf8(game::CProfileManager::Instance().GetSavesFolder()));
+    for (const char* name : {"saves.xml", "saves.xml.bak"})
+    {
+        std::filesystem::remove(folderOfSaves / name);
+        std::filesystem::create_directory(folderOfSaves / name);
+    }
+    player.Click(profilesAt + misc::FloatVector(100 + 80, 420 + 24)); // Select: not saved
+    gui::CWindow* notice = ChildDialog(*menu);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(std::string(notice->GetId().c_str()), "notice");
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("the profiles could not be saved"), 1u);
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
 } // namespace

@@ -209,8 +209,8 @@ TEST_F(DemoRefusalsTest, ProfilesAskBeforeDeletingAndASecondStartLogsNoError)
 
 // In the attic: the chest without the key says it is locked, beside it; Hint pressed again while the
 // sparkle of the one before lives (and that one collected) keeps the new sparkle moving with no Lua
-// report; with no hints left Hint says so above its button. In the menu's levels, Play with nothing
-// chosen and on the locked study say why.
+// report and spends nothing; with no hints left Hint says so above its button. In the menu's levels, Play
+// with nothing chosen and on the locked study say why.
 TEST_F(DemoRefusalsTest, RefusalsAreSaidWhereThePlayerLooks)
 {
     CopyDemo(folder.Path(), "1");
@@ -252,9 +252,18 @@ TEST_F(DemoRefusalsTest, RefusalsAreSaidWhereThePlayerLooks)
     EXPECT_EQ(log.Count("[lua]"), 0u);
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 
-    player.Click(kHint, 5);
-    ASSERT_EQ(game::CProfileManager::Instance().GetCurrentProfile()->GetHintsCount(), 0);
+    // The second press showed the same object again for nothing; each hinted object found, the next
+    // press spends the next hint.
+    game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+    EXPECT_EQ(profile->GetHintsCount(), 2);
+    for (const misc::FloatVector& at : {misc::FloatVector(205, 318), misc::FloatVector(330, 590)})
+    {
+        player.Click(at);
+        player.Click(kHint, 5);
+    }
+    ASSERT_EQ(profile->GetHintsCount(), 0);
     EXPECT_EQ(Said(), "nil");
+    player.Click(misc::FloatVector(780, 250)); // the watch, the last hinted
     player.Click(kHint, 5);
     EXPECT_EQ(Said(), "No hints left.");
     app.Render();

@@ -244,6 +244,7 @@ protected:
             {"hint_sparkle",
              [&](const std::vector<uint32_t>& frame)
              {
+                 // Pressed twice, the second time while the sparkle showed: one hint spent.
                  ASSERT_NE(Current(), nullptr);
                  EXPECT_EQ(Current()->GetHintsCount(), 2);
                  EXPECT_EQ(Current()->GetHintsUseCount(), 1);
@@ -302,8 +303,8 @@ protected:
         }
     }
 
-    // The first run's level save altered on disk: Continue starts the level again with a notice. The data
-    // is kept aside meanwhile and put back afterwards.
+    // The first run's level save and the kept copy of it altered on disk: Continue starts the level again
+    // with a notice. The data is kept aside meanwhile and put back afterwards.
     void PlayContinueOnAnAlteredSave()
     {
         const fs::path data = fs::path(folder.Path()) / "data", kept = fs::path(folder.Path()) / "data_kept";
@@ -311,11 +312,14 @@ protected:
         ReloadProfiles();
         ASSERT_NE(Current(), nullptr);
         const std::string save = WideToUtf8(Current()->GetSaveFileName());
-        std::string text = ReadWholeFile(save);
-        const size_t found = text.find("found 1");
-        ASSERT_NE(found, std::string::npos);
-        text.replace(found, 7, "found 9");
-        std::ofstream(save, std::ios::binary) << text;
+        for (const std::string& file : {save, save + ".bak"})
+        {
+            std::string text = ReadWholeFile(file);
+            const size_t found = text.find("found 1");
+            ASSERT_NE(found, std::string::npos) << file;
+            text.replace(found, 7, "found 9");
+            std::ofstream(file, std::ios::binary) << text;
+        }
         Reset();
 
         const DemoLayout layout(DemoFolder());
@@ -361,8 +365,9 @@ protected:
             {"chest_locked",
              [&](const std::vector<uint32_t>& frame)
              {
+                 // The key lies in the box: the chest says how to use it.
                  EXPECT_EQ(EvalIn("qe_level", "tostring(quest.said and quest.said.text)"),
-                           "The chest is locked.");
+                           "The chest is locked: take the key from the box below, then click the chest.");
                  // Said beside the chest, on its dark backing.
                  ExpectSaidNear(frame, layout.Point("attic/attic_room/chest_area"));
              }},
@@ -379,18 +384,46 @@ protected:
                            "true");
                  ExpectGoldenProbe(frame, "demo_replay_chest_open", 480, 445, 160, 150);
              }},
-            {"study_started",
-             [&](const std::vector<uint32_t>&)
+            {"attic_done",
+             [&](const std::vector<uint32_t>& frame)
              {
-                 // The study waits behind the word that the attic is done.
+                 // The attic, all seven found, has faded out behind the word that it is done.
                  gui::CWindow* done = Dialog("game", "level_done");
                  ASSERT_NE(done, nullptr);
                  EXPECT_EQ(LabelText(*done, "text"), "The Attic is done! Next comes The Study.");
-                 ExpectWindAt(0.3f);
-                 EXPECT_EQ(MainId(), "game");
-                 EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
+                 EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+                 EXPECT_EQ(LabelText(*Main(), "found"), "Found 7 of 7");
+                 // Around the word and away from the mouse (on the ring): the candle's place, the round
+                 // window, the bottle's place.
+                 for (const misc::FloatVector at :
+                      {layout.Point("attic/attic_room/candle"), misc::FloatVector(512, 120),
+                       layout.Point("attic/attic_room/bottle")})
+                     EXPECT_EQ(frame[size_t(at.y) * 1024 + size_t(at.x)] & 0xFFFFFFu, 0u)
+                         << at.x << " " << at.y;
                  ASSERT_NE(Current(), nullptr);
                  EXPECT_TRUE(Current()->IsLevelStepAvailable("attic"));
+             }},
+            {"study_started",
+             [&](const std::vector<uint32_t>&)
+             {
+                 EXPECT_EQ(MainId(), "game");
+                 EXPECT_EQ(ChildDialog(*Main()), nullptr);
+                 EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
+                 ExpectWindAt(0.3f);
+                 // The study comes with its own hints, one having been spent in the attic.
+                 ASSERT_NE(Current(), nullptr);
+                 EXPECT_EQ(Current()->GetHintsCount(), 3);
+                 EXPECT_EQ(LabelText(*Main(), "hints_left"), "Hints left: 3");
+                 EXPECT_EQ(LabelText(*Main(), "found"), "Found 0 of 5");
+             }},
+            {"lock_left",
+             [&](const std::vector<uint32_t>&)
+             {
+                 EXPECT_EQ(MainId(), "game");
+                 EXPECT_EQ(ChildDialog(*Main()), nullptr);
+                 EXPECT_EQ(EvalIn("qe_level", "tostring(__cast(quest.scene.FindObjectById('drawer', false, "
+                                              "true), 'qe.CSceneGroup').IsCurrent('open'))"),
+                           "false");
              }},
             {"wrong_code",
              [&](const std::vector<uint32_t>&)
@@ -422,13 +455,21 @@ protected:
                                               "true), 'qe.CSceneGroup').IsCurrent('open'))"),
                            "true");
              }},
+            {"letter",
+             [&](const std::vector<uint32_t>& frame)
+             {
+                 // The letter that ends the story, before the score.
+                 gui::CWindow* letter = Dialog("game", "letter");
+                 ASSERT_NE(letter, nullptr);
+                 EXPECT_EQ(LabelText(*letter, "text").rfind("My dear Tester,", 0), 0u);
+             }},
             {"the_end",
              [&](const std::vector<uint32_t>& frame)
              {
                  gui::CWindow* end = Dialog("menu", "the_end");
                  ASSERT_NE(end, nullptr);
-                 // Twelve objects and two hints left.
-                 EXPECT_EQ(LabelText(*end, "score"), "Well done! Your score is 1300.");
+                 // Twelve objects and the study's three hints left.
+                 EXPECT_EQ(LabelText(*end, "score"), "Well done! Your score is 1350.");
                  // The drawer's letter went into the box with the four others.
                  EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "5");
                  EXPECT_EQ(EvalIn("qe_level", "tostring(quest.scene.FindObjectById('letter', true, true)"
@@ -491,7 +532,7 @@ TEST_F(DemoReplayTest, BothReplaysOnLooseFiles)
         gui::CWindow* records = Dialog("menu", "records");
         ASSERT_NE(records, nullptr);
         EXPECT_EQ(LabelText(*records, "name1"), "Tester");
-        EXPECT_EQ(LabelText(*records, "score1"), "1300");
+        EXPECT_EQ(LabelText(*records, "score1"), "1350");
         EXPECT_EQ(LabelText(*records, "name2"), "");
         run.app.DoShutdown();
     }
@@ -499,7 +540,7 @@ TEST_F(DemoReplayTest, BothReplaysOnLooseFiles)
 }
 
 // The same on a "game.pack" made by the pack builder after the game's dumps run, with no loose files; between
-// them a level save altered on disk is refused with a notice.
+// them a level save altered on disk with its kept copy is refused with a notice.
 TEST_F(DemoReplayTest, BothReplaysOnAGamePack)
 {
     // The dumps run's log counts too.

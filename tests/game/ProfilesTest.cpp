@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <csignal>
+#include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -579,13 +582,19 @@ TEST_F(ProfilesTest, BothPairsDamagedGoAsideWholeBeforeTheNextSave)
     EXPECT_EQ(Profiles().GetProfile(0u)->GetName(), u"new");
 }
 
-// One round of a level as the scripts save it: the save file, its checksum, the profiles.
-void SaveLevel(CProfile& profile, int finds)
+std::string LevelSave(int finds)
 {
-    const std::string level = "<save finds=\"" + std::to_string(finds) + "\"/>\n";
-    core::WriteFileAtomic(profile.GetSaveFileName(), level.data(), level.size());
+    return "<save finds=\"" + std::to_string(finds) + "\"/>\n";
+}
+
+// One round of a level as the scripts save it: the save file, its checksum, the profiles, which commit
+// it. True when both were written.
+bool SaveLevel(CProfile& profile, int finds)
+{
+    const std::string level = LevelSave(finds);
+    const bool written = core::WriteFileAtomic(profile.GetSaveFileName(), level.data(), level.size());
     profile.UpdateSaveFileCRC();
-    game::CProfileManager::Instance().Save();
+    return game::CProfileManager::Instance().Save() && written;
 }
 
 // A pair that cannot be written does not keep the other from being written, and the pair a restart
@@ -595,19 +604,27 @@ TEST_F(ProfilesTest, APairThatCannotBeWrittenLeavesTheOtherMatchingTheSaveFiles)
     struct Case
     {
         const char* name;
-        const char* blocked; // made a folder before the level's saves
+        const char* blocked; // made a folder before the level's saves; "{save}" is the level's save file
+        int failed;          // the rounds that report a failure
     };
-    for (const Case& c : {Case{"main", "saves.xml"}, Case{"main checksum", "saves.xml.crc"},
-                          Case{"backup", "saves.xml.bak"}, Case{"backup checksum", "saves.xml.crc.bak"}})
+    for (const Case& c : {Case{"main", "saves.xml", 0}, Case{"main checksum", "saves.xml.crc", 0},
+                          Case{"backup", "saves.xml.bak", 0}, Case{"backup checksum", "saves.xml.crc.bak", 0},
+                          // The first round's save fails; the folder is cleared for the next.
+                          Case{"level save", "{save}", 1}, Case{"its kept copy", "{save}.bak", 0}})
     {
         SCOPED_TRACE(c.name);
         fs::remove_all(saves);
         Reload();
         CProfile* profile = Profiles().CreateProfile(u"p", true);
         SaveLevel(*profile, 0);
-        fs::remove(saves + "/" + c.blocked);
-        fs::create_directory(saves + "/" + c.blocked);
-        for (int finds = 1; finds <= 5; ++finds) SaveLevel(*profile, finds);
+        const std::string blocked = Replace(saves + "/" + c.blocked, "{save}",
+                                            fs::path(WideToUtf8(profile->GetSaveFileName())).filename());
+        fs::remove(blocked);
+        fs::create_directory(blocked);
+        int failed = 0;
+        for (int finds = 1; finds <= 5; ++finds) failed += !SaveLevel(*profile, finds);
+        EXPECT_EQ(failed, c.failed);
+        EXPECT_TRUE(CorruptFolder().empty()) << "an empty folder is removed, not moved aside";
         for (int start = 0; start < 2; ++start)
         {
             Reload();
@@ -647,6 +664,307 @@ TEST_F(ProfilesTest, ASaveCutShortWhileTheMainDocumentIsBlockedLoadsTheNewerBack
     EXPECT_EQ(Profiles().GetCurrentProfile()->GetVariableValue("n"), 4);
 }
 
+// Writes past the size limit fail (EFBIG) in this process while it lives, as on a full disk: the store's
+// documents no longer fit, its checksums and the small level saves of these tests still do.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_Old);
+        m_OldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_Old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_Old);
+        signal(SIGXFSZ, m_OldHandler);
+    }
+
+private:
+    rlimit m_Old{};
+    void (*m_OldHandler)(int) = nullptr;
+};
+
+// A level's save counts once the store that holds its checksum is written. Stopped before that (the game
+// killed, the store unwritable), the next start finds the save before it, kept beside it, and the store
+// that goes with it.
+TEST_F(ProfilesTest, ALevelSaveCountsOnceTheStoreHoldingItsChecksumIsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        void (*round)(CProfile& profile); // the fourth round, as far as it gets
+        int loaded;                       // the round a new start finds
+    };
+    const Case cases[] = {
+        {"whole", [](CProfile& p) { EXPECT_TRUE(SaveLevel(p, 4)); }, 4},
+        {"stopped after the save file",
+         [](CProfile& p)
+         { core::WriteFileAtomic(p.GetSaveFileName(), LevelSave(4).data(), LevelSave(4).size()); },
+         3},
+        {"stopped after its checksum was taken",
+         [](CProfile& p)
+         {
+             core::WriteFileAtomic(p.GetSaveFileName(), LevelSave(4).data(), LevelSave(4).size());
+             p.UpdateSaveFileCRC();
+         },
+         3},
+        {"the store cannot be written",
+         [](CProfile& p)
+         {
+             const ScopedFileSizeLimit full(64);
+             EXPECT_FALSE(SaveLevel(p, 4));
+         },
+         3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(saves);
+        Reload();
+        CProfile* profile = Profiles().CreateProfile(u"p", true);
+        for (int finds = 0; finds <= 3; ++finds)
+        {
+            profile->SetVariableValue("finds", finds);
+            ASSERT_TRUE(SaveLevel(*profile, finds));
+        }
+        profile->SetVariableValue("finds", 4);
+        c.round(*profile);
+        for (int start = 0; start < 2; ++start)
+        {
+            Reload();
+            EXPECT_FALSE(Profiles().GetCorruptFlag());
+            ASSERT_EQ(Profiles().EnumProfiles(), 1u);
+            CProfile& loaded = *Profiles().GetCurrentProfile();
+            EXPECT_EQ(loaded.GetVariableValue("finds"), c.loaded) << "start " << start;
+            EXPECT_TRUE(loaded.CheckSaveFileCRC()) << "start " << start;
+            EXPECT_EQ(ReadWholeFile(WideToUtf8(loaded.GetSaveFileName())), LevelSave(c.loaded));
+        }
+    }
+}
+
+// The kept copy holds the last committed save, so one damaged save file loses nothing; with both damaged
+// the level starts again, as before.
+TEST_F(ProfilesTest, ADamagedLevelSaveFallsBackToItsKeptCopy)
+{
+    struct Case
+    {
+        const char* name;
+        void (*damage)(const std::string& save);
+    };
+    const Case cases[] = {
+        {"bytes added", [](const std::string& save) { std::ofstream(save, std::ios::app) << "<!-- x -->"; }},
+        {"cut short", [](const std::string& save) { fs::resize_file(save, 5); }},
+        {"gone", [](const std::string& save) { fs::remove(save); }},
+        {"a folder in its place",
+         [](const std::string& save)
+         {
+             fs::remove(save);
+             fs::create_directories(save + "/inside");
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(saves);
+        Reload();
+        CProfile* profile = Profiles().CreateProfile(u"p", true);
+        ASSERT_TRUE(SaveLevel(*profile, 2));
+        ASSERT_TRUE(SaveLevel(*profile, 3));
+        const std::string save = WideToUtf8(profile->GetSaveFileName());
+        EXPECT_EQ(ReadWholeFile(save + ".bak"), LevelSave(3));
+        c.damage(save);
+        log.Clear();
+        Reload();
+        CProfile& loaded = *Profiles().GetCurrentProfile();
+        EXPECT_TRUE(loaded.CheckSaveFileCRC());
+        EXPECT_EQ(ReadWholeFile(save), LevelSave(3));
+        EXPECT_EQ(log.Count("save file " + save +
+                            " does not match its checksum: the kept copy of the last "
+                            "save is loaded"),
+                  1u);
+        // Both damaged: refused.
+        CLog::Instance().ResetForTests();
+        c.damage(save);
+        std::ofstream(save + ".bak", std::ios::app) << "<!-- x -->";
+        EXPECT_FALSE(loaded.CheckSaveFileCRC());
+        EXPECT_EQ(log.Count("save file " + save + " does not match its checksum: it is not loaded"), 1u);
+    }
+    // A folder that held something is moved aside whole, never emptied.
+    EXPECT_TRUE(fs::is_directory(
+        CorruptFolder() + "/" +
+        fs::path(WideToUtf8(Profiles().GetCurrentProfile()->GetSaveFileName())).filename().string() +
+        "/inside"));
+}
+
+// A folder standing where the level's save goes fails that one save, and only that one.
+TEST_F(ProfilesTest, AFolderInTheSavesPlaceFailsOneSaveAndIsMovedAsideWhole)
+{
+    CProfile* profile = Profiles().CreateProfile(u"p", true);
+    ASSERT_TRUE(SaveLevel(*profile, 1));
+    const std::string save = WideToUtf8(profile->GetSaveFileName());
+    fs::remove(save);
+    folder.Write("saves/" + fs::path(save).filename().string() + "/notes.txt", "mine");
+    EXPECT_FALSE(SaveLevel(*profile, 2));
+    for (int finds = 3; finds <= 4; ++finds) EXPECT_TRUE(SaveLevel(*profile, finds));
+    Reload();
+    EXPECT_TRUE(Profiles().GetCurrentProfile()->CheckSaveFileCRC());
+    EXPECT_EQ(ReadWholeFile(save), LevelSave(4));
+    EXPECT_EQ(ReadWholeFile(CorruptFolder() + "/" + fs::path(save).filename().string() + "/notes.txt"),
+              "mine");
+}
+
+// Deleting a profile takes its kept copy with its save.
+TEST_F(ProfilesTest, DeletingAProfileDeletesItsSaveAndItsKeptCopy)
+{
+    CProfile* profile = Profiles().CreateProfile(u"p", true);
+    ASSERT_TRUE(SaveLevel(*profile, 1));
+    const std::string save = WideToUtf8(profile->GetSaveFileName());
+    ASSERT_TRUE(fs::exists(save + ".bak"));
+    Profiles().DeleteProfile(u"p");
+    EXPECT_FALSE(fs::exists(save));
+    EXPECT_FALSE(fs::exists(save + ".bak"));
+}
+
+// The backup verifies only against the main checksum, the main document and the backup's checksum are
+// blocked, and no document can be written: changing the main checksum would leave no pair that loads.
+// The save stops there and says so; the store loads as it was.
+TEST_F(ProfilesTest, ASaveStopsWhenTheBackupCannotGetItsOwnChecksum)
+{
+    CProfile* profile = Profiles().CreateProfile(u"p", true);
+    profile->SetVariableValue("n", 1);
+    ASSERT_TRUE(Profiles().Save());
+    fs::remove(saves + "/saves.xml");
+    fs::create_directory(saves + "/saves.xml");
+    profile->SetVariableValue("n", 2);
+    ASSERT_TRUE(Profiles().Save()); // into the backup, named by both checksums
+    fs::remove(saves + "/saves.xml.crc.bak");
+    fs::create_directory(saves + "/saves.xml.crc.bak");
+    const std::string mainCrc = Saved("saves.xml.crc");
+    profile->SetVariableValue("n", 3);
+    {
+        const ScopedFileSizeLimit full(64);
+        EXPECT_FALSE(Profiles().Save());
+    }
+    EXPECT_EQ(Saved("saves.xml.crc"), mainCrc);
+    EXPECT_EQ(log.Count("its backup cannot get its own checksum: the profiles are not saved"), 1u);
+    Reload();
+    EXPECT_FALSE(Profiles().GetCorruptFlag());
+    ASSERT_EQ(Profiles().EnumProfiles(), 1u);
+    EXPECT_EQ(Profiles().GetCurrentProfile()->GetVariableValue("n"), 2);
+}
+
+// A name of a store that verifies is cut to a generous limit as it loads, converting no more than it
+// keeps; the file is named once. The current name is cut alike, so it still selects its profile.
+TEST_F(ProfilesTest, NamesOfTheStoreAreBoundedAsTheyLoad)
+{
+    const std::string emoji = "\xF0\x9F\x98\x80"; // two UTF-16 units
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        size_t length; // in UTF-16 units after the load
+        bool cut;
+    };
+    const Case cases[] = {
+        {"at the limit", std::string(256, 'a'), 256, false},
+        {"one past", std::string(257, 'a'), 256, true},
+        {"50 MB", std::string(50u << 20, 'n'), 256, true},
+        {"pairs", Repeat(emoji, 200), 256, true},
+        {"a pair across the limit", std::string(255, 'a') + emoji, 255, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(saves);
+        // The current name is cut alike when it is longer, however much longer.
+        const std::string current = c.text.substr(0, 1024);
+        const std::string xml = "<?xml version=\"1.0\"?>\n<Profiles current_profile_name=\"" + current +
+                                "\" >\n<profile name=\"x\" guid=\"00000000000a\" />\n<profile name=\"" +
+                                c.text + "\" guid=\"0123456789abcdef\" />\n</Profiles>\n";
+        WriteSaved("saves.xml", xml);
+        WriteSaved("saves.xml.crc", CrcText(xml));
+        log.Clear();
+        Reload();
+        ASSERT_EQ(Profiles().EnumProfiles(), 2u);
+        const CProfile& p = *Profiles().GetProfile(1u);
+        EXPECT_EQ(p.GetName().size(), c.length);
+        EXPECT_EQ(Profiles().GetCurrentProfile(), &p);
+        EXPECT_EQ(log.Count(saves + "/saves.xml: 2 names longer than 256 characters are cut"),
+                  c.cut ? 1u : 0u);
+        EXPECT_EQ(log.Count("names longer than"), c.cut ? 1u : 0u);
+        ASSERT_TRUE(Profiles().Save());
+        EXPECT_LT(Saved("saves.xml").size(), 2u * 1024 + 2 * 4 * 256);
+    }
+}
+
+// Numbers of the store that are not numbers: the log names the file, the profile and the text, and the
+// value stays as it was. A level state that is no number is not taken for a new game, whose start would
+// write over the level's save: with a step the level is in game, so its save is tried.
+TEST_F(ProfilesTest, ValuesThatAreNoNumbersAreNamedAndALevelStateIsNotTakenForANewGame)
+{
+    struct Case
+    {
+        const char* name;
+        std::string attributes; // of the profile element
+        std::string children;
+        int levelState;
+        std::string logged;
+        int bonusState = 0;
+    };
+    const Case cases[] = {
+        {"state nan with a step", "step=\"attic\" level_state=\"nan\"", "", CProfile::LevelStateTypeInGame,
+         ": profile \"p\": level_state=\"nan\" is not a number: the level \"attic\" is taken as in game"},
+        {"state nan without a step", "level_state=\"nan\"", "", CProfile::LevelStateTypeNew,
+         ": profile \"p\": level_state=\"nan\" is not a number and no level is named: a new game"},
+        {"state beyond the three", "step=\"attic\" level_state=\"-7\"", "", -7,
+         ": profile \"p\": level_state=\"-7\" is none of the level states"},
+        {"bonus state nan", "", "<aditional_levels_info index=\"1\" step=\"b\" level_state=\"t-nan\" />", 0,
+         ": profile \"p\": level_state=\"t-nan\" is not a number: the level \"b\" is taken as in game",
+         CProfile::LevelStateTypeInGame},
+        {"hints nan", "hints_count=\"nan\"", "", 0,
+         ": profile \"p\": hints_count=\"nan\" is not a number, 3 is kept"},
+        {"hints beyond 32 bits", "hints_count=\"99999999999\"", "", 0,
+         ": profile \"p\": hints_count=\"99999999999\" is not a number, 3 is kept"},
+        {"a variable", "", "<var name=\"v\" value=\"1x\" />", 0,
+         ": profile \"p\": value=\"1x\" is not a number, 0 is kept"},
+        {"statistics", "", "<ach_stats game_time=\"t-nan\" />", 0,
+         ": profile \"p\": game_time=\"t-nan\" is not a number, 0 is kept"},
+        {"a huge text is quoted short", "points_count=\"" + std::string(1000, '9') + "\"", "", 0,
+         ": profile \"p\": points_count=\"" + std::string(40, '9') + "...\" is not a number, 0 is kept"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(saves);
+        const std::string xml = "<?xml version=\"1.0\"?>\n<Profiles current_profile_name=\"p\" >\n"
+                                "<profile name=\"p\" guid=\"0123456789abcdef\" " +
+                                c.attributes + " >" + c.children + "</profile>\n</Profiles>\n";
+        WriteSaved("saves.xml", xml);
+        WriteSaved("saves.xml.crc", CrcText(xml));
+        log.Clear();
+        // The profile had 3 hints before the store was read.
+        Profiles().Clear();
+        Profiles().SetSavesFolder(W(saves));
+        ko::core::CSettings settings;
+        ASSERT_TRUE(settings.LoadXmlDirect(W(saves + "/saves.xml")));
+        const auto& element = settings.GetChild("Profiles").GetChild("profile");
+        CProfile* p = Profiles().CreateProfile(u"p", true);
+        p->SetHintsCount(3);
+        p->Load(element, saves + "/saves.xml");
+        EXPECT_EQ(p->GetLevelState(), c.levelState);
+        EXPECT_EQ(p->GetLevelsInfo(CProfile::SaveGameTypeBonus).m_LevelState, c.bonusState);
+        EXPECT_EQ(log.Count(saves + "/saves.xml" + c.logged), 1u) << c.logged;
+        EXPECT_EQ(log.Count("settings value"), 0u) << "the document is named instead";
+        // The store names the document it loads from.
+        Reload();
+        EXPECT_EQ(log.Count(saves + "/saves.xml: profile \"p\": "), 2u);
+    }
+}
+
 // Without a saves folder (saves disabled) nothing names a file: nothing lands in the working folder.
 TEST_F(ProfilesTest, WithoutASavesFolderNothingIsWrittenOrDeleted)
 {
@@ -661,7 +979,7 @@ TEST_F(ProfilesTest, WithoutASavesFolderNothingIsWrittenOrDeleted)
     work.Write(save, "keep");
     for (int again = 0; again < 2; ++again)
     {
-        Profiles().Save();
+        EXPECT_FALSE(Profiles().Save()) << "nothing is kept";
         Options().Save();
         EXPECT_EQ(p->GetSaveFileName(), u"");
     }
@@ -696,10 +1014,12 @@ TEST(SaveFileRules, StoredChecksumsAndNames)
             EXPECT_EQ(value, r.value) << r.text;
         }
     }
-    for (const char* name : {"0.sav", "0f_bonus.sav", "0123456789abcdef0123456789abcdef.sav"})
+    for (const char* name :
+         {"0.sav", "0f_bonus.sav", "0123456789abcdef0123456789abcdef.sav", "0f.sav.bak", "0f_bonus.sav.bak"})
         EXPECT_TRUE(game::IsSaveFileName(name)) << name;
     for (const char* name : {".sav", "_bonus.sav", "ABC.sav", "x.sav", "0f.sav.txt", "0f_bonus_bonus.sav",
-                             "0123456789abcdef0123456789abcdef0.sav", "0f.SAV", "../0f.sav"})
+                             "0123456789abcdef0123456789abcdef0.sav", "0f.SAV", "../0f.sav", "0f.bak",
+                             "0f.sav.bak.bak", ".sav.bak"})
         EXPECT_FALSE(game::IsSaveFileName(name)) << name;
     EXPECT_TRUE(game::IsProfileGuid(u"0123456789a"));
     EXPECT_FALSE(game::IsProfileGuid(u"0123456789"));

@@ -1,6 +1,7 @@
-// A game killed at any moment while it saves: a child process saves in a loop and is SIGKILLed at a
-// random point, again and again, with "saves.xml" unwritable half the time; every fresh load must find
-// the profile whole and no older than before.
+// A game killed at any moment while it saves: a child process saves in a loop as the level's scripts do
+// (the level's save file, its checksum, the profiles that commit it, the options) and is SIGKILLed at a
+// random point, again and again, with one of the files unwritable half the time; every fresh load must find
+// the profile whole, no older than before, and the level's save the one the profile's store names.
 #include "GameStateFixture.h"
 
 #include "core/files/Crc.h"
@@ -27,23 +28,36 @@ std::string FastBase()
     return fs::is_directory("/dev/shm") ? "/dev/shm/" : ::testing::TempDir();
 }
 
-// One round of what the scripts do when the player progresses.
+std::string LevelText(int count)
+{
+    return "<level count=\"" + std::to_string(count) + "\"/>\n";
+}
+
+// One round of what the scripts do when the player progresses (quest.Save, then the options).
 void SaveRound(game::CProfile& profile, int count)
 {
     profile.SetVariableValue("count", count);
-    const std::string level = "<level count=\"" + std::to_string(count) + "\"/>\n";
+    const std::string level = LevelText(count);
     core::WriteFileAtomic(profile.GetSaveFileName(), level.data(), level.size());
     profile.UpdateSaveFileCRC();
     game::CProfileManager::Instance().Save();
     game::CGameOptions::Instance().Save();
 }
 
-bool BackupVerifies(const std::string& saves)
+bool Verifies(const std::string& xml, const std::string& crc)
 {
-    const std::string bytes = ReadWholeFile(saves + "/saves.xml.bak");
+    const std::string bytes = ReadWholeFile(xml);
     return !bytes.empty() &&
            std::to_string(static_cast<int32_t>(core::CalcCRC(bytes.data(), bytes.size()))) ==
-               ReadWholeFile(saves + "/saves.xml.crc.bak");
+               ReadWholeFile(crc);
+}
+
+// Both pairs verify on their own and hold the same document: either may be taken away.
+bool PairsAgree(const std::string& saves)
+{
+    return Verifies(saves + "/saves.xml", saves + "/saves.xml.crc") &&
+           Verifies(saves + "/saves.xml.bak", saves + "/saves.xml.crc.bak") &&
+           ReadWholeFile(saves + "/saves.xml") == ReadWholeFile(saves + "/saves.xml.bak");
 }
 
 void Spin(uint64_t n)
@@ -78,7 +92,7 @@ TEST_F(SavesCrashTest, KilledAtRandomWhileSavingTheStoreAlwaysLoadsWholeAndNever
     const uint64_t spinsPerRound = uint64_t(roundSeconds / spinSeconds) + 1;
 
     std::mt19937 random(20240613);
-    int last = 0;
+    int last = 0, lastLevel = 0;
     int kills = 0;
     for (int round = 0; round < 200; ++round)
     {
@@ -90,23 +104,40 @@ TEST_F(SavesCrashTest, KilledAtRandomWhileSavingTheStoreAlwaysLoadsWholeAndNever
         const int count = loaded->GetVariableValue("count");
         ASSERT_GE(count, last) << "round " << round;
         last = count;
+        // The level's save is the one of the same round as the profiles, or, after its write failed (a
+        // folder in its place), the one before; never older than before.
+        const std::string save = WideToUtf8(loaded->GetSaveFileName());
+        ASSERT_TRUE(loaded->CheckSaveFileCRC()) << "round " << round;
+        const std::string level = ReadWholeFile(save);
+        int levelCount = -1;
+        for (int c = lastLevel; c <= count && levelCount < 0; ++c)
+            if (level == LevelText(c)) levelCount = c;
+        ASSERT_GE(levelCount, lastLevel) << "round " << round << ": " << level;
+        lastLevel = levelCount;
         core::CSettings options;
         ASSERT_TRUE(options.LoadXmlDirect(W(saves + "/options.xml"))) << "round " << round;
         ASSERT_NE(options.GetChildRef("Options"), nullptr);
         for (const auto& entry : fs::directory_iterator(saves))
             ASSERT_NE(entry.path().filename().string().rfind("corrupt-", 0), 0u) << "something moved aside";
-        // Half the time "saves.xml" cannot be written: a folder stands in its place. The test takes the
-        // file away only while the backup pair holds the store by itself, so that it is not the test that
-        // loses the last whole copy.
+        // Half the time one of the files cannot be written: a folder stands in its place ("saves.xml", the
+        // level's save or its kept copy). The test takes a file away only while another holds what it
+        // holds (the backup pair the same document, the kept copy the level's save), so that it is not the
+        // test that loses the last whole copy. The game clears a folder in a level save's place itself.
         const std::string main = saves + "/saves.xml";
-        const bool blocked = std::uniform_int_distribution<int>(0, 1)(random) == 1;
-        if (blocked && !fs::is_directory(main) && BackupVerifies(saves))
+        const int blocked = std::uniform_int_distribution<int>(0, 5)(random);
+        std::string target;
+        if (blocked == 0 && !fs::is_directory(main) && PairsAgree(saves))
+            target = main;
+        else if (blocked == 1 && ReadWholeFile(save + ".bak") == level)
+            target = save;
+        else if (blocked == 2)
+            target = save + ".bak";
+        if (blocked != 0 && fs::is_directory(main)) fs::remove(main);
+        if (!target.empty())
         {
-            fs::remove(main);
-            fs::create_directory(main);
+            fs::remove(target);
+            fs::create_directory(target);
         }
-        else if (!blocked && fs::is_directory(main))
-            fs::remove(main);
 
         int pipeFds[2];
         ASSERT_EQ(pipe(pipeFds), 0);
@@ -126,7 +157,7 @@ TEST_F(SavesCrashTest, KilledAtRandomWhileSavingTheStoreAlwaysLoadsWholeAndNever
         }
         close(pipeFds[1]);
         // Somewhere within one of the first rounds.
-        const int rounds = std::uniform_int_distribution<int>(1, 2)(random);
+        const int rounds = std::uniform_int_distribution<int>(1, 3)(random);
         for (int r = 0; r < rounds; ++r)
         {
             char mark = 0;
@@ -141,6 +172,7 @@ TEST_F(SavesCrashTest, KilledAtRandomWhileSavingTheStoreAlwaysLoadsWholeAndNever
     }
     EXPECT_EQ(kills, 200);
     EXPECT_GT(last, 100) << "the rounds went on";
+    EXPECT_GT(lastLevel, 100) << "the level's saves went on";
 }
 
 } // namespace

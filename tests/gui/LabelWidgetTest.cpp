@@ -230,6 +230,49 @@ TEST_F(Labels, GoldenPixels)
     EXPECT_EQ(LitBox(kWhite, 600, 300, 900, 400).width, 0);
 }
 
+// A label holding a million characters draws what shows of them: the triangles and pixels of its text's
+// head, which already passes the screen's edge.
+TEST_F(Labels, AMillionCharactersDrawOnlyWhatShows)
+{
+    struct Case
+    {
+        const char* what;
+        std::u16string unit;
+        bool wrap;
+        size_t head;
+    };
+    const Case cases[] = {
+        {"one line", u"#", false, 100}, // 100 cells from x 100 reach 1100
+        {"wrapped", u"## ", true, 600}, // 100 lines of "## ##" from y 100 reach 1300
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::u16string text;
+        while (text.size() < 1000000) text += c.unit;
+        text.resize(1000000);
+        LabelPtr l = Label(text.substr(0, c.head), 100, 100, 50, 40);
+        l->SetWordBreak(c.wrap);
+        l->SetUnderline(true);
+        l->SetTextBackgroundColor(Color(0, 0, 255, 255));
+        auto draw = [&](int& primitives)
+        {
+            Device()->ResetCounters();
+            Draw();
+            primitives = Device()->GetCounters().primitives;
+            return Grab(IntRect(0, 0, 1024, 768));
+        };
+        int headPrimitives = 0, allPrimitives = 0;
+        const std::vector<uint32_t> head = draw(headPrimitives);
+        l->SetText(text);
+        const std::vector<uint32_t> all = draw(allPrimitives);
+        EXPECT_EQ(allPrimitives, headPrimitives);
+        EXPECT_TRUE(all == head);
+        EXPECT_GT(CountPx(kWhite, 0, 0, 1024, 768), 1000);
+        m_Root->RemoveAllWidgets();
+    }
+}
+
 TEST_F(Labels, DrawsExactlyWhatTheTextRenderDrawsForItsArguments)
 {
     // Insets, underline, wrap, background and frame together, against the same call made by hand.

@@ -148,6 +148,51 @@ TEST_F(LuaHeapTest, HighWaterMarkTracksPeakUse)
     EXPECT_EQ(peak, 2 * (4000 + H));
 }
 
+// The pressure mark: an allocation past it asks the allocating state (by its user value) to collect,
+// once; memory held after that is asked about again only when half the room left is used, and the mark
+// comes back to its share of the heap once memory is freed.
+TEST_F(LuaHeapTest, AllocationsPastThePressureMarkAskTheirStateToCollect)
+{
+    static std::vector<void*> asked;
+    asked.clear();
+    heap.SetPressureHandler([](void* ud) { asked.push_back(ud); });
+    int state = 0;
+    std::vector<void*> blocks;
+    // Blocks of 1 KiB until the heap holds at least `bytes`.
+    auto fillTo = [&](std::size_t bytes)
+    {
+        while (heap.BytesInUse() < bytes) blocks.push_back(heap.LuaRealloc(&state, nullptr, 1024 - H));
+    };
+    const std::size_t mark = std::size_t(Size * LuaHeap::kPressureShare);
+    fillTo(mark - 1024);
+    EXPECT_TRUE(asked.empty());
+    fillTo(mark);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], &state);
+    EXPECT_EQ(heap.PressureCount(), 1u);
+
+    // Held, not freed: the next request comes halfway to the end.
+    const std::size_t at = heap.BytesInUse();
+    const std::size_t halfway = at + (Size - at) / 2;
+    fillTo(halfway - 1024);
+    EXPECT_EQ(asked.size(), 1u);
+    fillTo(halfway);
+    EXPECT_EQ(asked.size(), 2u);
+
+    // Freed by a collection: the mark is back at its share.
+    while (heap.BytesInUse() > Size / 2)
+    {
+        heap.LuaRealloc(&state, blocks.back(), 0);
+        blocks.pop_back();
+    }
+    fillTo(mark - 1024);
+    EXPECT_EQ(asked.size(), 2u);
+    fillTo(mark);
+    EXPECT_EQ(asked.size(), 3u);
+    for (void* p : blocks) heap.LuaRealloc(&state, p, 0);
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+}
+
 TEST(LuaHeapLogTest, GrowthWritesNoLogLines)
 {
     std::vector<std::string> lines;

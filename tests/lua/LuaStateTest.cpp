@@ -277,6 +277,144 @@ TEST(LuaStateTest, AnErrorInAFinalizerIsReportedWhereverTheCollectorRunsIt)
     }
 }
 
+std::size_t CountReports(const ReportCapture& c, const std::string& text)
+{
+    return std::count_if(c.Reports().begin(), c.Reports().end(),
+                         [&](const std::string& r) { return r.find(text) != std::string::npos; });
+}
+
+const char* const kRaisingProxies =
+    "finalized = 0 "
+    "for i = 1, 300 do local p = newproxy(true) "
+    "getmetatable(p).__gc = function() finalized = finalized + 1 error('finalizer fails') end end ";
+
+// 300 finalizers that raise, then frames of work. Lua 5.1 leaves the collector idle after a finalizer
+// raised, and each one still pending raised in the next code to allocate: one report a second from the
+// frame's collector step, and a frame's work lost whenever one raised in it. Now the error is told once,
+// every finalizer runs within the frame that met the first, and the frames' work goes on.
+TEST(LuaStateTest, RaisingFinalizersAreToldOnceAndTheFramesGoOn)
+{
+    struct Case
+    {
+        const char* name;
+        int stepMul;      // set after the proxies are made
+        bool stepFirst;   // the frame's collector step before its call
+        const char* work; // the frame's call
+    };
+    const Case cases[] = {
+        // The work makes garbage: the collector meets the finalizers inside it.
+        {"met in the frame's call", 200, false,
+         "function work() done = done + 1 for i = 1, 200 do local t = { i, 'x' .. i } end end"},
+        // The frame's collector step meets them first (one step a cycle).
+        {"met in the collector's step", 1000000, true, "function work() done = done + 1 end"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CLua::ResetGarbageStepForTests();
+        ReportCapture reports;
+        CLua lua("gc_raising", false);
+        ASSERT_TRUE(lua.Run(std::string("done = 0 ") + c.work));
+        ASSERT_TRUE(lua.Run(std::string("collectgarbage('stop') ") + kRaisingProxies));
+        lua_gc(lua.GetState(), LUA_GCSETSTEPMUL, c.stepMul);
+        lua_gc(lua.GetState(), LUA_GCRESTART, 0);
+        // Read raw: nothing allocates between the frames.
+        auto done = [&]
+        {
+            lua_getglobal(lua.GetState(), "done");
+            const int n = int(lua_tointeger(lua.GetState(), -1));
+            lua_pop(lua.GetState(), 1);
+            return n;
+        };
+        int lost = 0;
+        int32_t now = 2000;
+        for (int frame = 1; frame <= 150; ++frame)
+        {
+            now += 20;
+            const int before = done();
+            if (c.stepFirst) CLua::CollectGarbageStep(now);
+            lua.CallLuaFunction("work");
+            if (!c.stepFirst) CLua::CollectGarbageStep(now);
+            lost += done() == before;
+        }
+        EXPECT_EQ(CountReports(reports, "finalizer fails"), 1u);
+        EXPECT_LE(lost, 1);
+        EXPECT_EQ(Eval(lua, "finalized"), "300");
+    }
+}
+
+// The look-up the engine makes before calling a handler allocates the name's strings, and the collection
+// step that may start runs finalizers: one that raises is reported, and the function is still found (a
+// finalizer's error taken for a missing function would never call the handler again).
+TEST(LuaStateTest, IsExistRunsProtected)
+{
+    struct Case
+    {
+        const char* name;
+        bool exists;
+    };
+    const Case cases[] = {{"plain", true}, {"Table.Inherited", true}, {"Table.Missing", false}};
+    ReportCapture reports;
+    CLua lua("is_exist", false);
+    ASSERT_TRUE(lua.Run(std::string("function plain() end "
+                                    "Table = setmetatable({}, { __index = { Inherited = plain } })")));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        reports.Clear();
+        ASSERT_TRUE(lua.Run(std::string("collectgarbage('stop') ") + kRaisingProxies));
+        // The next allocation's check runs a whole cycle, finalizers included.
+        lua_gc(lua.GetState(), LUA_GCSETSTEPMUL, 0);
+        lua_gc(lua.GetState(), LUA_GCRESTART, 0);
+        EXPECT_EQ(lua.IsExist(c.name), c.exists);
+        EXPECT_EQ(CountReports(reports, "finalizer fails"), 1u);
+        EXPECT_EQ(Eval(lua, "finalized"), "300");
+        lua_gc(lua.GetState(), LUA_GCSETSTEPMUL, 200);
+    }
+}
+
+// The pacing of a nearly full heap reaches a state made after it began, at the next frame; once the heap
+// has room again the defaults come back, and then a script's own settings stand.
+TEST(LuaStateTest, EveryNamedStateIsPacedWhileTheHeapIsFull)
+{
+    CLua::ResetGarbageStepForTests();
+    auto pacing = [](CLua& state)
+    {
+        lua_State* L = state.GetState();
+        const int pause = lua_gc(L, LUA_GCSETPAUSE, 0);
+        lua_gc(L, LUA_GCSETPAUSE, pause);
+        const int stepMul = lua_gc(L, LUA_GCSETSTEPMUL, 0);
+        lua_gc(L, LUA_GCSETSTEPMUL, stepMul);
+        return std::make_pair(pause, stepMul);
+    };
+    const ko::lua::LuaHeap& heap = ko::lua::LuaHeap::Global();
+    CLua main("main", false);
+    lua_gc(main.GetState(), LUA_GCCOLLECT, 0);
+    // Three quarters of the heap held, where the pacing is at its fastest and stays the same from frame
+    // to frame.
+    ASSERT_TRUE(main.Run(std::string("held = {} function hold() for i = 1, 16 do "
+                                     "held[#held + 1] = string.rep('x', 4000) .. #held end end")));
+    while (heap.BytesInUse() < heap.Capacity() * 3 / 4) main.CallLuaFunction("hold");
+    CLua::CollectGarbageStep(16);
+    const std::pair<int, int> paced = pacing(main);
+    EXPECT_LT(paced.first, 200);
+    EXPECT_GT(paced.second, 200);
+
+    CLua level("qe_level", false);
+    EXPECT_EQ(pacing(level), std::make_pair(200, 200));
+    CLua::CollectGarbageStep(32);
+    EXPECT_EQ(pacing(level), paced);
+    EXPECT_EQ(pacing(main), paced);
+
+    ASSERT_TRUE(main.Run(std::string("held = nil collectgarbage()")));
+    CLua::CollectGarbageStep(48);
+    EXPECT_EQ(pacing(main), std::make_pair(200, 200));
+    EXPECT_EQ(pacing(level), std::make_pair(200, 200));
+    ASSERT_TRUE(level.Run(std::string("collectgarbage('setpause', 150)")));
+    CLua::CollectGarbageStep(64);
+    EXPECT_EQ(pacing(level).first, 150);
+}
+
 // With 7 MiB of a 10 MiB heap held in small tables (as a game's state is) and some 25 KB of garbage a
 // frame, the collector keeps pace frame after frame: the process goes on (it ends only when what is
 // held fills the heap). Lua's own pacing let the heap reach its end within a few hundred frames.
@@ -307,6 +445,41 @@ TEST(LuaHeapPacingDeathTest, HeldMemoryAndGarbageNeverExhaustTheHeap)
             std::fprintf(stderr, "held %zu bytes\n", held);
             if (held < 7u * 1024 * 1024) std::exit(2);
             for (int k = 0; k < 10000; ++k) frame("churn");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// 6 MiB held and 40 MiB of garbage made within one call, where the frame's pacing cannot help: the
+// collector runs before the heap's end all the same, and the game goes on.
+TEST(LuaHeapPacingDeathTest, GarbageMadeWithinOneCallNeverExhaustsTheHeap)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CLog::Instance().SetCaptureForTests([](const std::string& line)
+                                                { std::fprintf(stderr, "%s\n", line.c_str()); });
+            mluabind::CHost::SetHeapSize(10 * 1024 * 1024);
+            CLua::ResetGarbageStepForTests();
+            CLua lua("main", false);
+            lua.Run(std::string(
+                "held = {} "
+                "function hold() for i = 1, 1000 do "
+                "held[#held + 1] = { #held, s = string.rep('x', 100) .. #held } end end "
+                "function churn(bytes) local made = 0 while made < bytes do "
+                "local t = { made, string.rep('y', 300) .. made, { made } } made = made + 500 end "
+                "churned = true end"));
+            const ko::lua::LuaHeap& heap = ko::lua::LuaHeap::Global();
+            while (heap.BytesInUse() < 6u * 1024 * 1024)
+            {
+                lua.CallLuaFunction("hold");
+                lua_gc(lua.GetState(), LUA_GCCOLLECT, 0);
+            }
+            std::fprintf(stderr, "held %zu bytes\n", heap.BytesInUse());
+            CLua::CollectGarbageStep(16);
+            lua.CallLuaFunction("churn", 40 * 1024 * 1024);
+            if (ko::lua::test::Eval(lua, "churned") != "true") std::exit(3);
+            CLua::CollectGarbageStep(32);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");

@@ -184,13 +184,17 @@ TEST_F(GuiScriptTest, SweepCallsEveryMemberWithHostileArguments)
     m_Reports->Clear();
 }
 
-// Trees a script builds nest at most 256 deep, top down or bottom up: the insertion beyond is refused
-// and logged, and the walks over the tree (a search, a copy, the release) stay within the stack.
+// Trees a script builds nest at most 256 deep, top down, bottom up, or down through nodes that went
+// under a second parent and were taken back from it (each stays in the first parent's list, no longer
+// linked to it): the insertion beyond is refused and logged, and the walks over the tree (a search, a
+// frame, a copy, the release) stay within the stack.
 TEST_F(GuiScriptTest, ScriptBuiltTreesStopAtTheirDepth)
 {
     const char* const script = R"(
         local gui, core = ko.gui, ko.core
         local function id(s) return ko.StringA88(s) end
+        local stray = gui.CWidget(id('stray'), 0, 0)
+        local strayGroup = core.CSettingsGroup(id('stray'))
         local kinds = {
             widget = {
                 make = function(i) return gui.CWidget(id('w' .. i), 0, 0) end,
@@ -198,8 +202,22 @@ TEST_F(GuiScriptTest, ScriptBuiltTreesStopAtTheirDepth)
                     parent.AddWidget(gui.CWidgetPtrT(child))
                     return child.GetParentWidget() ~= nil
                 end,
+                -- Both ways a parent gives a child back: all at once, or marked dead and purged.
+                detour = function(node, i)
+                    stray.AddWidget(gui.CWidgetPtrT(node))
+                    if i % 2 == 0 then
+                        stray.RemoveAllWidgets()
+                    else
+                        stray.RemoveWidget(gui.CWidgetPtrT(node))
+                        stray.Update()
+                        node.RemFlags(gui.CBaseWidget.FlagDead)
+                    end
+                    check(node.GetParentWidget() == nil, 'taken back')
+                end,
                 walk = function(root)
                     check(root.GetWidget(id('missing'), true).get() == nil, 'nothing found')
+                    root.Update()
+                    root.Draw(renderer)
                 end,
             },
             settings = {
@@ -207,6 +225,11 @@ TEST_F(GuiScriptTest, ScriptBuiltTreesStopAtTheirDepth)
                 add = function(parent, child)
                     parent.AddChild(core.SettingsGroupPtrT(child), id(''))
                     return parent.EnumChildren(id('n')) == 1
+                end,
+                detour = function(node)
+                    strayGroup.AddChild(core.SettingsGroupPtrT(node), id(''))
+                    strayGroup.RemoveChild(node)
+                    check(strayGroup.EnumChildren(id('')) == 0, 'taken back')
                 end,
                 walk = function(root)
                     check(root.GetChildRef(id('missing'), true) == nil, 'nothing found')
@@ -218,17 +241,18 @@ TEST_F(GuiScriptTest, ScriptBuiltTreesStopAtTheirDepth)
         }
         depths = {}
         for name, kind in pairs(kinds) do
-            for _, way in ipairs({ 'down', 'up' }) do
+            for _, way in ipairs({ 'down', 'up', 'second parent' }) do
                 local top = kind.make(1)
                 local bottom, depth = top, 1
-                for i = 2, 30000 do
+                for i = 2, 100000 do
                     local node = kind.make(i)
-                    if way == 'down' then
-                        if not kind.add(bottom, node) then break end
-                        bottom = node
-                    else
+                    if way == 'up' then
                         if not kind.add(node, top) then break end
                         top = node
+                    else
+                        if not kind.add(bottom, node) then break end
+                        if way == 'second parent' then kind.detour(node, i) end
+                        bottom = node
                     end
                     depth = depth + 1
                 end
@@ -241,10 +265,11 @@ TEST_F(GuiScriptTest, ScriptBuiltTreesStopAtTheirDepth)
     )";
     LogCapture log;
     ASSERT_EQ(RunLuaChunk(*m_Lua, script, "deep trees"), "");
-    for (const char* chain : {"widget down", "widget up", "settings down", "settings up"})
+    for (const char* chain : {"widget down", "widget up", "widget second parent", "settings down",
+                              "settings up", "settings second parent"})
         EXPECT_EQ(lua::test::Eval(*m_Lua, std::string("depths['") + chain + "']"), "256") << chain;
-    EXPECT_EQ(log.Count("would nest widgets deeper than 256; refused"), 2u);
-    EXPECT_EQ(log.Count("would nest groups deeper than 256; refused"), 2u);
+    EXPECT_EQ(log.Count("would nest widgets deeper than 256; refused"), 3u);
+    EXPECT_EQ(log.Count("would nest groups deeper than 256; refused"), 3u);
 }
 
 class GuiScriptRun : public GuiScriptTest, public ::testing::WithParamInterface<std::string>

@@ -54,6 +54,30 @@ SDL_Event Button(Uint32 type, Uint8 button, Uint8 clicks, int x, int y)
     return e;
 }
 
+// What SDL sends for a finger: its own finger event, and for the first finger the mouse events it makes
+// of it, which come first.
+SDL_Event Finger(Uint32 type, float x, float y)
+{
+    SDL_Event e;
+    std::memset(&e, 0, sizeof(e));
+    e.type = type;
+    e.tfinger.touchId = 3;
+    e.tfinger.fingerId = 1;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    e.tfinger.windowID = kWindowId;
+    return e;
+}
+
+SDL_Event TouchMouse(SDL_Event e)
+{
+    if (e.type == SDL_MOUSEMOTION)
+        e.motion.which = SDL_TOUCH_MOUSEID;
+    else
+        e.button.which = SDL_TOUCH_MOUSEID;
+    return e;
+}
+
 SDL_Event Wheel(int y, int mouseX, int mouseY, bool flipped = false)
 {
     SDL_Event e;
@@ -205,6 +229,20 @@ std::vector<Case> Cases()
          {Window(SDL_WINDOWEVENT_CLOSE), Quit()},
          {{WM_CLOSE, 0, 0}, {WM_CLOSE, 0, 0}}},
         {"another window's input is not ours", {Motion(1, 1, 0, kWindowId + 1)}, {}},
+        {"a tap is a move, a press and a release at its point, once",
+         {TouchMouse(Motion(64, 48)), TouchMouse(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 64, 48)),
+          Finger(SDL_FINGERDOWN, 0.1f, 0.1f),
+          TouchMouse(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, 64, 48)),
+          Finger(SDL_FINGERUP, 0.1f, 0.1f)},
+         {{WM_SETCURSOR, kWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)},
+          {WM_MOUSEMOVE, 0, MAKELPARAM(64, 48)},
+          {WM_SETCURSOR, kWnd, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)},
+          {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(64, 48)},
+          {WM_LBUTTONUP, 0, MAKELPARAM(64, 48)}}},
+        {"a drag of the finger moves with the button held",
+         {TouchMouse(Motion(70, 50, SDL_BUTTON_LMASK)), Finger(SDL_FINGERMOTION, 0.11f, 0.1f)},
+         {{WM_SETCURSOR, kWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)},
+          {WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(70, 50)}}},
     };
 }
 } // namespace
@@ -243,4 +281,40 @@ TEST(SdlEventTranslator, WheelFollowsTheMovedWindow)
     EXPECT_EQ(got[0].message, WM_MOVE);
     EXPECT_EQ(got[1].lParam, MAKELPARAM(305, 206));
     EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(got[1].wParam), 120);
+}
+
+// The pointer's place is the last mouse event's, whatever moved it (a motion, a button, a wheel, a
+// tap), in client coordinates; another window's events and other input leave it.
+TEST(SdlEventTranslator, KeepsThePointerOfTheLastMouseEvent)
+{
+    CSdlEventTranslator translator;
+    translator.SetWindow(kWindow, kWindowId);
+    translator.SetWindowGeometry(100, 50, 640, 480);
+    int x = -1, y = -1;
+    EXPECT_FALSE(translator.GetMousePosition(x, y));
+    struct Step
+    {
+        SDL_Event event;
+        int x, y;
+    } steps[] = {
+        {Motion(300, 200), 300, 200},
+        {Motion(5, 5, 0, kWindowId + 1), 300, 200},
+        {Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 310, 210), 310, 210},
+        {Wheel(1, 12, 34), 12, 34},
+        {Key(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A), 12, 34},
+        {TouchMouse(Motion(640, 1)), 640, 1},
+        {Finger(SDL_FINGERMOTION, 0.5f, 0.5f), 640, 1},
+        {Motion(-3, 7), -3, 7},
+    };
+    std::vector<MSG> got;
+    for (const Step& step : steps)
+    {
+        translator.Translate(step.event, got);
+        ASSERT_TRUE(translator.GetMousePosition(x, y));
+        EXPECT_EQ(x, step.x);
+        EXPECT_EQ(y, step.y);
+    }
+    // A new window starts without one.
+    translator.SetWindow(kWindow, kWindowId + 2);
+    EXPECT_FALSE(translator.GetMousePosition(x, y));
 }

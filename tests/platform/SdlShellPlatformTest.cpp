@@ -4,17 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace ko::platform;
 
-TEST(SdlShellPlatform, OpensAWindowAndDeliversItsMessages)
+namespace
+{
+void UseDisplaylessVideo()
 {
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     // No desktop services are needed here; a session bus (auto-started under Xvfb) would leave
     // libdbus allocations behind at exit, which the leak checker reports.
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+}
+} // namespace
+
+TEST(SdlShellPlatform, OpensAWindowAndDeliversItsMessages)
+{
+    UseDisplaylessVideo();
     CSdlShellPlatform platform;
     std::vector<UINT> seen;
     if (!platform.RegisterClass(u"KOMainWindow", CS_DBLCLKS,
@@ -44,6 +55,26 @@ TEST(SdlShellPlatform, OpensAWindowAndDeliversItsMessages)
     EXPECT_TRUE(platform.SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 400, 300, SWP_NOMOVE));
     ASSERT_TRUE(platform.GetClientRect(window, client));
     EXPECT_EQ(client.right, 400);
+
+    // A point anywhere in the 32-bit range moves by the window's position and stops at the range's ends.
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(CSdlShellPlatform::GetSdlWindow(window), &wx, &wy);
+    auto held = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    for (const LONG x : {LONG(INT32_MIN), LONG(-5), LONG(INT32_MAX)})
+        for (const LONG y : {LONG(INT32_MAX), LONG(INT32_MIN)})
+        {
+            POINT p;
+            p.x = x;
+            p.y = y;
+            ASSERT_TRUE(platform.ClientToScreen(window, p));
+            EXPECT_EQ(p.x, held(int64_t(x) + wx));
+            EXPECT_EQ(p.y, held(int64_t(y) + wy));
+            p.x = x;
+            p.y = y;
+            ASSERT_TRUE(platform.ScreenToClient(window, p));
+            EXPECT_EQ(p.x, held(int64_t(x) - wx));
+            EXPECT_EQ(p.y, held(int64_t(y) - wy));
+        }
 
     DisplayMode desktop;
     EXPECT_TRUE(platform.GetCurrentDisplayMode(desktop));
@@ -79,4 +110,82 @@ TEST(SdlShellPlatform, OpensAWindowAndDeliversItsMessages)
     }
     EXPECT_TRUE(platform.DestroyWindow(window));
     EXPECT_FALSE(platform.SetWindowText(window, u"gone"));
+}
+
+// The cursor position is the one the last mouse message carried, even when SDL's own record of the
+// pointer did not move (an absolute move without raw motion); a warp moves it at once.
+TEST(SdlShellPlatform, CursorIsWhereTheLastMouseMessagePutIt)
+{
+    UseDisplaylessVideo();
+    CSdlShellPlatform platform;
+    std::vector<LPARAM> moves;
+    if (!platform.RegisterClass(u"KOMainWindow", CS_DBLCLKS,
+                                [&](HWND, UINT m, WPARAM, LPARAM l)
+                                {
+                                    if (m == WM_MOUSEMOVE || m == WM_LBUTTONDOWN) moves.push_back(l);
+                                    return 0;
+                                }))
+        GTEST_SKIP() << "no SDL video driver: " << SDL_GetError();
+    HWND window = platform.CreateWindowEx(0, u"KOMainWindow", u"", WS_POPUP | WS_VISIBLE | WS_CAPTION, 40, 30,
+                                          320, 240);
+    ASSERT_NE(window, nullptr);
+    MSG msg;
+    while (platform.PeekMessage(msg)) platform.DispatchMessage(msg);
+    moves.clear();
+
+    struct Step
+    {
+        Uint32 type;
+        Uint32 which;
+        int x, y;
+    } steps[] = {
+        {SDL_MOUSEMOTION, 0, 200, 150},
+        {SDL_MOUSEMOTION, 0, 12, 220},
+        {SDL_MOUSEBUTTONDOWN, SDL_TOUCH_MOUSEID, 77, 66},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.x);
+        SDL_Event e;
+        std::memset(&e, 0, sizeof(e));
+        e.type = step.type;
+        if (step.type == SDL_MOUSEMOTION)
+        {
+            e.motion.windowID = SDL_GetWindowID(CSdlShellPlatform::GetSdlWindow(window));
+            e.motion.which = step.which;
+            e.motion.x = step.x;
+            e.motion.y = step.y;
+        }
+        else
+        {
+            e.button.windowID = SDL_GetWindowID(CSdlShellPlatform::GetSdlWindow(window));
+            e.button.which = step.which;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = SDL_PRESSED;
+            e.button.clicks = 1;
+            e.button.x = step.x;
+            e.button.y = step.y;
+        }
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        while (platform.PeekMessage(msg)) platform.DispatchMessage(msg);
+        ASSERT_FALSE(moves.empty());
+        EXPECT_EQ(moves.back(), MAKELPARAM(WORD(step.x), WORD(step.y)));
+        POINT cursor{-1, -1};
+        ASSERT_TRUE(platform.GetCursorPos(cursor));
+        POINT client = cursor;
+        ASSERT_TRUE(platform.ScreenToClient(window, client));
+        EXPECT_EQ(client.x, step.x);
+        EXPECT_EQ(client.y, step.y);
+    }
+    // Where the video driver can warp, the cursor is at the warped point before any event says so.
+    POINT corner{0, 0};
+    ASSERT_TRUE(platform.ClientToScreen(window, corner));
+    if (platform.SetCursorPos(corner.x + 5, corner.y + 6))
+    {
+        POINT cursor;
+        ASSERT_TRUE(platform.GetCursorPos(cursor));
+        EXPECT_EQ(cursor.x, corner.x + 5);
+        EXPECT_EQ(cursor.y, corner.y + 6);
+    }
+    EXPECT_TRUE(platform.DestroyWindow(window));
 }

@@ -208,6 +208,26 @@ TEST_F(ObjectScriptsTest, ABrokenChunkNeverRunsTheLastObjectsFunction)
     EXPECT_EQ(m_Capture->Reports().size(), 2u); // each compile error, reported by the state
 }
 
+// The last object's function is cleared past whatever a level script put in place of rawset.
+TEST_F(ObjectScriptsTest, TheLastFunctionIsClearedWhateverTheScriptsRawsetIs)
+{
+    CBaseSceneObject* lamp = HallObject("lamp");
+    lamp->SetLuaScript("x = = 1", CBaseSceneObject::ScriptMouseClick);
+    ASSERT_TRUE(m_Level->Run(std::string("saved_rawset = rawset")));
+    for (const char* replacement : {"rawset = function() end", "rawset = nil"})
+    {
+        SCOPED_TRACE(replacement);
+        qe::RunObjectScript(CBaseSceneObject::ScriptMouseClick, HallObject("key"), true, true);
+        ASSERT_EQ(Eval(*m_Level, "type(__object_script)"), "function");
+        ASSERT_TRUE(m_Level->Run(std::string(replacement)));
+        m_Capture->Clear();
+        qe::RunObjectScript(CBaseSceneObject::ScriptMouseClick, lamp, true, true);
+        EXPECT_EQ(Eval(*m_Level, "tostring(__object_script)"), "nil");
+        EXPECT_EQ(m_Capture->Reports().size(), 1u); // the compile error alone
+        ASSERT_TRUE(m_Level->Run(std::string("rawset = saved_rawset")));
+    }
+}
+
 // Globals guarded by a script that raises on every write: the chunk's failure is reported, and the
 // last object's function is still never run in its place.
 TEST_F(ObjectScriptsTest, GuardedGlobalsRaiseOnlyInsideProtectedRuns)

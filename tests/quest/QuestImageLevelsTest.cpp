@@ -236,6 +236,47 @@ TEST_F(QuestImageLevelsTest, ForeignElementsAmongScenesAreasAndGroupChildrenBuil
     ExpectSameLevel(*built, *loaded);
 }
 
+// A zero byte ends an id in the XML loaders as in the image: a level, scene, object, area, image and clip
+// id written with one (id="o&#x0;x") builds the same level from either form.
+TEST_F(QuestImageLevelsTest, IdsEndAtAZeroByteInTheXmlAsInTheImage)
+{
+    const std::string zero(1, '\0');
+    for (const std::string& cut : {std::string("&#x0;"), zero})
+    {
+        SCOPED_TRACE(cut == zero ? "raw" : "reference");
+        const std::string xml = "<level id=\"l" + cut + "z\"><scene id=\"A" + cut + "q\"><objects>" +
+                                "<object type=\"image\" id=\"o" + cut + "x\" image_id=\"qt_red" + cut +
+                                "x\" color=\"-1\"/><group id=\"g" + cut + "h\"><object type=\"clip\" id=\"c" +
+                                cut + "d\" clip_id=\"qt_box" + cut + "y\" color=\"-1\"/></group></objects>" +
+                                "<areas><area id=\"a" + cut + "b\"><point offset=\"0 0\"/></area></areas>" +
+                                "</scene></level>";
+        m_Folder->Write("properties/quest.xml", graphics::testing::TextBytes(qe::test::QuestXml(xml)));
+        core::CGamePack::ResetForTests();
+        CQuestData::ResetForTests();
+        CQuestData::Instance().Load();
+        CLevelPtrT built = Build("l");
+        ASSERT_TRUE(built);
+        CLevelPtrT loaded(new CLevel());
+        loaded->Load(&Xml(xml), false);
+
+        EXPECT_EQ(loaded->GetId().str(), "l");
+        const CScene* scene = loaded->GetSceneById(StringA88("A"));
+        ASSERT_NE(scene, nullptr);
+        const CBaseSceneObject* image = scene->FindObjectById(StringA88("o"), true, true);
+        const CBaseSceneObject* clip = scene->FindObjectById(StringA88("c"), true, true);
+        ASSERT_NE(image, nullptr);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_NE(scene->FindObjectById(StringA88("g"), true, true), nullptr);
+        EXPECT_EQ(image->GetSourceId().str(), "qt_red");
+        EXPECT_EQ(clip->GetSourceId().str(), "qt_box");
+        ASSERT_EQ(scene->EnumAreas(), 1u);
+        EXPECT_EQ(scene->GetAreaList().front()->GetId().str(), "a");
+        ExpectSameLevel(*built, *loaded);
+        ForgetWhatTheImageLeavesOut(*loaded);
+        EXPECT_EQ(SavedText(*built, false), SavedText(*loaded, false));
+    }
+}
+
 // Blocks past a block's count (as a writer that counts only some children leaves them) are skipped by
 // the block's size: the counted contents build as from the XML that holds only them.
 TEST_F(QuestImageLevelsTest, BlocksPastTheirCountAreSkippedBySize)

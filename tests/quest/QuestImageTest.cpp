@@ -274,16 +274,25 @@ TEST_F(QuestImageTest, AFailedSaveKeepsTheOldFile)
     EXPECT_EQ(m_Log.Count("Can't write properties/quest.bindump"), 1u);
 }
 
-TEST_F(QuestImageTest, AWrongMagicIsReportedAndNoImageIsHeld)
+// A first word that is not the magic (another version, or one flipped bit) is reported, and the levels
+// come from the XML as for any other damage; the dumps run then writes a good image over it.
+TEST_F(QuestImageTest, AWrongMagicIsReportedAndTheXmlIsCompiled)
 {
     Write("properties/quest.xml", QuestXml(kLevels));
     Bytes image = CompileText(QuestXml(kLevels));
     image[0] ^= 1;
     WriteBytes("properties/quest.bindump", image);
     CQuestData& data = Reload();
-    EXPECT_EQ(data.GetData(), nullptr);
+    EXPECT_TRUE(data.IsOwned());
+    EXPECT_EQ(Held(), CompileText(QuestXml(kLevels)));
     EXPECT_EQ(m_Log.Count("quest.bindump has incompatible version."), 1u);
-    EXPECT_FALSE(data.SaveDump());
+    EXPECT_EQ(m_Log.Count("[quest][3]: properties/quest.bindump has another version or is damaged; "
+                          "properties/quest.xml is compiled instead"),
+              1u);
+    ASSERT_TRUE(data.SaveDump());
+    m_Log.Clear();
+    EXPECT_FALSE(Reload().IsOwned());
+    EXPECT_EQ(m_Log.Count("incompatible"), 0u);
 }
 
 // Offsets of the records of the sample image.

@@ -213,6 +213,73 @@ TEST_F(QuestScripts, GroupChainsStopAtTheirDepth)
     }
 }
 
+// A group reachable along very many paths (each level holding the one below twice) would have every
+// frame walk all of them: an insertion that would take a frame's walk from one group past 100,000
+// objects is refused and logged, whichever way the script builds the levels and whatever it inserts,
+// and a frame over what stands ends.
+TEST_F(QuestScripts, SharedGroupsStopBeforeAFrameWalksTooMany)
+{
+    LoadFixtureQuest();
+    Lua(R"(
+        function doubled(way)
+            local top = qe.CSceneGroup()
+            local bottom, depth = top, 1
+            for i = 2, 30 do
+                local g = qe.CSceneGroup()
+                local holder, held = bottom, g
+                if way == 'up' then holder, held = g, top end
+                for k = 1, 2 do holder.InsertChild(qe.CBaseSceneObjectPtrT(held), nil) end
+                if holder.EnumChilds() ~= 2 then
+                    holder.RemoveChild(held)
+                    break
+                end
+                if way == 'up' then top = g else bottom = g end
+                depth = depth + 1
+            end
+            return top, depth, bottom
+        end
+        function fill(group, count)
+            for i = 1, count do
+                local before = group.EnumChilds()
+                group.InsertChild(qe.CBaseSceneObjectPtrT(qe.CImageObject()), nil)
+                if group.EnumChilds() == before then return i - 1 end
+            end
+            return count
+        end
+        function show(scene)
+            scene.InsertObject(qe.CBaseSceneObjectPtrT(top), nil)
+            scene.UpdateTotalChildList()
+            scene.Update()
+        end)");
+    const std::string walkTooMany = "a frame would walk more than 100000 objects";
+    for (const char* way : {"down", "up"})
+    {
+        {
+            // 16 levels: 65,535 walked from the top; the 17th level's second entry would make 131,071.
+            LogCapture log;
+            EXPECT_TRUE(LevelState().Run(std::string("top, depth, bottom = doubled('") + way + "')"));
+            EXPECT_EQ(log.Count(walkTooMany), 1u) << way;
+            EXPECT_EQ(log.Count("[quest][3]: "), log.Lines().size()) << way;
+        }
+        EXPECT_EQ(LuaValue<int>("depth"), 16) << way;
+        {
+            // The bottom is reached along 32,768 paths: one picture there adds as many to a frame.
+            LogCapture log;
+            EXPECT_TRUE(LevelState().Run("pictures = fill(bottom, 5)"));
+            EXPECT_EQ(log.Count(walkTooMany), 1u) << way;
+        }
+        EXPECT_EQ(LuaValue<int>("pictures"), 1) << way;
+        // A group of its own takes many pictures.
+        EXPECT_EQ(LuaValue<int>("fill(qe.CSceneGroup(), 1000)"), 1000) << way;
+        Lua("bottom = nil collectgarbage()");
+    }
+    LevelState().CallLuaFunction<void>("show", &HallScene());
+    ASSERT_TRUE(m_Renderer->BeginScene());
+    HallScene().DrawGame(m_Renderer.get());
+    m_Renderer->EndScene();
+    Lua("top = nil collectgarbage()");
+}
+
 // An object a script holds outlives its scene and group; its links then read nil. A group a script
 // set as parent, once collected, reads nil too.
 TEST_F(QuestScripts, ObjectsHeldByScriptsOutliveTheirTree)

@@ -1,8 +1,9 @@
 // The GUI test bench: a renderer on the 1024 x 768 memory sink, the manual clock, textures made by the
 // test and served by name, settings parsed from XML snippets, and a root widget that Frame() updates
 // and draws and Deliver() feeds mouse events as the widget manager does (hit-test pass, then broadcast).
-// GuiAppTest adds the real message path: an application on the shell over the headless window system,
-// with the GUI's widget manager and cursor manager, fed window messages and run frame by frame.
+// GuiAppTest adds the real message path: an application on the shell over the headless window system
+// (or a real one a test brings), with the GUI's widget manager and cursor manager, fed window messages
+// and run frame by frame.
 #pragma once
 
 #include "core/app/Application.h"
@@ -381,9 +382,10 @@ protected:
         services.widgets = &gui::CStandardWidgetRegistry::Instance();
         m_App->SetServices(services);
 
-        auto platform = std::make_unique<platform::CHeadlessShellPlatform>();
+        std::unique_ptr<platform::CShellPlatform> platform = MakePlatform();
         platform->SetRuntimeFolder(m_Folder.Path());
-        m_Platform = platform.get();
+        m_Loop = platform.get();
+        m_Platform = dynamic_cast<platform::CHeadlessShellPlatform*>(platform.get());
         m_Shell = std::make_unique<core::CStandaloneApplicationWindows>(false, std::move(platform));
         m_App->SetSystemIntegration(m_Shell.get());
         ASSERT_TRUE(m_App->Init());
@@ -391,7 +393,14 @@ protected:
         // The renderer tells the manager its mapping from now on; this tells it the first one.
         m_GfxRenderer->SetSourceResolution(1024, 768);
         // The window's outer frame is the platform's business; tests speak in client coordinates.
-        m_Platform->ClearJournal();
+        if (m_Platform) m_Platform->ClearJournal();
+    }
+
+    // The window system under the shell: the headless one, unless a test drives a real one (the
+    // message helpers below then have no platform to post to).
+    virtual std::unique_ptr<platform::CShellPlatform> MakePlatform()
+    {
+        return std::make_unique<platform::CHeadlessShellPlatform>();
     }
 
     void TearDown() override
@@ -474,10 +483,10 @@ protected:
     {
         m_Clock.Advance(ms);
         platform::MSG msg;
-        while (m_Platform->PeekMessage(msg))
+        while (m_Loop->PeekMessage(msg))
         {
-            m_Platform->TranslateMessage(msg);
-            m_Platform->DispatchMessage(msg);
+            m_Loop->TranslateMessage(msg);
+            m_Loop->DispatchMessage(msg);
         }
         m_App->Tick();
         m_App->Render();
@@ -557,7 +566,8 @@ protected:
     std::vector<std::string> m_SoundNames;
     std::unique_ptr<GuiTestApp> m_App;
     std::unique_ptr<core::CStandaloneApplicationWindows> m_Shell;
-    platform::CHeadlessShellPlatform* m_Platform = nullptr;
+    platform::CShellPlatform* m_Loop = nullptr;             // the messages' source
+    platform::CHeadlessShellPlatform* m_Platform = nullptr; // the same, when headless
     graphics::CRenderer* m_GfxRenderer = nullptr;
 };
 

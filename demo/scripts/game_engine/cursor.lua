@@ -1,6 +1,6 @@
--- The game window's top Lua widget, run in the level's state "qe_level". The window makes the widget as
--- it loads, before the level binds the quest engine and loads quest.lua: the table is loaded first, and
--- its functions look the engine up only when they run.
+-- The game window's Lua widgets, run in the level's state "qe_level": the list of objects to find and the
+-- top layer. The window makes the widgets as it loads, before the level binds the quest engine and loads
+-- quest.lua: the tables are loaded first, and their functions look the engine up only when they run.
 
 cursor_lua_widget = {}
 
@@ -39,7 +39,20 @@ local function Caption(renderer, text, x, y)
     renderer.RenderString(font, text, x, y, -1, -1, 1, WHITE, NONE)
 end
 
+-- The scene fades to black once every object is found, behind the word on what comes next.
+local FADE_MS = 1200
+local SCENE_WIDTH, SCENE_HEIGHT = 1024, 640
+
+local function DrawFade(renderer)
+    if not quest.done_at then return end
+    local now = qe.g_LuaThreadManager.Instance().GetElapsedTime()
+    local k = math.max(0, math.min(1, (now - quest.done_at) / FADE_MS))
+    renderer.RenderFilledPoly4(screens.Poly(0, 0, SCENE_WIDTH, SCENE_HEIGHT),
+                               ko.graphics.Color(0, 0, 0, math.floor(255 * k + 0.5)))
+end
+
 function cursor_lua_widget.DoDraw(widget, renderer)
+    DrawFade(renderer)
     if quest.sparkle then quest.sparkle.Render(renderer) end
     local cursor = qe.g_Cursor.Instance()
     -- The name is drawn here, on its backing: the cursor draws only what it carries.
@@ -60,5 +73,40 @@ function cursor_lua_widget.DoDraw(widget, renderer)
         Caption(renderer, name, pos.X + offset.X + 16, pos.Y + offset.Y + 20)
     end
     if quest.said and quest.said.text then Caption(renderer, quest.said.text, quest.said.x, quest.said.y) end
+    return false
+end
+
+-- The list of objects to find, on a dark panel in the scene's corner under the count (the label "found"
+-- of the game window): their names, each found one dimmed and struck through.
+objects_list_widget = {}
+
+function objects_list_widget.__CreateInstance() return '' end
+
+local LIST_TOP, LINE_HEIGHT, INDENT = 36, 24, 16
+local RIM = ko.graphics.Color(200, 160, 90, 255)
+local FOUND = ko.graphics.Color(150, 135, 115, 255)
+local STRIKE = ko.graphics.Color(190, 150, 90, 255)
+
+function objects_list_widget.DoDraw(widget, renderer)
+    if not quest or not quest.ObjectList then return false end
+    local font = ko.core.g_Application.GetFontManager().GetItem('default')
+    if not font then return false end
+    local list = quest.ObjectList()
+    local width = widget.GetSize().X
+    local height = LIST_TOP + #list * LINE_HEIGHT + 8
+    renderer.RenderFilledPoly4(screens.Poly(0, 0, width, height), BACKING)
+    for _, edge in ipairs({{0, 0, width, 1}, {0, height - 1, width, height}, {0, 0, 1, height},
+                           {width - 1, 0, width, height}, {8, LIST_TOP - 5, width - 8, LIST_TOP - 4}}) do
+        renderer.RenderFilledPoly4(screens.Poly(edge[1], edge[2], edge[3], edge[4]), RIM)
+    end
+    for i, entry in ipairs(list) do
+        local y = LIST_TOP + (i - 1) * LINE_HEIGHT
+        renderer.RenderString(font, entry.name, INDENT, y, -1, -1, 1, entry.found and FOUND or WHITE, NONE)
+        if entry.found then
+            local middle = y + math.floor(font.PixHeight / 2) - 1
+            local right = INDENT + font.GetStringWidth(entry.name)
+            renderer.RenderFilledPoly4(screens.Poly(INDENT - 3, middle, right + 3, middle + 2), STRIKE)
+        end
+    end
     return false
 end

@@ -120,17 +120,47 @@ local function Profile()
     return game.g_ProfileManager.Instance().GetCurrentProfile()
 end
 
+local function IsFind(object)
+    return string.find(tostring(object.GetLuaScript(O.ScriptMouseClick)), 'quest.Find', 1, true) ~= nil
+end
+
 -- The hidden objects still to find: every object whose click script is a find, in scene order.
 local function Remaining()
     local list = {}
     local objects = quest.scene.GetObjects()
     while not objects.IsEnd() do
         local object = objects.Get().get()
-        if string.find(tostring(object.GetLuaScript(O.ScriptMouseClick)), 'quest.Find', 1, true) and
-            not object.ReadObjectFlag(O.ObjectFlagRemoved) then
-            list[#list + 1] = object
+        if IsFind(object) and not object.ReadObjectFlag(O.ObjectFlagRemoved) then list[#list + 1] = object end
+        objects.Next()
+    end
+    return list
+end
+
+-- The level's list of objects to find, as the level starts (before a save is taken up): those in plain
+-- sight first, then those that something in the scene still hides, each in scene order. A found one stays
+-- in the list (and in the count), also when it was used up since.
+local function ObjectsToFind()
+    local shown, hidden = {}, {}
+    local objects = quest.scene.GetObjects()
+    while not objects.IsEnd() do
+        local object = objects.Get().get()
+        if IsFind(object) then
+            local into = object.ReadObjectFlag(O.ObjectFlagHidden) and hidden or shown
+            into[#into + 1] = object
         end
         objects.Next()
+    end
+    for _, object in ipairs(hidden) do shown[#shown + 1] = object end
+    return shown
+end
+
+-- The names of the objects to find, with whether each is found: {name = , found = }.
+function quest.ObjectList()
+    local list = {}
+    for _, object in ipairs(quest.objects or {}) do
+        local hint = object.GetHint()
+        list[#list + 1] = {name = screens.Localized(hint) or hint,
+                           found = object.ReadObjectFlag(O.ObjectFlagRemoved)}
     end
     return list
 end
@@ -156,8 +186,20 @@ local function UpdateCounters()
     if found then found.SetText(screens.Text(153, quest.total - #Remaining(), quest.total)) end
 end
 
+-- Every object is found: the scene fades out (the game window's top widget draws it) while the level's
+-- script says what comes next.
+local function AllFound()
+    quest.done_at = Now()
+    if quest.on_all_found then quest.on_all_found() end
+end
+
+-- The main state tells the player, once, when a save fails.
+local function SaveProfiles()
+    if not game.g_ProfileManager.Instance().Save() then quest.Tell('OnSaveFailed()') end
+end
+
 -- Writes the level's changes (the partial form) into the profile's save, then the profiles with its
--- checksum.
+-- checksum, which commit it: until then the engine keeps the save before.
 function quest.Save()
     local profile = Profile()
     if not profile or not quest.level then return end
@@ -165,9 +207,10 @@ function quest.Save()
     local root = ko.misc.CXmlElement(writer, 'save')
     quest.level.Save(root, true)
     root.Flush()
-    writer.SaveToFile(profile.GetSaveFileName())
+    local written = writer.SaveToFile(profile.GetSaveFileName())
     profile.UpdateSaveFileCRC()
-    game.g_ProfileManager.Instance().Save()
+    if not written then quest.Tell('OnSaveFailed()') end
+    SaveProfiles()
 end
 
 -- Copies the saved flags, user data and positions onto the level; false when the save holds no such level.
@@ -207,6 +250,7 @@ local function Restore(path)
 end
 
 -- Found objects go into the box in the order they were found ("ud" holds the order); the used key does not.
+-- The next find is numbered after the last of them: an item used up leaves a gap in the numbers.
 local function FillBox()
     local found = {}
     Each(quest.scene, function(object)
@@ -214,10 +258,11 @@ local function FillBox()
         if order then found[#found + 1] = {order = order, object = object} end
     end)
     table.sort(found, function(a, b) return a.order < b.order end)
+    quest.found = 0
     for _, entry in ipairs(found) do
         quest.box.InsertObject(qe.CBaseSceneObjectPtrT(entry.object), nil)
+        quest.found = entry.order
     end
-    quest.found = #found
 end
 
 -- A hidden object was clicked: it leaves the scene for the box and the level is saved.
@@ -231,7 +276,7 @@ function quest.Find(self)
     quest.level.UpdateFocusedObject(nil)
     UpdateCounters()
     quest.Save()
-    if #Remaining() == 0 and quest.on_all_found then quest.on_all_found() end
+    if #Remaining() == 0 then AllFound() end
 end
 
 -- A click on a box item carrying a box script ("s4"): the item rides on the game cursor.
@@ -256,9 +301,24 @@ function quest.UseItem(id)
     qe.g_Cursor.Instance().ClearCursor(false)
 end
 
+local function Sparkle(target)
+    quest.hinted = target
+    local pos = target.GetPos()
+    -- A particle system owns the timer it is given and removes it when collected, so each sparkle takes
+    -- a timer of its own in the level's group (a shared one would go with the first sparkle collected).
+    quest.sparkle = ko.graphics.CParticleSystem(app.GetTimeManager().AttachTimer(quest.timer))
+    quest.sparkle.LoadById('hint_sparkle')
+    quest.sparkle.SetLocation(pos.X, pos.Y)
+end
+
 -- Hint: spends one of the profile's hints and sets a sparkle on the first object still to find that
--- can be seen.
+-- can be seen. While a sparkle shows (until its object is found) Hint shows it again and spends nothing:
+-- a double click, or a press to see where it was, costs no second hint.
 function quest.Hint()
+    if quest.sparkle and quest.hinted then
+        Sparkle(quest.hinted)
+        return true
+    end
     local profile = Profile()
     local target = nil
     for _, object in ipairs(Remaining()) do
@@ -271,15 +331,9 @@ function quest.Hint()
     end
     profile.SetHintsCount(profile.GetHintsCount() - 1)
     profile.SetHintsUseCount(profile.GetHintsUseCount() + 1)
-    quest.hinted = target
-    local pos = target.GetPos()
-    -- A particle system owns the timer it is given and removes it when collected, so each sparkle takes
-    -- a timer of its own in the level's group (a shared one would go with the first sparkle collected).
-    quest.sparkle = ko.graphics.CParticleSystem(app.GetTimeManager().AttachTimer(quest.timer))
-    quest.sparkle.LoadById('hint_sparkle')
-    quest.sparkle.SetLocation(pos.X, pos.Y)
+    Sparkle(target)
     UpdateCounters()
-    game.g_ProfileManager.Instance().Save()
+    SaveProfiles()
     return true
 end
 
@@ -321,7 +375,15 @@ function quest.Tell(call)
     told[#told + 1] = call
 end
 
--- The game window's events.
+-- The game window's events. Escape opens the menu, as Menu does, unless a dialog over the level takes it.
+function game_screen.OnKeyDown(window, key, modifiers, data, broadcast)
+    if key == ko.gui.KO_ESC and not screens.HasDialog(window) then
+        quest.Tell('OnLevelMenu()')
+        return true
+    end
+    return window.SuperOnKeyDown(key, modifiers, data, broadcast)
+end
+
 function game_screen.OnChildAction(window, action, sender)
     local id = sender and tostring(sender.GetId()) or ''
     if action == 'pressed' and id == 'hint' then
@@ -364,6 +426,7 @@ function quest.StartLevel(window, level, id, settings, text1, text2, continue)
     cursor.SetWorkAreaSize(ko.misc.FloatVector(1024, 640))
     cursor.SetObjectWidth(72)
 
+    quest.objects = ObjectsToFind()
     local result = 1
     local profile = Profile()
     if continue and profile then
@@ -373,9 +436,9 @@ function quest.StartLevel(window, level, id, settings, text1, text2, continue)
             result = 3
         end
     end
-    quest.found, quest.hinted, quest.sparkle, quest.said = 0, nil, nil, nil
+    quest.found, quest.hinted, quest.sparkle, quest.said, quest.done_at = 0, nil, nil, nil, nil
     FillBox()
-    quest.total = quest.found + #Remaining()
+    quest.total = #quest.objects
     quest.scene_widget.SetScene(quest.scene)
     lua.LoadScript('scripts/levels/' .. quest.id .. '.lua')
     game.g_BackgroundSounds.Instance().Init()
@@ -384,6 +447,9 @@ function quest.StartLevel(window, level, id, settings, text1, text2, continue)
     game.g_BackgroundSounds.Instance().UpdateSoundsVolume(tostring(quest.scene.GetId()))
     UpdateCounters()
     if result ~= 2 then quest.Save() end
+    -- A level saved with everything found (the game closed on the word that it was done) goes on to
+    -- what follows it.
+    if result == 2 and #Remaining() == 0 then AllFound() end
     return result
 end
 

@@ -12,13 +12,16 @@ function attic.OnStart()
     quest.on_all_found = function() quest.Tell("OnLevelDone('attic')") end
 end
 
--- The chest's area: only the key opens it; without it the player is told that the chest is locked.
+-- The chest's area: only the key opens it; without it the player is told that the chest is locked, and,
+-- once the key is in the box, how to use it.
 function attic.UseOnChest(self)
     local chest = __cast(quest.scene.FindObjectById('chest', false, true), 'qe.CSceneGroup')
     if chest.IsCurrent('open') then return end
     if not quest.IsCarrying('key') then
+        local key = quest.scene.FindObjectById('key', true, true)
+        local in_box = key and key.ReadObjectFlag(O.ObjectFlagRemoved)
         local at = quest.GetClickPos()
-        if at then quest.Say(screens.Text(155), at.X - 60, at.Y - 50) end
+        if at then quest.Say(screens.Text(in_box and 174 or 155), at.X - 60, at.Y - 50) end
         return
     end
     quest.SetModifyFlag(true)

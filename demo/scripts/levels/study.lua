@@ -49,8 +49,9 @@ function drawer_lock_screen.OnChildAction(window, action, sender)
     end
 end
 
--- The panel is opaque.
+-- The panel is opaque; Escape leaves, as Leave does.
 drawer_lock_screen.DoDraw = screens.DrawBacking
+screens.EscapePresses(drawer_lock_screen, 'leave')
 
 -- The mini-game: three dials, each turned by the arrow above (up) or below (down) it, 0 to 9 round.
 drawer_game = {code = {4, 7, 2}, digits = {0, 0, 0}}

@@ -12,6 +12,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,8 +209,16 @@ bool CreateDirectoryTree(const std::u16string& path)
 
 bool SetNamedFullAccess(const std::u16string& path, bool inherit)
 {
+    // Games ask again at every save of the same file: one line per file and flag says it all.
+    static std::mutex mutex;
+    static std::set<std::pair<std::string, bool>> logged;
+    const std::string native = ToNativePath(path);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!logged.emplace(native, inherit).second) return true;
+    }
     CLog::Instance().Print("core", LogInfo, "SetNamedFullAccess(\"%s\", %d): access left unchanged",
-                           ToNativePath(path).c_str(), inherit ? 1 : 0);
+                           native.c_str(), inherit ? 1 : 0);
     return true;
 }
 

@@ -39,7 +39,7 @@ bool SetCurrentDir(const std::u16string& path);
 
 // Creates the folder and every missing parent with mode 0700; true when the folder exists afterwards.
 bool CreateDirectoryTree(const std::u16string& path);
-// Access to our folders is never widened: this only logs and reports success.
+// Access to our folders is never widened: this only logs (once per path and flag) and reports success.
 bool SetNamedFullAccess(const std::u16string& path, bool inherit);
 
 // C streams; files created through them get mode 0600. Modes are the fopen modes ("rb", "wt", "a+" ...).

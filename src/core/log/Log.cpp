@@ -3,7 +3,9 @@
 #include "core/time/Clock.h"
 #include "core/text/String.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -44,6 +46,7 @@ bool CLog::Open(const std::string& utf8Path)
     m_StartTick = ko::core::GetTickCountMs();
     m_Path = utf8Path;
     m_EarlyToStandardError = false;
+    m_WriteFailureTold = false;
     m_Reported.clear();
     // The file is emptied only once this process holds its lock: a second copy of the game started
     // while the first runs must not wipe the first one's log, so it logs to standard error instead.
@@ -93,6 +96,22 @@ void CLog::WriteLine(uint32_t t, const char* channel, int level, const std::stri
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), m_File);
     if (level >= LogError || !m_OwnsFile) std::fflush(m_File);
+    CheckWritten();
+}
+
+void CLog::CheckWritten()
+{
+    if (!m_OwnsFile || !std::ferror(m_File)) return;
+    const int error = errno;
+    // Writing goes on: the log picks up again once there is room.
+    std::clearerr(m_File);
+    if (m_WriteFailureTold) return;
+    m_WriteFailureTold = true;
+    // The log cannot say it itself, so it is said as the problems before the log opens are.
+    const std::string line = "[log][3]: cannot write the log file \"" + m_Path +
+                             "\": " + std::strerror(error) + "; its lines are lost until there is room\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 void CLog::Write(const char* channel, int level, const std::string& text)
@@ -140,7 +159,9 @@ void CLog::PrintW(const char* channel, int level, const char16_t* format, ...)
 
 void CLog::Flush()
 {
-    if (m_File) std::fflush(m_File);
+    if (!m_File) return;
+    std::fflush(m_File);
+    CheckWritten();
 }
 
 void CLog::SetCaptureForTests(std::function<void(const std::string&)> capture)
@@ -153,6 +174,7 @@ void CLog::ResetForTests()
     Close();
     m_Path.clear();
     m_EarlyToStandardError = false;
+    m_WriteFailureTold = false;
     m_Reported.clear();
 }
 

@@ -52,6 +52,8 @@ private:
     CLog() = default;
     ~CLog();
     void WriteLine(uint32_t elapsedMs, const char* channel, int level, const std::string& text);
+    // After a write to the file: a failure (a full disk) is said once on standard error.
+    void CheckWritten();
     void Close();
 
     FILE* m_File = nullptr;
@@ -59,6 +61,7 @@ private:
     uint32_t m_StartTick = 0;
     std::string m_Path;
     bool m_EarlyToStandardError = false;
+    bool m_WriteFailureTold = false;
     std::set<std::string> m_Reported;
     std::function<void(const std::string&)> m_Capture;
 };

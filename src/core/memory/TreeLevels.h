@@ -39,4 +39,45 @@ int LevelsFrom(const Node* root, const Node* target, int limit, bool& cycle, Chi
     return levels;
 }
 
+// Levels of holders above node, at most limit + 1, following every list that holds a node and not only
+// the one its parent link names: a node taken out of one parent may still sit in another's list.
+// holders(node) gives a reference to the node's holders, once per list entry; visit(holder) sees each
+// holder once for every level it lies on.
+template <class Node, class Holders, class Visit>
+int WalkAbove(const Node* node, int limit, Holders holders, Visit visit)
+{
+    int levels = 0;
+    // A chain of single holders, the usual shape, needs no lists.
+    while (levels <= limit)
+    {
+        const auto& above = holders(*node);
+        if (above.empty()) return levels;
+        if (above.size() > 1) break;
+        node = above.front();
+        visit(*node);
+        ++levels;
+    }
+    std::vector<const Node*> level{node}, next;
+    while (levels <= limit)
+    {
+        next.clear();
+        for (const Node* n : level)
+        {
+            const auto& above = holders(*n);
+            next.insert(next.end(), above.begin(), above.end());
+        }
+        if (next.empty()) break;
+        DedupeLevel(next);
+        for (const Node* n : next) visit(*n);
+        level.swap(next);
+        ++levels;
+    }
+    return levels;
+}
+
+template <class Node, class Holders> int LevelsAbove(const Node* node, int limit, Holders holders)
+{
+    return WalkAbove(node, limit, holders, [](const Node&) {});
+}
+
 } // namespace ko::core

@@ -83,6 +83,7 @@ struct SettingsXmlLoader
     {
         child->m_Parent = &parent;
         child->m_IndexHint = parent.m_Children.size();
+        child->m_Holders.push_back(&parent);
         if (name) parent.m_Named.emplace_back(*name, child);
         parent.m_Children.push_back(std::move(child));
     }

@@ -91,16 +91,20 @@ CSettingsGroup::CSettingsGroup(const CSettingsGroup& other)
     : std::enable_shared_from_this<CSettingsGroup>(), m_Id(other.m_Id), m_Children(other.m_Children),
       m_Named(other.m_Named), m_Values(other.m_Values)
 {
+    for (const SettingsGroupPtrT& child : m_Children) child->AddHolder(this);
 }
 
 CSettingsGroup& CSettingsGroup::operator=(const CSettingsGroup& other)
 {
     if (this != &other)
     {
+        // Let go of the old children while they surely live: the new list may free them.
+        for (const SettingsGroupPtrT& child : m_Children) child->DropHolder(this);
         m_Id = other.m_Id;
         m_Children = other.m_Children;
         m_Named = other.m_Named;
         m_Values = other.m_Values;
+        for (const SettingsGroupPtrT& child : m_Children) child->AddHolder(this);
     }
     return *this;
 }
@@ -111,7 +115,10 @@ CSettingsGroup::~CSettingsGroup()
     // instead of again and again while a large tree goes.
     CSettingsRefCountedConstString::ReleaseBatch batch;
     for (const SettingsGroupPtrT& child : m_Children)
+    {
+        child->DropHolder(this);
         if (child->m_Parent == this) child->m_Parent = nullptr;
+    }
     m_Children.clear();
     m_Named.clear();
     m_Values.clear();
@@ -371,8 +378,9 @@ void CSettingsGroup::AddChild(const SettingsGroupPtrT& child, const StringA88& n
     bool cycle = false;
     const int below = child->LevelsFrom(this, MaxDepth, cycle);
     if (cycle) return;
-    int above = 0;
-    for (const CSettingsGroup* g = m_Parent; g && above <= MaxDepth; g = g->m_Parent) ++above;
+    const int above =
+        core::LevelsAbove(static_cast<const CSettingsGroup*>(this), MaxDepth,
+                          [](const CSettingsGroup& g) -> const HolderList& { return g.m_Holders; });
     if (above + 1 + below > MaxDepth)
     {
         CLog::Instance().Print("core", LogError,
@@ -383,7 +391,14 @@ void CSettingsGroup::AddChild(const SettingsGroupPtrT& child, const StringA88& n
     child->m_Parent = this;
     child->m_IndexHint = m_Children.size();
     m_Children.push_back(child);
+    child->AddHolder(this);
     if (!name.empty()) m_Named.emplace_back(CInternedString(name), child);
+}
+
+void CSettingsGroup::DropHolder(const CSettingsGroup* holder)
+{
+    auto it = std::find(m_Holders.begin(), m_Holders.end(), holder);
+    if (it != m_Holders.end()) m_Holders.erase(it);
 }
 
 void CSettingsGroup::RemoveChild(const CSettingsGroup& child)
@@ -396,6 +411,7 @@ void CSettingsGroup::RemoveChild(const CSettingsGroup& child)
     if (named != m_Named.end()) m_Named.erase(named);
     const SettingsGroupPtrT keep = *it; // the child may die with this pointer; finish with the list first
     m_Children.erase(it);
+    keep->DropHolder(this);
     keep->m_Parent = nullptr;
 }
 

@@ -6,6 +6,8 @@
 #include "core/text/String.h"
 #include "core/math/Vector.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,7 +27,7 @@ public:
     CSettingsGroup() = default;
     explicit CSettingsGroup(const StringA88& id) : m_Id(id) {}
     explicit CSettingsGroup(const CInternedString& id) : m_Id(id) {}
-    // A copy shares the children of the original and belongs to no parent.
+    // A copy shares the children of the original (it holds them too) and belongs to no parent.
     CSettingsGroup(const CSettingsGroup& other);
     CSettingsGroup& operator=(const CSettingsGroup& other);
     virtual ~CSettingsGroup();
@@ -83,7 +85,8 @@ public:
 
     // Appends child (and indexes it under name when name is not empty). A child that is this group or
     // holds it would make a cycle and is refused; one that would nest groups deeper than MaxDepth is
-    // refused and logged.
+    // refused and logged. A child may sit in several groups' lists (the parent link names the last); the
+    // depth counts every one of them.
     void AddChild(const SettingsGroupPtrT& child, const StringA88& name = StringA88());
     void RemoveChild(const CSettingsGroup& child);
     // Adds a value; an existing value of the same name stays and is the one lookups find.
@@ -99,9 +102,14 @@ private:
     using Value = std::pair<CInternedString, CSettingsRefCountedConstString>;
     using Named = std::pair<CInternedString, SettingsGroupPtrT>;
 
+    using HolderList = boost::container::small_vector<CSettingsGroup*, 1>;
+
     const Value* FindValue(const StringA88& name) const;
     // Levels of groups from this one down, at most limit + 1; cycle tells whether target lies among them.
     int LevelsFrom(const CSettingsGroup* target, int limit, bool& cycle) const;
+    void AddHolder(CSettingsGroup* holder) { m_Holders.push_back(holder); }
+    // This group left one entry of holder's children list.
+    void DropHolder(const CSettingsGroup* holder);
 
     CInternedString m_Id;
     CSettingsGroup* m_Parent = nullptr;
@@ -109,6 +117,9 @@ private:
     std::vector<Named> m_Named;
     std::vector<Value> m_Values;
     mutable size_t m_IndexHint = 0; // likely position in the parent's list, for sibling walks
+    // The groups whose children lists hold this one, once per entry, whether or not the parent link
+    // still names them: the walk up for the depth.
+    HolderList m_Holders;
 };
 
 // ParseColor: "" gives all channels 0; "#a r g b" reads up to four 16-bit numbers (alpha first; missing

@@ -9,6 +9,9 @@
 #include "game/profiles/ProfileManager.h"
 #include "game/profiles/SaveFiles.h"
 
+#include <charconv>
+#include <string_view>
+
 namespace game
 {
 
@@ -17,29 +20,102 @@ using ko::misc::CXmlElement;
 
 namespace
 {
-// The stored checksum of a save file: an empty text is 0; one that is not a number is logged and
-// leaves the value as it was.
-void ReadSaveCrc(const CSettingsGroup& element, int32_t& crc)
+// A number of the store as the settings read it: an empty text is 0 and one leading '+' is taken.
+bool ParseInt(const std::string& text, int32_t& value)
 {
-    if (!element.IsValue("save_game_CRC")) return;
-    const std::string& text = element.GetValue("save_game_CRC");
-    int32_t value = 0;
     if (text.empty())
-        crc = 0;
-    else if (ParseStoredCrc(text, value))
-        crc = value;
-    else
-        CLog::Instance().Print("game", LogWarning, "profile: save_game_CRC \"%s\" is not a number",
-                               text.c_str());
+    {
+        value = 0;
+        return true;
+    }
+    std::string_view v(text);
+    if (v.size() > 1 && v[0] == '+' && v[1] != '-') v.remove_prefix(1);
+    int32_t parsed = 0;
+    const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), parsed);
+    if (error != std::errc() || end != v.data() + v.size()) return false;
+    value = parsed;
+    return true;
 }
 
-void ReadLevelsInfo(const CSettingsGroup& element, CProfile::LevelsInfo& info)
+// The checksum of a save file as the store writes it; an empty text is 0.
+bool ParseCrc(const std::string& text, int32_t& value)
+{
+    if (!text.empty()) return ParseStoredCrc(text, value);
+    value = 0;
+    return true;
+}
+
+// A text of the store as the log quotes it: a damaged one may be huge.
+std::string Quoted(const std::string& text)
+{
+    return text.size() <= 40 ? text : text.substr(0, 40) + "...";
+}
+
+// Reads the numbers of one profile element. A text that is no number leaves the value as it was and is
+// named in the log with its document and profile, once per attribute.
+class NumberReader
+{
+public:
+    NumberReader(const std::string& file, const std::u16string& profile)
+        : m_File(file), m_Profile(ko::WideToUtf8(profile))
+    {
+    }
+
+    void Read(const CSettingsGroup& element, const char* name, int32_t& value,
+              bool (*parse)(const std::string&, int32_t&) = ParseInt)
+    {
+        if (!element.IsValue(name)) return;
+        const std::string& text = element.GetValue(name);
+        if (parse(text, value) || !m_Reported.insert(name).second) return;
+        Warn(ko::FormatA("%s=\"%s\" is not a number, %d is kept", name, Quoted(text).c_str(), value));
+    }
+
+    // A level state that is no number must not pass for a new game, whose start writes over the level's
+    // save: with a step it is taken as in game, so the scripts try that save. One that is a number but
+    // none of the three is kept (a game may give it a meaning) and named.
+    void ReadLevelState(const CSettingsGroup& element, CProfile::LevelsInfo& info)
+    {
+        if (!element.IsValue("level_state")) return;
+        const std::string& text = element.GetValue("level_state");
+        if (ParseInt(text, info.m_LevelState))
+        {
+            if (info.m_LevelState < CProfile::LevelStateTypeNew ||
+                info.m_LevelState > CProfile::LevelStateTypeFinished)
+                Warn(ko::FormatA("level_state=\"%s\" is none of the level states", Quoted(text).c_str()));
+            return;
+        }
+        if (info.m_Step.empty())
+        {
+            info.m_LevelState = CProfile::LevelStateTypeNew;
+            Warn(ko::FormatA("level_state=\"%s\" is not a number and no level is named: a new game",
+                             Quoted(text).c_str()));
+            return;
+        }
+        info.m_LevelState = CProfile::LevelStateTypeInGame;
+        Warn(ko::FormatA("level_state=\"%s\" is not a number: the level \"%s\" is taken as in game, so its "
+                         "save is tried",
+                         Quoted(text).c_str(), Quoted(ko::WideToUtf8(info.m_Step)).c_str()));
+    }
+
+    void Warn(const std::string& text) const
+    {
+        CLog::Instance().Print("game", LogWarning, "%s: profile \"%s\": %s", m_File.c_str(),
+                               Quoted(m_Profile).c_str(), text.c_str());
+    }
+
+private:
+    std::string m_File;
+    std::string m_Profile;
+    std::set<std::string> m_Reported;
+};
+
+void ReadLevelsInfo(NumberReader& numbers, const CSettingsGroup& element, CProfile::LevelsInfo& info)
 {
     const std::u16string step = element.GetWString("step");
     if (!step.empty()) info.m_Step = step;
-    element.ReadInt("level_state", info.m_LevelState);
-    element.ReadInt("step_type", info.m_StepType);
-    ReadSaveCrc(element, info.m_SaveGameCRC);
+    numbers.ReadLevelState(element, info);
+    numbers.Read(element, "step_type", info.m_StepType);
+    numbers.Read(element, "save_game_CRC", info.m_SaveGameCRC, ParseCrc);
 }
 
 void ReadIdSet(const CSettingsGroup& group, std::set<std::string>& ids)
@@ -57,16 +133,44 @@ void WriteIdSet(CXmlElement& parent, const char* name, const std::set<std::strin
         level.Attr("id", id);
     }
 }
+
+void LoadStats(NumberReader& numbers, const CSettingsGroup& element, CProfileAchievementsStats& stats)
+{
+    numbers.Read(element, "right_clicks", stats.m_RightClicksInSuccess);
+    numbers.Read(element, "hog_objects", stats.m_HogObjectsFoundInSuccess);
+    numbers.Read(element, "game_time", stats.m_GameTime);
+    numbers.Read(element, "hog_time", stats.m_HogTime);
+    ReadIdSet(element.GetChild("easy"), stats.m_EasyLevels);
+    ReadIdSet(element.GetChild("hard"), stats.m_HardLevels);
+}
+
+// The bytes of the file when they have that checksum.
+bool ReadMatching(const std::u16string& path, int32_t checksum, std::string& bytes)
+{
+    return ReadWholeFile(path, bytes) &&
+           static_cast<int32_t>(ko::core::CalcCRC(bytes.data(), bytes.size())) == checksum;
+}
+
+bool WriteCopy(const std::u16string& path, const std::string& bytes)
+{
+    return ClearFilePlace(path) && ko::core::WriteFileAtomic(path, bytes.data(), bytes.size());
+}
+
+// The kept copy of a save becomes the save of that checksum, unless it is already; a save that no longer
+// has that checksum has nothing to keep. False when the copy was needed and could not be written.
+bool RefreshKeptCopy(const std::u16string& save, int32_t checksum)
+{
+    const std::u16string kept = KeptCopyOf(save);
+    if (ko::core::CalcFileCRC(kept) == checksum) return true;
+    std::string bytes;
+    return !ReadMatching(save, checksum, bytes) || WriteCopy(kept, bytes);
+}
 } // namespace
 
 void CProfileAchievementsStats::Load(const CSettingsGroup& element)
 {
-    element.ReadInt("right_clicks", m_RightClicksInSuccess);
-    element.ReadInt("hog_objects", m_HogObjectsFoundInSuccess);
-    element.ReadInt("game_time", m_GameTime);
-    element.ReadInt("hog_time", m_HogTime);
-    ReadIdSet(element.GetChild("easy"), m_EasyLevels);
-    ReadIdSet(element.GetChild("hard"), m_HardLevels);
+    NumberReader numbers("saves.xml", u"");
+    LoadStats(numbers, element, *this);
 }
 
 void CProfileAchievementsStats::Save(CXmlElement& parent) const
@@ -133,34 +237,90 @@ void CProfile::SetSaveGameType(int type)
     if (type != SaveGameTypeBase) m_LevelsInfo[type].m_Present = true;
 }
 
-std::u16string CProfile::GetSaveFileName() const
+std::u16string CProfile::SaveFilePath(int type) const
 {
     const std::u16string& folder = CProfileManager::Instance().GetSavesFolder();
+    if (folder.empty()) return std::u16string();
+    return ko::core::AppendPath(folder, m_GUID + (type == SaveGameTypeBonus ? u"_bonus.sav" : u".sav"));
+}
+
+std::u16string CProfile::GetSaveFileName() const
+{
     // A bare name would put the file in the working folder: no name at all opens nothing.
-    if (folder.empty())
-    {
-        if (CLog::Instance().IsFirstReport("no saves folder CProfile::GetSaveFileName"))
-            CLog::Instance().Print("game", LogError, "CProfile::GetSaveFileName: no saves folder is set");
-        return std::u16string();
-    }
-    const std::u16string name = m_GUID + (m_SaveGameType == SaveGameTypeBonus ? u"_bonus.sav" : u".sav");
-    return ko::core::AppendPath(folder, name);
+    if (CProfileManager::Instance().GetSavesFolder().empty() &&
+        CLog::Instance().IsFirstReport("no saves folder CProfile::GetSaveFileName"))
+        CLog::Instance().Print("game", LogError, "CProfile::GetSaveFileName: no saves folder is set");
+    // The scripts write the save file through this name: the committed save must have its copy first (one
+    // that failed at the commit, was damaged since, or was made by an older run).
+    KeepCommittedSave(m_SaveGameType);
+    return SaveFilePath(m_SaveGameType);
+}
+
+bool CProfile::KeepCommittedSave(int type) const
+{
+    const std::u16string path = SaveFilePath(type);
+    const int32_t committed = m_LevelsInfo[type].m_CommittedCRC;
+    if (committed == -1 || path.empty() || RefreshKeptCopy(path, committed)) return true;
+    // Until a copy is made, a stop between the next save and its store loses the level.
+    if (CLog::Instance().IsFirstReport("kept copy " + ko::WideToUtf8(path)))
+        CLog::Instance().PrintW("game", LogError, u"no copy of the save file %ls can be kept", path.c_str());
+    return false;
 }
 
 void CProfile::UpdateSaveFileCRC()
 {
-    Info().m_SaveGameCRC = ko::core::CalcFileCRC(GetSaveFileName());
+    const std::u16string path = GetSaveFileName();
+    // A folder in the save's place failed the scripts' write; left there, it would fail every later one.
+    if (HoldsNoFile(path))
+    {
+        ClearFilePlace(path);
+        return;
+    }
+    Info().m_SaveGameCRC = ko::core::CalcFileCRC(path);
 }
 
 bool CProfile::CheckSaveFileCRC() const
 {
     const std::u16string path = GetSaveFileName();
-    if (ko::core::CalcFileCRC(path) == Info().m_SaveGameCRC) return true;
+    const int32_t stored = Info().m_SaveGameCRC;
+    if (ko::core::CalcFileCRC(path) == stored) return true;
+    const std::string key = "save file " + ko::WideToUtf8(path);
+    std::string bytes;
+    if (stored != -1 && !path.empty() && ReadMatching(KeptCopyOf(path), stored, bytes) &&
+        WriteCopy(path, bytes))
+    {
+        if (CLog::Instance().IsFirstReport(key))
+            CLog::Instance().PrintW("game", LogWarning,
+                                    u"save file %ls does not match its checksum: the kept copy of the last "
+                                    u"save is loaded",
+                                    path.c_str());
+        return true;
+    }
     // The scripts start the level afresh: the log says which save was refused.
-    if (CLog::Instance().IsFirstReport("save file " + ko::WideToUtf8(path)))
+    if (CLog::Instance().IsFirstReport(key))
         CLog::Instance().PrintW("game", LogWarning,
                                 u"save file %ls does not match its checksum: it is not loaded", path.c_str());
     return false;
+}
+
+bool CProfile::KeepSaveFiles()
+{
+    bool kept = true;
+    for (int type : {SaveGameTypeBase, SaveGameTypeBonus})
+    {
+        LevelsInfo& info = m_LevelsInfo[type];
+        if (info.m_CommittedCRC != info.m_SaveGameCRC)
+        {
+            info.m_CommittedCRC = info.m_SaveGameCRC;
+            info.m_KeepPending = true;
+        }
+        if (!info.m_KeepPending) continue;
+        if (KeepCommittedSave(type))
+            info.m_KeepPending = false;
+        else
+            kept = false;
+    }
+    return kept;
 }
 
 int CProfile::GetVariableValue(const std::string& name) const
@@ -169,11 +329,12 @@ int CProfile::GetVariableValue(const std::string& name) const
     return it == m_Variables.end() ? 0 : it->second;
 }
 
-void CProfile::Load(const CSettingsGroup& element)
+void CProfile::Load(const CSettingsGroup& element, const std::string& file)
 {
     m_Variables.clear();
     m_ComicsSteps.clear();
     m_LevelSteps.clear();
+    NumberReader numbers(file, m_Name);
 
     // The GUID names this profile's save files: only the form CreateUniqueId gives is taken.
     const std::u16string guid = element.GetWString("guid");
@@ -182,44 +343,51 @@ void CProfile::Load(const CSettingsGroup& element)
     else if (!guid.empty())
         CLog::Instance().Print("game", LogWarning,
                                "profile: guid \"%s\" refused, the profile keeps a new one",
-                               element.GetValue("guid").c_str());
+                               Quoted(element.GetValue("guid")).c_str());
+    LevelsInfo& base = m_LevelsInfo[SaveGameTypeBase];
     const std::u16string step = element.GetWString("step");
-    if (!step.empty()) m_LevelsInfo[SaveGameTypeBase].m_Step = step;
+    if (!step.empty()) base.m_Step = step;
 
-    element.ReadInt("points_count", m_PointsCount);
-    element.ReadInt("hints_count", m_HintsCount);
-    element.ReadInt("thermometer_points", m_ThermometerPoints);
-    element.ReadInt("alpha_thermometer_points", m_AlphaThermometerPoints);
-    element.ReadInt("step_type", m_LevelsInfo[SaveGameTypeBase].m_StepType);
-    element.ReadInt("level_state", m_LevelsInfo[SaveGameTypeBase].m_LevelState);
-    element.ReadInt("hints_use_count", m_HintsUseCount);
-    element.ReadInt("hints_use_flag", m_HintsUseFlag);
+    numbers.Read(element, "points_count", m_PointsCount);
+    numbers.Read(element, "hints_count", m_HintsCount);
+    numbers.Read(element, "thermometer_points", m_ThermometerPoints);
+    numbers.Read(element, "alpha_thermometer_points", m_AlphaThermometerPoints);
+    numbers.Read(element, "step_type", base.m_StepType);
+    numbers.ReadLevelState(element, base);
+    numbers.Read(element, "hints_use_count", m_HintsUseCount);
+    numbers.Read(element, "hints_use_flag", m_HintsUseFlag);
     element.ReadWString("game_guid", m_GameGUID);
-    ReadSaveCrc(element, m_LevelsInfo[SaveGameTypeBase].m_SaveGameCRC);
+    numbers.Read(element, "save_game_CRC", base.m_SaveGameCRC, ParseCrc);
 
     for (const ko::core::SettingsGroupPtrT& child : element.GetChildren())
     {
         const ko::StringA88 name = child->GetId();
         if (name == "var")
-            m_Variables[child->GetString("name")] = child->GetInt("value");
+        {
+            int32_t value = 0;
+            numbers.Read(*child, "value", value);
+            m_Variables[child->GetString("name")] = value;
+        }
         else if (name == "step")
             (child->GetString("type") == "comics" ? m_ComicsSteps : m_LevelSteps)
                 .insert(child->GetString("id"));
         else if (name == "aditional_levels_info")
         {
-            int index = -1;
-            child->ReadInt("index", index);
+            int32_t index = -1;
+            numbers.Read(*child, "index", index);
             if (index != SaveGameTypeBase && index != SaveGameTypeBonus)
             {
                 CLog::Instance().Print("game", LogWarning, "profile: aditional_levels_info index %d ignored",
                                        index);
                 continue;
             }
-            ReadLevelsInfo(*child, m_LevelsInfo[index]);
+            ReadLevelsInfo(numbers, *child, m_LevelsInfo[index]);
             m_LevelsInfo[index].m_Present = true;
         }
     }
-    m_Stats->Load(element.GetChild("ach_stats"));
+    LoadStats(numbers, element.GetChild("ach_stats"), *m_Stats);
+    // What the store holds is what it committed.
+    for (LevelsInfo& info : m_LevelsInfo) info.m_CommittedCRC = info.m_SaveGameCRC;
 }
 
 void CProfile::Save(CXmlElement& parent) const

@@ -70,6 +70,11 @@ public:
         int32_t m_LevelState = 0;
         bool m_Present = false;
         int32_t m_SaveGameCRC = -1;
+        // The checksum the store on disk holds: its save is the one the kept copy keeps. Until the store
+        // is saved again, a newer save file is not committed.
+        int32_t m_CommittedCRC = -1;
+        // The kept copy could not be made at the last commit: tried again at the next.
+        bool m_KeepPending = false;
     };
 
     // A detached profile: empty name and GUID.
@@ -110,10 +115,22 @@ public:
     void SetLevelState(int state) { Info().m_LevelState = state; }
     const LevelsInfo& GetLevelsInfo(int type) const { return m_LevelsInfo[type == SaveGameTypeBonus]; }
 
-    // The saves folder joined with the GUID and ".sav" (base) or "_bonus.sav" (bonus).
+    // The saves folder joined with the GUID and ".sav" (base) or "_bonus.sav" (bonus). The save the store
+    // last committed is kept beside it with ".bak" after the name; the copy is made at the commit, and
+    // here too when it is missing, since the scripts write the save file through this name.
     std::u16string GetSaveFileName() const;
+    // After the scripts wrote the save file: its checksum goes to the store at the next commit. When the
+    // write could not happen because something else stands in the file's place, that is cleared for the
+    // next save and the checksum of the last committed save stays.
     void UpdateSaveFileCRC();
+    // True when the save file matches the stored checksum. Else, when the kept copy of the last committed
+    // save matches it (the game stopped between the save and the store, or the save was damaged since),
+    // that copy becomes the save file again and the result is true.
     bool CheckSaveFileCRC() const;
+    // Called by the store once it committed: the kept copies of the saves written since become theirs.
+    // False when a copy could not be written; it is tried again at the next commit and before the next
+    // write of the save file (GetSaveFileName).
+    bool KeepSaveFiles();
 
     void SetComicsStepAvailable(const std::string& id) { m_ComicsSteps.insert(id); }
     void SetLevelStepAvailable(const std::string& id) { m_LevelSteps.insert(id); }
@@ -126,11 +143,15 @@ public:
     CProfileAchievementsStats& GetAchievementsStats() { return *m_Stats; }
     const CProfileAchievementsStats& GetAchievementsStats() const { return *m_Stats; }
 
-    // One "profile" element of "saves.xml".
-    void Load(const ko::core::CSettingsGroup& element);
+    // One "profile" element of "saves.xml"; file names the document in the log.
+    void Load(const ko::core::CSettingsGroup& element, const std::string& file = "saves.xml");
     void Save(ko::misc::CXmlElement& parent) const;
 
 private:
+    std::u16string SaveFilePath(int type) const;
+    // Makes the kept copy of that type hold the committed save when the save file does; false, logged,
+    // when the copy was needed and could not be written.
+    bool KeepCommittedSave(int type) const;
     LevelsInfo& Info() { return m_LevelsInfo[m_SaveGameType]; }
     const LevelsInfo& Info() const { return m_LevelsInfo[m_SaveGameType]; }
 

@@ -9,7 +9,9 @@
 #include "game/options/GameOptions.h"
 #include "game/profiles/SaveFiles.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace game
 {
@@ -20,6 +22,26 @@ constexpr const char16_t* kSavesXml = u"saves.xml";
 constexpr const char16_t* kSavesCrc = u"saves.xml.crc";
 constexpr const char16_t* kBackupXml = u"saves.xml.bak";
 constexpr const char16_t* kBackupCrc = u"saves.xml.crc.bak";
+
+// Far beyond what a game's name field takes: a damaged store's huge name costs no more than this.
+constexpr size_t kMaxNameLength = 256;
+
+// A name of the store cut to the limit, converting only the bytes that can be kept; cut counts the
+// names that were longer.
+std::u16string BoundedName(const std::string& utf8, int& cut)
+{
+    // No UTF-16 unit takes more than three bytes (a four-byte character gives two): these bytes hold more
+    // than the limit.
+    const size_t bytes = std::min(utf8.size(), kMaxNameLength * 4);
+    std::u16string name = ko::Utf8ToWide(utf8.substr(0, bytes));
+    if (bytes == utf8.size() && name.size() <= kMaxNameLength) return name;
+    ++cut;
+    size_t keep = std::min(name.size(), kMaxNameLength);
+    // A pair of surrogates stays whole or goes whole.
+    if (keep > 0 && keep < name.size() && name[keep - 1] >= 0xD800 && name[keep - 1] <= 0xDBFF) --keep;
+    name.resize(keep);
+    return name;
+}
 
 std::unique_ptr<CProfileManager>& Holder()
 {
@@ -74,9 +96,9 @@ bool CProfileManager::WritePair(const ko::misc::CXmlWriter& writer, const char16
     return false;
 }
 
-void CProfileManager::Save() const
+bool CProfileManager::Save() const
 {
-    if (!HasSavesFolder("CProfileManager::Save")) return;
+    if (!HasSavesFolder("CProfileManager::Save")) return false;
     ko::misc::CXmlWriter writer(true);
     {
         ko::misc::CXmlElement root(writer, "Profiles");
@@ -86,40 +108,65 @@ void CProfileManager::Save() const
     // One pair is written whole before the other is touched, starting with the one the last good copy
     // is not in: whenever a write is cut short, the other pair still loads. After a load from the
     // backup the main pair is the broken one, so it goes first. A pair that cannot be written does not
-    // stop the other: the save files on disk are already the new ones, and only a pair written now
-    // holds their checksums.
+    // stop the other, unless the last pair that loads would go with it.
     const std::string text = writer.GetText();
     const int32_t checksum = static_cast<int32_t>(ko::core::CalcCRC(text.data(), text.size()));
     ko::core::CSettings scratch;
-    bool mainWritten = false, backupWritten = false;
     if (ReadUsablePair(kSavesXml, kSavesCrc, scratch, false))
     {
-        backupWritten = WritePair(writer, kBackupXml, kBackupCrc);
-        mainWritten = WritePair(writer, kSavesXml, kSavesCrc);
-        if (!mainWritten) RetireMainPair(checksum);
+        WritePair(writer, kBackupXml, kBackupCrc);
+        if (!WritePair(writer, kSavesXml, kSavesCrc)) RetireMainPair(checksum);
     }
-    else
+    else if (WritePair(writer, kSavesXml, kSavesCrc) || RetireMainPair(checksum))
+        WritePair(writer, kBackupXml, kBackupCrc);
+    if (!WouldLoad(checksum))
     {
-        mainWritten = WritePair(writer, kSavesXml, kSavesCrc);
-        if (!mainWritten) RetireMainPair(checksum);
-        backupWritten = WritePair(writer, kBackupXml, kBackupCrc);
+        CLog::Instance().Print("game", LogError,
+                               "the profiles could not be saved: the store loads as it was");
+        return false;
     }
-    if (!mainWritten && !backupWritten)
-        CLog::Instance().Print("game", LogError, "the profiles could not be saved: neither pair was written");
+    // The level saves the new store names are committed with it: their copies follow.
+    for (const ProfilePtrT& profile : m_Profiles) profile->KeepSaveFiles();
+    return true;
 }
 
-void CProfileManager::RetireMainPair(int32_t checksum) const
+bool CProfileManager::RetireMainPair(int32_t checksum) const
 {
     // The backup must load on its own before the main checksum changes: one that verifies only against
     // it (a save cut short while the main document could not be written) gets its own checksum first.
+    // Without it, the backup would then verify against nothing until its new document is written.
     std::string bytes;
-    if (!ReadVerifiedPair(kBackupXml, kBackupCrc, bytes) && ReadVerifiedPair(kBackupXml, kSavesCrc, bytes))
-        WriteCrcFile(PathOf(kBackupCrc), static_cast<int32_t>(ko::core::CalcCRC(bytes.data(), bytes.size())));
+    if (!ReadVerifiedPair(kBackupXml, kBackupCrc, bytes) && ReadVerifiedPair(kBackupXml, kSavesCrc, bytes) &&
+        !WriteCrcFile(PathOf(kBackupCrc),
+                      static_cast<int32_t>(ko::core::CalcCRC(bytes.data(), bytes.size()))))
+    {
+        CLog::Instance().Print("game", LogError,
+                               "saves.xml was not written and its backup cannot get its own checksum: the "
+                               "profiles are not saved");
+        return false;
+    }
     // The main checksum names the new document: an older main document no longer loads over the backup,
     // and the new backup document verifies against it while its own checksum is not yet written.
     if (!WriteCrcFile(PathOf(kSavesCrc), checksum))
         CLog::Instance().Print("game", LogError,
                                "saves.xml was not written and its checksum cannot be changed");
+    return true;
+}
+
+bool CProfileManager::WouldLoad(int32_t checksum) const
+{
+    // The pairs in the order Load tries them; an older document that verifies is taken if it parses.
+    const std::pair<const char16_t*, const char16_t*> pairs[] = {
+        {kSavesXml, kSavesCrc}, {kBackupXml, kBackupCrc}, {kBackupXml, kSavesCrc}};
+    for (const auto& [xml, crc] : pairs)
+    {
+        std::string bytes;
+        if (!ReadVerifiedPair(xml, crc, bytes)) continue;
+        if (static_cast<int32_t>(ko::core::CalcCRC(bytes.data(), bytes.size())) == checksum) return true;
+        ko::core::CSettings settings;
+        if (ko::core::ParseSettingsXml(settings, bytes.data(), bytes.size())) return false;
+    }
+    return false;
 }
 
 bool CProfileManager::ReadVerifiedPair(const char16_t* xml, const char16_t* crc, std::string& bytes) const
@@ -151,7 +198,7 @@ void CProfileManager::Load()
     if (!HasSavesFolder("CProfileManager::Load")) return;
     if (ReadUsablePair(kSavesXml, kSavesCrc, m_Settings, true))
     {
-        LoadProfiles();
+        LoadProfiles(kSavesXml);
         return;
     }
     // The backup document may also be the one the main checksum names (see RetireMainPair).
@@ -161,7 +208,7 @@ void CProfileManager::Load()
         CLog::Instance().Print(
             "game", LogWarning,
             "saves.xml does not match its checksum or cannot be read: the backup is loaded");
-        LoadProfiles();
+        LoadProfiles(kBackupXml);
         return;
     }
     // A first run has neither file (a first save cut short may have left an unfinished backup).
@@ -173,12 +220,18 @@ void CProfileManager::Load()
     MoveSaveFilesAside(m_SavesFolder, store);
 }
 
-void CProfileManager::LoadProfiles()
+void CProfileManager::LoadProfiles(const char16_t* file)
 {
+    const std::string document = ko::WideToUtf8(PathOf(file));
     const ko::core::CSettingsGroup& root = m_Settings.GetChild("Profiles");
+    int cut = 0;
     for (const ko::core::SettingsGroupPtrT& child : root.GetChildren())
-        if (child->GetId() == "profile") CreateProfile(child->GetWString("name"), false)->Load(*child);
-    SetCurrentProfile(root.GetWString("current_profile_name"));
+        if (child->GetId() == "profile")
+            CreateProfile(BoundedName(child->GetValue("name"), cut), false)->Load(*child, document);
+    SetCurrentProfile(BoundedName(root.GetValue("current_profile_name"), cut));
+    if (cut > 0)
+        CLog::Instance().Print("game", LogWarning, "%s: %d names longer than %zu characters are cut",
+                               document.c_str(), cut, kMaxNameLength);
 }
 
 CProfile* CProfileManager::CreateProfile(const std::u16string& name, bool select)
@@ -202,7 +255,11 @@ void CProfileManager::DeleteProfile(const std::u16string& name)
     if (!profile) return;
     // Without a saves folder there is no save file of it to delete; the profile still leaves the list.
     if (HasSavesFolder("CProfileManager::DeleteProfile"))
-        ko::core::DeleteFileByName(profile->GetSaveFileName());
+    {
+        const std::u16string save = profile->GetSaveFileName();
+        ko::core::DeleteFileByName(save);
+        ko::core::DeleteFileByName(KeptCopyOf(save));
+    }
     if (m_Current && m_Current->GetName() == name) m_Current = nullptr;
     for (auto it = m_Profiles.begin(); it != m_Profiles.end(); ++it)
         if (it->get() == profile)

@@ -1,6 +1,7 @@
 // The profile store: the players' profiles and the current one, kept in "saves.xml" in the saves folder
 // and guarded by its checksum in "saves.xml.crc". The last pair that verifies is also kept as
-// "saves.xml.bak" and "saves.xml.crc.bak", so a save cut short never loses the profiles.
+// "saves.xml.bak" and "saves.xml.crc.bak", so a save cut short never loses the profiles. A level's save
+// is committed with the store that holds its checksum: until then its kept copy holds the save before.
 #pragma once
 
 #include "core/settings/Settings.h"
@@ -28,7 +29,9 @@ public:
     const std::u16string& GetSavesFolder() const { return m_SavesFolder; }
 
     void Load();
-    void Save() const;
+    // True when a load now finds the profiles as they are; false when they could not be saved (the store
+    // on disk then still loads as it was).
+    bool Save() const;
 
     CProfile* CreateProfile(const std::u16string& name, bool select);
     void DeleteProfile(const std::u16string& name);
@@ -60,9 +63,13 @@ private:
                         bool report) const;
     // The document and its checksum; false when either was not written.
     bool WritePair(const ko::misc::CXmlWriter& writer, const char16_t* xml, const char16_t* crc) const;
-    // After the main document could not be written: the main checksum becomes the new document's.
-    void RetireMainPair(int32_t checksum) const;
-    void LoadProfiles();
+    // After the main document could not be written: the main checksum becomes the new document's. False,
+    // with nothing changed, when the backup cannot first be made to load on its own.
+    bool RetireMainPair(int32_t checksum) const;
+    // Whether a load would now take the document of that checksum.
+    bool WouldLoad(int32_t checksum) const;
+    // file: the document the settings were read from, for the log.
+    void LoadProfiles(const char16_t* file);
     CProfile* FindProfile(const std::u16string& name) const;
 
     ko::core::CSettings m_Settings;

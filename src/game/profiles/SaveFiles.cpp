@@ -9,6 +9,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace game
@@ -80,10 +81,13 @@ bool IsProfileGuid(const std::u16string& guid)
 
 bool IsSaveFileName(const std::string& name)
 {
-    const std::string sav = ".sav", bonus = "_bonus";
-    if (name.size() <= sav.size() || name.compare(name.size() - sav.size(), sav.size(), sav) != 0)
+    const std::string sav = ".sav", bonus = "_bonus", kept = ".bak";
+    std::string stem = name;
+    if (stem.size() > kept.size() && stem.compare(stem.size() - kept.size(), kept.size(), kept) == 0)
+        stem.resize(stem.size() - kept.size());
+    if (stem.size() <= sav.size() || stem.compare(stem.size() - sav.size(), sav.size(), sav) != 0)
         return false;
-    std::string stem = name.substr(0, name.size() - sav.size());
+    stem.resize(stem.size() - sav.size());
     if (stem.size() > bonus.size() && stem.compare(stem.size() - bonus.size(), bonus.size(), bonus) == 0)
         stem.resize(stem.size() - bonus.size());
     if (stem.empty() || stem.size() > 32) return false;
@@ -91,6 +95,37 @@ bool IsSaveFileName(const std::string& name)
         if (!IsHexDigit(static_cast<unsigned char>(c))) return false;
     return true;
 }
+
+std::u16string KeptCopyOf(const std::u16string& saveFile)
+{
+    return saveFile + u".bak";
+}
+
+namespace
+{
+// A new folder "corrupt-<UTC time>" in folder (native path); empty when it cannot be made.
+std::string MakeAsideFolder(const std::string& native)
+{
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(stamp, sizeof(stamp), "corrupt-%Y%m%dT%H%M%SZ", &utc);
+    // A second damage within the same second gets a folder of its own.
+    std::string aside = native + "/" + stamp;
+    for (int n = 2; mkdir(aside.c_str(), 0700) != 0; ++n)
+    {
+        if (errno != EEXIST || n > 1000)
+        {
+            CLog::Instance().Print("game", LogError, "cannot create %s to move damaged saves into",
+                                   aside.c_str());
+            return std::string();
+        }
+        aside = native + "/" + stamp + "-" + std::to_string(n);
+    }
+    return aside;
+}
+} // namespace
 
 int MoveSaveFilesAside(const std::u16string& folder, const std::vector<std::string>& storeFiles)
 {
@@ -120,22 +155,8 @@ int MoveSaveFilesAside(const std::u16string& folder, const std::vector<std::stri
         return 0;
     }
 
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    std::strftime(stamp, sizeof(stamp), "corrupt-%Y%m%dT%H%M%SZ", &utc);
-    // A second damage within the same second gets a folder of its own.
-    std::string aside = native + "/" + stamp;
-    for (int n = 2; mkdir(aside.c_str(), 0700) != 0; ++n)
-    {
-        if (errno != EEXIST || n > 1000)
-        {
-            CLog::Instance().Print("game", LogError, "saves damaged: cannot create %s", aside.c_str());
-            return 0;
-        }
-        aside = native + "/" + stamp + "-" + std::to_string(n);
-    }
+    const std::string aside = MakeAsideFolder(native);
+    if (aside.empty()) return 0;
     int moved = 0, movedStore = 0;
     for (size_t i = 0; i < names.size(); ++i)
     {
@@ -149,6 +170,40 @@ int MoveSaveFilesAside(const std::u16string& folder, const std::vector<std::stri
                            "saves damaged: %d save files moved to %s, %d files of the store with them", moved,
                            aside.c_str(), movedStore);
     return moved;
+}
+
+bool HoldsNoFile(const std::u16string& path)
+{
+    const std::string native = ko::core::ToNativePath(path);
+    struct stat st;
+    return !native.empty() && lstat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
+}
+
+bool ClearFilePlace(const std::u16string& path)
+{
+    if (!HoldsNoFile(path)) return true;
+    const std::string native = ko::core::ToNativePath(path);
+    struct stat st;
+    if (lstat(native.c_str(), &st) != 0) return true;
+    // An empty folder holds nothing to lose.
+    if (S_ISDIR(st.st_mode) && rmdir(native.c_str()) == 0)
+    {
+        CLog::Instance().Print("game", LogWarning, "an empty folder stood at %s: removed", native.c_str());
+        return true;
+    }
+    const size_t slash = native.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : native.substr(0, slash);
+    const std::string name = native.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string aside = MakeAsideFolder(folder);
+    if (!aside.empty() && std::rename(native.c_str(), (aside + "/" + name).c_str()) == 0)
+    {
+        CLog::Instance().Print("game", LogWarning, "%s was no file: moved to %s", native.c_str(),
+                               aside.c_str());
+        return true;
+    }
+    CLog::Instance().Print("game", LogError, "%s is no file and cannot be moved aside: it cannot be written",
+                           native.c_str());
+    return false;
 }
 
 } // namespace game

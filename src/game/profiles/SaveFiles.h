@@ -1,5 +1,6 @@
 // The safety rules of the saves folder: the strict reading of stored checksums, the form of profile
-// GUIDs that may name a file, and the moving aside of save files when the profile store is damaged.
+// GUIDs that may name a file, the moving aside of save files when the profile store is damaged, and the
+// clearing of whatever blocks the place of a file the game writes.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +21,22 @@ bool WriteCrcFile(const std::u16string& path, int32_t crc);
 
 // 11 to 32 lower-case hexadecimal digits: the form CreateUniqueId gives.
 bool IsProfileGuid(const std::u16string& guid);
-// A profile's save file name: 1 to 32 lower-case hexadecimal digits, an optional "_bonus", ".sav".
+// A profile's save file name: 1 to 32 lower-case hexadecimal digits, an optional "_bonus", ".sav", and
+// ".bak" after it for the kept copy of the last save the store committed.
 bool IsSaveFileName(const std::string& name);
+// The kept copy of a save file: its name with ".bak" after it.
+std::u16string KeptCopyOf(const std::u16string& saveFile);
 
 // Moves every save file directly inside folder, and those of the named store files that are there,
 // (regular files only, links are not followed) into a new folder "corrupt-<UTC time>" beside them.
 // Nothing is deleted. Returns how many save files were moved.
 int MoveSaveFilesAside(const std::u16string& folder, const std::vector<std::string>& storeFiles = {});
+
+// True when something other than a regular file or a link stands at path (a folder, say).
+bool HoldsNoFile(const std::u16string& path);
+// Whatever stands at path that is not a regular file or a link (a folder, say) makes every write of that
+// file fail: an empty folder is removed, anything else is moved into a new "corrupt-<UTC time>" folder
+// beside it. True when the place is free for a file afterwards.
+bool ClearFilePlace(const std::u16string& path);
 
 } // namespace game

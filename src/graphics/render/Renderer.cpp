@@ -724,11 +724,37 @@ void CRenderer::LocalVisibleBounds(double& left, double& top, double& right, dou
     bool invertible = false;
     const misc::FloatMatrix inverse = misc::MatrixInvert(m, &invertible);
     if (!invertible) return;
-    // The target with a margin of two pixels, taken back into local units.
-    const float w = float(m_TargetWidth < 0 ? m_Width : m_TargetWidth) + 2.0f;
-    const float h = float(m_TargetHeight < 0 ? m_Height : m_TargetHeight) + 2.0f;
-    const FloatVector corners[4] = {FloatVector(-2.0f, -2.0f), FloatVector(w, -2.0f), FloatVector(w, h),
-                                    FloatVector(-2.0f, h)};
+    // The target with a margin of two pixels, narrowed to the clip polygon's box, taken back into local
+    // units.
+    float x0 = -2.0f, y0 = -2.0f;
+    float x1 = float(m_TargetWidth < 0 ? m_Width : m_TargetWidth) + 2.0f;
+    float y1 = float(m_TargetHeight < 0 ? m_Height : m_TargetHeight) + 2.0f;
+    if (const ClipPolygon* clip = m_State->GetClipPolygon())
+    {
+        if (clip->Count() < 3) return;
+        float l = INFINITY, t = INFINITY, r = -INFINITY, b = -INFINITY;
+        bool finite = true;
+        for (int i = 0; i < clip->Count(); ++i)
+        {
+            const FloatVector& p = clip->points[i];
+            finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+            l = std::min(l, p.x);
+            r = std::max(r, p.x);
+            t = std::min(t, p.y);
+            b = std::max(b, p.y);
+        }
+        // A polygon with a point that is not a finite number narrows nothing.
+        if (finite)
+        {
+            x0 = std::max(x0, l - 2.0f);
+            y0 = std::max(y0, t - 2.0f);
+            x1 = std::min(x1, r + 2.0f);
+            y1 = std::min(y1, b + 2.0f);
+        }
+        if (!(x0 <= x1 && y0 <= y1)) return;
+    }
+    const FloatVector corners[4] = {FloatVector(x0, y0), FloatVector(x1, y0), FloatVector(x1, y1),
+                                    FloatVector(x0, y1)};
     double l = INFINITY, t = INFINITY, r = -INFINITY, b = -INFINITY;
     for (const FloatVector& corner : corners)
     {

@@ -139,6 +139,11 @@ public:
     // the render-target flag changes nothing.
     void SetRenderTarget(CSurface* surface);
 
+    // The part of the current target and clip polygon, in the local units of the top matrix, that
+    // drawing can reach, with a margin of two pixels (empty when the matrix cannot be inverted or the
+    // clip polygon is empty): what lies wholly outside it puts no pixel on the target.
+    void LocalVisibleBounds(double& left, double& top, double& right, double& bottom) const;
+
     // Scale and offset for a source size shown in a window size.
     static void ComputeAspect(int sourceWidth, int sourceHeight, int windowWidth, int windowHeight,
                               bool saveProportions, misc::FloatVector& scale, misc::FloatVector& offset);
@@ -153,9 +158,6 @@ private:
     uint32_t PrimitiveColor(const Color& color) const;
     uint32_t TextureColor(const Color& color) const;
     bool Invisible(const Color& color) const;
-    // The part of the current target, in the local units of the top matrix, that drawing can reach
-    // (empty when the matrix cannot be inverted).
-    void LocalVisibleBounds(double& left, double& top, double& right, double& bottom) const;
     // How many target pixels one local unit along x and along y of the top matrix covers.
     void LocalPixelSizes(double& x, double& y) const;
 

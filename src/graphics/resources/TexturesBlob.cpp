@@ -49,12 +49,16 @@ bool CTexturesBlob::Load()
         const CResourcesCache checked = aligned ? cache : CResourcesCache(copy.data(), size);
         if (!checked.Validate())
         {
+            // Without its pictures the game would run on blank; the declarations give them back.
             CLog::Instance().Print(
                 "texman", LogError,
                 "Textures bindump is corrupted or has another version. Current revision: %u, "
-                "bindump's revision%u",
-                CResourcesCache::kRevision, tag >> 24);
+                "bindump's revision%u; %s is read instead",
+                CResourcesCache::kRevision, tag >> 24, kXmlPath);
             pack.FreeFile(bytes);
+            if (LoadXml()) return true;
+            CLog::Instance().Print("texman", LogError, "%s cannot be read either: there are no pictures",
+                                   kXmlPath);
             return false;
         }
         if (aligned)
@@ -72,7 +76,13 @@ bool CTexturesBlob::Load()
         m_Size = size;
         return true;
     }
+    return LoadXml();
+}
 
+bool CTexturesBlob::LoadXml()
+{
+    CGamePack& pack = CGamePack::Instance();
+    uint32_t size = 0;
     const void* xml = pack.LoadFile(kXmlPath, &size);
     if (!xml) return false;
     graphics::CResourcesCompiler::Compile(static_cast<const char*>(xml), size, m_Bytes);

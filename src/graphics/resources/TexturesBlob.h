@@ -1,5 +1,5 @@
 // The bytes of the resources cache: "properties/resources.bindump" used in place from the game pack, or
-// the cache compiled from "properties/resources.xml" when there is no bindump.
+// the cache compiled from "properties/resources.xml" when there is no good bindump.
 #pragma once
 
 #include "graphics/resources/ResourcesCache.h"
@@ -27,7 +27,7 @@ public:
     CTexturesBlob& operator=(const CTexturesBlob&) = delete;
 
     // True when a cache is available afterwards. A bindump that is damaged or of another revision is
-    // reported and refused without trying the XML.
+    // reported, and the XML is compiled in its place.
     bool Load();
     // Writes a cache compiled from the XML to the bindump; true when written.
     bool WriteBindump() const;
@@ -40,6 +40,8 @@ public:
     graphics::CResourcesCache GetCache() const { return graphics::CResourcesCache(m_Data, m_Size); }
 
 private:
+    bool LoadXml();
+
     const uint8_t* m_Data = nullptr;
     uint32_t m_Size = 0;
     bool m_Owned = false;

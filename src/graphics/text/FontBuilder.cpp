@@ -180,7 +180,10 @@ struct Parser
             return low ? 0 : 65535;
         }
         if (!StartsWithNumber(token)) clamped = true;
-        return uint16_t(Clamp(int64_t(std::trunc(value)), 0, 65535));
+        // Clamped as a float: a finite float may still lie far past any integer type.
+        const float whole = std::trunc(value);
+        if (whole < 0.0f || whole > 65535.0f) clamped = true;
+        return whole <= 0.0f ? 0 : whole >= 65535.0f ? 65535 : uint16_t(whole);
     }
 
     void FontAttribute(int which, std::string_view value)

@@ -1,10 +1,12 @@
 #include "graphics/text/TextRender.h"
 
 #include "core/log/Log.h"
+#include "graphics/render/Renderer.h"
 #include "graphics/text/TextWalkModules.h"
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 namespace ko::graphics
 {
@@ -107,6 +109,8 @@ void CTextRender::Prepare(const CFont* font, const char16_t* text, const misc::I
     m_Context.renderer = nullptr;
     m_Context.state = nullptr;
     m_Context.selectionFirst = m_Context.selectionLast = -1;
+    m_Context.visibleLeft = m_Context.visibleTop = -kEverywhere;
+    m_Context.visibleRight = m_Context.visibleBottom = kEverywhere;
     m_ActiveCount = 0;
 }
 
@@ -177,9 +181,28 @@ bool CTextRender::WalkLines()
     if (!lineFeed) lineFeed = &BlankGlyph();
     bool chars = false;
     for (int m = 0; m < m_ActiveCount; ++m) chars = chars || m_Active[m]->WantsChars();
+
+    // A line draws within these offsets from its top: its glyphs, background and selection, underline
+    // and strike-through. With lines going down, drawing passes over those wholly above what can be
+    // seen and stops at the first wholly below it. A flattening matrix (no visible box) skips none, as
+    // its lines may still show.
+    const int64_t baseline = font.GetBaseline();
+    const double reach[] = {0.0, double(ctx.lineHeight), double(baseline + 8),
+                            double(baseline + baseline / 3)};
+    const double reachLow = *std::min_element(std::begin(reach), std::end(reach));
+    const double reachHigh = *std::max_element(std::begin(reach), std::end(reach));
+    const bool window = step >= 0 && ctx.visibleTop <= ctx.visibleBottom;
+
     int line = 0;
     for (int start = 0; start < ctx.length; ++line, y = Bound(y + step))
     {
+        const double top = double(ctx.rect.y) + double(y);
+        if (window && top + reachLow > ctx.visibleBottom) break;
+        if (window && top + reachHigh < ctx.visibleTop)
+        {
+            start += MeasureLine(start).units;
+            continue;
+        }
         for (int m = 0; m < m_ActiveCount; ++m)
             if (!m_Active[m]->StartLine(m_Context, line, y)) return false;
         const LineMetrics metrics = MeasureLine(start);
@@ -247,6 +270,8 @@ bool CTextRender::RenderText(CRenderer& renderer, CRenderState& state, const CFo
     m_Context.selectionBackground = selectionBackground;
     m_Context.selectionFirst = selectionFirst;
     m_Context.selectionLast = selectionLast;
+    renderer.LocalVisibleBounds(m_Context.visibleLeft, m_Context.visibleTop, m_Context.visibleRight,
+                                m_Context.visibleBottom);
     if (selectionBackground.ToARGB() != 0) m_Active[m_ActiveCount++] = m_SelectionRender.get();
     m_Active[m_ActiveCount++] = m_NormalRender.get();
     if (flags & FlagUnderline) m_Active[m_ActiveCount++] = m_Underline.get();

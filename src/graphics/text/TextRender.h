@@ -11,6 +11,7 @@
 #include "graphics/text/Font.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,8 @@ public:
         FlagStrikethrough = 0x2000,
     };
 
+    static constexpr double kEverywhere = std::numeric_limits<double>::infinity();
+
     // What one request lays out, shared with the modules.
     struct Context
     {
@@ -56,6 +59,10 @@ public:
         // Drawing requests only.
         CRenderer* renderer = nullptr;
         CRenderState* state = nullptr;
+        // What drawing can reach, in the units of the rectangle (the whole plane for the queries): glyphs
+        // and lines wholly outside it are not built, so a huge text costs what shows of it.
+        double visibleLeft = -kEverywhere, visibleTop = -kEverywhere;
+        double visibleRight = kEverywhere, visibleBottom = kEverywhere;
     };
 
     // One character as placed: x and y relative to the rectangle's top-left corner.

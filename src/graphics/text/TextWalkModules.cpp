@@ -31,10 +31,8 @@ int Advance(const CTextRender::CharRecord& c)
 
 bool CTextRender::WalkModuleNormalRender::Begin(Context& context)
 {
-    // Six vertices per unit at most: the walk then writes them without growing the buffer.
+    // The buffer grows with the glyphs that can show, never with the text's length.
     m_Count = 0;
-    const size_t most = size_t(context.length) * 6;
-    if (m_Vertices.size() < most) m_Vertices.resize(most);
     const Color& top = context.state->GetColor();
     const Color& fontColor = context.font->GetColor();
     m_NormalColor = (context.textColor * top * fontColor).ToARGB();
@@ -64,6 +62,10 @@ bool CTextRender::WalkModuleNormalRender::ProcessChar(Context& context, const Ch
     const float x0 = float(context.rect.x + c.x - context.font->GetLeftPadding());
     const float y0 = float(context.rect.y + c.y);
     const float x1 = x0 + float(g.width), y1 = y0 + context.lineHeight;
+    // A glyph wholly outside what can be seen would put no pixel anywhere.
+    if (std::max(x0, x1) < context.visibleLeft || std::min(x0, x1) > context.visibleRight ||
+        std::max(y0, y1) < context.visibleTop || std::min(y0, y1) > context.visibleBottom)
+        return true;
     const bool selected = c.index >= context.selectionFirst && c.index <= context.selectionLast;
     const uint32_t color = selected ? m_SelectedColor : m_NormalColor;
     const UVRect& uv = g.uv;

@@ -4,6 +4,9 @@
 #include "platform/win32/Utf16.h"
 #include "platform/win32/sdl/SdlShellPlatform.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace ko
 {
 namespace platform
@@ -19,6 +22,18 @@ ShellPlatformFactory& TestFactory()
     return factory;
 }
 } // namespace
+
+POINT OffsetPoint(const POINT& point, int64_t dx, int64_t dy)
+{
+    // The offset is first held to twice the 32-bit range, so no sum can overflow.
+    auto held = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const int64_t x = std::clamp<int64_t>(dx, INT32_MIN * 2LL, INT32_MAX * 2LL);
+    const int64_t y = std::clamp<int64_t>(dy, INT32_MIN * 2LL, INT32_MAX * 2LL);
+    POINT moved;
+    moved.x = held(int64_t(point.x) + x);
+    moved.y = held(int64_t(point.y) + y);
+    return moved;
+}
 
 CShellPlatform::CShellPlatform() = default;
 

@@ -131,6 +131,10 @@ private:
     std::intptr_t m_NextMutex = 1;
 };
 
+// A point moved by (dx, dy), each coordinate held to the 32-bit range: scripts hand in any point, and
+// the window may stand anywhere.
+POINT OffsetPoint(const POINT& point, int64_t dx, int64_t dy);
+
 // The platform of the running shell, used by the Win32-style free functions (Win32Api.h).
 CShellPlatform* GetCurrentShellPlatform();
 void SetCurrentShellPlatform(CShellPlatform* platform);

@@ -1,6 +1,7 @@
 #include "quest/image/QuestCompiler.h"
 
 #include "quest/image/QuestImageFormat.h"
+#include "quest/model/QuestId.h"
 
 #include "core/log/Log.h"
 #include "core/settings/SettingsGroup.h"
@@ -108,9 +109,7 @@ private:
 
     void PutId(std::size_t at, const std::string& value)
     {
-        // Through the fixed string, so an over-long id is cut (and logged) as everywhere else; a zero
-        // byte ends it, as the image's readers take it.
-        const ko::StringA88 id(value.c_str());
+        const ko::StringA88 id = QuestId(value);
         Put16(at, uint16_t(id.length()));
         Put16(at + 2, uint16_t(kIdCapacity));
         Put16(at + 4, uint16_t(ko::detail::HashText(id.c_str(), id.length())));

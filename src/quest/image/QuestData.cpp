@@ -78,8 +78,13 @@ void CQuestData::Load()
     const uint8_t* bytes = static_cast<const uint8_t*>(file);
     if (size >= image::kMagicSize && ko::core::ReadU32(bytes) != image::kMagic)
     {
+        // Another version or a damaged first word: either way the XML still holds the levels.
         pack.FreeFile(file);
         message::ShowA("Error", "quest.bindump has incompatible version.");
+        CLog::Instance().Print(kChannel, LogError,
+                               "%s has another version or is damaged; %s is compiled instead", kImageName,
+                               kXmlName);
+        Compile();
         return;
     }
     std::string why;

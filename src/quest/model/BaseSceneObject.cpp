@@ -1,6 +1,7 @@
 #include "quest/model/BaseSceneObject.h"
 
 #include "quest/model/Area.h"
+#include "quest/model/QuestId.h"
 #include "quest/model/Scene.h"
 #include "quest/model/SceneGroup.h"
 
@@ -168,7 +169,7 @@ void CBaseSceneObject::Load(const ko::core::CSettingsGroup* node, bool partial)
 {
     if (!node) return;
     m_ObjectFlags = node->IsValue("object_flags") ? uint32_t(node->GetInt("object_flags")) : 0u;
-    SetId(StringA88(node->GetString("id")));
+    SetId(QuestId(node->GetString("id")));
     if (node->IsValue("ud")) m_UserData = node->GetString("ud");
     SetHint(node->GetWString("hint"));
     if (partial) return;

@@ -1,6 +1,7 @@
 #include "quest/model/ClipObject.h"
 
 #include "quest/model/PixelTest.h"
+#include "quest/model/QuestId.h"
 #include "quest/model/SceneGroup.h"
 
 #include "anim/ClipViewObject.h"
@@ -136,7 +137,7 @@ void CClipObject::Load(const ko::core::CSettingsGroup* node, bool partial)
     CObject::Load(node, partial);
     SetColor(node->IsValue("color") ? node->GetColor("color") : ko::graphics::Color());
     if (partial) return;
-    SetClipId(StringA88(node->GetString("clip_id")));
+    SetClipId(QuestId(node->GetString("clip_id")));
     m_UseAlpha = node->GetString("use_alpha") == "true";
 }
 

@@ -1,6 +1,7 @@
 #include "quest/model/ImageObject.h"
 
 #include "quest/model/PixelTest.h"
+#include "quest/model/QuestId.h"
 
 #include "core/log/Log.h"
 #include "core/math/FloatMatrix.h"
@@ -83,7 +84,7 @@ void CImageObject::Load(const ko::core::CSettingsGroup* node, bool partial)
     if (!node) return;
     CObject::Load(node, partial);
     SetColor(node->IsValue("color") ? node->GetColor("color") : ko::graphics::Color());
-    if (!partial) SetTextureId(StringA88(node->GetString("image_id")));
+    if (!partial) SetTextureId(QuestId(node->GetString("image_id")));
 }
 
 void CImageObject::Save(ko::misc::CXmlElement& element, bool partial) const

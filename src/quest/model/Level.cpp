@@ -3,6 +3,7 @@
 #include "quest/effects/EffectsList.h"
 #include "quest/model/InsertionRule.h"
 #include "quest/model/LevelScripts.h"
+#include "quest/model/QuestId.h"
 #include "quest/model/SceneGroup.h"
 #include "quest/threads/ObjectScripts.h"
 #include "quest/widgets/Cursor.h"
@@ -155,7 +156,7 @@ void CLevel::UpdateFocusedObject(CBaseSceneObject* object)
 void CLevel::Load(const ko::core::CSettingsGroup* node, bool partial)
 {
     if (!node) return;
-    m_Id = StringA88(node->GetString("id"));
+    m_Id = QuestId(node->GetString("id"));
     if (!partial)
     {
         m_Scripts[ScriptLevel] = ko::Utf8ToAnsi(node->GetString("s1"));

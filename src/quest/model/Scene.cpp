@@ -6,6 +6,7 @@
 #include "quest/model/Level.h"
 #include "quest/model/LevelScripts.h"
 #include "quest/model/ObjectFactory.h"
+#include "quest/model/QuestId.h"
 #include "quest/model/SceneGroup.h"
 
 #include "core/math/FloatMatrix.h"
@@ -231,7 +232,7 @@ CScene* CScene::Clone() const
 void CScene::Load(const ko::core::CSettingsGroup* node, bool partial)
 {
     if (!node) return;
-    m_Id = StringA88(node->GetString("id"));
+    m_Id = QuestId(node->GetString("id"));
     if (!partial)
     {
         if (node->IsValue("flags")) m_Flags = uint32_t(node->GetInt("flags"));

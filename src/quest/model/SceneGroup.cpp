@@ -11,6 +11,8 @@
 #include "core/xml/XmlElement.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 namespace qe
 {
@@ -43,19 +45,83 @@ void CSceneGroup::DropHolder(const CSceneGroup* holder)
 
 int CSceneGroup::LevelsAbove(int limit) const
 {
-    std::vector<const CSceneGroup*> level{this}, next;
-    int levels = 0;
-    while (levels <= limit)
+    return ko::core::LevelsAbove(this, limit,
+                                 [](const CSceneGroup& g) -> const HolderList& { return g.m_Holders; });
+}
+
+namespace
+{
+
+// Counts past the bound are all alike: they stop at Over, so sums and products never wrap.
+constexpr uint64_t Over = uint64_t(CSceneGroup::MaxWalk) + 1;
+
+uint64_t Sum(uint64_t a, uint64_t b)
+{
+    return std::min(a + b, Over);
+}
+
+uint64_t Product(uint64_t a, uint64_t b)
+{
+    return a && b > Over / a ? Over : std::min(a * b, Over);
+}
+
+} // namespace
+
+// What a frame's walk from a group reaches along every path: the objects it visits (itself included) and
+// how many times it comes to one group, the target. Each group's counts are worked out once, so a shared
+// group costs no more here than any other; the recursion is as deep as the groups nest.
+struct CSceneGroup::WalkCounts
+{
+    struct Counts
     {
-        next.clear();
-        for (const CSceneGroup* group : level)
-            next.insert(next.end(), group->m_Holders.begin(), group->m_Holders.end());
-        if (next.empty()) break;
-        ko::core::DedupeLevel(next);
-        level.swap(next);
-        ++levels;
+        uint64_t visits = 1;
+        uint64_t toTarget = 0;
+    };
+
+    explicit WalkCounts(const CSceneGroup* target) : target(target) {}
+
+    Counts Of(const CSceneGroup& group)
+    {
+        auto it = known.find(&group);
+        if (it != known.end()) return it->second;
+        Counts counts;
+        if (&group == target) counts.toTarget = 1;
+        for (const CBaseSceneObjectPtrT& child : group.m_Children)
+        {
+            const CSceneGroup* inner = dynamic_cast<const CSceneGroup*>(child.get());
+            const Counts below = inner ? Of(*inner) : Counts();
+            counts.visits = Sum(counts.visits, below.visits);
+            counts.toTarget = Sum(counts.toTarget, below.toTarget);
+        }
+        known.emplace(&group, counts);
+        return counts;
     }
-    return levels;
+
+    const CSceneGroup* target;
+    std::unordered_map<const CSceneGroup*, Counts> known;
+};
+
+bool CSceneGroup::WalkWouldPassBound(const CBaseSceneObject& child) const
+{
+    // The walks that grow start at the groups nobody holds above this one.
+    std::vector<const CSceneGroup*> tops;
+    if (m_Holders.empty()) tops.push_back(this);
+    ko::core::WalkAbove(
+        this, MaxDepth, [](const CSceneGroup& g) -> const HolderList& { return g.m_Holders; },
+        [&tops](const CSceneGroup& g)
+        {
+            if (g.m_Holders.empty()) tops.push_back(&g);
+        });
+    ko::core::DedupeLevel(tops);
+    WalkCounts counts(this);
+    const CSceneGroup* group = dynamic_cast<const CSceneGroup*>(&child);
+    const uint64_t added = group ? counts.Of(*group).visits : 1;
+    for (const CSceneGroup* top : tops)
+    {
+        const WalkCounts::Counts walk = counts.Of(*top);
+        if (Sum(walk.visits, Product(walk.toTarget, added)) > uint64_t(MaxWalk)) return true;
+    }
+    return false;
 }
 
 int CSceneGroup::LevelsFrom(const CSceneGroup* target, int limit, bool& cycle) const
@@ -126,6 +192,14 @@ void CSceneGroup::InsertChild(const CBaseSceneObjectPtrT& child, const CBaseScen
                                    group->GetId().c_str(), GetId().c_str(), MaxDepth);
             return;
         }
+    }
+    if (WalkWouldPassBound(*child))
+    {
+        CLog::Instance().Print("quest", LogError,
+                               "\"%s\" cannot go into group \"%s\": a frame would walk more than %d objects "
+                               "through it",
+                               child->GetId().c_str(), GetId().c_str(), MaxWalk);
+        return;
     }
     InsertBehind(m_Children, child, after);
     if (group) group->AddHolder(this);

@@ -38,8 +38,14 @@ public:
     // Groups nest at most this deep: the copy, the clone and the walks over a group recurse.
     static constexpr int MaxDepth = 256;
 
+    // A frame's walk from one group reaches at most this many objects, counting each path to a group
+    // held twice (or by two holders) again: far beyond any game's scenes, and short of a frame that
+    // never ends.
+    static constexpr int MaxWalk = 100000;
+
     // The insertion rule; the caller sets the child's parent group. A group that is this one or holds
-    // it would make a cycle, and one that would nest groups deeper than MaxDepth: refused and logged.
+    // it would make a cycle, one that would nest groups deeper than MaxDepth, and any child that would
+    // take a walk from a group above past MaxWalk: refused and logged.
     void InsertChild(const CBaseSceneObjectPtrT& child, const CBaseSceneObject* after);
     void RemoveChild(const CBaseSceneObject* child);
     unsigned EnumChilds() const { return unsigned(m_Children.size()); }
@@ -69,12 +75,17 @@ private:
     int LevelsAbove(int limit) const;
     // Levels of groups from this one down, at most limit + 1; cycle tells whether target lies among them.
     int LevelsFrom(const CSceneGroup* target, int limit, bool& cycle) const;
+    // Whether inserting child here would take the walk from some group past MaxWalk.
+    bool WalkWouldPassBound(const CBaseSceneObject& child) const;
     void AddHolder(CSceneGroup* holder) { m_Holders.push_back(holder); }
     void DropHolder(const CSceneGroup* holder);
 
+    using HolderList = std::vector<CSceneGroup*>;
+    struct WalkCounts;
+
     ChildList m_Children;
     // The groups that list this one among their children, once per entry: the walk up for the depth.
-    std::vector<CSceneGroup*> m_Holders;
+    HolderList m_Holders;
 };
 
 using CSceneGroupPtrT = boost::intrusive_ptr<CSceneGroup>;

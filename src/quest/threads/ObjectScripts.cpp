@@ -58,8 +58,15 @@ void RunObjectScript(int index, CBaseSceneObject* object, bool click, bool wrong
     if (!script->empty())
     {
         // A chunk that fails must not leave the last object's function behind to run instead. Cleared
-        // through a protected run: a script's __newindex on the globals may raise.
-        level->Run(std::string("rawset(_G, '") + kObjectFunction + "', nil)");
+        // raw, past a script's __newindex on the globals and whatever a script put in place of rawset;
+        // protected, as the new key's string may start a collection step.
+        level->RunProtected(
+            [](lua_State* L)
+            {
+                lua_pushstring(L, kObjectFunction);
+                lua_pushnil(L);
+                lua_rawset(L, LUA_GLOBALSINDEX);
+            });
         if (level->Run(detail::BuildObjectChunk(kObjectFunction, *script, click, wrongItem)))
             name = kObjectFunction;
         else if (!wrongItem)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -643,6 +644,28 @@ TEST_F(ShellTest, CoordinatesGoThroughTheWindowFrame)
     EXPECT_EQ(p, ko::misc::IntVector(10, 20));
     s.shell->ClientToScreen(p);
     EXPECT_EQ(p, ko::misc::IntVector(458, 168));
+    // A script's point anywhere in the integer range stops at the range's ends.
+    const int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    struct Case
+    {
+        ko::misc::IntVector in;
+        bool toScreen;
+        ko::misc::IntVector out;
+    } cases[] = {
+        {{most, least}, true, {most, least + 122 + 26}},
+        {{least, most - 100}, true, {least + 445 + 3, most}},
+        {{least, most}, false, {least, most - 122 - 26}},
+        {{most - 10, least + 10}, false, {most - 10 - 445 - 3, least}},
+    };
+    for (const Case& c : cases)
+    {
+        ko::misc::IntVector moved = c.in;
+        if (c.toScreen)
+            s.shell->ClientToScreen(moved);
+        else
+            s.shell->ScreenToClient(moved);
+        EXPECT_EQ(moved, c.out) << c.in.x << "," << c.in.y << (c.toScreen ? " to screen" : " to client");
+    }
 
     s.shell->SetCursorPos(ko::misc::IntVector(500, 400));
     ko::misc::IntVector cursor;

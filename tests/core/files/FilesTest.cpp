@@ -413,6 +413,27 @@ TEST_F(DataFolderTest, FullAccessRequestLeavesAccessAsItIs)
     EXPECT_EQ(2u, log.Count("SetNamedFullAccess"));
 }
 
+// A game asks again at every save of the same file; the log says so once per file.
+TEST_F(DataFolderTest, FullAccessRequestLoggedOncePerPath)
+{
+    std::u16string folder;
+    ASSERT_TRUE(SetupDataFolder(u"Acme", u"Saves", folder));
+    const std::u16string saves = AppendPath(folder, u"saves.xml");
+    const std::u16string options = AppendPath(folder, u"options.xml");
+    ko::test::LogCapture log;
+    for (int save = 0; save < 5; ++save)
+    {
+        EXPECT_TRUE(SetNamedFullAccess(saves, false));
+        EXPECT_TRUE(SetNamedFullAccess(options, false));
+    }
+    EXPECT_EQ(1u, log.Count("saves.xml\", 0): access left unchanged"));
+    EXPECT_EQ(1u, log.Count("options.xml\", 0): access left unchanged"));
+    // The same file asked with inheritance is another request.
+    EXPECT_TRUE(SetNamedFullAccess(saves, true));
+    EXPECT_EQ(1u, log.Count("saves.xml\", 1)"));
+    EXPECT_EQ(3u, log.Count("SetNamedFullAccess"));
+}
+
 TEST(LanguageTest, TwoLetterCodeFromTheEnvironment)
 {
     struct Case

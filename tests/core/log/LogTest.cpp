@@ -1,5 +1,7 @@
 #include "core/log/Log.h"
 #include "support/ManualClock.h"
+#include "support/SmallTmpfs.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,38 @@ TEST_F(LogTest, UnopenableFileFallsBackToStandardError)
     EXPECT_NE(err.find("[log][1]: log created"), std::string::npos);
     EXPECT_NE(err.find("cannot open the log file"), std::string::npos);
     EXPECT_NE(err.find("[app][1]: still visible"), std::string::npos);
+}
+
+// On a full disk the log's lines are lost, which the log cannot say itself: it is said once on standard
+// error, the way problems before the log opens are. Writing goes on, so the log picks up once there is room.
+TEST_F(LogTest, AFullDiskIsSaidOnceOnStandardErrorAndTheLogGoesOnAfter)
+{
+    const ko::test::TempFolder folder;
+    const std::string disk = folder / "disk", err = folder / "stderr.txt";
+    fs::create_directories(disk);
+    const int result = ko::test::RunOnSmallTmpfs(
+        disk, 64 * 1024,
+        [&]
+        {
+            const ko::test::StandardErrorToFile redirect(err);
+            EXPECT_TRUE(CLog::Instance().Open(disk + "/log.kolog"));
+            const std::string filler = ko::test::FillUp(disk);
+            for (int i = 0; i < 200; ++i)
+                CLog::Instance().Print("app", LogError, "line %d of a full disk", i);
+            for (int i = 0; i < 200; ++i) CLog::Instance().Print("app", LogInfo, "line %d, buffered", i);
+            CLog::Instance().Flush();
+            fs::remove(filler);
+            CLog::Instance().Print("app", LogError, "room again");
+            EXPECT_NE(ko::test::ReadWholeFile(disk + "/log.kolog").find("[app][3]: room again"),
+                      std::string::npos);
+            CLog::Instance().ResetForTests();
+            return ko::test::BodyResult();
+        });
+    if (result == ko::test::kNoTmpfs) GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(result, 0);
+    const std::string text = ko::test::ReadWholeFile(err);
+    EXPECT_EQ(text, "[log][3]: cannot write the log file \"" + disk +
+                        "/log.kolog\": No space left on device; its lines are lost until there is room\n");
 }
 
 TEST_F(LogTest, MessageBoxesAreLoggedAndSuppressed)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -390,6 +391,102 @@ TEST(Settings, AddRemoveAndCycles)
     lone.reset();
     root.RemoveChild(*raw);
     EXPECT_EQ(root.GetChildRef("lone"), nullptr);
+}
+
+// Levels that go under node, one below the other, before AddChild refuses the next.
+int LevelsThatFitBelow(CSettingsGroup& node)
+{
+    ko::test::LogCapture quiet;
+    int added = 0;
+    for (CSettingsGroup* bottom = &node;; ++added)
+    {
+        auto next = std::make_shared<CSettingsGroup>(StringA88("n"));
+        bottom->AddChild(next);
+        if (bottom->GetChildren().empty()) return added;
+        bottom = next.get();
+    }
+}
+
+// The bottom of a chain of levels groups that top heads.
+CSettingsGroup& ChainBelow(CSettingsGroup& top, int levels)
+{
+    CSettingsGroup* bottom = &top;
+    for (int level = 2; level <= levels; ++level)
+    {
+        auto next = std::make_shared<CSettingsGroup>(StringA88("n"));
+        bottom->AddChild(next);
+        bottom = next.get();
+    }
+    return *bottom;
+}
+
+// A group is held by every list it stands in, whatever its parent link says: under a group it was given
+// back to by a second parent, loaded from a file, or under a copy of its holder or a group its holder
+// was assigned to. The depth counts the deepest of them.
+TEST(Settings, EveryListHoldingAGroupCountsForTheDepth)
+{
+    CSettingsGroup other(StringA88("other"));
+    auto takenBack = [&](const SettingsGroupPtrT& group)
+    {
+        other.AddChild(group);
+        other.RemoveChild(*group);
+        EXPECT_EQ(group->GetParent(), nullptr);
+        return group;
+    };
+    // The group goes under a holder at the top; deep takes a copy of the holder, or one assigned from it.
+    SettingsGroupPtrT original;
+    auto underHolder = [&](CSettingsGroup& deep, bool assign)
+    {
+        auto group = std::make_shared<CSettingsGroup>(StringA88("g"));
+        original = std::make_shared<CSettingsGroup>(StringA88("h"));
+        original->AddChild(group);
+        auto copy = std::make_shared<CSettingsGroup>(StringA88("c"));
+        if (assign)
+            *copy = *original;
+        else
+            copy = std::make_shared<CSettingsGroup>(*original);
+        deep.AddChild(copy);
+        return group;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<SettingsGroupPtrT(CSettingsGroup& deep)> hold;
+        int fit; // deep stands on level 200
+    };
+    const Case cases[] = {
+        {"second parent",
+         [&](CSettingsGroup& deep)
+         {
+             auto group = std::make_shared<CSettingsGroup>(StringA88("g"));
+             deep.AddChild(group);
+             return takenBack(group);
+         },
+         55},
+        {"loaded",
+         [&](CSettingsGroup& deep)
+         {
+             EXPECT_TRUE(Load(deep, "<?xml?><g/>"));
+             return takenBack(deep.GetChildren().back());
+         },
+         55},
+        {"copied holder", [&](CSettingsGroup& deep) { return underHolder(deep, false); }, 54},
+        {"assigned holder", [&](CSettingsGroup& deep) { return underHolder(deep, true); }, 54},
+    };
+    for (const Case& c : cases)
+    {
+        CSettingsGroup top(StringA88("top"));
+        const SettingsGroupPtrT group = c.hold(ChainBelow(top, 200));
+        EXPECT_EQ(LevelsThatFitBelow(*group), c.fit) << c.what;
+    }
+
+    // A group assigned over gives up its old children: they no longer count it.
+    CSettingsGroup top(StringA88("top"));
+    CSettingsGroup& deep = ChainBelow(top, 250);
+    const SettingsGroupPtrT group = underHolder(deep, true);
+    CSettingsGroup& copy = *deep.GetChildren().back();
+    copy = CSettingsGroup(StringA88("empty"));
+    EXPECT_EQ(LevelsThatFitBelow(*group), 254);
 }
 
 TEST(Settings, CopyToIsDeepAndKeepsTheNamedIndex)

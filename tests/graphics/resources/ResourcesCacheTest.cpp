@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -441,7 +442,9 @@ void Put32(Bytes& b, std::size_t at, uint32_t v)
     std::memcpy(b.data() + at, &v, 4);
 }
 
-TEST_F(ResourcesCacheTest, DamagedCachesAreRefusedWithoutTryingTheXml)
+// A damaged cache is reported and the declarations are compiled in its place, so the game keeps its
+// pictures; only without them too is there no cache.
+TEST_F(ResourcesCacheTest, DamagedCachesAreRefusedAndTheXmlIsReadInstead)
 {
     const Bytes good = Compile(Sample());
     auto entry = [](const CResourcesCache& c, uint32_t i) { return c.ImagesOffset() + i * 104; };
@@ -500,12 +503,35 @@ TEST_F(ResourcesCacheTest, DamagedCachesAreRefusedWithoutTryingTheXml)
         ko::core::CGamePack::ResetForTests();
         LogCapture log;
         CTexturesBlob blob;
-        EXPECT_FALSE(blob.Load());
-        EXPECT_EQ(blob.GetData(), nullptr);
+        EXPECT_TRUE(blob.Load());
+        EXPECT_TRUE(blob.IsBuiltFromXml());
+        EXPECT_EQ(Bytes(blob.GetData(), blob.GetData() + blob.GetSize()), good);
         EXPECT_EQ(log.Count("[texman][3]: Textures bindump is corrupted or has another version. Current "
                             "revision: 2, bindump's revision" +
-                            std::to_string(d.reportedRevision)),
+                            std::to_string(d.reportedRevision) +
+                            "; properties/resources.xml is read instead"),
                   1u);
+    }
+
+    // A link to another file is as damaged as any other bytes.
+    std::filesystem::remove("properties/resources.bindump");
+    std::filesystem::create_symlink("../gfx/room.png", "properties/resources.bindump");
+    ko::core::CGamePack::ResetForTests();
+    {
+        LogCapture log;
+        CTexturesBlob blob;
+        EXPECT_TRUE(blob.Load());
+        EXPECT_EQ(Bytes(blob.GetData(), blob.GetData() + blob.GetSize()), good);
+        EXPECT_EQ(log.Count("properties/resources.xml is read instead"), 1u);
+
+        // Without the declarations as well, nothing is left to make the pictures from.
+        std::filesystem::remove("properties/resources.xml");
+        ko::core::CGamePack::ResetForTests();
+        EXPECT_FALSE(blob.Load());
+        EXPECT_EQ(blob.GetData(), nullptr);
+        EXPECT_EQ(
+            log.Count("[texman][3]: properties/resources.xml cannot be read either: there are no pictures"),
+            1u);
     }
 }
 

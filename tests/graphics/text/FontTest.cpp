@@ -199,6 +199,18 @@ const std::vector<PropertiesCase>& PropertiesCases()
              EXPECT_EQ(f.FindGlyph('A')->advance, 10);
              EXPECT_EQ(f.FindGlyph('V')->advance, 7);
          }},
+        // A finite float far past every integer type is clamped before it becomes an integer.
+        {"AdvancesPastEveryIntegerAreClampedWithAWarning",
+         Doc("<Font><Char Rect=\"0 0 7 9\" Width=\"1e20\" Code=\"A\"/><Char Width=\"-1e20\" Code=\"B\"/>"
+             "<Char Width=\"3e38\" Code=\"C\"/><Char Width=\"65535.9\" Code=\"D\"/></Font>"),
+         [](const CFont& f)
+         {
+             EXPECT_EQ(f.FindGlyph('A')->advance, 65535);
+             EXPECT_EQ(f.FindGlyph('B')->advance, 0);
+             EXPECT_EQ(f.FindGlyph('C')->advance, 65535);
+             EXPECT_EQ(f.FindGlyph('D')->advance, 65535);
+         },
+         1},
         {"ValuesBeyondTheirFieldsAreClamped",
          Doc("<Font Padding=\"1 x 99999999999 4\" Space=\"70000\" PixHeight=\"2147483647\" "
              "Baseline=\"-2147483648\" "

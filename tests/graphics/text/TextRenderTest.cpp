@@ -19,6 +19,12 @@
 #include <functional>
 #include <limits>
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace ko::graphics::testing
 {
 namespace
@@ -84,6 +90,17 @@ protected:
         return frame[size_t(y) * 1024 + x];
     }
 };
+
+// Bytes of the heap in use, as the allocator that serves the process counts them.
+int64_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return int64_t(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return int64_t(info.uordblks + info.hblkhd);
+#endif
+}
 
 ::testing::AssertionResult SameFrames(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 {
@@ -250,6 +267,64 @@ TEST_F(TextRenderTest, TextOverflowingItsBoxIsDrawnAndTheClipPolygonCutsIt)
     EXPECT_NE(At(cut, 100, 55), 0xFF000000u);
     EXPECT_NE(At(cut, 112, 55), 0xFF000000u);
     EXPECT_EQ(At(cut, 113, 55), 0xFF000000u);
+}
+
+// A huge text costs what can show of it: under a turn, a scale or a clip polygon, a million characters
+// on thousands of lines build no more triangles and no more memory than the text's first lines, which
+// reach past what shows, and draw the same pixels.
+TEST_F(TextRenderTest, AHugeTextBuildsOnlyWhatCanShow)
+{
+    const CFont* font = Blocks();
+    ASSERT_NE(font, nullptr);
+    std::u16string huge;
+    while (huge.size() < 1000000) huge += u"abcdef AV\n";
+    huge.resize(1000000);
+    const std::u16string head = huge.substr(0, 5000); // 500 lines, 6,000 units down: past the screen
+
+    const misc::Poly4 clip = misc::Poly4FromRect(FloatRect(150, 80, 200, 300));
+    struct Case
+    {
+        const char* what;
+        misc::FloatMatrix matrix;
+        const misc::Poly4* clip;
+        uint32_t flags;
+    } cases[] = {
+        {"plain", misc::FloatMatrix(), nullptr, 0},
+        {"wrapped, underlined, centred", misc::FloatMatrix(), nullptr, 0x8 | 0x1000 | 0x40 | 0x200},
+        {"clipped and turned",
+         misc::MatrixTranslation(-200, -100) * misc::MatrixRotation(0.4f) * misc::MatrixTranslation(250, 150),
+         &clip, 0x2000},
+        {"scaled down", misc::MatrixScale(0.25f, 0.25f), nullptr, 0x8},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int64_t grown = 0;
+        auto draw = [&](const std::u16string& text, int& primitives)
+        {
+            Device()->ResetCounters();
+            std::vector<uint32_t> frame = Frame(
+                [&]
+                {
+                    m_Renderer->PushState();
+                    m_Renderer->ApplyMatrix(c.matrix);
+                    if (c.clip) m_Renderer->SetClipPoly(*c.clip);
+                    const int64_t before = HeapInUse();
+                    Text(font, text, IntRect(100, 50, 95, 100), c.flags, kWhite, Color(0, 0, 255, 255));
+                    grown = std::max(grown, HeapInUse() - before);
+                    m_Renderer->PopState();
+                });
+            primitives = Device()->GetCounters().primitives;
+            return frame;
+        };
+        int headPrimitives = 0, hugePrimitives = 0;
+        const std::vector<uint32_t> first = draw(head, headPrimitives);
+        const std::vector<uint32_t> all = draw(huge, hugePrimitives);
+        EXPECT_TRUE(SameFrames(first, all));
+        EXPECT_NE(std::count(all.begin(), all.end(), 0xFF000000u), long(all.size()));
+        EXPECT_EQ(hugePrimitives, headPrimitives);
+        EXPECT_LT(grown, 1 << 20);
+    }
 }
 
 TEST_F(TextRenderTest, StringsAreAnchoredAtTheirPoint)

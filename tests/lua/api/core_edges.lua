@@ -144,7 +144,9 @@ do
     e.Flush()
 end
 collect()
-writer.SaveToFile(path)
+check(writer.SaveToFile(path) == true, 'a written file is told')
+-- A file that cannot be written is told too: the caller can say so.
+check(writer.SaveToFile(test_folder .. '/missing/folder/edges.xml') == false, 'an unwritten file is told')
 local saved = read(path)
 check(saved:find('<!--abc--><doc', 1, true) ~= nil, saved)
 check(#saved < 150, saved)

@@ -270,8 +270,7 @@ bool CHeadlessShellPlatform::ScreenToClient(HWND window, POINT& point)
     Window* w = Find(window);
     if (!w) return false;
     const RECT f = FrameOf(w->style);
-    point.x -= w->x + f.left;
-    point.y -= w->y + f.top;
+    point = OffsetPoint(point, -(int64_t(w->x) + f.left), -(int64_t(w->y) + f.top));
     return true;
 }
 
@@ -280,8 +279,7 @@ bool CHeadlessShellPlatform::ClientToScreen(HWND window, POINT& point)
     Window* w = Find(window);
     if (!w) return false;
     const RECT f = FrameOf(w->style);
-    point.x += w->x + f.left;
-    point.y += w->y + f.top;
+    point = OffsetPoint(point, int64_t(w->x) + f.left, int64_t(w->y) + f.top);
     return true;
 }
 
@@ -317,6 +315,13 @@ bool CHeadlessShellPlatform::PeekMessage(MSG& msg)
     if (m_Queue.empty()) return false;
     msg = m_Queue.front();
     m_Queue.pop_front();
+    // As the real backend does, the cursor is where the last mouse message of a window put it.
+    if (msg.message >= WM_MOUSEMOVE && msg.message <= WM_MOUSEWHEEL && Find(msg.hwnd))
+    {
+        POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+        if (msg.message != WM_MOUSEWHEEL) ClientToScreen(msg.hwnd, p); // the wheel's point is on the screen
+        m_Cursor = p;
+    }
     return true;
 }
 

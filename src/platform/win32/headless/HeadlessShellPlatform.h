@@ -61,6 +61,7 @@ public:
     }
     void SetDefWindowProcResult(UINT message, LRESULT result) { m_DefResults[message] = result; }
     void SetKeyDown(int virtualKey, bool down);
+    // The cursor also moves to the point of each mouse message of a window as it is taken.
     void SetCursorScreenPos(int x, int y) { m_Cursor = POINT{x, y}; }
     void SetAffinity(std::uint64_t processMask, std::uint64_t systemMask)
     {

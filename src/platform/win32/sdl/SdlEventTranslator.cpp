@@ -62,10 +62,14 @@ void CSdlEventTranslator::Translate(const SDL_Event& event, std::vector<MSG>& ou
         for (char16_t unit : Utf8ToUtf16(event.text.text)) Add(out, WM_CHAR, unit, 1, event.text.timestamp);
         return;
     }
+    // Taps arrive as the mouse events SDL makes of the first finger (which is SDL_TOUCH_MOUSEID): a move,
+    // a press and a release at the touch point, as Windows turns taps into mouse messages. The finger
+    // events SDL sends beside them are left alone, so a tap is delivered once.
     case SDL_MOUSEMOTION:
     {
         const SDL_MouseMotionEvent& m = event.motion;
-        if (m.windowID != m_WindowId || m.which == SDL_TOUCH_MOUSEID) return;
+        if (m.windowID != m_WindowId) return;
+        SetMousePosition(m.x, m.y);
         m_Buttons = m.state;
         Add(out, WM_SETCURSOR, reinterpret_cast<WPARAM>(m_Window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE),
             m.timestamp);
@@ -76,7 +80,8 @@ void CSdlEventTranslator::Translate(const SDL_Event& event, std::vector<MSG>& ou
     case SDL_MOUSEBUTTONUP:
     {
         const SDL_MouseButtonEvent& b = event.button;
-        if (b.windowID != m_WindowId || b.which == SDL_TOUCH_MOUSEID) return;
+        if (b.windowID != m_WindowId) return;
+        SetMousePosition(b.x, b.y);
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
         if (down)
             m_Buttons |= SDL_BUTTON(b.button);
@@ -108,7 +113,9 @@ void CSdlEventTranslator::Translate(const SDL_Event& event, std::vector<MSG>& ou
     case SDL_MOUSEWHEEL:
     {
         const SDL_MouseWheelEvent& w = event.wheel;
-        if (w.windowID != m_WindowId || w.which == SDL_TOUCH_MOUSEID || w.y == 0) return;
+        if (w.windowID != m_WindowId) return;
+        SetMousePosition(w.mouseX, w.mouseY);
+        if (w.y == 0) return;
         const int steps = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -w.y : w.y;
         // Wheel messages carry the pointer in screen coordinates.
         const LPARAM lp = MAKELPARAM(Word(w.mouseX + m_WindowX), Word(w.mouseY + m_WindowY));

@@ -20,6 +20,7 @@ public:
     {
         m_Window = window;
         m_WindowId = sdlWindowId;
+        m_HasMousePosition = false;
     }
     // Screen position and client size of the window, for wheel coordinates and WM_SIZE.
     void SetWindowGeometry(int x, int y, int width, int height)
@@ -30,6 +31,22 @@ public:
         m_Height = height;
     }
     void Translate(const SDL_Event& event, std::vector<MSG>& out);
+
+    // Where the last mouse event translated put the pointer, in client coordinates: the point the
+    // widgets were told. False before the window's first mouse event.
+    bool GetMousePosition(int& x, int& y) const
+    {
+        x = m_MouseX;
+        y = m_MouseY;
+        return m_HasMousePosition;
+    }
+    // A warp moves the pointer without an event of ours.
+    void SetMousePosition(int x, int y)
+    {
+        m_MouseX = x;
+        m_MouseY = y;
+        m_HasMousePosition = true;
+    }
 
     bool IsActive() const { return m_Active; }
     bool IsMinimized() const { return m_Minimized; }
@@ -48,6 +65,9 @@ private:
     int m_Height = 0;
     Uint16 m_Mod = 0;
     Uint32 m_Buttons = 0; // SDL_BUTTON masks held
+    int m_MouseX = 0;
+    int m_MouseY = 0;
+    bool m_HasMousePosition = false;
     bool m_Active = false;
     bool m_Minimized = false;
     bool m_Maximized = false;

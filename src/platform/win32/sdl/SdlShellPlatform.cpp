@@ -289,8 +289,7 @@ bool CSdlShellPlatform::ScreenToClient(HWND window, POINT& point)
     if (!w) return false;
     int x = 0, y = 0;
     SDL_GetWindowPosition(w, &x, &y);
-    point.x -= x;
-    point.y -= y;
+    point = OffsetPoint(point, -int64_t(x), -int64_t(y));
     return true;
 }
 
@@ -300,8 +299,7 @@ bool CSdlShellPlatform::ClientToScreen(HWND window, POINT& point)
     if (!w) return false;
     int x = 0, y = 0;
     SDL_GetWindowPosition(w, &x, &y);
-    point.x += x;
-    point.y += y;
+    point = OffsetPoint(point, x, y);
     return true;
 }
 
@@ -395,14 +393,28 @@ LRESULT CSdlShellPlatform::DefWindowProc(HWND window, UINT message, WPARAM wPara
 
 bool CSdlShellPlatform::SetCursorPos(int x, int y)
 {
-    if (!m_VideoStarted) return false;
-    return SDL_WarpMouseGlobal(x, y) == 0;
+    if (!m_VideoStarted || SDL_WarpMouseGlobal(x, y) != 0) return false;
+    if (m_Window)
+    {
+        POINT client{x, y};
+        ScreenToClient(ToHandle(m_Window), client);
+        m_Translator.SetMousePosition(client.x, client.y);
+    }
+    return true;
 }
 
 bool CSdlShellPlatform::GetCursorPos(POINT& point)
 {
     if (!m_VideoStarted) return false;
+    // The pointer of the last mouse event translated, the one the widgets saw. SDL's global state may
+    // lag behind absolute moves (a warp, a tablet, a remote desktop): X11 refreshes it from raw
+    // motion only. Before the window's first mouse event the system's position stands in.
     int x = 0, y = 0;
+    if (m_Window && m_Translator.GetMousePosition(x, y))
+    {
+        point = POINT{x, y};
+        return ClientToScreen(ToHandle(m_Window), point);
+    }
     SDL_GetGlobalMouseState(&x, &y);
     point = POINT{x, y};
     return true;
