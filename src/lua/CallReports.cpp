@@ -179,16 +179,7 @@ void ReportGoneArgument(CHost* host, lua_State* L, bool asNone)
 void CHost::ReportOnce(lua_State* L, const std::string& member, const char* text)
 {
     if (!L) L = m_State;
-    lua_pushlightuserdata(L, registry::Key(registry::Reported));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1))
-    {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushlightuserdata(L, registry::Key(registry::Reported));
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
+    i::PushTableAt(L, LUA_REGISTRYINDEX, registry::Key(registry::Reported));
     lua_pushlstring(L, member.data(), member.size());
     lua_rawget(L, -2);
     const bool reported = lua_toboolean(L, -1) != 0;

@@ -470,7 +470,8 @@ template <typename R> struct Ret
     // Lua string), "counted" (its holder takes a reference), "checked" (an engine-owned object behind a
     // checked handle), "application" (a singleton or a part of the application), "view" (a pointer or a
     // reference into native memory that the holder keeps only where it points into the object the call
-    // was made on), "unset" (a class whose kind was never declared).
+    // was made on), "unset" (a class whose kind was never declared), "unbound" (a class the state does
+    // not know, which is never pushed).
     static void Kind(CHost* host, std::string& out)
     {
         if constexpr (std::is_void_v<R> || std::is_arithmetic_v<D> || std::is_enum_v<D>)
@@ -483,7 +484,10 @@ template <typename R> struct Ret
         {
             const GenericClass* cls = host ? host->FindClassByType(KeyOf<C>()) : nullptr;
             const i::Kind kind = cls ? cls->GetKind() : i::Kind::Unset;
-            if (kind == i::Kind::Value)
+            // A class the state does not know never reaches its scripts: the push is refused.
+            if (!cls)
+                out += "unbound";
+            else if (kind == i::Kind::Value)
                 out += IsConstRef && std::is_copy_constructible_v<C> ? "copy" : "view";
             else if (kind == i::Kind::EngineOwned)
                 out += "checked";

@@ -1,5 +1,23 @@
 // The binding layer's descriptors: what a registration declares about native classes, methods,
 // functions, properties, constants, constructors and bases, and the userdata that stands for an object.
+//
+// How a script holds objects - one model for every bound class, each class exactly one Kind:
+// - Value: copied in and out. A const reference to a value class goes out as a copy; a holder owns
+//   what a script made or was given by value. A value that lives inside another object is reached
+//   through a view.
+// - Counted: every holder takes a reference (HoldOf), whoever made the object, and lets it go when
+//   collected; Lua never frees what native code still holds, native code never frees what Lua holds.
+// - Engine-owned: the engine destroys it on its own (timers, timer groups, Lua states). A holder
+//   carries the object's life link (ko::misc::CLifeLink) and Object() resolves it at every use, before
+//   any member runs: a dead one reads as an empty object, reported once per member and state. Casts,
+//   copies of holders and pushes into other states share the link.
+// - Application: a singleton or a part of the application, alive while any script runs.
+// A view (a member returning a reference into its own object) keeps that object's holder alive in its
+// environment and checks that holder's life link, so even a finalizer of the collection that ends the
+// holder meets the view as empty; an object a checked holder hands native code, pushed from there into
+// another state, carries the same link (CHost::NoteInFlight). The debug library cannot reach a holder's
+// metatable, environment or finalizer, nor the registry (DebugLibrary.h); the registry's keys are all in
+// RegistryKeys.h.
 #pragma once
 
 #include <lua.hpp>
@@ -91,7 +109,8 @@ struct ObjectHolder
     }
     // Whether it stood for an object that has ended since.
     bool Gone() const { return checked && !static_cast<const ko::misc::CLifeLink*>(hold)->Alive(); }
-    // The link a view of this holder's object checks: the one this holder checks, else its own.
+    // The link a view of this holder's object checks: the one this holder checks where the object is not
+    // its own, else its own life.
     ko::misc::CLifeLink* LinkForViews();
 };
 

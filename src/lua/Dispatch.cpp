@@ -53,7 +53,9 @@ const char* KindName(Kind kind)
 
 ko::misc::CLifeLink* ObjectHolder::LinkForViews()
 {
-    if (checked) return static_cast<ko::misc::CLifeLink*>(hold);
+    // An object the holder does not own lives as long as what the holder checks; one it owns (or counts)
+    // may go when the holder is finalized, whatever else the holder checks.
+    if (checked && !owned) return static_cast<ko::misc::CLifeLink*>(hold);
     if (!life) life = new ko::misc::CLifeLink();
     return life;
 }

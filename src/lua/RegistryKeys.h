@@ -10,8 +10,9 @@
 //   BindingMark    the environment of every C function of the binding, so the debug library knows them
 // String keys:
 //   "ko.bound.<part>"   a part of the API already bound into the state (BindOnce)
-// Integer references (luaL_ref): each class's metatable, look-up table and weak table of counted views,
-// and the host's table of look-ups.
+// Integer references (luaL_ref): each class's metatable, look-up table and weak table of counted views;
+// the host's function that finds a value by its dotted path; while an operator of an iterator runs, the
+// anchors of its operand (let go when the operator returns).
 #pragma once
 
 namespace mluabind::registry

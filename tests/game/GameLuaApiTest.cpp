@@ -10,6 +10,8 @@
 #include "core/files/GamePack.h"
 #include "core/math/Random.h"
 #include "game/luaapi/ClipFunctions.h"
+#include "game/luaapi/GameLuaApi.h"
+#include "quest/luaapi/QuestLuaApi.h"
 #include "lua/ApiListing.h"
 #include "lua/LuaTestSupport.h"
 
@@ -132,11 +134,17 @@ TEST_F(GameLuaTest, SweepCallsEveryMemberWithHostileArguments)
     options.deny = Deny;
     options.samples = Samples;
     options.stale = {CommonStaleSamples()};
+    options.bindSecond = [](lua::CLua& second)
+    {
+        qe::BindQuestEngine(second);
+        game::BindGame(second);
+    };
     const SweepResult result = SweepTable(*m_Lua, "game", options);
     std::string problems;
     for (const std::string& p : result.problems) problems += p + "\n";
     EXPECT_EQ(problems, "");
     EXPECT_GT(result.calls, 100);
+    EXPECT_GT(result.crossed, 0);
     lua_gc(m_Lua->GetState(), LUA_GCCOLLECT, 0);
 }
 

@@ -9,6 +9,7 @@
 #include "game/minigames/MiniGamesLuaApi.h"
 #include "quest/helpers/ClipHelpers.h"
 #include "quest/luaapi/QuestFunctions.h"
+#include "quest/luaapi/QuestLuaApi.h"
 #include "quest/model/Area.h"
 #include "quest/model/ImageObject.h"
 #include "quest/model/SceneGroup.h"
@@ -119,11 +120,13 @@ TEST_F(QuestLuaTest, SweepCallsEveryMemberWithHostileArguments)
     options.deny = Deny;
     options.samples = Samples;
     options.stale = {CommonStaleSamples()};
+    options.bindSecond = [](lua::CLua& second) { qe::BindQuestEngine(second); };
     const SweepResult result = SweepTable(*m_Lua, "qe", options);
     std::string problems;
     for (const std::string& p : result.problems) problems += p + "\n";
     EXPECT_EQ(problems, "");
     EXPECT_GT(result.calls, 500);
+    EXPECT_GT(result.crossed, 5);
     EXPECT_EQ(result.unsampled, std::vector<std::string>());
     lua_gc(m_Lua->GetState(), LUA_GCCOLLECT, 0);
 }

@@ -144,6 +144,7 @@ TEST_F(Effects, ARemovedGroupEndsItsEffectsAtTheirTargets)
 {
     CTimeManager& time = CTimeManager::Instance();
     core::CGroupTimer* fx = time.AttachGroupTimer(StringA24("fx"));
+    const misc::CLifeHandle<core::CGroupTimer> held(fx);
     CEffectPtr move(new gui::CPositionChangeEffect(FloatVector(100, 0), 1000, 0, "fx"));
     CEffectPtr fade(new gui::CColorChangeEffect(Color(0, 0, 0, 0), 1000, 0, fx));
     CEffectPtr hide(new gui::CFlagsChangeEffect(CBaseWidget::FlagHidden, true, 5000, fx));
@@ -157,15 +158,16 @@ TEST_F(Effects, ARemovedGroupEndsItsEffectsAtTheirTargets)
     EXPECT_TRUE(m_Widget->GetFlags() & CBaseWidget::FlagHidden);
     EXPECT_TRUE(move->IsDead() && fade->IsDead() && hide->IsDead());
 
-    // An effect made with the removed group, or with a name no group has, runs on the root group.
-    CEffectPtr late(new gui::CPositionChangeEffect(FloatVector(0, 0), 100, 0, fx));
+    // An effect made with the removed group (a handle of it gives none), or with a name no group has,
+    // runs on the root group.
+    ASSERT_EQ(held.Get(), nullptr);
+    CEffectPtr late(new gui::CPositionChangeEffect(FloatVector(0, 0), 100, 0, held.Get()));
     CEffectPtr unnamed1(new gui::CPositionChangeEffect(FloatVector(0, 0), 100, 0, "nowhere"));
     CEffectPtr unnamed2(new gui::CPositionChangeEffect(FloatVector(0, 0), 100, 0, "nowhere"));
     m_Widget->AddEffect(late);
     Tick(50);
     EXPECT_EQ(m_Widget->GetOffset(), FloatVector(50, 0));
     EXPECT_EQ(CountLog("timer group \"nowhere\" does not exist"), 1);
-    EXPECT_EQ(CountLog("effect timer group is gone"), 1);
 }
 
 } // namespace

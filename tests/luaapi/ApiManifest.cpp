@@ -58,16 +58,41 @@ std::vector<std::string> ReadManifest(const std::string& table)
     return lines;
 }
 
+const std::vector<ViewReason>& ViewReasons()
+{
+    static const std::vector<ViewReason> reasons = {
+        {"into the object itself, which the view keeps alive",
+         "tests/lua/api/ownership.lua: the image a widget shows, after the widget is let go"},
+        {"an element of the iterator's own snapshot, which the view keeps alive",
+         "tests/lua/api/scenes/views_outlive.lua: a widget iterator's Get after the iterator went"},
+        {"an element of the record table, a singleton whose list has a fixed length",
+         "RecordTableTest.IteratorsAndEntriesStayValidAcrossAddsAndClears"},
+        {"the clip keeps every object it gave a script, and the view keeps the clip",
+         "tests/lua/quest/tables.lua: an object and a nested clip found through a clip let go"},
+    };
+    return reasons;
+}
+
 std::string CheckViewMarks(const std::vector<std::string>& views, const std::vector<ManifestLine>& manifest)
 {
     // A line may carry another note too ("safety: ...; view: ...").
     const auto isViewMark = [](const std::string& mark) { return mark.find("view:") != std::string::npos; };
+    const auto reasonOf = [](const std::string& mark)
+    {
+        const std::size_t at = mark.find("view:") + 5;
+        std::string reason = mark.substr(mark.find_first_not_of(' ', at));
+        return reason.substr(0, reason.find(';'));
+    };
     std::multiset<std::string> unmarked(views.begin(), views.end());
     const std::set<std::string> viewSet(views.begin(), views.end());
     std::string report;
     for (const ManifestLine& line : manifest)
     {
         if (!isViewMark(line.mark)) continue;
+        const std::string reason = reasonOf(line.mark);
+        if (std::none_of(ViewReasons().begin(), ViewReasons().end(),
+                         [&](const ViewReason& known) { return known.reason == reason; }))
+            report += "view reason not in the list: " + line.text + "\n";
         if (!viewSet.count(line.text))
             report += "stale view mark: " + line.text + "\n";
         else if (auto it = unmarked.find(line.text); it != unmarked.end())
@@ -143,8 +168,11 @@ std::string CompareWithManifest(mluabind::CHost& host, const std::string& table)
     const std::vector<ManifestLine> manifest = ReadManifestLines(table);
     std::vector<std::string> expected;
     for (const ManifestLine& line : manifest) expected.push_back(line.text);
+    std::string unknown;
+    for (const std::string& line : ko::lua::ListUnknownKinds(host, table, OwnListings(table)))
+        unknown += "kind unknown: " + line + "\n";
     return DiffListings(expected, ManifestListing(host, table)) +
-           CheckViewMarks(ko::lua::ListUnheldResults(host, table, OwnListings(table)), manifest);
+           CheckViewMarks(ko::lua::ListUnheldResults(host, table, OwnListings(table)), manifest) + unknown;
 }
 
 } // namespace ko::test

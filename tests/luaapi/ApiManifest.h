@@ -25,8 +25,9 @@ std::vector<std::string> ReadManifest(const std::string& table);
 // the manifest names that the table answers only through its metatable are read and listed last.
 std::vector<std::string> ManifestListing(mluabind::CHost& host, const std::string& table);
 
-// "" when the listing of table equals its manifest and every view it hands out is marked; else one line
-// per missing, unexpected and moved item, and per unmarked view and stale view mark (CheckViewMarks).
+// "" when the listing of table equals its manifest, every view it hands out is marked and every class and
+// result has a kind; else one line per missing, unexpected and moved item, per unmarked view and stale
+// view mark (CheckViewMarks), and per class or result of unknown kind ("kind unknown: <line>").
 // Sub-tables with a manifest of their own are left to it.
 std::string CompareWithManifest(mluabind::CHost& host, const std::string& table);
 
@@ -38,12 +39,20 @@ struct ManifestLine
 };
 std::vector<ManifestLine> ReadManifestLines(const std::string& table);
 
-// The lifetime check. views: the members of the table that hand Lua a pointer or reference that is
-// neither counted nor under a policy (ko::lua::ListUnheldResults). Each must be marked in the manifest
-// with "# view: <why its owner outlives the script's use>" (a view into the object itself, which its
-// holder keeps; a singleton's part), or be mended into a copy, a counted object or a kept-alive view.
-// Reports "unmarked view: <line>" for each view without the mark and "stale view mark: <line>" for a
-// mark on a line that is no view.
+// The reasons a view may give in a manifest, a closed list, each shown by the test named beside it.
+struct ViewReason
+{
+    std::string reason;
+    std::string test;
+};
+const std::vector<ViewReason>& ViewReasons();
+
+// The lifetime check. views: the members of the table that hand Lua a pointer or reference into a value
+// that is under no policy (ko::lua::ListUnheldResults); counted, engine-owned and application classes go
+// their kind's way and are no views. Each view must be marked in the manifest with "# view: <reason>",
+// the reason one of ViewReasons(), or be mended into a copy or an object of another kind. Reports
+// "unmarked view: <line>" for each view without the mark, "stale view mark: <line>" for a mark on a line
+// that is no view, and "view reason not in the list: <line>".
 std::string CheckViewMarks(const std::vector<std::string>& views, const std::vector<ManifestLine>& manifest);
 
 // The same comparison of two listings.

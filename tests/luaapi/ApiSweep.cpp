@@ -1,12 +1,14 @@
 #include "ApiSweep.h"
 
 #include "lua/ApiListing.h"
+#include "lua/DispatchShared.h"
 #include "lua/Lua.h"
 #include "lua/LuaTestSupport.h"
 #include "support/LuaScripts.h"
 #include "support/SourceTree.h"
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 namespace ko::test
@@ -16,7 +18,7 @@ namespace
 
 // The sweep itself; entries come from the listing, parsed in C++.
 const char* const Driver = R"(
-local table_name, entries, samples, deny, count_reports, stale = ...
+local table_name, entries, samples, deny, count_reports, stale, cross = ...
 local results = { calls = 0, skipped = 0, problems = {}, unsampled = {} }
 local trace = os.getenv('KO_SWEEP_TRACE')
 local root = assert(loadstring('return ' .. table_name))()
@@ -112,6 +114,46 @@ local function call(e, args, n, on)
             table.concat(e.params, ', '), made))
     end
     return true
+end
+
+-- Cross mode: each entry hands out a view. The view is pushed into a second state as native code would
+-- push it, its owner is let go here, and every member of the view is called there.
+if cross then
+    for _, e in ipairs(entries) do
+        if not denied(e) and e.kind ~= 'ctor' and e.kind ~= 'prop' then
+            local args = {}
+            for i, note in ipairs(e.params) do args[i] = plausible(note) end
+            local owner = e.kind ~= 'function' and sample(e.cls) or nil
+            local target
+            if e.kind == 'function' then
+                target = lookup(e.name)
+            elseif owner ~= nil then
+                target = e.kind == 'method' and owner[e.name] or function(...)
+                    return operators[e.name](owner, ...)
+                end
+            end
+            local ok, view = false, nil
+            if target then ok, view = pcall(target, unpack(args, 1, #e.params)) end
+            if trace then io.stderr:write(table_name, ' view of ', e.cls, '.', e.name, ': ', tostring(ok), ' ', type(view), '\n') end
+            if ok and type(view) == 'userdata' and cross.push(view) then
+                owner, view, target, args = nil, nil, nil, nil
+                collectgarbage('collect')
+                collectgarbage('collect')
+                if trace then io.stderr:write(table_name, ' crossed ', e.cls, '.', e.name, '\n') end
+                local before = count_reports()
+                cross.probe()
+                results.calls = results.calls + 1
+                local made = count_reports() - before
+                if made > cross.members() then
+                    table.insert(results.problems, string.format('crossed %s.%s: %d reports for %d members',
+                        e.cls, e.name, made, cross.members()))
+                end
+            else
+                results.skipped = results.skipped + 1
+            end
+        end
+    end
+    return results
 end
 
 for _, e in ipairs(entries) do
@@ -227,6 +269,88 @@ int CountReports(lua_State* L)
     return 1;
 }
 
+// The second state of the cross pass, and what the last view pushed into it answers.
+struct Crossing
+{
+    lua::CLua* second = nullptr;
+    std::set<std::string> deny;
+    std::vector<std::string> members;
+};
+
+void CollectMembers(mluabind::CHost& host, const mluabind::i::GenericClass& cls, std::set<std::string>& names)
+{
+    for (const auto& m : cls.Methods()) names.insert(m.first);
+    for (const auto& p : cls.Properties()) names.insert(p.first);
+    for (const auto& link : cls.Bases())
+        if (const mluabind::i::GenericClass* base = link.second->PeekTargetGenericClass(&host))
+            CollectMembers(host, *base, names);
+}
+
+// Takes the object a holder stands for as a native call takes an argument, and hands it to the second
+// state's Lua as native code hands objects to a state (the global "crossed"). True when it was pushed.
+int CrossPush(lua_State* L)
+{
+    auto* crossing = static_cast<Crossing*>(lua_touserdata(L, lua_upvalueindex(1)));
+    mluabind::CHost* host = mluabind::CHost::FromState(L);
+    mluabind::i::ObjectHolder* h = mluabind::i::ToHolder(L, 1);
+    mluabind::i::GenericClass* there = h ? crossing->second->FindClassByType(h->cls->Key()) : nullptr;
+    lua_pushboolean(L, 0);
+    if (!there) return 1;
+    mluabind::CallGuard guard(host);
+    void* object = mluabind::i::ObjectArgument(host, L, *h, h->cls->Key(), true);
+    if (!object) return 1;
+    lua_State* S = crossing->second->GetState();
+    there->PushView(S, object, h->isConst != 0);
+    lua_setglobal(S, "crossed");
+    std::set<std::string> names;
+    CollectMembers(*crossing->second, *there, names);
+    crossing->members.clear();
+    for (const std::string& name : names)
+        if (!crossing->deny.count(name) && !crossing->deny.count(there->ShortName + "." + name))
+            crossing->members.push_back(name);
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+// Calls every member of the crossed object in the second state, then lets it go there.
+int CrossProbe(lua_State* L)
+{
+    auto* crossing = static_cast<Crossing*>(lua_touserdata(L, lua_upvalueindex(1)));
+    lua_State* S = crossing->second->GetState();
+    const int top = lua_gettop(S);
+    if (luaL_loadstring(S, R"(
+        for _, name in ipairs(...) do
+            pcall(function()
+                local member = crossed[name]
+                if type(member) == 'function' then member() end
+            end)
+        end
+        crossed = nil
+        collectgarbage()
+        collectgarbage()
+    )") == 0)
+    {
+        lua_newtable(S);
+        for (std::size_t k = 0; k < crossing->members.size(); ++k)
+        {
+            lua_pushstring(S, crossing->members[k].c_str());
+            lua_rawseti(S, -2, static_cast<int>(k + 1));
+        }
+        mluabind::CHost::PushCurrentHost(crossing->second);
+        lua_pcall(S, 1, 0, 0);
+        mluabind::CHost::PopCurrentHost();
+    }
+    lua_settop(S, top);
+    return 0;
+}
+
+int CrossMembers(lua_State* L)
+{
+    auto* crossing = static_cast<Crossing*>(lua_touserdata(L, lua_upvalueindex(1)));
+    lua_pushnumber(L, static_cast<lua_Number>(crossing->members.size()));
+    return 1;
+}
+
 } // namespace
 
 std::string CommonStaleSamples()
@@ -234,9 +358,12 @@ std::string CommonStaleSamples()
     return ReadTextFile(SourceRoot() / "tests" / "lua" / "api" / "sweep" / "stale.lua");
 }
 
-SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOptions& options)
+namespace
 {
-    SweepResult result;
+// One run of the driver over lines; with crossing set, the cross pass.
+void RunDriver(lua::CLua& lua, const std::string& table, const std::vector<std::string>& lines,
+               const SweepOptions& options, Crossing* crossing, SweepResult& result)
+{
     lua::test::ReportCapture capture;
     lua_State* L = lua.GetState();
     const int top = lua_gettop(L);
@@ -244,12 +371,12 @@ SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOpti
     {
         result.problems.push_back(lua_tostring(L, -1));
         lua_settop(L, top);
-        return result;
+        return;
     }
     lua_pushstring(L, table.c_str());
     lua_newtable(L);
     int k = 0;
-    for (const std::string& line : lua::ListApi(lua, table))
+    for (const std::string& line : lines)
     {
         Entry e;
         if (!ParseLine(line, e)) continue;
@@ -275,7 +402,7 @@ SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOpti
     {
         result.problems.push_back("the samples did not load");
         lua_settop(L, top);
-        return result;
+        return;
     }
     lua_newtable(L);
     for (const std::string& name : options.deny)
@@ -293,7 +420,7 @@ SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOpti
             result.problems.push_back(std::string("the stale samples did not load: ") +
                                       (lua_tostring(L, -1) ? lua_tostring(L, -1) : ""));
             lua_settop(L, top);
-            return result;
+            return;
         }
         for (lua_pushnil(L); lua_next(L, -2) != 0;)
         {
@@ -303,8 +430,22 @@ SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOpti
         }
         lua_pop(L, 1);
     }
+    if (crossing)
+    {
+        lua_createtable(L, 0, 3);
+        const std::pair<const char*, lua_CFunction> functions[] = {
+            {"push", &CrossPush}, {"probe", &CrossProbe}, {"members", &CrossMembers}};
+        for (const auto& f : functions)
+        {
+            lua_pushlightuserdata(L, crossing);
+            lua_pushcclosure(L, f.second, 1);
+            lua_setfield(L, -2, f.first);
+        }
+    }
+    else
+        lua_pushnil(L);
     mluabind::CHost::PushCurrentHost(&lua);
-    const int status = lua_pcall(L, 6, 1, 0);
+    const int status = lua_pcall(L, 7, 1, 0);
     mluabind::CHost::PopCurrentHost();
     if (status != 0)
         result.problems.push_back(std::string("the sweep failed: ") +
@@ -312,9 +453,9 @@ SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOpti
     else
     {
         lua_getfield(L, -1, "calls");
-        result.calls = static_cast<int>(lua_tonumber(L, -1));
+        result.calls += static_cast<int>(lua_tonumber(L, -1));
         lua_getfield(L, -2, "skipped");
-        result.skipped = static_cast<int>(lua_tonumber(L, -1));
+        result.skipped += static_cast<int>(lua_tonumber(L, -1));
         lua_getfield(L, -3, "problems");
         for (int i = 1;; ++i)
         {
@@ -329,6 +470,25 @@ SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOpti
         std::sort(result.unsampled.begin(), result.unsampled.end());
     }
     lua_settop(L, top);
+}
+} // namespace
+
+SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOptions& options)
+{
+    SweepResult result;
+    RunDriver(lua, table, lua::ListApi(lua, table), options, nullptr, result);
+    // The views the table hands out, each pushed into a second state and its owner let go here.
+    lua::CLua second("sweep_views", false);
+    lua::BindKO(second);
+    if (options.bindSecond) options.bindSecond(second);
+    Crossing crossing;
+    crossing.second = &second;
+    crossing.deny.insert(options.deny.begin(), options.deny.end());
+    SweepResult crossed;
+    RunDriver(lua, table, lua::ListUnheldResults(lua, table), options, &crossing, crossed);
+    result.calls += crossed.calls;
+    result.problems.insert(result.problems.end(), crossed.problems.begin(), crossed.problems.end());
+    result.crossed = crossed.calls;
     return result;
 }
 

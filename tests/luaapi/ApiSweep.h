@@ -1,11 +1,14 @@
 // Calls every constructor, method, operator and function a table lists, and writes each writable
 // property, with no arguments, with plausible arguments, and with each argument replaced in turn by
 // nil, a wrong type (a table), -1, 4294967295, 1e300, 0/0 and a stale object of its class; members of
-// a class with stale objects are called on one too. Every call must end in the dispatcher's report, a
-// defined result or a single report of its own; a crash, a hang or a sanitizer line fails the run by
-// itself.
+// a class with stale objects are called on one too. Then every view the table hands out (a member
+// returning a reference into a value) is pushed into a second state the way native code pushes objects,
+// its owner is let go in the first, and every member of the view is called in the second. Every call
+// must end in the dispatcher's report, a defined result or a single report of its own; a crash, a hang
+// or a sanitizer line fails the run by itself.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,9 @@ struct SweepOptions
     // Every member of such a class is called on one as well, and each parameter of such a class is
     // given one in turn.
     std::vector<std::string> stale;
+    // Binds what the second state of the cross pass needs beyond the framework (BindKO), so that the
+    // classes of the views a table hands out are known there.
+    std::function<void(lua::CLua&)> bindSecond;
 };
 
 struct SweepResult
@@ -39,6 +45,7 @@ struct SweepResult
     int skipped = 0;                    // members whose object could not be had
     std::vector<std::string> unsampled; // the classes of those members
     std::vector<std::string> problems;  // calls that made more than one report
+    int crossed = 0;                    // views pushed into a second state and probed there
 };
 
 // The stale samples every sweep shares: removed timers and groups and their wrappers, closed states,

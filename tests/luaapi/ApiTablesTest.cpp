@@ -36,31 +36,34 @@ TEST(ManifestDiff, NamesMissingUnexpectedAndMovedLines)
     EXPECT_EQ(DiffListings(expected, expected), "");
 }
 
-// Every view a table hands out carries its reason in the manifest; a mark on a line that is no view
-// (mended since) is stale.
+// Every view a table hands out carries its reason in the manifest, one of the closed list; a mark on a
+// line that is no view (mended since) is stale.
 TEST(ManifestViews, EachViewNeedsItsMarkAndNoMarkOutlivesItsView)
 {
     const std::vector<std::string> views = {"method A.Ref() -> const B&", "method A.Ptr() -> B*"};
+    const std::string self = "view: into the object itself, which the view keeps alive";
+    const std::string snapshot =
+        "view: an element of the iterator's own snapshot, which the view keeps alive";
     struct Case
     {
         std::vector<ManifestLine> manifest;
         std::string report;
     } cases[] = {
-        {{{"method A.Ref() -> const B&", "view: into A itself"}, {"method A.Ptr() -> B*", "view: A's part"}},
-         ""},
-        {{{"method A.Ref() -> const B&", "safety: a copy of old; view: into A itself"},
-          {"method A.Ptr() -> B*", "view: A's part"}},
+        {{{"method A.Ref() -> const B&", self}, {"method A.Ptr() -> B*", snapshot}}, ""},
+        {{{"method A.Ref() -> const B&", "safety: a copy of old; " + self}, {"method A.Ptr() -> B*", self}},
          ""},
         {{{"method A.Ref() -> const B&", ""}, {"method A.Ptr() -> B*", "nil when absent"}},
          "unmarked view: method A.Ptr() -> B*\nunmarked view: method A.Ref() -> const B&\n"},
-        {{{"method A.Ref() -> const B&", "view: into A itself"},
-          {"method A.Ptr() -> B*", "view: A's part"},
-          {"method A.Copy() -> B", "view: mended into a copy"}},
+        {{{"method A.Ref() -> const B&", self},
+          {"method A.Ptr() -> B*", self},
+          {"method A.Copy() -> B", self}},
          "stale view mark: method A.Copy() -> B\n"},
+        {{{"method A.Ref() -> const B&", self}, {"method A.Ptr() -> B*", "view: A's part, trust me"}},
+         "view reason not in the list: method A.Ptr() -> B*\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(CheckViewMarks(views, c.manifest), c.report);
     // The same line twice (two overloads that list alike) needs the mark on each.
-    EXPECT_EQ(CheckViewMarks({"m -> X&", "m -> X&"}, {{"m -> X&", "view: self"}, {"m -> X&", ""}}),
+    EXPECT_EQ(CheckViewMarks({"m -> X&", "m -> X&"}, {{"m -> X&", self}, {"m -> X&", ""}}),
               "unmarked view: m -> X&\n");
 }
 
@@ -153,6 +156,7 @@ return samples
 
 TEST_F(LuaApiTest, SweepCallsEveryMemberWithHostileArguments)
 {
+    int crossed = 0;
     for (const std::string& table : ManifestTables())
     {
         // ko.gui needs the GUI scripts' fixture for its samples (GuiScriptsTest.cpp).
@@ -167,8 +171,10 @@ TEST_F(LuaApiTest, SweepCallsEveryMemberWithHostileArguments)
         for (const std::string& p : result.problems) problems += p + "\n";
         EXPECT_EQ(problems, "") << "table " << table;
         EXPECT_TRUE(result.calls > 0 || table == "ko.sound") << "table " << table;
+        crossed += result.crossed;
         lua_gc(m_Lua->GetState(), LUA_GCCOLLECT, 0);
     }
+    EXPECT_GT(crossed, 20) << "views pushed into a second state";
 }
 
 std::filesystem::path ApiScriptFolder()

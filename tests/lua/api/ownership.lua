@@ -54,6 +54,16 @@ do
     check_eq(value.c_str(), 'kept')
 end
 
+-- A view into an object keeps the object: the image a widget shows, after the script let the widget go.
+do
+    local widget = gui.CImageWidget(g.CImage(g.CTexture()), 'kept', 0, 0)
+    local image = widget.GetImage()
+    widget = nil
+    collect()
+    check_eq(image.GetTextureSize().X, 0)
+    check_eq(__get_typeex(image), 'ko.graphics.CImage')
+end
+
 -- A view into a script's own object, used from a finalizer that runs after the object's: it reads as
 -- an empty object, never freed memory.
 do

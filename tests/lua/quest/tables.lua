@@ -43,6 +43,19 @@ check_eq(qe.Clip_GetObjectById(nil, 'late'), nil)
 check(qe.misc.ReplaceImageInClip(fx, S('a'), S('pic')))
 check(not qe.misc.ReplaceTextInClip(fx, S('a'), 'text'))
 check(qe.misc.FindChildClipById(fx, S('inner')) ~= nil)
+-- What a clip gave a script keeps the clip: an object and a nested clip found through a clip the script
+-- then lets go.
+do
+    local clip = ko.misc.anim.CClip()
+    check(clip.Load('fx', true))
+    local object = qe.Clip_GetObjectById(clip, 'late')
+    local nested = qe.misc.FindChildClipById(clip, S('inner'))
+    clip = nil
+    collectgarbage()
+    collectgarbage()
+    check_eq(object.GetId().c_str(), 'late')
+    nested.Play()
+end
 check_eq(qe.misc.FindChildClipById(fx, S('none')), nil)
 -- A nested clip found through its parent stays usable after the parent is loaded again.
 local inner = qe.misc.FindChildClipById(fx, S('inner'))

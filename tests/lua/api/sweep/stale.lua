@@ -1,13 +1,27 @@
 -- Objects that outlived what they stood for, for every sweep: timers and groups removed (directly,
--- with their group, or by Destroy) and wrappers of them, the audio manager without its own group, a
--- view of a state that closed, and casts of string iterators the script let go.
+-- with their group, by Destroy, through a cast taken before, or by a second state) and wrappers of them,
+-- the audio manager without its own group, a view or a cast of a state that closed (also one a second
+-- state owned), and casts of string iterators the script let go.
 -- A state without the application (a mini-game's tests) has no timers to remove.
 local app = ko.core.g_Application
 local tm = app and app.GetTimeManager()
 local function collect() collectgarbage() collectgarbage() end
-local turn = 0
+-- A second state that removes and closes what this one holds.
+local second = tm and ko.lua.CLua('sweep_second', false)
+if second then ko.lua.BindKO(second) end
+local function inSecond(code) second.Run(std.string(code)) end
+-- Each engine-owned sample comes dead in turn: as it was held, through a cast taken while it lived, and
+-- ended by the second state.
+local function turns(n)
+    local turn = 0
+    return function()
+        turn = turn % n + 1
+        return turn
+    end
+end
+local timerTurn, groupTurn, stateTurn = turns(5), turns(3), turns(3)
 local function removedTimer()
-    turn = turn % 3 + 1
+    local turn = timerTurn()
     if turn == 1 then
         local t = tm.AttachTimer(nil)
         tm.RemoveTimer(t)
@@ -17,19 +31,49 @@ local function removedTimer()
         local t = g.AttachTimer()
         tm.RemoveGroupTimer(g)
         return t
+    elseif turn == 3 then
+        local t = tm.AttachTimer(nil)
+        t.Destroy()
+        return t
+    elseif turn == 4 then
+        local t = tm.AttachTimer(nil)
+        local cast = __cast(t, ko.core.CTimer)
+        tm.RemoveTimer(t)
+        return cast
     end
-    local t = tm.AttachTimer(nil)
-    t.Destroy()
+    local t = tm.AttachGroupTimer('sweep_by_second', nil).AttachTimer()
+    inSecond([[local tm = ko.core.g_Application.GetTimeManager()
+               tm.RemoveGroupTimer(tm.GetTimer('sweep_by_second'))]])
     return t
 end
 local function removedGroup()
-    local g = tm.AttachGroupTimer('gone', nil)
-    tm.RemoveGroupTimer(g)
+    local turn = groupTurn()
+    if turn == 1 then
+        local g = tm.AttachGroupTimer('gone', nil)
+        tm.RemoveGroupTimer(g)
+        return g
+    elseif turn == 2 then
+        local g = tm.AttachGroupTimer('gone', nil)
+        local cast = __cast(g, ko.core.CGroupTimer)
+        tm.RemoveGroupTimer(g)
+        return cast
+    end
+    local g = tm.AttachGroupTimer('sweep_by_second', nil)
+    inSecond([[local tm = ko.core.g_Application.GetTimeManager()
+               tm.RemoveGroupTimer(tm.GetTimer('sweep_by_second'))]])
     return g
 end
 local function closedState()
+    local turn = stateTurn()
+    if turn == 3 and second then
+        inSecond("owned = ko.lua.CLua('sweep_closed', false)")
+        local view = ko.lua.CLua.GetLua('sweep_closed')
+        inSecond('owned = nil collectgarbage() collectgarbage()')
+        return view
+    end
     local state = ko.lua.CLua('sweep_closed', false)
     local view = ko.lua.CLua.GetLua('sweep_closed')
+    if turn == 2 then view = __cast(view, ko.lua.CLua) end
     state = nil
     collect()
     return view
