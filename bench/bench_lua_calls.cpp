@@ -167,10 +167,13 @@ int RawBitwiseAnd(lua_State* L)
     lua_pushnumber(L, lua_Number(int(lua_tointeger(L, 1)) & int(lua_tointeger(L, 2))));
     return 1;
 }
+// A hand-written binding of an engine-owned timer checks its life link, as the dispatcher does.
 int RawGetTime(lua_State* L)
 {
-    auto* timer = static_cast<ko::core::CTimer*>(lua_touserdata(L, lua_upvalueindex(1)));
-    if (!ko::core::CTimeManager::Instance().IsAlive(timer)) return luaL_error(L, "the timer was removed");
+    const auto* handle =
+        static_cast<const ko::misc::CLifeHandle<ko::core::CTimer>*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const ko::core::CTimer* timer = handle->Get();
+    if (!timer) return luaL_error(L, "the timer was removed");
     lua_pushnumber(L, timer->GetTime());
     return 1;
 }
@@ -208,7 +211,8 @@ ko::bench::BenchApp& App()
         lua_register(L, "RawBitwiseAnd", &RawBitwiseAnd);
         lua_register(L, "Raw", &Raw);
         ko::core::CTimer* timer = ko::core::CTimeManager::Instance().AttachTimer(nullptr);
-        MakeRawObject(L, "raw_timer", &RawGetTime, timer);
+        static ko::misc::CLifeHandle<ko::core::CTimer> handle(timer);
+        MakeRawObject(L, "raw_timer", &RawGetTime, &handle);
         MakeRawObject(L, "raw_audio", &RawIsSound, nullptr);
         lua_pushlightuserdata(L, timer);
         lua_setglobal(L, "bench_timer");

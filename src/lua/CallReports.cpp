@@ -166,11 +166,12 @@ void* ObjectArgument(CHost* host, lua_State* L, const ObjectHolder& h, TypeKey k
 void ReportGoneArgument(CHost* host, lua_State* L, bool asNone)
 {
     const CHost::CallSite& site = host->Site();
-    host->ReportOnce(L, std::string(site.scope) + (*site.scope ? "." : "") + site.name,
-                     asNone ? "an object given is gone (the engine destroyed it, or what it was part of was "
-                              "collected); none is used"
-                            : "an object given is gone (the engine destroyed it, or what it was part of was "
-                              "collected); nothing is done");
+    host->ReportOnce(
+        L, *site.name ? std::string(site.scope) + (*site.scope ? "." : "") + site.name : RunningMember(L),
+        asNone ? "an object given is gone (the engine destroyed it, or what it was part of was "
+                 "collected); none is used"
+               : "an object given is gone (the engine destroyed it, or what it was part of was "
+                 "collected); nothing is done");
     if (!asNone) throw CallAborted{};
 }
 

@@ -68,6 +68,9 @@ enum class NoObject
 };
 void ReportNoObject(CHost* host, lua_State* L, const ObjectHolder* h, NoObject use, const char* scope,
                     const char* name);
+// The member whose call runs on L, for a report made while its arguments are taken: found from the
+// binding's function running there, so calls keep no note of it.
+std::string RunningMember(lua_State* L);
 
 std::string Candidates(CHost* host, GenericMethod* const* list, int n);
 const char* Cause(int best);
@@ -105,7 +108,6 @@ int DispatchMethod(CHost* host, lua_State* L, const GenericClass* cls, It begin,
     if (GenericMethod* method = choice.Winner())
     {
         CallGuard guard(host);
-        CHost::SiteScope site(host, cls->FullName.c_str(), name);
         return method->Invoke(host, L, self);
     }
     std::string args;

@@ -96,7 +96,8 @@ public:
     // L: the thread the report is made on (a coroutine of the state, or null for the state itself).
     void ReportOnce(lua_State* L, const std::string& member, const char* text);
 
-    // The member a dispatched call runs, named in the reports of its arguments.
+    // The native call into Lua whose result is being taken, named in the reports of that result (calls from
+    // Lua are named from the binding's function that runs them).
     struct CallSite
     {
         const char* scope = "";

@@ -192,10 +192,7 @@ bool GenericClass::NewIndexProperty(CHost* host, lua_State* L, const char* name,
             if (!self.object)
                 ReportNoObject(host, L, self.holder, NoObject::Assign, FullName.c_str(), name);
             else
-            {
-                CHost::SiteScope site(host, FullName.c_str(), name);
                 p.second->Set(host, L, self, 3);
-            }
             return true;
         }
     for (auto& link : m_Bases)
@@ -455,7 +452,24 @@ int GenericClass::IndexFast(lua_State* L)
             const auto* made = static_cast<const GenericClass*>(lua_touserdata(L, lua_upvalueindex(2)));
             const MemberLookup* entry =
                 made->m_LooksUpData ? made->FindByAddress(lua_tostring(L, 2)) : nullptr;
-            if (entry && entry->kind != MemberLookup::Method) return Guarded<&GenericClass::IndexMember>(L);
+            if (entry && entry->kind != MemberLookup::Method)
+            {
+                // A plain value read straight from a holder of this very class (its metatable is the
+                // class's, upvalue 1): the common property, read here without a second look-up.
+                if (entry->kind == MemberLookup::Property && entry->casts.empty() &&
+                    !entry->member->MayPushObject && lua_objlen(L, 1) == sizeof(ObjectHolder) &&
+                    lua_getmetatable(L, 1))
+                {
+                    const bool ours = lua_topointer(L, -1) == lua_topointer(L, lua_upvalueindex(1));
+                    lua_pop(L, 1);
+                    const auto* h = static_cast<const ObjectHolder*>(lua_touserdata(L, 1));
+                    if (ours && h->cls == made)
+                        if (void* object = h->Object())
+                            return entry->member->Get(
+                                nullptr, L, CallSelf{const_cast<ObjectHolder*>(h), object, h->isConst != 0});
+                }
+                return Guarded<&GenericClass::IndexMember>(L);
+            }
         }
         lua_getfenv(L, 1);
         lua_pushvalue(L, 2);
@@ -625,7 +639,6 @@ __attribute__((always_inline)) inline int GenericClass::MethodValueCall(lua_Stat
     if (only && only->GetMatchCost(host, L, self) < NoMatch)
     {
         CallGuard guard(host);
-        CHost::SiteScope site(host, cls->FullName.c_str(), entry->name);
         n = only->Invoke(host, L, self);
     }
     else
@@ -633,6 +646,38 @@ __attribute__((always_inline)) inline int GenericClass::MethodValueCall(lua_Stat
     if (n == 1 && (only ? only->MayPushObject : lua_type(L, -1) == LUA_TUSERDATA))
         KeepParentAlive(L, h, lua_upvalueindex(2));
     return n;
+}
+
+std::string RunningMember(lua_State* L)
+{
+    std::string name = "a call";
+    lua_Debug ar;
+    if (!lua_getstack(L, 0, &ar) || !lua_checkstack(L, 3)) return name;
+    const int top = lua_gettop(L);
+    lua_getinfo(L, "f", &ar);
+    const lua_CFunction f = lua_tocfunction(L, -1);
+    if (f == &Guarded<&GenericClass::MethodValueCall> && lua_getupvalue(L, -1, 1))
+    {
+        const auto* binding = static_cast<const MethodBinding*>(lua_touserdata(L, -1));
+        name = binding->entry->where->FullName + "." + binding->entry->name;
+    }
+    else if (f == &Guarded<&GenericClass::LuaMethodCallProxieFunction> && lua_getupvalue(L, -1, 2) &&
+             lua_getupvalue(L, -2, 3))
+        name = static_cast<const GenericClass*>(lua_touserdata(L, -2))->FullName + "." +
+               static_cast<const char*>(lua_touserdata(L, -1));
+    else if (f == &LuaGlobalFunctionDispatcher && lua_getupvalue(L, -1, 1) && lua_isstring(L, -1))
+        name = lua_tostring(L, -1);
+    else if (f == &GenericClass::ConstructorCallDispatcher && lua_getupvalue(L, -1, 1))
+        name = static_cast<const GenericClass*>(lua_touserdata(L, -1))->FullName;
+    else if (f == &Guarded<&GenericClass::LuaOperatorCallProxieFunction> && lua_getupvalue(L, -1, 1))
+    {
+        const int id = int(lua_tonumber(L, -1));
+        name = id >= 0 && id < OperatorCount ? OperatorNames[id] : "an operator";
+    }
+    else if (f == &Guarded<&GenericClass::MetaOperatorNewIndex> && lua_type(L, 2) == LUA_TSTRING)
+        if (const ObjectHolder* h = ToHolder(L, 1)) name = h->cls->FullName + "." + lua_tostring(L, 2);
+    lua_settop(L, top);
+    return name;
 }
 
 int GenericClass::MetaOperatorIndex(lua_State* L)

@@ -60,7 +60,6 @@ int GenericClass::ConstructorCall(lua_State* L)
     if (CustomClass::Constructor* c = choice.Winner())
     {
         CallGuard guard(host);
-        CHost::SiteScope site(host, "", cls->FullName.c_str());
         const bool single = c->argCount == 1;
         if (c->policy && !single) c->policy->BeforeCall(host, L, nullptr, false, 1);
         GenericClass* target = host->FindClassByType(c->key);
@@ -98,7 +97,6 @@ namespace
 int CallFunction(CHost* host, lua_State* L, i::GenericFunction* f)
 {
     CallGuard guard(host);
-    CHost::SiteScope site(host, "", f->FullName.c_str());
     // Only a returned object needs the arguments' count, to keep them alive beside it.
     const int args = f->MayPushObject ? lua_gettop(L) : 0;
     if (f->Policy) f->Policy->BeforeCall(host, L, nullptr, false, 1);
