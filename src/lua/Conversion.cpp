@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
+#include <utility>
 
 #include "core/app/ConversionRing.h"
 #include "core/text/String.h"
@@ -320,18 +321,19 @@ void* GenericClass::PlaceObjectFrom(CHost* host, lua_State* L, int index) const
 
 void CHost::RegisterBuiltins()
 {
-    i::PushBindingClosure(m_State, &i::Guarded<&i::GetRttiType>, 0);
-    lua_setglobal(m_State, "__get_rtti_type");
-    i::PushBindingClosure(m_State, &i::Guarded<&i::GetType>, 0);
-    lua_setglobal(m_State, "__get_type");
-    i::PushBindingClosure(m_State, &i::Guarded<&i::GetTypeEx>, 0);
-    lua_setglobal(m_State, "__get_typeex");
-    i::PushBindingClosure(m_State, &i::Guarded<&i::LuaCastUnsafe>, 0);
-    lua_setglobal(m_State, "__cast_unsafe");
-    i::PushBindingClosure(m_State, &i::Guarded<&i::LuaConst>, 0);
-    lua_setglobal(m_State, "__const");
-    i::PushBindingClosure(m_State, &i::Guarded<&i::LuaCast>, 0);
-    lua_setglobal(m_State, "__cast");
+    const std::pair<const char*, lua_CFunction> builtins[] = {
+        {"__get_rtti_type", &i::Guarded<&i::GetRttiType>},
+        {"__get_type", &i::Guarded<&i::GetType>},
+        {"__get_typeex", &i::Guarded<&i::GetTypeEx>},
+        {"__cast_unsafe", &i::Guarded<&i::LuaCastUnsafe>},
+        {"__const", &i::Guarded<&i::LuaConst>},
+        {"__cast", &i::Guarded<&i::LuaCast>},
+    };
+    for (const auto& builtin : builtins)
+    {
+        i::PushBindingClosure(m_State, builtin.second, 0);
+        lua_setglobal(m_State, builtin.first);
+    }
 }
 
 } // namespace mluabind

@@ -40,11 +40,6 @@ bool IsHolder(lua_State* L, int index)
     return lua_type(L, index) == LUA_TUSERDATA && ToHolder(L, index);
 }
 
-int Refuse(lua_State* L, const char* text)
-{
-    return luaL_error(L, "%s", text);
-}
-
 // Answers as getmetatable does: a holder's metatable is its public face.
 int GetMetatable(lua_State* L)
 {
@@ -54,50 +49,6 @@ int GetMetatable(lua_State* L)
     lua_getmetatable(L, 1);
     lua_getfield(L, -1, "__metatable");
     return 1;
-}
-
-int SetMetatable(lua_State* L)
-{
-    if (IsHolder(L, 1))
-        return Refuse(L, "debug.setmetatable: the metatable of a bound object cannot be changed");
-    return CallOriginal(L);
-}
-
-int GetFenv(lua_State* L)
-{
-    if (IsHolder(L, 1))
-        return Refuse(L, "debug.getfenv: the environment of a bound object is not open to scripts");
-    return CallOriginal(L);
-}
-
-int SetFenv(lua_State* L)
-{
-    if (IsHolder(L, 1))
-        return Refuse(L, "debug.setfenv: the environment of a bound object cannot be changed");
-    if (IsBindingFunction(L, 1))
-        return Refuse(L, "debug.setfenv: the environment of a function of the engine cannot be changed");
-    return CallOriginal(L);
-}
-
-int GetRegistry(lua_State* L)
-{
-    return Refuse(L,
-                  "debug.getregistry: the registry holds the engine's own state and is not open to scripts");
-}
-
-int GetUpvalue(lua_State* L)
-{
-    if (IsBindingFunction(L, 1))
-        return Refuse(L,
-                      "debug.getupvalue: the upvalues of a function of the engine are not open to scripts");
-    return CallOriginal(L);
-}
-
-int SetUpvalue(lua_State* L)
-{
-    if (IsBindingFunction(L, 1))
-        return Refuse(L, "debug.setupvalue: the upvalues of a function of the engine cannot be changed");
-    return CallOriginal(L);
 }
 
 // Whether the level the arguments of getlocal or setlocal name runs a function of the engine, whose
@@ -122,11 +73,38 @@ bool LevelRunsBinding(lua_State* L)
     return ours;
 }
 
-// The original getlocal or setlocal, one level further up on this thread: this wrapper is a level too.
-int CallOriginalAtLevel(lua_State* L)
+// A member of the library that refuses some of what it is given, and otherwise is the original.
+struct Guard
 {
-    const int arg = lua_type(L, 1) == LUA_TTHREAD ? 2 : 1;
-    if (arg == 1 && lua_isnumber(L, 1))
+    const char* name;
+    bool (*refuses)(lua_State* L);
+    const char* why;
+    // The first argument may be a level of this thread: the original, called from here, counts one more.
+    bool takesLevel = false;
+};
+const Guard Guards[] = {
+    {"setmetatable", [](lua_State* L) { return IsHolder(L, 1); },
+     "the metatable of a bound object cannot be changed"},
+    {"getfenv", [](lua_State* L) { return IsHolder(L, 1); },
+     "the environment of a bound object is not open to scripts"},
+    {"setfenv", [](lua_State* L) { return IsHolder(L, 1) || IsBindingFunction(L, 1); },
+     "the environment of a bound object or a function of the engine cannot be changed"},
+    {"getregistry", [](lua_State*) { return true; },
+     "the registry holds the engine's own state and is not open to scripts"},
+    {"getupvalue", [](lua_State* L) { return IsBindingFunction(L, 1); },
+     "the upvalues of a function of the engine are not open to scripts"},
+    {"setupvalue", [](lua_State* L) { return IsBindingFunction(L, 1); },
+     "the upvalues of a function of the engine cannot be changed"},
+    {"getlocal", &LevelRunsBinding, "the locals of a function of the engine are not open to scripts", true},
+    {"setlocal", &LevelRunsBinding, "the locals of a function of the engine cannot be changed", true},
+};
+
+// Upvalues: the original, the guard.
+int GuardedMember(lua_State* L)
+{
+    const auto* guard = static_cast<const Guard*>(lua_touserdata(L, lua_upvalueindex(2)));
+    if (guard->refuses(L)) return luaL_error(L, "debug.%s: %s", guard->name, guard->why);
+    if (guard->takesLevel && lua_type(L, 1) != LUA_TTHREAD && lua_isnumber(L, 1))
     {
         lua_pushinteger(L, lua_tointeger(L, 1) + 1);
         lua_replace(L, 1);
@@ -134,30 +112,12 @@ int CallOriginalAtLevel(lua_State* L)
     return CallOriginal(L);
 }
 
-int GetLocal(lua_State* L)
-{
-    if (LevelRunsBinding(L))
-        return Refuse(L, "debug.getlocal: the locals of a function of the engine are not open to scripts");
-    return CallOriginalAtLevel(L);
-}
-
-int SetLocal(lua_State* L)
-{
-    if (LevelRunsBinding(L))
-        return Refuse(L, "debug.setlocal: the locals of a function of the engine cannot be changed");
-    return CallOriginalAtLevel(L);
-}
-
-void Wrap(lua_State* L, int debug, const char* name, lua_CFunction wrapper)
+// Replaces the member name of the table at debug with fn over the original (nil where it has none).
+void Wrap(lua_State* L, int debug, const char* name, lua_CFunction fn, const Guard* guard)
 {
     lua_getfield(L, debug, name);
-    if (!lua_isfunction(L, -1))
-    {
-        lua_pop(L, 1);
-        if (wrapper != &GetRegistry) return;
-        lua_pushnil(L);
-    }
-    PushBindingClosure(L, wrapper, 1);
+    if (guard) lua_pushlightuserdata(L, const_cast<Guard*>(guard));
+    PushBindingClosure(L, fn, guard ? 2 : 1);
     lua_setfield(L, debug, name);
 }
 } // namespace
@@ -171,15 +131,8 @@ void WrapDebugLibrary(lua_State* L)
         return;
     }
     const int debug = lua_gettop(L);
-    Wrap(L, debug, "getmetatable", &GetMetatable);
-    Wrap(L, debug, "setmetatable", &SetMetatable);
-    Wrap(L, debug, "getfenv", &GetFenv);
-    Wrap(L, debug, "setfenv", &SetFenv);
-    Wrap(L, debug, "getregistry", &GetRegistry);
-    Wrap(L, debug, "getupvalue", &GetUpvalue);
-    Wrap(L, debug, "setupvalue", &SetUpvalue);
-    Wrap(L, debug, "getlocal", &GetLocal);
-    Wrap(L, debug, "setlocal", &SetLocal);
+    Wrap(L, debug, "getmetatable", &GetMetatable, nullptr);
+    for (const Guard& guard : Guards) Wrap(L, debug, guard.name, &GuardedMember, &guard);
     lua_pop(L, 1);
 }
 
