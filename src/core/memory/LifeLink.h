@@ -55,7 +55,6 @@ public:
         }
         return m_Link;
     }
-    bool LifeEnded() const { return m_Ended; }
 
 protected:
     void EndLife()
@@ -109,8 +108,6 @@ public:
     T* Get() const { return m_Link && m_Link->Alive() ? m_Object : nullptr; }
     // Whether a handle was given an object that has ended since.
     bool Expired() const { return m_Link && !m_Link->Alive(); }
-    // The address it was given, alive or not: for comparing, never for use.
-    const T* Address() const { return m_Object; }
 
 private:
     T* m_Object = nullptr;
