@@ -150,6 +150,21 @@ void ReportNoObject(CHost* host, lua_State* L, const ObjectHolder* h, NoObject u
     }
 }
 
+namespace
+{
+void ReportGoneArgument(CHost* host, lua_State* L, bool asNone)
+{
+    const CHost::CallSite& site = host->Site();
+    host->ReportOnce(
+        L, *site.name ? std::string(site.scope) + (*site.scope ? "." : "") + site.name : RunningMember(L),
+        asNone ? "an object given is gone (the engine destroyed it, or what it was part of was "
+                 "collected); none is used"
+               : "an object given is gone (the engine destroyed it, or what it was part of was "
+                 "collected); nothing is done");
+    if (!asNone) throw CallAborted{};
+}
+} // namespace
+
 void* ObjectArgument(CHost* host, lua_State* L, const ObjectHolder& h, TypeKey key, bool asNone)
 {
     void* object = h.Object();
@@ -161,18 +176,6 @@ void* ObjectArgument(CHost* host, lua_State* L, const ObjectHolder& h, TypeKey k
     void* cast = h.cls->UpCastTo(host, key, object);
     if (h.checked && cast) CHost::NoteInFlight(cast, static_cast<ko::misc::CLifeLink*>(h.hold));
     return cast;
-}
-
-void ReportGoneArgument(CHost* host, lua_State* L, bool asNone)
-{
-    const CHost::CallSite& site = host->Site();
-    host->ReportOnce(
-        L, *site.name ? std::string(site.scope) + (*site.scope ? "." : "") + site.name : RunningMember(L),
-        asNone ? "an object given is gone (the engine destroyed it, or what it was part of was "
-                 "collected); none is used"
-               : "an object given is gone (the engine destroyed it, or what it was part of was "
-                 "collected); nothing is done");
-    if (!asNone) throw CallAborted{};
 }
 
 } // namespace i

@@ -53,11 +53,9 @@ GenericClass* FindClassForParam(CHost* host, lua_State* L, TypeKey key, const st
 // A value a property setter cannot take: reported with the value's description.
 void ReportSetterMismatch(CHost* host, lua_State* L, int valueIndex);
 [[noreturn]] void AbortExtraction(CHost* host, lua_State* L, const char* message, const char* arg = nullptr);
-// An argument whose object is gone: reported once for the member in progress; taken as none where
-// none is what the parameter may take, else the call ends (CallAborted).
-void ReportGoneArgument(CHost* host, lua_State* L, bool asNone);
-// The object a holder argument stands for, as the class of key: a gone one as ReportGoneArgument says;
-// a checked one is noted in flight for the call (CHost::NoteInFlight).
+// The object a holder argument stands for, as the class of key. One that is gone is reported once for the
+// member in progress and taken as none where asNone says the parameter may take none, else the call ends
+// (CallAborted); a checked one is noted in flight for the call (CHost::NoteInFlight).
 void* ObjectArgument(CHost* host, lua_State* L, const ObjectHolder& h, TypeKey key, bool asNone);
 
 // What the API tables call a long: 32 bits whatever the platform's long is.

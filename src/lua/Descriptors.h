@@ -112,6 +112,13 @@ struct ObjectHolder
     // The link a view of this holder's object checks: the one this holder checks where the object is not
     // its own, else its own life.
     ko::misc::CLifeLink* LinkForViews();
+    // From now on the holder checks link (it holds a reference to it) and holds nothing else.
+    void CheckAgainst(ko::misc::CLifeLink* link)
+    {
+        link->AddRef();
+        hold = link;
+        checked = 1;
+    }
 };
 
 // The object a call acts on: the caller's own holder (for ownership changes) and its object

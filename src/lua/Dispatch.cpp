@@ -347,16 +347,6 @@ ObjectHolder* GenericClass::NewObjectHolder(lua_State* L)
     return h;
 }
 
-namespace
-{
-void CheckLink(ObjectHolder* h, ko::misc::CLifeLink* link)
-{
-    link->AddRef();
-    h->hold = link;
-    h->checked = 1;
-}
-} // namespace
-
 ObjectHolder* GenericClass::PushObject(lua_State* L, void* object, bool owned, bool isConst)
 {
     ObjectHolder* h = NewObjectHolder(L);
@@ -376,7 +366,7 @@ ObjectHolder* GenericClass::PushObject(lua_State* L, void* object, bool owned, b
         }
         break;
     case Kind::EngineOwned:
-        if (ko::misc::CLifeLink* link = LinkOf(object)) CheckLink(h, link);
+        if (ko::misc::CLifeLink* link = LinkOf(object)) h->CheckAgainst(link);
         break;
     default:
         break;
@@ -384,7 +374,7 @@ ObjectHolder* GenericClass::PushObject(lua_State* L, void* object, bool owned, b
     // An object a checked holder gave the call in progress, handed back here or to another state: this
     // holder checks what that one checks.
     if (!h->counted && !h->checked && !owned)
-        if (ko::misc::CLifeLink* link = CHost::InFlightLink(object)) CheckLink(h, link);
+        if (ko::misc::CLifeLink* link = CHost::InFlightLink(object)) h->CheckAgainst(link);
     return h;
 }
 
@@ -396,7 +386,7 @@ ObjectHolder* GenericClass::PushSharing(lua_State* L, void* object, const Object
     h->raw = object;
     h->owned = 0;
     h->isConst = source.isConst;
-    if (source.checked) CheckLink(h, static_cast<ko::misc::CLifeLink*>(source.hold));
+    if (source.checked) h->CheckAgainst(static_cast<ko::misc::CLifeLink*>(source.hold));
     return h;
 }
 

@@ -78,10 +78,7 @@ namespace
 void CheckThrough(lua_State* L, ko::misc::CLifeLink* link)
 {
     ObjectHolder* view = ToHolder(L, -1);
-    if (!view || view->checked || view->counted) return;
-    link->AddRef();
-    view->hold = link;
-    view->checked = 1;
+    if (view && !view->checked && !view->counted) view->CheckAgainst(link);
 }
 } // namespace
 

@@ -50,10 +50,9 @@ template <> struct Arg<ko::lua::NarrowText>
     {
         if (ObjectHolder* h = StdString(L, index))
         {
-            if (const auto* text = static_cast<const std::string*>(h->Object()))
-                return ko::lua::NarrowText{*text};
-            if (h->Gone()) ReportGoneArgument(host, L, false);
-            return ko::lua::NarrowText{};
+            const auto* text =
+                static_cast<const std::string*>(ObjectArgument(host, L, *h, KeyOf<std::string>(), false));
+            return text ? ko::lua::NarrowText{*text} : ko::lua::NarrowText{};
         }
         std::size_t n = 0;
         const char* s = lua_tolstring(L, index, &n);

@@ -320,6 +320,18 @@ void CSettingsGroup::ReadInt(const StringA88& name, int& value) const
     if (const Value* v = FindValue(name)) ConvertNumber(*this, name, v->second.str(), value);
 }
 
+bool CSettingsGroup::TryReadInt(const StringA88& name, int& value) const
+{
+    const Value* v = FindValue(name);
+    if (!v) return true;
+    if (v->second.str().empty())
+    {
+        value = 0;
+        return true;
+    }
+    return ParseWhole(v->second.str(), value);
+}
+
 void CSettingsGroup::ReadUInt(const StringA88& name, unsigned& value) const
 {
     if (const Value* v = FindValue(name)) ConvertNumber(*this, name, v->second.str(), value);

@@ -73,6 +73,9 @@ public:
     ko::graphics::Color GetColor(const StringA88& name) const;
     void ReadBool(const StringA88& name, bool& value) const;
     void ReadInt(const StringA88& name, int& value) const;
+    // The same read of a number, without the log line when the text is none: false, and value as it
+    // was, so the caller can name the text with what it knows of it.
+    bool TryReadInt(const StringA88& name, int& value) const;
     void ReadUInt(const StringA88& name, unsigned& value) const;
     void ReadFloat(const StringA88& name, float& value) const;
     void ReadOptionalValue(const StringA88& name, std::string& value) const;

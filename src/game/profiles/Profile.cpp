@@ -9,9 +9,6 @@
 #include "game/profiles/ProfileManager.h"
 #include "game/profiles/SaveFiles.h"
 
-#include <charconv>
-#include <string_view>
-
 namespace game
 {
 
@@ -20,23 +17,6 @@ using ko::misc::CXmlElement;
 
 namespace
 {
-// A number of the store as the settings read it: an empty text is 0 and one leading '+' is taken.
-bool ParseInt(const std::string& text, int32_t& value)
-{
-    if (text.empty())
-    {
-        value = 0;
-        return true;
-    }
-    std::string_view v(text);
-    if (v.size() > 1 && v[0] == '+' && v[1] != '-') v.remove_prefix(1);
-    int32_t parsed = 0;
-    const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), parsed);
-    if (error != std::errc() || end != v.data() + v.size()) return false;
-    value = parsed;
-    return true;
-}
-
 // The checksum of a save file as the store writes it; an empty text is 0.
 bool ParseCrc(const std::string& text, int32_t& value)
 {
@@ -61,13 +41,15 @@ public:
     {
     }
 
+    // parse: the store's own reading of the text, where it is not the settings' reading of a number.
     void Read(const CSettingsGroup& element, const char* name, int32_t& value,
-              bool (*parse)(const std::string&, int32_t&) = ParseInt)
+              bool (*parse)(const std::string&, int32_t&) = nullptr)
     {
         if (!element.IsValue(name)) return;
-        const std::string& text = element.GetValue(name);
-        if (parse(text, value) || !m_Reported.insert(name).second) return;
-        Warn(ko::FormatA("%s=\"%s\" is not a number, %d is kept", name, Quoted(text).c_str(), value));
+        const bool read = parse ? parse(element.GetValue(name), value) : element.TryReadInt(name, value);
+        if (read || !m_Reported.insert(name).second) return;
+        Warn(ko::FormatA("%s=\"%s\" is not a number, %d is kept", name,
+                         Quoted(element.GetValue(name)).c_str(), value));
     }
 
     // A level state that is no number must not pass for a new game, whose start writes over the level's
@@ -77,7 +59,7 @@ public:
     {
         if (!element.IsValue("level_state")) return;
         const std::string& text = element.GetValue("level_state");
-        if (ParseInt(text, info.m_LevelState))
+        if (element.TryReadInt("level_state", info.m_LevelState))
         {
             if (info.m_LevelState < CProfile::LevelStateTypeNew ||
                 info.m_LevelState > CProfile::LevelStateTypeFinished)
