@@ -37,9 +37,9 @@ const char* TargetName(lua_State* L, int index, std::string& storage)
 // string): it checks what the source checks, and keeps the source holder alive, and through it whatever
 // the source keeps alive. Keeping only the source's own anchors would let the source go, and its object
 // with it, while the cast still acts on it.
-void PushCast(lua_State* L, GenericClass* target, void* object, const ObjectHolder& source, bool unchecked)
+void PushCast(lua_State* L, GenericClass* target, void* object, const ObjectHolder& source)
 {
-    target->PushSharing(L, object, source, unchecked);
+    target->PushSharing(L, object, source, false);
     Anchor(L, -1, 1);
 }
 
@@ -70,17 +70,19 @@ int LuaCast(lua_State* L)
     if (!converted)
         lua_pushnil(L);
     else
-        PushCast(L, target, converted, *h, false);
+        PushCast(L, target, converted, *h);
     return 1;
 }
 
+// The cast a script asks for when it knows better than the class tree. It is still taken only where the
+// object really is of the target class (up, or down as its run-time type allows): a pointer read as an
+// unrelated class, or a light userdata read as any class, would let a script read and write memory
+// that is no such object. Everything else is refused with one report naming both sides.
 int LuaCastUnsafe(lua_State* L)
 {
     CHost* host = CHost::FromState(L);
-    // A foreign full userdata has no object to reinterpret; it counts as a missing parameter.
-    ObjectHolder* h = lua_gettop(L) >= 2 ? ToHolder(L, 1) : nullptr;
-    const bool light = lua_gettop(L) >= 2 && lua_type(L, 1) == LUA_TLIGHTUSERDATA;
-    if (!h && !light)
+    const int type = lua_gettop(L) >= 2 ? lua_type(L, 1) : LUA_TNONE;
+    if (type != LUA_TUSERDATA && type != LUA_TLIGHTUSERDATA)
     {
         host->ReportErrorOn(L, "LuaCastUnsafe: missings parameters");
         return 0;
@@ -93,18 +95,31 @@ int LuaCastUnsafe(lua_State* L)
         return 0;
     }
     GenericClass* target = host->FindClassByName(name);
-    // The pointer is taken as it stands, so nothing is read through it: a counted or engine-owned
-    // target is not asked for its reference or its link.
     if (!target)
-        lua_pushnil(L);
-    else if (light)
     {
-        ObjectHolder* made = target->NewObjectHolder(L);
-        made->raw = lua_touserdata(L, 1);
-        made->owned = 0;
+        lua_pushnil(L);
+        return 1;
     }
+    ObjectHolder* h = type == LUA_TUSERDATA ? ToHolder(L, 1) : nullptr;
+    if (!h)
+    {
+        host->ReportErrorOn(L, "LuaCastUnsafe: can't cast %s to %s: it is no object of a bound class",
+                            type == LUA_TLIGHTUSERDATA ? "a raw pointer" : "a foreign userdata", name);
+        lua_pushnil(L);
+        return 1;
+    }
+    // A holder whose object is gone casts to nothing, as with __cast.
+    void* object = h->Object();
+    void* converted = object ? h->cls->ConvertTo(host, target->Key(), object) : nullptr;
+    if (converted)
+        PushCast(L, target, converted, *h);
     else
-        PushCast(L, target, h->Object(), *h, true);
+    {
+        if (object)
+            host->ReportErrorOn(L, "LuaCastUnsafe: can't cast %s to %s: the object is not of that class",
+                                h->cls->FullName.c_str(), name);
+        lua_pushnil(L);
+    }
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "lua/LuaLuaApi.h"
 #include "lua/LuaReport.h"
 #include "lua/ScriptSource.h"
+#include "lua/SourceChunks.h"
 #include "lua/StdTable.h"
 
 #include "core/time/TimeManager.h"
@@ -89,6 +90,7 @@ CLua::CLua(const std::string& name, bool watchFiles) : m_LuaState(GetState()), m
     if (watchFiles) m_Watcher = std::make_unique<ko::misc::CFileWatcher>(true, 1000);
     luaL_openlibs(m_LuaState);
     mluabind::i::WrapDebugLibrary(m_LuaState);
+    mluabind::i::FenceChunkLoaders(m_LuaState);
     UseSharedRandom(m_LuaState);
     luaopen_lfs(m_LuaState);
     lua_settop(m_LuaState, 0);
@@ -134,7 +136,7 @@ bool CLua::LoadScript(const char* path)
     if (LoadScriptFile(path, bytes))
     {
         const int top = lua_gettop(m_LuaState);
-        const int status = luaL_loadbuffer(m_LuaState, bytes.data(), bytes.size(), path);
+        const int status = mluabind::i::LoadSourceBuffer(m_LuaState, bytes.data(), bytes.size(), path);
         if (status == LUA_ERRSYNTAX)
             ShowLoadFailure("failed to load lua file: %s (LUA_ERRSYNTAX)", path);
         else if (status == LUA_ERRMEM)
@@ -181,8 +183,9 @@ bool CLua::Run(const std::string& chunk)
         ReportError("Run: calls into Lua nested too deeply");
         return false;
     }
-    const bool ok =
-        luaL_loadstring(m_LuaState, chunk.c_str()) == 0 && lua_pcall(m_LuaState, 0, LUA_MULTRET, 0) == 0;
+    const bool ok = mluabind::i::LoadSourceBuffer(m_LuaState, chunk.c_str(), std::strlen(chunk.c_str()),
+                                                  chunk.c_str()) == 0 &&
+                    lua_pcall(m_LuaState, 0, LUA_MULTRET, 0) == 0;
     if (!ok) ReportFailure();
     // Results and an error value without a text form are not kept on the stack.
     lua_settop(m_LuaState, top);

@@ -436,7 +436,11 @@ TEST_F(BindingTest, Casts)
         {"__get_typeex(__cast(__const(Base()), 'Base'))", "Base const"},
         {"__get_type(__cast_unsafe(d, 'Base'))", "Base"}, //
         {"__cast_unsafe(d, 'Nope')", "nil"},              //
-        {"__get_rtti_type(d)", "bindfix::Derived"},       //
+        // the unsafe cast converts as __cast does: the other side of a Mixed is at another address
+        {"__cast_unsafe(__cast(m, Other), 'Mixed').Twice()", "6"},
+        {"__cast_unsafe(b, Other).Tag()", "7"},
+        {"__get_typeex(__cast_unsafe(__const(Derived()), 'Base'))", "Base const"},
+        {"__get_rtti_type(d)", "bindfix::Derived"}, //
         {"__get_type(1) .. __get_type() .. __get_type(io.stdout)", "numbernil"
                                                                    "userdata"},
     };
@@ -448,7 +452,13 @@ TEST_F(BindingTest, Casts)
         {"__cast(io.stdout, 'Base')", "LuaCast: missings parameters"},
         {"__cast(d, 1)", "LuaCast: can't retreive target type name"},
         {"__cast(d, 'Nope')", "LuaCast: can't target generic class for Nope"},
-        {"__cast_unsafe(io.stdout, 'Base')", "LuaCastUnsafe: missings parameters"},
+        {"__cast_unsafe(1, 'Base')", "LuaCastUnsafe: missings parameters"},
+        {"__cast_unsafe(io.stdout, 'Base')",
+         "LuaCastUnsafe: can't cast a foreign userdata to Base: it is no object of a bound class"},
+        {"__cast_unsafe(d, 'Mixed')",
+         "LuaCastUnsafe: can't cast Derived to Mixed: the object is not of that class"},
+        {"__cast_unsafe(d, 'Unrelated')",
+         "LuaCastUnsafe: can't cast Derived to Unrelated: the object is not of that class"},
         {"__cast_unsafe(d, {})", "LuaCastUnsafe: can't retreive target type name"},
     };
     for (const Case& f : failures)

@@ -112,6 +112,47 @@ TEST(LuaStateTest, ScriptsLoadFromTheDataFolder)
     ko::core::CGamePack::ResetForTests();
 }
 
+TEST(LuaStateTest, GameScriptsLoadFromSourceOnly)
+{
+    // Bytecode of this very build is the only kind Lua would take, and scripts can write files: a
+    // precompiled chunk in the game's folder is refused like one a script hands over, and the rest load.
+    std::string dumped;
+    {
+        CLua maker("", false);
+        ASSERT_TRUE(maker.Run(std::string("dumped = string.dump(function() loaded = 'binary' end)")));
+        lua_getglobal(maker.GetState(), "dumped");
+        std::size_t size = 0;
+        const char* bytes = lua_tolstring(maker.GetState(), -1, &size);
+        ASSERT_TRUE(bytes && size > 4);
+        dumped.assign(bytes, size);
+    }
+    ko::test::TempFolder dir;
+    dir.Write("scripts/a.lua", "loaded = (loaded or '') .. 'a'");
+    dir.Write("scripts/b.luac", dumped);
+    dir.Write("scripts/c.lua", "loaded = (loaded or '') .. 'c'");
+    ko::test::ScopedCurrentDir cd(dir.Path());
+    ko::core::CGamePack::ResetForTests();
+    ReportCapture reports;
+    {
+        CLua lua("", false);
+        EXPECT_FALSE(lua.LoadScript("scripts/b.luac"));
+        EXPECT_TRUE(HasLine(reports, "failed to load lua file: scripts/b.luac (LUA_ERRSYNTAX)"));
+        EXPECT_EQ(reports.Last(), "[string \"scripts/b.luac\"]: cannot load a precompiled chunk: scripts are "
+                                  "loaded from Lua source only");
+        reports.Clear();
+        lua.LoadLuaScripts("scripts/");
+        EXPECT_EQ(Eval(lua, "loaded"), "ac");
+        EXPECT_EQ(reports.Reports().size(), 1u);
+        reports.Clear();
+        EXPECT_FALSE(lua.Run(dumped));
+        EXPECT_NE(reports.Last().find("cannot load a precompiled chunk"), std::string::npos)
+            << reports.Last();
+        EXPECT_EQ(Eval(lua, "loaded"), "ac");
+        EXPECT_EQ(lua_gettop(lua.GetState()), 0);
+    }
+    ko::core::CGamePack::ResetForTests();
+}
+
 TEST(LuaStateTest, GarbageStepRunsAtMostOncePerSecondOfApplicationTime)
 {
     bindfix::Life::Reset();

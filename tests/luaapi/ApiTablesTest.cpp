@@ -196,6 +196,10 @@ TEST_P(ApiScriptTest, Runs)
     // The script's folder, for fixtures it writes and reads.
     lua_pushstring(m_Lua->GetState(), m_Folder.Path().c_str());
     lua_setglobal(m_Lua->GetState(), "test_folder");
+    // A raw pointer, as native code may hand one to a script: nothing a script may read or write through.
+    static char rawBytes[16];
+    lua_pushlightuserdata(m_Lua->GetState(), rawBytes);
+    lua_setglobal(m_Lua->GetState(), "test_raw_pointer");
     EXPECT_EQ(RunLuaChunk(*m_Lua, ReadTextFile(ApiScriptFolder() / GetParam()), GetParam()), "");
     lua_gc(m_Lua->GetState(), LUA_GCCOLLECT, 0);
     EXPECT_EQ(untaken.Untaken(), "") << "reports the script did not take";
