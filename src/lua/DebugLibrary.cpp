@@ -171,6 +171,13 @@ bool LevelRunsC(lua_State* L)
     return std::strcmp(ar.what, "C") == 0;
 }
 
+// Whether the options of getinfo ask for the function on top of the stack.
+bool AsksStackTop(lua_State* L)
+{
+    const int options = lua_type(L, 1) == LUA_TTHREAD ? 3 : 2;
+    return lua_type(L, options) == LUA_TSTRING && std::strchr(lua_tostring(L, options), '>');
+}
+
 // A member of the library that refuses some of what it is given, and otherwise is the original.
 struct Guard
 {
@@ -197,8 +204,9 @@ const Guard Guards[] = {
      "the upvalues of a function of the engine cannot be changed"},
     {"getlocal", &LevelRunsC, "the locals of a C function are not open to scripts", true},
     {"setlocal", &LevelRunsC, "the locals of a C function cannot be changed", true},
-    // Answers as the original, without the function where it is the engine's.
-    {"getinfo", [](lua_State*) { return false; }, "", true, true},
+    // Answers as the original, without the function where it is the engine's. The option '>' makes the
+    // original take whatever value tops the stack as the function to describe, and give it back as one.
+    {"getinfo", &AsksStackTop, "the option '>' is not open to scripts", true, true},
 };
 
 // Upvalues: the original, the guard.

@@ -123,6 +123,29 @@ do
     hooked_handlers = nil
 end
 
+-- A call hook runs before the engine's entry does; the engine's work it starts meanwhile leaves the
+-- entry's own work in place.
+do
+    local outer, inner = gui.CLuaWidget('outer', 0, 0), gui.CLuaWidget('inner', 0, 0)
+    local ran = { outer = 0, inner = 0 }
+    nested_outer = { __CreateInstance = function() return 'nested_outer' end,
+                     OnMouseUp = function() ran.outer = ran.outer + 1 return true end }
+    nested_inner = { __CreateInstance = function() return 'nested_inner' end,
+                     OnMouseUp = function() ran.inner = ran.inner + 1 return true end }
+    for w, t in pairs({ [outer] = 'nested_outer', [inner] = 'nested_inner' }) do
+        w.SetLua('main')
+        w.SetOverloadTable(t)
+    end
+    local at = misc.IntVector(1, 1)
+    debug.sethook(function() inner.OnMouseUp(at, 0, 0, false) end, 'c')
+    local answered = outer.OnMouseUp(at, 0, 0, false)
+    debug.sethook()
+    check(answered, 'the outer handler answered')
+    check_eq(ran.outer, 1)
+    check(ran.inner >= 2, 'inner handlers run from the hook: ' .. ran.inner)
+    nested_outer, nested_inner = nil, nil
+end
+
 -- A coroutine stopped inside a member of the engine, seen from the handler that member called.
 do
     local widget = gui.CLuaWidget('threaded', 0, 0)
@@ -225,4 +248,14 @@ do
     check(ok and type(got) == 'function' and debug.getinfo(got, 'S').what == 'Lua', tostring(got))
     check_eq(local_value, 'inside')
     check_eq(type(debug.traceback()), 'string')
+end
+
+-- The option of getinfo that describes whatever tops the stack would take a string for a function.
+do
+    local co = coroutine.create(function() coroutine.yield({}) end)
+    coroutine.resume(co)
+    for _, args in ipairs({ { 1, '>f' }, { co, 0, '>Sf' }, { print, '>f' } }) do
+        local ok, err = pcall(debug.getinfo, unpack(args))
+        check(not ok and string.find(err, 'debug.getinfo', 1, true), tostring(err))
+    end
 end
