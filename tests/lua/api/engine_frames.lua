@@ -100,6 +100,25 @@ do
     frames_handlers, frames_lookup = nil, nil
 end
 
+-- Finalizers run by the collector wherever it steps, members of the engine among them.
+do
+    local under_engine, runs = 0, 0
+    local function arm()
+        local proxy = newproxy(true)
+        getmetatable(proxy).__gc = function()
+            runs = runs + 1
+            local info = debug.getinfo(2, 'S')
+            if info and info.what == 'C' then under_engine = under_engine + check_frames('collector') end
+            if runs < 200 then arm() end
+        end
+    end
+    arm()
+    for i = 1, 20000 do misc.IntVector(i, i) end
+    collectgarbage('collect')
+    no_failures('collector')
+    check(under_engine >= 1, 'finalizers run inside the engine: ' .. under_engine .. ' of ' .. runs)
+end
+
 -- A call hook sees every C function as it starts, the engine's entry among them.
 do
     local widget = gui.CLuaWidget('hooked', 0, 0)
