@@ -258,6 +258,11 @@ do
     check_eq(name, 'a')
     check_eq(value, 5)
     check(rawequal(debug.getinfo(print, 'f').func, print))
+    -- The closures Lua's libraries make on request are theirs too.
+    for _, made in ipairs({ string.gmatch('a', 'a'), coroutine.wrap(function() end), io.lines() }) do
+        check(rawequal(debug.getinfo(made, 'f').func, made), tostring(made))
+        check_eq(select('#', debug.getupvalue(made, 1)), 0)
+    end
     local co = coroutine.create(function()
         local here = 'inside'
         local self = coroutine.running()
