@@ -1,6 +1,7 @@
 // The debug library stays open to scripts, but not as a way around the binding: it cannot reach a
-// holder's metatable, environment or finalizer, the registry, nor the upvalues and locals of the
-// binding's C functions (where the real metatables and the method bindings live).
+// holder's metatable, environment or finalizer, the registry, the locals of any C frame, nor a C
+// function of the engine (every C function not of Lua's own libraries) or its upvalues and environment
+// (where the real metatables, the method bindings and the engine's work live).
 #pragma once
 
 #include <lua.hpp>

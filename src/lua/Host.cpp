@@ -4,6 +4,7 @@
 #include "lua/DebugLibrary.h"
 #include "lua/DispatchShared.h"
 #include "lua/LuaHeap.h"
+#include "lua/RegistryKeys.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +39,19 @@ int CollectorStep(lua_State* L)
     lua_gc(L, LUA_GCSTEP, 0);
     return 0;
 }
+
+// The work the next run of the entry does. Kept here rather than on the stack, where a script's handler
+// could read it; taken at once, so an entry run again by anything but RunProtected does nothing.
+const std::function<void(lua_State*)>* g_PendingWork = nullptr;
+
+int RunWork(lua_State* L)
+{
+    const std::function<void(lua_State*)>* work = g_PendingWork;
+    g_PendingWork = nullptr;
+    if (work) (*work)(L);
+    return 0;
+}
+
 // Finalizers run by one recovery at most: one that makes a new raising object each time would never end.
 constexpr int MaxPendingFinalizers = 1000;
 } // namespace
@@ -74,6 +88,9 @@ CHost::CHost()
     heap.SetPressureHandler(&CHost::CollectSoon);
     lua_atpanic(m_State, &Panic);
     RegisterBuiltins();
+    lua_pushlightuserdata(m_State, registry::Key(registry::Entry));
+    i::PushBindingClosure(m_State, &RunWork, 0);
+    lua_rawset(m_State, LUA_REGISTRYINDEX);
     lua_pushcfunction(m_State,
                       [](lua_State* L) -> int
                       {
@@ -308,12 +325,6 @@ void TableInPlace(lua_State* L)
     lua_pop(L, 1);
     lua_newtable(L);
 }
-
-int RunWork(lua_State* L)
-{
-    (*static_cast<const std::function<void(lua_State*)>*>(lua_touserdata(L, 1)))(L);
-    return 0;
-}
 } // namespace
 
 // Walks table[first component] and places the rest below it, creating tables on the way.
@@ -338,7 +349,16 @@ void CHost::RunProtected(const std::function<void(lua_State*)>& work)
     ActiveCall call(this);
     // The paths are read and written with the scripts' metamethods, which may raise.
     const int top = lua_gettop(m_State);
-    if (lua_cpcall(m_State, &RunWork, const_cast<std::function<void(lua_State*)>*>(&work)) != 0)
+    // The entry is the binding's own closure, made once: pushing it allocates nothing, so nothing runs
+    // before the protected call.
+    lua_pushlightuserdata(m_State, registry::Key(registry::Entry));
+    lua_rawget(m_State, LUA_REGISTRYINDEX);
+    // A script's call hook runs before the entry does and may run other work of the engine meanwhile.
+    const std::function<void(lua_State*)>* outer = g_PendingWork;
+    g_PendingWork = &work;
+    const int status = lua_pcall(m_State, 0, 0, 0);
+    g_PendingWork = outer;
+    if (status != 0)
     {
         const std::string text = ErrorText(m_State, -1);
         lua_settop(m_State, top);

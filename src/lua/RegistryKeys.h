@@ -8,6 +8,7 @@
 //   ValuesHolder   in such a values table: the holder it belongs to
 //   Reported       member name -> true, for the failures reported once per member and state
 //   BindingMark    the environment of every C function of the binding, so the debug library knows them
+//   Entry          the binding's closure through which the host runs its work in protected mode
 // String keys:
 //   "ko.bound.<part>"   a part of the API already bound into the state (BindOnce)
 // Integer references (luaL_ref): each class's metatable, look-up table and weak table of counted views;
@@ -24,6 +25,7 @@ extern const char ValuesMeta;
 extern const char ValuesHolder;
 extern const char Reported;
 extern const char BindingMark;
+extern const char Entry;
 
 // The key as Lua takes it.
 inline void* Key(const char& key)
