@@ -18,17 +18,6 @@ void PushBindingClosure(lua_State* L, lua_CFunction fn, int n)
     lua_setfenv(L, -2);
 }
 
-bool IsBindingFunction(lua_State* L, int index)
-{
-    if (!lua_iscfunction(L, index)) return false;
-    lua_getfenv(L, index);
-    lua_pushlightuserdata(L, registry::Key(registry::BindingMark));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    const bool ours = lua_istable(L, -1) && lua_rawequal(L, -1, -2);
-    lua_pop(L, 2);
-    return ours;
-}
-
 namespace
 {
 // The original member of the debug library, the wrapper's upvalue.

@@ -9,10 +9,9 @@
 namespace mluabind::i
 {
 
-// Pushes a C closure of the binding with n upvalues from the top of the stack. Its environment marks it
-// as the binding's, which is how the debug library tells it from a script's or a library's function.
+// Pushes a C closure of the binding with n upvalues from the top of the stack, its environment marking
+// it as the binding's.
 void PushBindingClosure(lua_State* L, lua_CFunction fn, int n);
-bool IsBindingFunction(lua_State* L, int index);
 
 // Replaces the guarded members of the state's "debug" table, when it has one.
 void WrapDebugLibrary(lua_State* L);
