@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -257,7 +259,7 @@ TEST_F(DemoHelpTest, FoundObjectsFlyToTheBoxAndTheCarriedKeyLeavesItsCell)
 }
 
 // Create, by its button or by Enter in the name field, makes the new player current and closes the
-// dialog; the menu greets the new player.
+// dialog; the menu greets the new player, clear of the round window.
 TEST_F(DemoHelpTest, CreateClosesTheProfilesDialogWithTheNewPlayerCurrent)
 {
     CopyDemo(folder.Path(), "1");
@@ -289,6 +291,15 @@ TEST_F(DemoHelpTest, CreateClosesTheProfilesDialogWithTheNewPlayerCurrent)
         EXPECT_EQ(welcome->GetText(), u"Welcome, " + std::u16string(name) + u"!");
     }
     EXPECT_NE(SavedFile(folder, "saves.xml").find("current_profile_name=\"Third\""), std::string::npos);
+    // The greeting lies on the screen, clear of the round window and its moon (a disc of radius 82, frame
+    // included, about (512, 150) of the menu's picture).
+    auto* welcome = WidgetOf<gui::CLabelWidget>(*menu, "welcome");
+    ASSERT_NE(welcome, nullptr);
+    const misc::FloatVector at = welcome->GetOffset(), size = welcome->GetSize();
+    EXPECT_LE(at.y + size.y, 768);
+    const float nearestX = std::clamp(512.0f, at.x, at.x + size.x),
+                nearestY = std::clamp(150.0f, at.y, at.y + size.y);
+    EXPECT_GT(std::hypot(nearestX - 512, nearestY - 150), 82.0f);
     app.DoShutdown();
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
