@@ -537,16 +537,15 @@ function ProfilesScreen.OnChildAction(window, action, sender)
         elseif manager.GetProfile(name) then
             SetText(window, 'notice', Text(108))
         else
+            -- The new player is the one playing now: the dialog's work is done. It closes before the save,
+            -- so a failure is told over the menu, not over the closing dialog.
             local profile = manager.CreateProfile(name, true)
             profile.SetHintsCount(HINTS)
+            UpdateMenu()
+            screens.Close(window)
             SaveProfiles()
             -- The new player's options are those of a new player until changed: kept from now on.
             game.g_GameOptions.Instance().Save()
-            field.SetText('')
-            SetText(window, 'notice', '')
-            FillProfiles(window)
-            UpdateProfiles(window)
-            UpdateMenu()
         end
     elseif id == 'select' then
         local name = SelectedProfileName(window)

@@ -274,7 +274,8 @@ inline bool IsShown(gui::CWindow& window, const char* id)
 inline const misc::FloatVector kMenuPlay(432 + 80, 220 + 24);
 inline const misc::FloatVector kIntroSkip(512, 384);
 
-// From the menu of a first run: a profile "Tester" is made and selected, which closes the dialog.
+// From the menu of a first run: a profile "Tester" is made by Create, which makes it current and closes
+// the dialog.
 inline void MakeTesterProfile(DemoPlayer& player, gui::CWindow& menu)
 {
     const misc::FloatVector profilesAt(232, 134);
@@ -285,7 +286,6 @@ inline void MakeTesterProfile(DemoPlayer& player, gui::CWindow& menu)
     game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->GetName(), u"Tester");
-    player.Click(profilesAt + misc::FloatVector(100 + 80, 420 + 24)); // Select closes the dialog
     EXPECT_EQ(ChildDialog(menu), nullptr);
     EXPECT_TRUE(IsShown(menu, "play"));
     EXPECT_FALSE(IsShown(menu, "continue"));

@@ -280,8 +280,8 @@ TEST_F(DemoHabitsTest, EscapeClosesTheDialogOnTopAndEnterCreates)
     player.Type(u"Guest");
     player.Key(VK_RETURN);
     EXPECT_NE(game::CProfileManager::Instance().GetProfile(std::u16string(u"Guest")), nullptr);
-    EXPECT_EQ(ChildDialog(*menu), profiles);
-    player.Key(VK_ESCAPE);
+    // As Create: the new player is current and the dialog closes.
+    EXPECT_EQ(Profile().GetName(), u"Guest");
     player.Frames(20);
     EXPECT_EQ(ChildDialog(*menu), nullptr);
 

@@ -561,7 +561,7 @@ TEST_F(DemoDamagedDataTest, DemoDamagedRecordsAreToldAndTheirNamesBounded)
     }
 }
 
-// The profiles cannot be saved as Select closes the profiles dialog: the notice is told over the menu, not
+// The profiles cannot be saved as Create closes the profiles dialog: the notice is told over the menu, not
 // over the closing dialog, which would take it along unseen.
 TEST_F(DemoDamagedDataTest, DemoAFailedSaveIsToldOverTheWindowThatStays)
 {
@@ -573,14 +573,15 @@ TEST_F(DemoDamagedDataTest, DemoAFailedSaveIsToldOverTheWindowThatStays)
     const misc::FloatVector profilesAt(232, 134);
     player.Click(profilesAt + misc::FloatVector(40 + 150, 286 + 24));
     player.Type(u"Tester");
-    player.Click(profilesAt + misc::FloatVector(360 + 80, 286 + 24)); // Create, saved
     const std::filesystem::path folderOfSaves(WideToUtf8(game::CProfileManager::Instance().GetSavesFolder()));
+    std::filesystem::create_directories(folderOfSaves);
     for (const char* name : {"saves.xml", "saves.xml.bak"})
     {
         std::filesystem::remove(folderOfSaves / name);
         std::filesystem::create_directory(folderOfSaves / name);
     }
-    player.Click(profilesAt + misc::FloatVector(100 + 80, 420 + 24)); // Select: not saved
+    player.Click(profilesAt + misc::FloatVector(360 + 80, 286 + 24)); // Create: not saved
+    ASSERT_NE(game::CProfileManager::Instance().GetCurrentProfile(), nullptr);
     gui::CWindow* notice = ChildDialog(*menu);
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(std::string(notice->GetId().c_str()), "notice");

@@ -156,6 +156,11 @@ TEST_F(DemoRefusalsTest, ProfilesAskBeforeDeletingAndASecondStartLogsNoError)
         player.Click(PointOf(*profiles, "create"));
         game::CProfileManager& manager = game::CProfileManager::Instance();
         ASSERT_EQ(manager.EnumProfiles(), 2u);
+        // Create made Guest the player and closed the dialog: opened again, Guest is the chosen line.
+        EXPECT_EQ(ChildDialog(*menu), nullptr);
+        player.Click(kMenuProfiles);
+        profiles = ChildDialog(*menu);
+        ASSERT_NE(profiles, nullptr);
         player.Click(PointOf(*profiles, "delete"));
         gui::CWindow* question = ChildDialog(*profiles);
         ASSERT_NE(question, nullptr);
@@ -209,7 +214,7 @@ TEST_F(DemoRefusalsTest, ProfilesAskBeforeDeletingAndASecondStartLogsNoError)
 
 // In the attic: the chest without the key says it is locked, beside it; Hint pressed again while the
 // sparkle of the one before lives (and that one collected) keeps the new sparkle moving with no Lua
-// report and spends nothing; with no hints left Hint says so above its button. In the menu's levels, Play
+// report and spends nothing; with no hints left Hint says so beside its button. In the menu's levels, Play
 // with nothing chosen and on the locked study say why.
 TEST_F(DemoRefusalsTest, RefusalsAreSaidWhereThePlayerLooks)
 {
@@ -267,7 +272,8 @@ TEST_F(DemoRefusalsTest, RefusalsAreSaidWhereThePlayerLooks)
     player.Click(kHint, 5);
     EXPECT_EQ(Said(), "No hints left.");
     app.Render();
-    ExpectCaptionIn(sink->GetFrame(), 0, 600, 300, 660);
+    // Beside the button, on the shelf, not at the scene's corner above it.
+    ExpectCaptionIn(sink->GetFrame(), 8 + 160, 666, 8 + 160 + 260, 666 + 48);
     EXPECT_EQ(log.Count("[lua]"), 0u);
 
     // The names of objects are not drawn over a dialog, and are gone when it closes.

@@ -25,13 +25,13 @@ local OUTLINE = ko.graphics.Color(0, 0, 0, 255)
 local NONE = ko.graphics.Color(0, 0, 0, 0)
 
 -- A text on a dark backing with a dark rim, readable on any picture: on the cream letter as on the night
--- sky. Kept inside the scene.
-local function Caption(renderer, text, x, y)
+-- sky. Kept inside the scene, or above the given bottom.
+local function Caption(renderer, text, x, y, bottom)
     local font = ko.core.g_Application.GetFontManager().GetItem('default')
     if not font then return end
     local width, height = font.GetStringWidth(text), font.PixHeight
     x = math.max(10, math.min(x, 1014 - width))
-    y = math.max(6, math.min(y, 634 - height))
+    y = math.max(6, math.min(y, (bottom or 634) - height))
     renderer.RenderFilledPoly4(screens.Poly(x - 8, y - 4, x + width + 8, y + height + 4), BACKING)
     for _, d in ipairs({{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) do
         renderer.RenderString(font, text, x + d[1], y + d[2], -1, -1, 1, OUTLINE, NONE)
@@ -53,6 +53,7 @@ end
 
 function cursor_lua_widget.DoDraw(widget, renderer)
     DrawFade(renderer)
+    if quest.DrawFlights then quest.DrawFlights(renderer) end
     if quest.sparkle then quest.sparkle.Render(renderer) end
     local cursor = qe.g_Cursor.Instance()
     -- The name is drawn here, on its backing: the cursor draws only what it carries.
@@ -72,7 +73,7 @@ function cursor_lua_widget.DoDraw(widget, renderer)
         local offset = cursor.GetHintOffset()
         Caption(renderer, name, pos.X + offset.X + 16, pos.Y + offset.Y + 20)
     end
-    if quest.said and quest.said.text then Caption(renderer, quest.said.text, quest.said.x, quest.said.y) end
+    if quest.said and quest.said.text then Caption(renderer, quest.said.text, quest.said.x, quest.said.y, quest.said.bottom) end
     return false
 end
 

@@ -178,10 +178,18 @@ local function Each(scene, visit)
     end
 end
 
+local HINT_READY = ko.graphics.Color(255, 255, 255, 255)
+local HINT_SPENT = ko.graphics.Color(140, 130, 120, 150)
+
 local function UpdateCounters()
     local profile = Profile()
     local hints = Widget(quest.window, 'hints_left', 'ko.gui.CLabelWidget')
     if hints and profile then hints.SetText(screens.Text(152, profile.GetHintsCount())) end
+    -- Hint looks spent without hints left; a press still says why nothing happens.
+    local button = Widget(quest.window, 'hint', 'ko.gui.CButtonWidget')
+    if button and profile then
+        button.SetColor(profile.GetHintsCount() > 0 and HINT_READY or HINT_SPENT)
+    end
     local found = Widget(quest.window, 'found', 'ko.gui.CLabelWidget')
     if found then found.SetText(screens.Text(153, quest.total - #Remaining(), quest.total)) end
 end
@@ -265,6 +273,85 @@ local function FillBox()
     end
 end
 
+-- ---- the objects box: the cells, the flights into them, the item carried ----------------------------
+
+local BOX_CELLS = 7 -- the box's visible_cells_count (properties/gui.xml)
+local FLIGHT_MS = 400
+
+local function SameObject(a, b)
+    return a ~= nil and b ~= nil and tostring(a.GetFullId()) == tostring(b.GetFullId())
+end
+
+-- Where the box draws the object (the middle of its cell, on the screen); nil when it is not in the box.
+function quest.BoxCell(object)
+    local widget = quest.window and Widget(quest.window, 'box', 'qe.CObjectsBoxWidget')
+    if not widget or not quest.box then return nil end
+    local items, index = quest.box.GetObjects(), 0
+    while not items.IsEnd() do
+        if SameObject(items.Get().Item.get(), object) then
+            if index >= BOX_CELLS then return nil end
+            local at, size = widget.GetOffset(), widget.GetSize()
+            local width = size.X / BOX_CELLS
+            return at.X + 1 + index * width + width / 2, at.Y + size.Y / 2
+        end
+        index = index + 1
+        items.Next()
+    end
+    return nil
+end
+
+-- A found object flies from its place in the scene to its cell: until it lands, and while it rides on the
+-- game cursor, the box leaves its cell empty, so it is never drawn twice.
+local flights = {}
+
+local function Flying(object)
+    for _, flight in ipairs(flights) do
+        if SameObject(flight.object, object) then return true end
+    end
+    return false
+end
+
+function quest.UpdateBox()
+    local now = Now()
+    for i = #flights, 1, -1 do
+        if now - flights[i].start >= FLIGHT_MS then table.remove(flights, i) end
+    end
+    if not quest.box then return end
+    local carried = qe.g_Cursor.Instance().GetCursorObject()
+    local items = quest.box.GetObjects()
+    while not items.IsEnd() do
+        local item = items.Get()
+        local state = item.InventState.get()
+        if state then
+            local color = state.GetColor()
+            local alpha = (Flying(item.Item.get()) or SameObject(carried, item.Item.get())) and 0 or 255
+            if color.Alpha ~= alpha then
+                color.Alpha = alpha
+                state.SetColor(color)
+            end
+        end
+        items.Next()
+    end
+end
+
+-- Drawn by the game window's top widget: each object on its way, as the box will draw it.
+function quest.DrawFlights(renderer)
+    local now = Now()
+    for _, flight in ipairs(flights) do
+        local x, y = quest.BoxCell(flight.object)
+        if x then
+            local k = math.max(0, math.min(1, (now - flight.start) / FLIGHT_MS))
+            k = 1 - (1 - k) * (1 - k) -- slowing as it lands
+            x, y = flight.x + (x - flight.x) * k, flight.y + (y - flight.y) * k
+            renderer.PushState()
+            renderer.ApplyMatrix(ko.misc.MatrixRotation(flight.object.GetAngle(), x, y))
+            renderer.ApplyMatrix(ko.misc.MatrixTranslation(x, y))
+            flight.object.Draw(renderer)
+            renderer.PopState()
+        end
+    end
+end
+
 -- A hidden object was clicked: it leaves the scene for the box and the level is saved.
 function quest.Find(self)
     quest.SetModifyFlag(true)
@@ -272,7 +359,10 @@ function quest.Find(self)
     self.RaiseObjectFlag(O.ObjectFlagRemoved)
     self.SetUserData('found ' .. quest.found)
     quest.box.InsertObject(qe.CBaseSceneObjectPtrT(self), nil)
-    if quest.hinted == self then quest.sparkle = nil end
+    local pos = self.GetPos()
+    flights[#flights + 1] = {object = self, x = pos.X, y = pos.Y, start = Now()}
+    quest.UpdateBox()
+    if SameObject(quest.hinted, self) then quest.sparkle = nil end
     quest.level.UpdateFocusedObject(nil)
     UpdateCounters()
     quest.Save()
@@ -283,6 +373,7 @@ end
 function quest.TakeToCursor(self)
     quest.SetModifyFlag(true)
     qe.g_Cursor.Instance().SetCursorObject(self)
+    quest.UpdateBox()
 end
 
 -- Whether the game cursor carries the object with that id; used by the scripts of areas.
@@ -301,28 +392,59 @@ function quest.UseItem(id)
     qe.g_Cursor.Instance().ClearCursor(false)
 end
 
-local function Sparkle(target)
+local function Sparkle(target, x, y)
     quest.hinted = target
-    local pos = target.GetPos()
+    if not x then
+        local pos = target.GetPos()
+        x, y = pos.X, pos.Y
+    end
+    quest.hinted_at = {x = x, y = y}
     -- A particle system owns the timer it is given and removes it when collected, so each sparkle takes
     -- a timer of its own in the level's group (a shared one would go with the first sparkle collected).
     quest.sparkle = ko.graphics.CParticleSystem(app.GetTimeManager().AttachTimer(quest.timer))
     quest.sparkle.LoadById('hint_sparkle')
-    quest.sparkle.SetLocation(pos.X, pos.Y)
+    quest.sparkle.SetLocation(x, y)
+end
+
+-- When every object left is still hidden behind a lock, the level's own "HintWay" names what opens the
+-- way: the object to point at, where it is (nil: its place in the scene) and what to say, if anything.
+local function Way()
+    local level = _G[quest.id or '']
+    if type(level) ~= 'table' or type(level.HintWay) ~= 'function' then return nil end
+    return level.HintWay()
+end
+
+-- A sparkle on the way goes out once that step is taken (the key taken from the box, the chest opened).
+local function UpdateWayHint()
+    if not quest.sparkle or not quest.hinted_way then return end
+    local target, x, y = Way()
+    if not SameObject(target, quest.hinted) or (x and (x ~= quest.hinted_at.x or y ~= quest.hinted_at.y)) then
+        -- Its word too: it told how to take the step just taken.
+        if quest.said and quest.hinted_say and quest.said.text == quest.hinted_say.text then quest.said = nil end
+        quest.sparkle, quest.hinted, quest.hinted_way, quest.hinted_say = nil, nil, nil, nil
+    end
 end
 
 -- Hint: spends one of the profile's hints and sets a sparkle on the first object still to find that
--- can be seen. While a sparkle shows (until its object is found) Hint shows it again and spends nothing:
--- a double click, or a press to see where it was, costs no second hint.
+-- can be seen; when none can, on what opens the way to them. While a sparkle shows (until its object is
+-- found, or its step taken) Hint shows it again and spends nothing: a double click, or a press to see
+-- where it was, costs no second hint.
 function quest.Hint()
+    UpdateWayHint()
     if quest.sparkle and quest.hinted then
-        Sparkle(quest.hinted)
+        Sparkle(quest.hinted, quest.hinted_at.x, quest.hinted_at.y)
+        if quest.hinted_say then quest.Say(quest.hinted_say.text, quest.hinted_say.x, quest.hinted_say.y) end
         return true
     end
     local profile = Profile()
-    local target = nil
+    local target, x, y, say = nil, nil, nil, nil
     for _, object in ipairs(Remaining()) do
         if not target and not object.ReadObjectFlag(O.ObjectFlagHidden) then target = object end
+    end
+    local way = false
+    if not target and #Remaining() > 0 then
+        target, x, y, say = Way()
+        way = target ~= nil
     end
     if not profile or not target then return false end
     if profile.GetHintsCount() <= 0 then
@@ -331,14 +453,19 @@ function quest.Hint()
     end
     profile.SetHintsCount(profile.GetHintsCount() - 1)
     profile.SetHintsUseCount(profile.GetHintsUseCount() + 1)
-    Sparkle(target)
+    Sparkle(target, x, y)
+    quest.hinted_way, quest.hinted_say = way, nil
+    if say then
+        quest.hinted_say = {text = say, x = quest.hinted_at.x - 60, y = quest.hinted_at.y - 100}
+        quest.Say(say, quest.hinted_say.x, quest.hinted_say.y)
+    end
     UpdateCounters()
     SaveProfiles()
     return true
 end
 
 -- A short message where the player looks (a refusal, say), drawn by the game window's top widget for
--- two seconds: at a point of the scene, or over a widget of the game window given by its id.
+-- two seconds: at a point of the scene, or beside a widget of the game window given by its id.
 local SAY_MS = 2000
 
 function quest.Say(text, x, y)
@@ -349,8 +476,12 @@ function quest.SayAt(text, id)
     local held = quest.window.GetWidget(id, true)
     if not held then return quest.Say(text, 400, 560) end
     local widget = held.get()
-    local at = widget.GetOffset()
-    quest.Say(text, at.X, at.Y - 44)
+    local at, size = widget.GetOffset(), widget.GetSize()
+    local font = app.GetFontManager().GetItem('default')
+    local height = font and font.PixHeight or 0
+    -- Beside the widget, at its middle height: on the shelf below the scene too.
+    quest.Say(text, at.X + size.X + 16, at.Y + (size.Y - height) / 2)
+    quest.said.bottom = 762
 end
 
 -- The level's ambient sounds, audible in one scene at a factor of their volume. A new list does not stop
@@ -399,6 +530,8 @@ end
 -- Every frame, drawn or not: the ambient sounds and the hint's sparkle move on with the clock.
 function game_screen.DoUpdate(window)
     game.g_BackgroundSounds.Instance().Update()
+    UpdateWayHint()
+    quest.UpdateBox()
     if quest.sparkle then quest.sparkle.Update() end
     if quest.said and Now() >= quest.said.till then quest.said = nil end
 end
@@ -437,6 +570,8 @@ function quest.StartLevel(window, level, id, settings, text1, text2, continue)
         end
     end
     quest.found, quest.hinted, quest.sparkle, quest.said, quest.done_at = 0, nil, nil, nil, nil
+    quest.hinted_at, quest.hinted_way, quest.hinted_say = nil, nil, nil
+    flights = {}
     FillBox()
     quest.total = #quest.objects
     quest.scene_widget.SetScene(quest.scene)

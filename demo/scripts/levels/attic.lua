@@ -31,3 +31,18 @@ function attic.UseOnChest(self)
     quest.scene.FindObjectById('ring', false, true).ClearObjectFlag(O.ObjectFlagHidden)
     quest.Save()
 end
+
+-- Hint, once the ring in the locked chest is all that is left: the key in the box, with a word on how to
+-- use it; while the key rides on the cursor, the chest's keyhole.
+local KEYHOLE_X, KEYHOLE_Y = 560, 533
+
+function attic.HintWay()
+    local chest = __cast(quest.scene.FindObjectById('chest', false, true), 'qe.CSceneGroup')
+    if chest.IsCurrent('open') then return nil end
+    if quest.IsCarrying('key') then return chest, KEYHOLE_X, KEYHOLE_Y end
+    local key = quest.scene.FindObjectById('key', true, true)
+    local x, y = nil, nil
+    if key then x, y = quest.BoxCell(key) end
+    if x then return key, x, y, screens.Text(174) end
+    return nil
+end

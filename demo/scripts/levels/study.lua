@@ -26,6 +26,14 @@ function study.DrawerOpened()
     quest.Save()
 end
 
+-- Hint, once the letter in the shut drawer is all that is left: the drawer's knob.
+local KNOB_X, KNOB_Y = 780, 446
+
+function study.HintWay()
+    if Drawer().IsCurrent('open') then return nil end
+    return Drawer(), KNOB_X, KNOB_Y
+end
+
 -- The lock's window: "open" ends the game when the dials show the code (else it says that is not the
 -- code), "leave" gives up.
 drawer_lock_screen = {}
