@@ -14,6 +14,7 @@
 #include "quest/model/ImageObject.h"
 #include "quest/threads/LuaThreadManager.h"
 #include "quest/threads/ObjectScripts.h"
+#include "lua/FileWatcher.h"
 #include "lua/LuaTestSupport.h"
 #include "support/SourceTree.h"
 
@@ -85,11 +86,20 @@ struct Caller
     // state when the global <key> is first set (a registration placing its table).
     const char* script;
     void (*drive)(StatePinsTest& test, CLua& state);
+    bool watchFiles = false;
 };
 
 const Caller kCallers[] = {
     {"CLua::LoadLuaScripts: the first script drops the state, the next one still loads", "src/lua/Lua.cpp",
      "pinned", "", [](StatePinsTest&, CLua& state) { state.LoadLuaScripts("pins/"); }},
+    {"CLua::CheckFileChanges: the first reloaded script drops the state", "src/lua/Lua.cpp", "pinned", "",
+     [](StatePinsTest&, CLua& state)
+     {
+         for (const char16_t* file : {u"pins/a.lua", u"pins/b.lua"})
+             ASSERT_TRUE(state.GetWatcher()->WatchFile(file, true)); // seen changed at once
+         state.CheckFileChanges();
+     },
+     true},
     {"BindKO: a placement of the framework drops the state", "src/lua/Lua.cpp", "pinned", "placing:ko",
      [](StatePinsTest&, CLua& state) { lua::BindKO(state); }},
     {"QEBindGame: a placement of the game drops the state", "src/game/luaapi/GameLuaApi.cpp", "pinned",
@@ -193,7 +203,9 @@ TEST_F(StatePinsTest, EachNativeCallerFinishesOnAStateDroppedDuringItsUse)
         SCOPED_TRACE(c.name);
         lua::test::ReportCapture reports;
         g_Closes = 0;
-        ASSERT_EQ(Run(std::string("g_Owned = ko.lua.CLua('") + c.stateName + "', false)"), "");
+        ASSERT_EQ(Run(std::string("g_Owned = ko.lua.CLua('") + c.stateName + "', " +
+                      (c.watchFiles ? "true" : "false") + ")"),
+                  "");
         CLua* state = CLua::GetLua(c.stateName);
         ASSERT_NE(state, nullptr);
         PlantCloseSentinel(state->GetState());
