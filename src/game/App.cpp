@@ -173,7 +173,8 @@ bool CApp::Init()
         }
     }
 
-    m_MainTimer = CTimeManager::Instance().AttachGroupTimer(ko::StringA24("main"));
+    // Only made here: scripts may remove the group at any time, so no pointer to it is kept.
+    CTimeManager::Instance().AttachGroupTimer(ko::StringA24("main"));
 
     for (const char* file : {"properties/constants.xml", "properties/effects.xml",
                              "properties/guitemplates.xml", "properties/gui.xml"})

@@ -17,7 +17,6 @@
 namespace ko::core
 {
 class CTimer;
-class CGroupTimer;
 } // namespace ko::core
 namespace ko::graphics
 {
@@ -90,7 +89,6 @@ private:
 
     std::unique_ptr<ko::core::CStandaloneApplicationWindows> m_Shell;
     std::unique_ptr<CLuaCollector> m_LuaCollector;
-    ko::core::CGroupTimer* m_MainTimer = nullptr;
     std::unique_ptr<ko::lua::CLua> m_MainLua; // the state "main" the game's scripts run in
     ko::graphics::CShellRenderWindow m_RenderWindow{nullptr};
     ko::graphics::CGraphicsDeviceService m_DeviceService;

@@ -2,7 +2,7 @@
 // by the dotted name "<table>.<event>". Whether each event's function exists is looked up once and
 // remembered until the table changes; a function removed after that still counts as called (reported
 // once, answering false). The state is followed by its life token, so a destroyed state is never
-// called.
+// called, and pinned through each event's look-up and call.
 #pragma once
 
 #include "lua/Lua.h"
@@ -56,8 +56,11 @@ public:
     template <typename R, typename... A> R Call(Event event, bool& called, const A&... args)
     {
         called = false;
-        if (!Has(event)) return R();
         lua::CLua* state = GetLua();
+        if (!state) return R();
+        // From the look-up through the call: a script may drop the state at any step of it.
+        const mluabind::CHost::Pin pin(state);
+        if (!Has(event) || state->IsClosing()) return R();
         // Its own copy: the handler may set another table during the call.
         const HandlerName name(m_Table, event);
         // Gone and reported already: asked quietly, so the log does not grow by a line a call.

@@ -630,7 +630,7 @@ R CHost::CallByName(CallStatus& outcome, const char* name, const A&... args)
 {
     static_assert(sizeof...(A) <= 10, "at most 10 arguments");
     // Declared first, so it ends last: a host disposed of during the call goes only then.
-    ActiveCall call(this);
+    Pin pin(this);
     outcome = CallStatus::Failed;
     // Finding the function and pushing the arguments allocate, and an allocation may run a collection
     // step whose finalizers raise: all of it runs protected, and such an error is reported.

@@ -12,6 +12,9 @@
 //   any member runs: a dead one reads as an empty object, reported once per member and state. Casts,
 //   copies of holders and pushes into other states share the link.
 // - Application: a singleton or a part of the application, alive while any script runs.
+// Native code that calls into a state, or goes on using it after IsExist, pins it (CHost::Pin) for the
+// whole of that use, not one call: a state asked to close meanwhile reads as closing at once and
+// closes when the last pin goes.
 // A view (a member returning a reference into its own object) keeps that object's holder alive in its
 // environment and checks that holder's life link, so even a finalizer of the collection that ends the
 // holder meets the view as empty; an object a checked holder hands native code, pushed from there into

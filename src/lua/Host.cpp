@@ -117,7 +117,7 @@ void CHost::CloseState()
 void CHost::Dispose(CHost* host)
 {
     if (!host || host->m_DisposePending) return;
-    if (host->m_ActiveCalls == 0)
+    if (host->m_Pins == 0)
     {
         delete host;
         return;
@@ -152,6 +152,9 @@ CHost* CHost::FromState(lua_State* L)
 
 void CHost::BeginRegistration()
 {
+    // The bracket is one use of the state: a script dropping it from a placement must not close it
+    // under the rest of the bracket. The pin goes at the bracket's end.
+    ++m_Pins;
     g_Registering.push_back(this);
     // A full current-host stack is left as it is; dispatch finds its host through the state anyway.
     m_RegistrationPushes.push_back(PushCurrentHost(this));
@@ -167,6 +170,7 @@ void CHost::EndRegistration()
         if (m_RegistrationPushes.back()) PopCurrentHost();
         m_RegistrationPushes.pop_back();
     }
+    Unpin(this);
 }
 
 CHost* CHost::RegisteringHost()
@@ -346,7 +350,7 @@ template <typename Leaf> void CHost::PlaceAt(lua_State* L, int table, const char
 
 void CHost::RunProtected(const std::function<void(lua_State*)>& work)
 {
-    ActiveCall call(this);
+    Pin pin(this);
     // The paths are read and written with the scripts' metamethods, which may raise.
     const int top = lua_gettop(m_State);
     // The entry is the binding's own closure, made once: pushing it allocates nothing, so nothing runs
@@ -577,7 +581,7 @@ int CHost::PushGlobalProtected(const char* name)
 
 bool CHost::IsExist(const char* name)
 {
-    ActiveCall call(this);
+    Pin pin(this);
     // Protected as a call by name is: the look-up allocates, and the collection step that may start runs
     // finalizers, which may raise. A look-up cut short so is no answer: it is asked once more after the
     // collector's recovery, so the engine never takes a finalizer's error for a missing function.
@@ -598,7 +602,8 @@ bool CHost::IsExist(const char* name)
         // A script's own __index that raises is not reported, as before; the collector still recovers.
         if (failed) RecoverCollector(error);
     }
-    return found == 1;
+    // A state dropped meanwhile (a script's __index, a finalizer of the look-up) has nothing left to call.
+    return found == 1 && !IsClosing();
 }
 
 } // namespace mluabind

@@ -128,29 +128,34 @@ public:
     static CHost* CurrentHost();
     static int CurrentHostDepth();
 
-    // Deletes a host now, or, while a call from native code into its state runs, when the outermost
-    // such call returns: closing the state under a running call would pull its stack away. What a
-    // host must give up at once (its name) goes at once through Retire.
+    // Deletes a host now, or, while it is pinned, when the last pin goes: closing the state under native
+    // code still using it would pull its stack and declarations away. What a host must give up at once
+    // (its name, its life) goes at once through Retire.
     static void Dispose(CHost* host);
-    // Calls from native code into this state that have not returned yet.
-    int ActiveCalls() const { return m_ActiveCalls; }
-
-    // Counts one call into the state while it lives; the last one to end deletes a disposed host, so
-    // nothing may touch the host after its scope ends.
-    class ActiveCall
+    // Native code that uses a state (calls into it, or goes on after IsExist) pins it for the whole of
+    // that use, not one call. A pinned state asked to close reads as closing at once (IsClosing, its
+    // life link ended, IsExist false) and closes when the last pin goes, so nothing may touch the host
+    // after its last pin's scope ends. A counter: pinning costs no look-up.
+    class Pin
     {
     public:
-        explicit ActiveCall(CHost* host) : m_Host(host) { ++host->m_ActiveCalls; }
-        ~ActiveCall()
+        explicit Pin(CHost* host) : m_Host(host)
         {
-            if (--m_Host->m_ActiveCalls == 0 && m_Host->m_DisposePending) delete m_Host;
+            if (host) ++host->m_Pins;
         }
-        ActiveCall(const ActiveCall&) = delete;
-        ActiveCall& operator=(const ActiveCall&) = delete;
+        ~Pin()
+        {
+            if (m_Host) Unpin(m_Host);
+        }
+        Pin(const Pin&) = delete;
+        Pin& operator=(const Pin&) = delete;
 
     private:
         CHost* m_Host;
     };
+    int Pins() const { return m_Pins; }
+    // Asked to close while pinned: no new work should start in it.
+    bool IsClosing() const { return m_DisposePending; }
 
     // The objects of checked holders given to the calls in progress, with the links their holders check:
     // native code may hand such an object to another state (a view of a script's object, a state), and
@@ -257,9 +262,13 @@ private:
     std::vector<Placement> m_Placements;
     ko::BlockArena m_Arena{32768};
     std::vector<bool> m_RegistrationPushes;
+    static void Unpin(CHost* host)
+    {
+        if (--host->m_Pins == 0 && host->m_DisposePending) delete host;
+    }
     bool m_Released = false;
     CallSite m_Site;
-    int m_ActiveCalls = 0;
+    int m_Pins = 0;
     bool m_DisposePending = false;
     bool m_Recovering = false;
     bool m_Closing = false;

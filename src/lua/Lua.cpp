@@ -130,7 +130,7 @@ CLua* CLua::GetLua(const std::string& name)
 
 bool CLua::LoadScript(const char* path)
 {
-    ActiveCall call(this);
+    Pin pin(this);
     std::string bytes;
     bool ok = false;
     if (LoadScriptFile(path, bytes))
@@ -170,12 +170,14 @@ void CLua::LoadLuaScripts(const char* folder)
                         if (p.find('/', start) != std::string::npos) return;
                         if (p.find(".lua") != std::string::npos) paths.push_back(p);
                     });
+    // One script may drop the state: the rest still load into it, and it closes after the last.
+    Pin pin(this);
     for (const std::string& p : paths) LoadScript(p.c_str());
 }
 
 bool CLua::Run(const std::string& chunk)
 {
-    ActiveCall call(this);
+    Pin pin(this);
     const int top = lua_gettop(m_LuaState);
     HostScope scope(this);
     if (!scope.Pushed())
@@ -200,6 +202,7 @@ bool CLua::Run(const std::u16string& chunk)
 void CLua::CheckFileChanges()
 {
     if (!m_Watcher || !m_Watcher->IsFilesChanged()) return;
+    Pin pin(this);
     for (const std::u16string& path : m_Watcher->GetChangedFiles()) LoadScript(ToAnsi(path).c_str());
     m_Watcher->ResetChanges();
 }
@@ -300,6 +303,8 @@ void SetBindStep(BindStep step, LuaRegistration registration)
 
 void BindKO(CLua& state)
 {
+    // A step's placement may drop the state; the later steps still need it open.
+    mluabind::CHost::Pin pin(&state);
     for (LuaRegistration step : g_Steps)
         if (step) step(state);
 }

@@ -56,7 +56,7 @@ public:
     std::weak_ptr<const void> GetObjectToken() const { return m_Object; }
 
 protected:
-    // The name and the life go as soon as the state is dropped, even while a call into it still runs.
+    // The name and the life go as soon as the state is dropped, even while it is still pinned.
     void Retire() override;
 
 private:

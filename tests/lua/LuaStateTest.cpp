@@ -255,6 +255,37 @@ TEST(LuaStateTest, AStateDroppedWhileIdleClosesAtOnce)
     EXPECT_EQ(g_ClosedStates, 1);
 }
 
+// Native code pins a state for the whole of its use: dropped meanwhile, the state reads as closing at
+// once (no name, no life, no function to find) yet stays open until the last pin goes.
+TEST(LuaStateTest, APinnedStateClosesWithItsLastPin)
+{
+    g_ClosedStates = 0;
+    CLua main("main", false);
+    ko::lua::BindKO(main);
+    ASSERT_TRUE(main.Run(std::string("g_Level = ko.lua.CLua('pinned_level', false)")));
+    CLua* level = CLua::GetLua("pinned_level");
+    ASSERT_NE(level, nullptr);
+    PlantCloseSentinel(*level);
+    ASSERT_TRUE(level->Run(std::string("function f() end")));
+    const ko::misc::CLifeHandle<CLua> life(level);
+    {
+        const mluabind::CHost::Pin outer(level);
+        {
+            const mluabind::CHost::Pin inner(level);
+            EXPECT_TRUE(level->IsExist("f"));
+            ASSERT_TRUE(main.Run(std::string("g_Level = nil collectgarbage() collectgarbage()")));
+            EXPECT_TRUE(life.Expired());
+            EXPECT_EQ(CLua::GetLua("pinned_level"), nullptr);
+            EXPECT_TRUE(level->IsClosing());
+            EXPECT_FALSE(level->IsExist("f"));
+            EXPECT_EQ(level->Pins(), 2);
+        }
+        EXPECT_EQ(g_ClosedStates, 0);
+        EXPECT_TRUE(level->Run(std::string("x = 1"))); // still open for the pin's holder
+    }
+    EXPECT_EQ(g_ClosedStates, 1);
+}
+
 // A finalizer run by the garbage step may drop another state that the step has still to visit.
 TEST(LuaStateTest, GarbageStepSurvivesAStateDroppedByAFinalizer)
 {

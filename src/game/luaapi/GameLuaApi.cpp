@@ -307,6 +307,7 @@ mluabind::i::CCl<CBackgroundSounds>& BackgroundSoundsClass()
 
 void BindGameClasses(ko::lua::CLua& state)
 {
+    const mluabind::CHost::Pin pin(&state);
     if (!FirstBinding(state, "classes")) return;
     state.BeginRegistration();
     NamespaceDeclaration& ns = DeclareNamespace("game")
@@ -326,6 +327,7 @@ void BindGameClasses(ko::lua::CLua& state)
 
 void BindGame(ko::lua::CLua& state)
 {
+    const mluabind::CHost::Pin pin(&state);
     if (!FirstBinding(state, "main")) return;
     state.BeginRegistration();
     state.RegisterNamespace(DeclareNamespace("").AddFunction(Function("__QEBindGame", &BindGameInto)));
@@ -356,6 +358,7 @@ void BindGame(ko::lua::CLua& state)
 
 void QEBindGame(ko::lua::CLua& state)
 {
+    const mluabind::CHost::Pin pin(&state);
     BindGameClasses(state);
     if (!FirstBinding(state, "qe")) return;
     state.BeginRegistration();

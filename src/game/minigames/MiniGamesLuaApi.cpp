@@ -35,10 +35,16 @@ int MainLuaIndex(lua_State* L)
 
 void BindMiniGames(ko::lua::CLua& lua)
 {
-    lua_State* L = lua.GetState();
-    lua_getglobal(L, kTable);
-    const bool bound = lua_istable(L, -1);
-    lua_pop(L, 1);
+    // The placements may drop the state; the table's hook below still needs it open.
+    const mluabind::CHost::Pin pin(&lua);
+    // Read and written protected: a script's __index on the globals may raise.
+    bool bound = false;
+    lua.RunProtected(
+        [&](lua_State* L)
+        {
+            lua_getglobal(L, kTable);
+            bound = lua_istable(L, -1);
+        });
     if (bound) return;
 
     lua.BeginRegistration();
@@ -84,18 +90,17 @@ void BindMiniGames(ko::lua::CLua& lua)
                               .AddClass(widget));
     lua.EndRegistration();
 
-    lua_getglobal(L, kTable);
-    if (!lua_istable(L, -1))
-    {
-        lua_pop(L, 1);
-        return;
-    }
-    if (!lua_getmetatable(L, -1)) lua_newtable(L);
-    lua_pushlightuserdata(L, static_cast<CHost*>(&lua));
-    mluabind::i::PushBindingClosure(L, &MainLuaIndex, 1);
-    lua_setfield(L, -2, "__index");
-    lua_setmetatable(L, -2);
-    lua_pop(L, 1);
+    lua.RunProtected(
+        [&](lua_State* L)
+        {
+            lua_getglobal(L, kTable);
+            if (!lua_istable(L, -1)) return;
+            if (!lua_getmetatable(L, -1)) lua_newtable(L);
+            lua_pushlightuserdata(L, static_cast<CHost*>(&lua));
+            mluabind::i::PushBindingClosure(L, &MainLuaIndex, 1);
+            lua_setfield(L, -2, "__index");
+            lua_setmetatable(L, -2);
+        });
 }
 
 } // namespace kominigames

@@ -73,6 +73,8 @@ void CLuaWidget::Load(const core::CSettingsGroup& element, const core::CSettings
     // Looked up on every load: a table may gain its "Load" at any time.
     lua::CLua* state = GetLua();
     if (!state || m_Events.GetTable().empty()) return;
+    // The look-up, the class check and the call are one use: the look-up may drop the state.
+    const mluabind::CHost::Pin pin(state);
     const std::string name = m_Events.GetTable() + ".Load";
     if (!state->IsExist(name.c_str())) return;
     // The groups go as objects of their Lua class; a state that does not declare it gets nil, not an

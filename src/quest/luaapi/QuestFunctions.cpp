@@ -58,7 +58,7 @@ int StartLevel(ko::lua::CLua* lua, ko::gui::CWindow* window, CLevel* level, cons
 {
     if (!lua) return 0;
     // The level's scripts may drop their own state meanwhile: it closes when this call is done with it.
-    mluabind::CHost::ActiveCall call(lua);
+    mluabind::CHost::Pin pin(lua);
     BindQuestEngine(*lua);
     GetLevelBinding().BindLevel(*lua);
     lua->Run("__g_InitScript = function () " + initScript + " end");

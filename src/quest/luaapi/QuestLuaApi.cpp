@@ -192,6 +192,8 @@ void BindQuestEngine(ko::lua::CLua& lua)
 {
     using namespace mluabind;
     using ko::graphics::CRenderer;
+    // Marking and placing may drop a script-made state; the rest still needs it open.
+    const CHost::Pin pin(&lua);
     // A reused state (a level state started again, "main") keeps its one set of declarations.
     if (!ko::lua::MarkBound(lua, "qe")) return;
     lua.BeginRegistration();

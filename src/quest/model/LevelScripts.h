@@ -17,7 +17,7 @@ void RunScriptAsFunction(const char* name, const char* params, const std::string
     ko::lua::CLua* lua = ko::lua::CLua::GetLua("qe_level");
     if (!lua) return;
     // The chunk may drop the state; it closes when this call is done with it.
-    mluabind::CHost::ActiveCall call(lua);
+    mluabind::CHost::Pin pin(lua);
     if (!lua->Run(std::string("function ") + name + "(" + params + ")\n" + script + "\nend")) return;
     lua->CallLuaFunction<void>(name, args...);
 }

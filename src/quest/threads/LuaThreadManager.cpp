@@ -70,6 +70,8 @@ void CLuaThreadManager::ManageThreads()
 {
     ko::lua::CLua* lua = GetLua();
     if (!lua) return;
+    // The look-up and the call are one use: a script may drop the state between them.
+    const mluabind::CHost::Pin pin(lua);
     if (m_ManageMissing)
     {
         if (!lua->IsExist("ManageThreads")) return;
@@ -77,7 +79,6 @@ void CLuaThreadManager::ManageThreads()
     }
     mluabind::CHost::CallStatus status;
     lua->CallLuaFunction(status, "ManageThreads");
-    // The call may have dropped the state; only the flag is touched here.
     if (status == mluabind::CHost::CallStatus::NoFunction) m_ManageMissing = true;
 }
 

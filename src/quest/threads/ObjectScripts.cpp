@@ -44,6 +44,8 @@ void RunObjectScript(int index, CBaseSceneObject* object, bool click, bool wrong
 {
     ko::lua::CLua* level = ko::lua::CLua::GetLua(kLevelState);
     if (!object || !level || !CLuaThreadManager::Instance().GetLua()) return;
+    // Clearing, the chunk and the call are one use of the level state: any step may drop it.
+    const mluabind::CHost::Pin pin(level);
     // The owner is held while the script runs: a click script may remove its own object.
     CBaseSceneObjectPtrT owner(object);
     CSceneGroupPtrT group(object->GetParentGroup());
