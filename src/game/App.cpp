@@ -49,6 +49,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace game
@@ -147,9 +148,27 @@ CApp::~CApp()
 
 // ---- start-up --------------------------------------------------------------------------------------
 
+namespace
+{
+// A game shipped in its pack finds nothing once the pack is gone or empty, and every later line names only
+// the file it missed: the pack is named once. A pack with data that is refused is reported as it opens.
+void ReportMissingPack()
+{
+    if (CGamePack::Instance().HasPack() || CGamePack::Instance().IsFileExist("game.xml")) return;
+    struct stat st;
+    const bool present = stat("game.pack", &st) == 0;
+    if (present && st.st_size != 0) return;
+    CLog::Instance().Print(
+        "app", LogError,
+        "game.pack is %s and the game's folder has no game.xml: the game's files are not found",
+        present ? "empty" : "missing");
+}
+} // namespace
+
 bool CApp::Init()
 {
     CLog& log = CLog::Instance();
+    ReportMissingPack();
     mluabind::CHost::SetHeapSize(10 * 1024 * 1024);
     ko::misc::anim::CClip::SetLoadHiddenObjects(false);
     m_Shell.reset(new CStandaloneApplicationWindows(false));

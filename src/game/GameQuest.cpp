@@ -2,6 +2,8 @@
 
 #include "core/log/Log.h"
 
+#include <algorithm>
+
 namespace game
 {
 
@@ -10,6 +12,15 @@ namespace
 bool IsLevel(const ko::core::CSettingsGroup& element)
 {
     return element.GetId() == "level";
+}
+
+// A level's id as the quest loaders keep it (qe::QuestId): cut at its first zero byte and to the id's
+// capacity. Cut here without a log line: only the level built from it reports the cut.
+bool IdIs(const ko::core::CSettingsGroup& element, const ko::StringA88& id)
+{
+    const std::string& text = element.GetValue("id");
+    const size_t length = std::min({text.find('\0'), text.size(), size_t(ko::StringA88::Capacity - 1)});
+    return text.compare(0, length, id.c_str(), id.length()) == 0;
 }
 } // namespace
 
@@ -43,7 +54,7 @@ qe::CLevel* CGameQuest::GetLevelById(const ko::StringA88& id)
     const ko::core::CSettingsGroup* element = nullptr;
     if (const ko::core::CSettingsGroup* top = m_QuestSettings->GetFirstChildRef())
         for (const auto& child : top->GetChildren())
-            if (IsLevel(*child) && child->GetString("id") == id.c_str())
+            if (IsLevel(*child) && IdIs(*child, id))
             {
                 element = child.get();
                 break;

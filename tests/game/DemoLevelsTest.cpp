@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ namespace
 {
 
 using DemoLevelsTest = ko::test::GameAppFixture;
+
+std::string Repeat(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
 
 const misc::FloatVector kMenuLevels(432 + 80, 290 + 24);
 const misc::FloatVector kDialogBack(212 + 330 + 80, 164 + 350 + 24);
@@ -366,6 +374,70 @@ TEST_F(DemoDamagedDataTest, DemoAlteredLevelSaveContinuesFromItsKeptCopy)
     app.DoShutdown();
     EXPECT_EQ(log.Count("Lua Error"), 0u);
     EXPECT_EQ(log.Count("[lua]"), 0u);
+}
+
+// A level save that matches its checksum (the store's checksum made to match it) yet cannot be taken up:
+// Continue takes up the kept copy of the last save, as for a save changed on disk, and the log names the
+// save once.
+TEST_F(DemoDamagedDataTest, DemoMatchingButUnusableLevelSaveContinuesFromItsKeptCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
+    const std::string good = ReadWholeFile(save.string());
+    ASSERT_EQ(ReadWholeFile(save.string() + ".bak"), good);
+    const std::string storeFiles[] = {"saves.xml", "saves.xml.crc", "saves.xml.bak", "saves.xml.crc.bak"};
+    std::map<std::string, std::string> store;
+    for (const std::string& name : storeFiles) store[name] = ReadWholeFile((Saves() / name).string());
+    std::string flipped = good;
+    flipped[flipped.find("xml")] ^= 0x01;
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"nested too deep", declaration + "<save>" + Repeat("<a>", 300) + Repeat("</a>", 300) + "</save>\n",
+         "it cannot be parsed"},
+        {"a flipped byte", flipped, "it cannot be parsed"},
+        {"a 50 MB level id",
+         declaration + "<save><level id=\"" + std::string(50u << 20, 'n') + "\"/></save>\n",
+         "its level id of 52428800 bytes is no level id"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        for (const auto& [name, bytes] : store) std::ofstream(Saves() / name, std::ios::binary) << bytes;
+        std::ofstream(save.string() + ".bak", std::ios::binary) << good;
+        std::ofstream(save, std::ios::binary) << c.bytes;
+        // The store's checksum of the save made to match it.
+        std::string text = store["saves.xml"];
+        const size_t at = text.find("save_game_CRC=\"");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at + 15, text.find('"', at + 15) - (at + 15),
+                     std::to_string(static_cast<int32_t>(core::CalcCRC(c.bytes.data(), c.bytes.size()))));
+        std::ofstream(Saves() / "saves.xml", std::ios::binary) << text;
+        std::ofstream(Saves() / "saves.xml.crc", std::ios::binary)
+            << static_cast<int32_t>(core::CalcCRC(text.data(), text.size()));
+
+        LogCapture log;
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
+        ASSERT_TRUE(IsShown(*menu, "continue"));
+        player.Click(kMenuPlay); // Continue
+        ASSERT_EQ(MainId(player), "game");
+        EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+        EXPECT_EQ(RemovedObjects(), "candle book watch");
+        EXPECT_EQ(log.Count("save file " + save.string() + " matches its checksum but cannot be loaded (" +
+                            c.why + "): the kept copy of the last save is loaded"),
+                  1u);
+        EXPECT_EQ(log.Count("save file " + save.string()), 1u) << "the save is named once";
+        EXPECT_EQ(log.Count("cut to the capacity"), 0u);
+        app.DoShutdown();
+        EXPECT_EQ(log.Count("Lua Error"), 0u);
+    }
 }
 
 // The level save and its kept copy both changed on disk: Continue starts the level again, with the notice

@@ -101,6 +101,34 @@ TEST_F(GameQuestTest, ALevelWithoutAnIdLeavesItsSlotFree)
     EXPECT_EQ(quest.GetLevelById(StringA88("a")), a.get());
 }
 
+// Every quest loader cuts a level's id at a zero byte and at the id's capacity: the list finds a level by
+// that cut id, the first of the levels whose id cuts to it, and reports the cut once, as the level is built.
+TEST_F(GameQuestTest, LevelsAreFoundByTheirCutIds)
+{
+    const std::string full(87, 'x');
+    WriteQuest("<?xml version=\"1.0\"?>\n<Quest>\n  <level id=\"" + full +
+               "yyy\" s1=\"long\" s2=\"\"/>\n  <level id=\"" + full +
+               "\" s1=\"whole\" s2=\"\"/>\n  <level id=\"z" + std::string(1, '\0') +
+               "tail\" s1=\"zero\" s2=\"\"/>\n  <level id=\"z\" s1=\"plain z\" s2=\"\"/>\n</Quest>");
+    game::CGameQuest quest;
+    struct Case
+    {
+        std::string id;
+        const char* script;
+    };
+    const Case cases[] = {{full, "long"}, {"z", "zero"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        qe::CLevel* level = quest.GetLevelById(StringA88(c.id.c_str()));
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level->GetLuaScript(qe::CLevel::ScriptLevel), c.script);
+        EXPECT_EQ(std::string(level->GetId().c_str()), c.id);
+        EXPECT_EQ(quest.GetLevelById(StringA88(c.id.c_str())), level) << "built once";
+    }
+    EXPECT_EQ(log.Count("string of 90 characters cut to the capacity 87"), 1u);
+}
+
 TEST_F(GameQuestTest, MissingOrEmptyQuestHasNoLevels)
 {
     struct Case

@@ -6,6 +6,7 @@
 #include "game/profiles/SaveFiles.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <csignal>
@@ -214,7 +215,7 @@ TEST_F(ProfilesTest, SaveFileNamesFollowTheGuidAndTheSaveType)
 
     // Never saved and no file: both checksums are -1.
     EXPECT_TRUE(p->CheckSaveFileCRC());
-    folder.Write("saves/" + WideToUtf8(p->GetGUID()) + "_bonus.sav", "<level/>");
+    folder.Write("saves/" + WideToUtf8(p->GetGUID()) + "_bonus.sav", "<?xml version=\"1.0\"?>\n<level/>");
     // A refused save file is named in the log, once per start.
     CLog::Instance().ResetForTests();
     EXPECT_FALSE(p->CheckSaveFileCRC());
@@ -582,9 +583,10 @@ TEST_F(ProfilesTest, BothPairsDamagedGoAsideWholeBeforeTheNextSave)
     EXPECT_EQ(Profiles().GetProfile(0u)->GetName(), u"new");
 }
 
+// A save as the scripts write it: the scripts read it back only with its declaration.
 std::string LevelSave(int finds)
 {
-    return "<save finds=\"" + std::to_string(finds) + "\"/>\n";
+    return "<?xml version=\"1.0\"?>\n<save finds=\"" + std::to_string(finds) + "\"/>\n";
 }
 
 // One round of a level as the scripts save it: the save file, its checksum, the profiles, which commit
@@ -632,7 +634,7 @@ TEST_F(ProfilesTest, APairThatCannotBeWrittenLeavesTheOtherMatchingTheSaveFiles)
             ASSERT_EQ(Profiles().EnumProfiles(), 1u);
             CProfile& loaded = *Profiles().GetCurrentProfile();
             EXPECT_TRUE(loaded.CheckSaveFileCRC()) << "start " << start;
-            EXPECT_EQ(ReadWholeFile(WideToUtf8(loaded.GetSaveFileName())), "<save finds=\"5\"/>\n");
+            EXPECT_EQ(ReadWholeFile(WideToUtf8(loaded.GetSaveFileName())), LevelSave(5));
         }
     }
 }
@@ -798,6 +800,158 @@ TEST_F(ProfilesTest, ADamagedLevelSaveFallsBackToItsKeptCopy)
         CorruptFolder() + "/" +
         fs::path(WideToUtf8(Profiles().GetCurrentProfile()->GetSaveFileName())).filename().string() +
         "/inside"));
+}
+
+// The store's checksum of the level save made to match the save's bytes, as a store saved after them
+// would hold it.
+void MatchStoredChecksum(const std::string& saves, const std::string& save)
+{
+    const std::string store = ReadWholeFile(saves + "/saves.xml");
+    const size_t at = store.find("save_game_CRC=\"");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = store.find('"', at + 15);
+    const std::string text = store.substr(0, at + 15) + CrcText(ReadWholeFile(save)) + store.substr(end);
+    std::ofstream(saves + "/saves.xml", std::ios::binary) << text;
+    std::ofstream(saves + "/saves.xml.crc", std::ios::binary) << CrcText(text);
+}
+
+// A save that matches its checksum yet cannot be taken up goes the way of a changed one: the kept copy of
+// the last save that could stands in for it, and is the save from then on. Without a copy it is refused.
+TEST_F(ProfilesTest, ALevelSaveThatMatchesButCannotBeLoadedFallsBackToItsKeptCopy)
+{
+    std::string flipped = LevelSave(4);
+    flipped[flipped.find("xml")] ^= 0x01;
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"nested too deep",
+         "<?xml version=\"1.0\"?>\n<save>" + Repeat("<a>", 300) + Repeat("</a>", 300) + "</save>\n",
+         "it cannot be parsed"},
+        {"a flipped byte", flipped, "it cannot be parsed"},
+        {"a 50 MB level id",
+         "<?xml version=\"1.0\"?>\n<save><level id=\"" + std::string(50u << 20, 'n') + "\"/></save>\n",
+         "its level id of 52428800 bytes is no level id"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(saves);
+        Reload();
+        CProfile* profile = Profiles().CreateProfile(u"p", true);
+        ASSERT_TRUE(SaveLevel(*profile, 2));
+        ASSERT_TRUE(SaveLevel(*profile, 3));
+        const std::string save = WideToUtf8(profile->GetSaveFileName());
+        folder.Write("saves/" + fs::path(save).filename().string(), c.bytes);
+        ASSERT_NO_FATAL_FAILURE(MatchStoredChecksum(saves, save));
+        CLog::Instance().ResetForTests();
+        log.Clear();
+        Reload();
+        CProfile& loaded = *Profiles().GetCurrentProfile();
+        EXPECT_EQ(ReadWholeFile(save + ".bak"), LevelSave(3)) << "the copy is not given up for the save";
+        EXPECT_TRUE(loaded.CheckSaveFileCRC());
+        EXPECT_EQ(ReadWholeFile(save), LevelSave(3));
+        EXPECT_EQ(log.Count("save file " + save + " matches its checksum but cannot be loaded (" + c.why +
+                            "): the kept copy of the last save is loaded"),
+                  1u);
+        EXPECT_EQ(log.Count("cut to the capacity"), 0u);
+        // The copy is the save from now on, in this run and the next.
+        EXPECT_TRUE(loaded.CheckSaveFileCRC());
+        ASSERT_TRUE(Profiles().Save());
+        Reload();
+        EXPECT_TRUE(Profiles().GetCurrentProfile()->CheckSaveFileCRC());
+        EXPECT_EQ(log.Count("save file " + save), 1u);
+
+        // Without a copy that can be taken up the save is refused.
+        folder.Write("saves/" + fs::path(save).filename().string(), c.bytes);
+        ASSERT_NO_FATAL_FAILURE(MatchStoredChecksum(saves, save));
+        fs::remove(save + ".bak");
+        CLog::Instance().ResetForTests();
+        log.Clear();
+        Reload();
+        EXPECT_FALSE(Profiles().GetCurrentProfile()->CheckSaveFileCRC());
+        EXPECT_EQ(log.Count("save file " + save + " matches its checksum but cannot be loaded (" + c.why +
+                            "): it is not loaded"),
+                  1u);
+        EXPECT_FALSE(fs::exists(save + ".bak")) << "a save that cannot be loaded is not kept";
+    }
+}
+
+// A level save whose kept copy cannot be written is a failed save: the next stop between a save and its
+// store would lose the level. The copy is written at the next save that can.
+TEST_F(ProfilesTest, ASaveWhoseKeptCopyCannotBeWrittenFails)
+{
+    CProfile* profile = Profiles().CreateProfile(u"p", true);
+    ASSERT_TRUE(SaveLevel(*profile, 1));
+    const std::string save = WideToUtf8(profile->GetSaveFileName());
+    const std::string big = "<?xml version=\"1.0\"?>\n<save pad=\"" + std::string(64 << 10, 'p') + "\"/>\n";
+    ASSERT_TRUE(core::WriteFileAtomic(W(save), big.data(), big.size()));
+    profile->UpdateSaveFileCRC();
+    {
+        const ScopedFileSizeLimit limit(16 << 10); // room for the store, not for the copy
+        EXPECT_FALSE(Profiles().Save());
+    }
+    EXPECT_EQ(log.Count("the profiles are saved, but the kept copy of a level save could not be written"),
+              1u);
+    EXPECT_EQ(log.Count("no copy of the save file " + save + " can be kept"), 1u);
+    EXPECT_EQ(ReadWholeFile(save + ".bak"), LevelSave(1));
+    EXPECT_TRUE(Profiles().Save());
+    EXPECT_EQ(ReadWholeFile(save + ".bak"), big);
+}
+
+// Each damage of the player's data is named with its file, once.
+TEST_F(ProfilesTest, DamagedFilesAreNamedInTheLog)
+{
+    const auto options = [this](const std::string& id, const std::string& value)
+    {
+        WriteSaved(
+            "options.xml",
+            "<?xml version=\"1.0\"?>\n<Options><Profiles_Options><profile_options guid=\"g\"><option id=\"" +
+                id + "\" value=\"" + value + "\"/></profile_options></Profiles_Options></Options>");
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> damage;
+        std::string line; // {saves} is the saves folder
+    };
+    const Case cases[] = {
+        {"a checksum that is no number", [this] { WriteSaved("saves.xml.crc", "x"); },
+         "{saves}/saves.xml.crc is missing or holds no checksum: the backup is loaded"},
+        {"a checksum that differs", [this] { WriteSaved("saves.xml.crc", "12345"); },
+         "{saves}/saves.xml does not match the checksum in saves.xml.crc: the backup is loaded"},
+        {"a document that does not parse",
+         [this]
+         {
+             const std::string cut = Saved("saves.xml").substr(0, 60);
+             WriteSaved("saves.xml", cut);
+             WriteSaved("saves.xml.crc", CrcText(cut));
+         },
+         "{saves}/saves.xml matches its checksum but cannot be parsed: the backup is loaded"},
+        {"an option that is no number", [&] { options("sound_volume", "loud"); },
+         "{saves}/options.xml: option \"sound_volume\": value=\"loud\" is not a number, it is not taken"},
+        {"an option's huge text", [&] { options("dificulty_level", std::string(1000, '9')); },
+         "{saves}/options.xml: option \"dificulty_level\": value=\"" + std::string(40, '9') +
+             "...\" is not a number, it is not taken"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(saves);
+        Reload();
+        Profiles().CreateProfile(u"p", true);
+        ASSERT_TRUE(Profiles().Save());
+        Options().Save();
+        c.damage();
+        log.Clear();
+        Reload();
+        EXPECT_EQ(Profiles().EnumProfiles(), 1u);
+        EXPECT_EQ(log.Count(Replace(c.line, "{saves}", saves)), 1u);
+        EXPECT_EQ(log.Count("settings value"), 0u) << "no line without the file";
+    }
 }
 
 // A folder standing where the level's save goes fails that one save, and only that one.

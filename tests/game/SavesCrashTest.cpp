@@ -30,7 +30,7 @@ std::string FastBase()
 
 std::string LevelText(int count)
 {
-    return "<level count=\"" + std::to_string(count) + "\"/>\n";
+    return "<?xml version=\"1.0\"?>\n<level count=\"" + std::to_string(count) + "\"/>\n";
 }
 
 // One round of what the scripts do when the player progresses (quest.Save, then the options).

@@ -11,6 +11,8 @@
 #include "quest/luaapi/LevelBinding.h"
 #include "support/SourceTree.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -279,6 +281,41 @@ TEST_F(GameStartTest, RefusedStartRunsNoModeAndEndsWithZero)
     EXPECT_TRUE(noted.empty());
     EXPECT_FALSE(Logged("dumps written"));
     EXPECT_FALSE(std::filesystem::exists(folder / "properties/resources.bindump"));
+}
+
+// A game whose files are in its pack finds nothing once the pack is gone or empty: the pack is named once,
+// beside the lines of the files missed. A game run from loose files needs no pack.
+TEST_F(GameStartTest, AMissingOrEmptyPackIsNamed)
+{
+    struct Case
+    {
+        const char* name;
+        bool emptyPack;
+        bool gameXml;
+        const char* line; // null: no line names the pack
+    };
+    const Case cases[] = {
+        {"missing", false, false, "game.pack is missing and the game's folder has no game.xml"},
+        {"empty", true, false, "game.pack is empty and the game's folder has no game.xml"},
+        {"loose files", false, true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        std::filesystem::remove(folder / "game.pack");
+        std::filesystem::remove(folder / "game.xml");
+        if (c.emptyPack) folder.Write("game.pack", "");
+        if (c.gameXml) WriteGameXml("product=\"Quest\"");
+        ko::test::LogCapture log;
+        {
+            game::CApp app;
+            app.Init();
+            app.DoShutdown();
+        }
+        EXPECT_EQ(log.Count("game.pack"), c.line ? 1u : 0u);
+        if (c.line) EXPECT_EQ(log.Count(c.line), 1u);
+    }
 }
 
 // The ordinary run opens the loading window (here without logos or clips, so it hands over at once) and

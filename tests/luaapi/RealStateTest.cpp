@@ -3,6 +3,7 @@
 #include "SceneScriptFixture.h"
 
 #include "core/settings/Settings.h"
+#include "support/LogCapture.h"
 
 namespace ko::test
 {
@@ -78,6 +79,47 @@ TEST_F(RealStateTest, SoundsPlayAfterTheAudioGroupIsRemoved)
     EXPECT_LT(PeakOver(3), 0.001f) << "the fade whose timer went ended at once";
     ASSERT_EQ(Call("play_again()"), "");
     EXPECT_GT(PeakOver(5), 0.2f) << "heard again";
+    EXPECT_EQ(Untaken(), "");
+}
+
+// A script nests timer groups 300,000 deep, both ways it can attach one: each chain stops at the tree's
+// bound with one refusal, and the frames after advance the deepest group's timer.
+TEST_F(RealStateTest, ScriptBuiltTimerGroupsStopAtTheirDepth)
+{
+    LogCapture log;
+    ASSERT_EQ(Call(R"(
+        local manager = ko.core.g_Application.GetTimeManager()
+        local attach = {
+            function(g) return g.AttachGroupTimer('') end,
+            function(g) return manager.AttachGroupTimer('', g) end,
+        }
+        levels, timers, tops = {}, {}, {}
+        for way, step in ipairs(attach) do
+            local top = manager.AttachGroupTimer('chain' .. way, nil)
+            local bottom, level = top, 2
+            for i = 1, 300000 do
+                local g = step(bottom)
+                if g == nil then break end
+                bottom, level = g, level + 1
+            end
+            levels[way], timers[way], tops[way] = level, bottom.AttachTimer(), top
+        end
+    )"),
+              "");
+    EXPECT_EQ(log.Count("would nest timer groups deeper than 256; refused"), 2u);
+    for (const char* way : {"1", "2"})
+    {
+        EXPECT_EQ(lua::test::Eval(*m_Lua, std::string("levels[") + way + "]"), "256") << way;
+        EXPECT_EQ(lua::test::Eval(*m_Lua, std::string("timers[") + way + "].GetTime()"), "0") << way;
+    }
+    Frames(3, 20);
+    for (const char* way : {"1", "2"})
+        EXPECT_EQ(lua::test::Eval(*m_Lua, std::string("timers[") + way + "].GetTime()"), "60") << way;
+    ASSERT_EQ(
+        Call(
+            "for _, top in ipairs(tops) do ko.core.g_Application.GetTimeManager().RemoveGroupTimer(top) end"),
+        "");
+    Frames(2, 20);
     EXPECT_EQ(Untaken(), "");
 }
 

@@ -320,16 +320,30 @@ void CSettingsGroup::ReadInt(const StringA88& name, int& value) const
     if (const Value* v = FindValue(name)) ConvertNumber(*this, name, v->second.str(), value);
 }
 
-bool CSettingsGroup::TryReadInt(const StringA88& name, int& value) const
+namespace
 {
-    const Value* v = FindValue(name);
-    if (!v) return true;
-    if (v->second.str().empty())
+template <typename T> bool TryConvert(const std::string* text, T& value)
+{
+    if (!text) return true;
+    if (text->empty())
     {
         value = 0;
         return true;
     }
-    return ParseWhole(v->second.str(), value);
+    return ParseWhole(*text, value);
+}
+} // namespace
+
+bool CSettingsGroup::TryReadInt(const StringA88& name, int& value) const
+{
+    const Value* v = FindValue(name);
+    return TryConvert(v ? &v->second.str() : nullptr, value);
+}
+
+bool CSettingsGroup::TryReadFloat(const StringA88& name, float& value) const
+{
+    const Value* v = FindValue(name);
+    return TryConvert(v ? &v->second.str() : nullptr, value);
 }
 
 void CSettingsGroup::ReadUInt(const StringA88& name, unsigned& value) const

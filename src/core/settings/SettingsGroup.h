@@ -76,6 +76,7 @@ public:
     // The same read of a number, without the log line when the text is none: false, and value as it
     // was, so the caller can name the text with what it knows of it.
     bool TryReadInt(const StringA88& name, int& value) const;
+    bool TryReadFloat(const StringA88& name, float& value) const;
     void ReadUInt(const StringA88& name, unsigned& value) const;
     void ReadFloat(const StringA88& name, float& value) const;
     void ReadOptionalValue(const StringA88& name, std::string& value) const;

@@ -1,5 +1,7 @@
 #include "core/time/GroupTimer.h"
 
+#include "core/log/Log.h"
+#include "core/memory/TreeLevels.h"
 #include "core/time/TimeManager.h"
 #include "core/time/Timer.h"
 
@@ -42,8 +44,10 @@ void CGroupTimer::Destroy()
 
 CGroupTimer* CGroupTimer::Clone(CGroupTimer* parent) const
 {
+    parent = CTimeManager::Instance().GroupOrRoot(parent ? parent : m_Parent);
+    if (!FitsBelow(parent, Levels(), "a copy of timer group", m_Id)) return nullptr;
     std::set<const CGroupTimer*> made;
-    return CloneInto(parent ? parent : m_Parent, made);
+    return CloneInto(parent, made);
 }
 
 // Groups made by this clone are skipped, so cloning a group under itself or one of its descendants copies
@@ -68,6 +72,7 @@ void CGroupTimer::SetParent(CGroupTimer* parent)
 {
     parent = CTimeManager::Instance().GroupOrRoot(parent);
     if (parent == m_Parent || parent->IsInSubtreeOf(this)) return;
+    if (!FitsBelow(parent, Levels(), "timer group", m_Id)) return;
     // A live group's parent lives: a group takes its subtree with it when it goes.
     if (m_Parent) m_Parent->m_Children.erase(this);
     parent->m_Children.insert(this);
@@ -81,6 +86,30 @@ bool CGroupTimer::IsInSubtreeOf(const CGroupTimer* group) const
     return false;
 }
 
+int CGroupTimer::Level() const
+{
+    int level = 0;
+    for (const CGroupTimer* g = this; g; g = g->m_Parent) ++level;
+    return level;
+}
+
+int CGroupTimer::Levels() const
+{
+    bool cycle = false;
+    return LevelsFrom(this, static_cast<const CGroupTimer*>(nullptr), MaxDepth, cycle,
+                      [](const CGroupTimer& g, std::vector<const CGroupTimer*>& out)
+                      { out.insert(out.end(), g.m_Children.begin(), g.m_Children.end()); });
+}
+
+bool CGroupTimer::FitsBelow(const CGroupTimer* parent, int levels, const char* what, const StringA24& id)
+{
+    if (!parent || parent->Level() + levels <= MaxDepth) return true;
+    CLog::Instance().Print("core", LogError, "%s \"%s\" would nest timer groups deeper than %d; refused",
+                           what, id.c_str(), MaxDepth);
+    return false;
+}
+
+// Recursion stays within MaxDepth: every way into the tree checks the depth it makes.
 void CGroupTimer::Update(int32_t input)
 {
     if (m_PauseCounter)

@@ -18,6 +18,10 @@ class CTimeManager;
 class CGroupTimer : public misc::CLifeTracked
 {
 public:
+    // Levels a timer tree may have, the root's counted: the frame's walk, a clone and a removal recurse
+    // along them, so a group that would nest deeper is refused.
+    static constexpr int MaxDepth = 256;
+
     const StringA24& GetId() const { return m_Id; }
     int32_t GetTime() const { return m_Time; }
     void SetTime(int32_t time) { m_Time = time; }
@@ -32,12 +36,15 @@ public:
     // The first direct child with that id; null for an empty id or no match.
     CGroupTimer* GetChildGroupTimer(const StringA24& id) const;
     CTimer* AttachTimer();
+    // Null when the group would nest deeper than MaxDepth.
     CGroupTimer* AttachGroupTimer(const StringA24& id);
     void Destroy();
-    // A copy of this subtree (unnamed) under parent, or under this group's own parent when null.
+    // A copy of this subtree (unnamed) under parent, or under this group's own parent when null; null
+    // when the copy would nest deeper than MaxDepth.
     CGroupTimer* Clone(CGroupTimer* parent = nullptr) const;
     // Moves the group under another parent (the root when null); a move under itself or one of its
-    // own descendants would cut the subtree off from the root and is refused.
+    // own descendants would cut the subtree off from the root and is refused, as is one that would
+    // nest deeper than MaxDepth.
     void SetParent(CGroupTimer* parent);
     CGroupTimer* GetParent() const { return m_Parent; }
 
@@ -54,6 +61,12 @@ private:
 
     void Update(int32_t input);
     bool IsInSubtreeOf(const CGroupTimer* group) const;
+    // Groups from the root down to this one, both counted.
+    int Level() const;
+    // Levels of this subtree, this group's counted, at most MaxDepth + 1.
+    int Levels() const;
+    // Whether a subtree of levels levels fits below parent; logs the refusal otherwise.
+    static bool FitsBelow(const CGroupTimer* parent, int levels, const char* what, const StringA24& id);
     CGroupTimer* CloneInto(CGroupTimer* parent, std::set<const CGroupTimer*>& made) const;
 
     StringA24 m_Id;

@@ -115,6 +115,7 @@ CGroupTimer* CTimeManager::AttachGroupTimer(const StringA24& id, CGroupTimer* pa
 {
     // The root itself is made before there is a root to fall back on.
     if (m_Root) parent = GroupOrRoot(parent);
+    if (!CGroupTimer::FitsBelow(parent, 1, "timer group", id)) return nullptr;
     CGroupTimer* group = new CGroupTimer(id, parent);
     m_AllGroups.insert(group);
     if (!id.empty()) m_Index[id] = group;

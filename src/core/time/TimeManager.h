@@ -30,6 +30,7 @@ public:
     // Groups, timers and parents given are live ones (natives keep them through misc::CLifeHandle; the
     // binding gives a script's removed one as none). None means the root group.
     CTimer* AttachTimer(CGroupTimer* group = nullptr);
+    // Null when the group would nest deeper than CGroupTimer::MaxDepth.
     CGroupTimer* AttachGroupTimer(const StringA24& id, CGroupTimer* parent = nullptr);
     void RemoveTimer(CTimer* timer);
     void RemoveGroupTimer(CGroupTimer* group);

@@ -34,33 +34,62 @@ const CSettingsGroup* FindOption(const CSettingsGroup& group, const char* name)
 {
     return group.GetChildByAttributeRef("option", "id", name, false);
 }
-void ReadOption(const CSettingsGroup& group, const char* name, float& value)
+// Reads the options of one file. A value that is no number leaves its option as it was and is named with
+// the file and the option.
+class OptionReader
 {
-    if (const CSettingsGroup* option = FindOption(group, name)) option->ReadFloat("value", value);
-}
-void ReadOption(const CSettingsGroup& group, const char* name, bool& value)
+public:
+    explicit OptionReader(std::string file) : m_File(std::move(file)) {}
+
+    void Read(const CSettingsGroup& group, const char* name, float& value) const
+    {
+        if (const CSettingsGroup* option = FindOption(group, name))
+            if (!option->TryReadFloat("value", value)) Warn(*option, name);
+    }
+    void Read(const CSettingsGroup& group, const char* name, int32_t& value) const
+    {
+        if (const CSettingsGroup* option = FindOption(group, name))
+            if (!option->TryReadInt("value", value)) Warn(*option, name);
+    }
+    void Read(const CSettingsGroup& group, const char* name, bool& value) const
+    {
+        if (const CSettingsGroup* option = FindOption(group, name)) option->ReadBool("value", value);
+    }
+
+private:
+    void Warn(const CSettingsGroup& option, const char* name) const
+    {
+        // A damaged file's text may be huge.
+        const std::string& text = option.GetValue("value");
+        CLog::Instance().Print(
+            "game", LogWarning, "%s: option \"%s\": value=\"%s%s\" is not a number, it is not taken",
+            m_File.c_str(), name, text.substr(0, 40).c_str(), text.size() > 40 ? "..." : "");
+    }
+
+    std::string m_File;
+};
+
+void ReadProfileOptions(const OptionReader& reader, const CSettingsGroup& group, ProfileOptions& options)
 {
-    if (const CSettingsGroup* option = FindOption(group, name)) option->ReadBool("value", value);
-}
-void ReadOption(const CSettingsGroup& group, const char* name, int32_t& value)
-{
-    if (const CSettingsGroup* option = FindOption(group, name)) option->ReadInt("value", value);
+    reader.Read(group, "dificulty_level", options.m_DificultyLevel);
+    reader.Read(group, "sound_volume", options.m_SoundVolume);
+    reader.Read(group, "music_volume", options.m_MusicVolume);
+    reader.Read(group, "voice_volume", options.m_VoiceVolume);
+    reader.Read(group, "brightness", options.m_Brightness);
+    reader.Read(group, "custom_cursors", options.m_CustomCursors);
 }
 
-void ReadProfileOptions(const CSettingsGroup& group, ProfileOptions& options)
+void ReadScreenFlags(const OptionReader& reader, const CSettingsGroup& group, ScreenModeInfo& mode)
 {
-    ReadOption(group, "dificulty_level", options.m_DificultyLevel);
-    ReadOption(group, "sound_volume", options.m_SoundVolume);
-    ReadOption(group, "music_volume", options.m_MusicVolume);
-    ReadOption(group, "voice_volume", options.m_VoiceVolume);
-    ReadOption(group, "brightness", options.m_Brightness);
-    ReadOption(group, "custom_cursors", options.m_CustomCursors);
+    reader.Read(group, "full_screen", mode.FullScreen);
+    reader.Read(group, "save_proportions", mode.KeepProportions);
 }
 
-void ReadScreenFlags(const CSettingsGroup& group, ScreenModeInfo& mode)
+// The defaults are part of the game's constants.
+const OptionReader& DefaultsReader()
 {
-    ReadOption(group, "full_screen", mode.FullScreen);
-    ReadOption(group, "save_proportions", mode.KeepProportions);
+    static const OptionReader reader("properties/constants.xml");
+    return reader;
 }
 
 const CSettingsGroup& DefaultOptions()
@@ -89,7 +118,7 @@ void WriteOption(CXmlElement& parent, const char* id, const char* value)
 
 ProfileOptions::ProfileOptions()
 {
-    ReadProfileOptions(DefaultOptions(), *this);
+    ReadProfileOptions(DefaultsReader(), DefaultOptions(), *this);
 }
 
 CGameOptions& CGameOptions::Instance()
@@ -106,7 +135,7 @@ void CGameOptions::ResetForTests()
 
 CGameOptions::CGameOptions()
 {
-    ReadScreenFlags(DefaultOptions(), m_ScreenMode);
+    ReadScreenFlags(DefaultsReader(), DefaultOptions(), m_ScreenMode);
     m_SavedScreenMode = m_ScreenMode;
 }
 
@@ -129,7 +158,9 @@ bool CGameOptions::HasFolder(const char* operation) const
 void CGameOptions::Load()
 {
     m_Settings = ko::core::CSettings();
-    m_Settings.LoadXmlDirect(ko::core::AppendPath(m_Folder, u"options.xml"));
+    const std::u16string path = ko::core::AppendPath(m_Folder, u"options.xml");
+    m_Settings.LoadXmlDirect(path);
+    const OptionReader reader(ko::WideToUtf8(path));
     const CSettingsGroup& root = m_Settings.GetChild("Options");
     m_ProfileOptions.clear();
     for (const ko::core::SettingsGroupPtrT& child : root.GetChild("Profiles_Options").GetChildren())
@@ -142,10 +173,10 @@ void CGameOptions::Load()
             it = m_ProfileOptions.emplace(guid, ProfileOptions()).first;
             it->second.m_ProfileGUID = guid;
         }
-        ReadProfileOptions(*child, it->second);
+        ReadProfileOptions(reader, *child, it->second);
     }
     if (const CSettingsGroup* common = root.GetChildRef("Common_Options"))
-        ReadScreenFlags(*common, m_ScreenMode);
+        ReadScreenFlags(reader, *common, m_ScreenMode);
     m_SavedScreenMode = m_ScreenMode;
 }
 

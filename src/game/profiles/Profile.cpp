@@ -3,11 +3,14 @@
 #include "core/files/Crc.h"
 #include "core/files/Files.h"
 #include "core/log/Log.h"
+#include "core/settings/Settings.h"
 #include "core/settings/SettingsGroup.h"
 #include "core/text/String.h"
 #include "core/xml/XmlElement.h"
 #include "game/profiles/ProfileManager.h"
 #include "game/profiles/SaveFiles.h"
+
+#include <vector>
 
 namespace game
 {
@@ -138,14 +141,45 @@ bool WriteCopy(const std::u16string& path, const std::string& bytes)
     return ClearFilePlace(path) && ko::core::WriteFileAtomic(path, bytes.data(), bytes.size());
 }
 
+// Whether a level save can be taken up: a settings document, read as the scripts read it, whose level ids
+// the quest loaders keep whole (they cut an id at a zero byte and at its capacity, and a cut id names
+// another level or none). why says what is wrong otherwise.
+bool IsUsableSave(const std::string& bytes, std::string& why)
+{
+    ko::core::CSettings settings;
+    if (bytes.empty() || !ko::core::ParseSettingsXml(settings, bytes.data(), bytes.size()))
+    {
+        why = "it cannot be parsed";
+        return false;
+    }
+    std::vector<const CSettingsGroup*> open{&settings};
+    while (!open.empty())
+    {
+        const CSettingsGroup* group = open.back();
+        open.pop_back();
+        if (group->GetId() == "level")
+        {
+            const std::string& id = group->GetValue("id");
+            if (id.find('\0') != std::string::npos || id.size() >= ko::StringA88::Capacity)
+            {
+                why = ko::FormatA("its level id of %zu bytes is no level id", id.size());
+                return false;
+            }
+        }
+        for (const ko::core::SettingsGroupPtrT& child : group->GetChildren()) open.push_back(child.get());
+    }
+    return true;
+}
+
 // The kept copy of a save becomes the save of that checksum, unless it is already; a save that no longer
-// has that checksum has nothing to keep. False when the copy was needed and could not be written.
+// has that checksum has nothing to keep, and one that cannot be taken up is never kept over the copy.
+// False when the copy was needed and could not be written.
 bool RefreshKeptCopy(const std::u16string& save, int32_t checksum)
 {
     const std::u16string kept = KeptCopyOf(save);
     if (ko::core::CalcFileCRC(kept) == checksum) return true;
-    std::string bytes;
-    return !ReadMatching(save, checksum, bytes) || WriteCopy(kept, bytes);
+    std::string bytes, why;
+    return !ReadMatching(save, checksum, bytes) || !IsUsableSave(bytes, why) || WriteCopy(kept, bytes);
 }
 } // namespace
 
@@ -265,23 +299,41 @@ bool CProfile::CheckSaveFileCRC() const
 {
     const std::u16string path = GetSaveFileName();
     const int32_t stored = Info().m_SaveGameCRC;
-    if (ko::core::CalcFileCRC(path) == stored) return true;
-    const std::string key = "save file " + ko::WideToUtf8(path);
-    std::string bytes;
-    if (stored != -1 && !path.empty() && ReadMatching(KeptCopyOf(path), stored, bytes) &&
-        WriteCopy(path, bytes))
+    std::string bytes, why;
+    std::string problem = "does not match its checksum";
+    const bool matches = ko::core::CalcFileCRC(path) == stored;
+    if (matches)
     {
-        if (CLog::Instance().IsFirstReport(key))
-            CLog::Instance().PrintW("game", LogWarning,
-                                    u"save file %ls does not match its checksum: the kept copy of the last "
-                                    u"save is loaded",
-                                    path.c_str());
-        return true;
+        // A profile that never saved has no file, and its stored checksum says so.
+        if (stored == -1 || path.empty()) return true;
+        if (!ReadWholeFile(path, bytes))
+            why = "it cannot be read";
+        else if (IsUsableSave(bytes, why))
+            return true;
+        problem = "matches its checksum but cannot be loaded (" + why + ")";
+    }
+    // The kept copy holds the last committed save that could be taken up: it stands in for a save that
+    // was changed since (then it has the stored checksum) or that cannot be taken up.
+    const std::string key = "save file " + ko::WideToUtf8(path);
+    std::string copy, ignored;
+    if (stored != -1 && !path.empty() && ReadWholeFile(KeptCopyOf(path), copy) && IsUsableSave(copy, ignored))
+    {
+        const int32_t copyCrc = static_cast<int32_t>(ko::core::CalcCRC(copy.data(), copy.size()));
+        if ((matches ? copy != bytes : copyCrc == stored) && WriteCopy(path, copy))
+        {
+            // The copy is the save from now on: the next commit stores its checksum.
+            Info().m_SaveGameCRC = copyCrc;
+            if (CLog::Instance().IsFirstReport(key))
+                CLog::Instance().PrintW("game", LogWarning,
+                                        u"save file %ls %ls: the kept copy of the last save is loaded",
+                                        path.c_str(), ko::Utf8ToWide(problem).c_str());
+            return true;
+        }
     }
     // The scripts start the level afresh: the log says which save was refused.
     if (CLog::Instance().IsFirstReport(key))
-        CLog::Instance().PrintW("game", LogWarning,
-                                u"save file %ls does not match its checksum: it is not loaded", path.c_str());
+        CLog::Instance().PrintW("game", LogWarning, u"save file %ls %ls: it is not loaded", path.c_str(),
+                                ko::Utf8ToWide(problem).c_str());
     return false;
 }
 

@@ -69,7 +69,8 @@ public:
         std::u16string m_Step;
         int32_t m_LevelState = 0;
         bool m_Present = false;
-        int32_t m_SaveGameCRC = -1;
+        // A check that takes up the kept copy in place of the save makes it the copy's.
+        mutable int32_t m_SaveGameCRC = -1;
         // The checksum the store on disk holds: its save is the one the kept copy keeps. Until the store
         // is saved again, a newer save file is not committed.
         int32_t m_CommittedCRC = -1;
@@ -123,9 +124,11 @@ public:
     // write could not happen because something else stands in the file's place, that is cleared for the
     // next save and the checksum of the last committed save stays.
     void UpdateSaveFileCRC();
-    // True when the save file matches the stored checksum. Else, when the kept copy of the last committed
-    // save matches it (the game stopped between the save and the store, or the save was damaged since),
-    // that copy becomes the save file again and the result is true.
+    // True when the save file matches the stored checksum and can be taken up (a settings document whose
+    // level ids the quest loaders keep whole). Else, when the kept copy of the last committed save can be
+    // taken up and matches the stored checksum (the game stopped between the save and the store, or the
+    // save was damaged since) or the save matched it but cannot be taken up, that copy becomes the save
+    // file again and the result is true.
     bool CheckSaveFileCRC() const;
     // Called by the store once it committed: the kept copies of the saves written since become theirs.
     // False when a copy could not be written; it is tried again at the next commit and before the next

@@ -112,7 +112,7 @@ bool CProfileManager::Save() const
     const std::string text = writer.GetText();
     const int32_t checksum = static_cast<int32_t>(ko::core::CalcCRC(text.data(), text.size()));
     ko::core::CSettings scratch;
-    if (ReadUsablePair(kSavesXml, kSavesCrc, scratch, false))
+    if (ReadUsablePair(kSavesXml, kSavesCrc, scratch))
     {
         WritePair(writer, kBackupXml, kBackupCrc);
         if (!WritePair(writer, kSavesXml, kSavesCrc)) RetireMainPair(checksum);
@@ -125,8 +125,17 @@ bool CProfileManager::Save() const
                                "the profiles could not be saved: the store loads as it was");
         return false;
     }
-    // The level saves the new store names are committed with it: their copies follow.
-    for (const ProfilePtrT& profile : m_Profiles) profile->KeepSaveFiles();
+    // The level saves the new store names are committed with it: their copies follow. Without a copy the
+    // next stop between a save and its store loses the level, so the save is told as failed.
+    bool kept = true;
+    for (const ProfilePtrT& profile : m_Profiles) kept = profile->KeepSaveFiles() && kept;
+    if (!kept)
+    {
+        CLog::Instance().Print(
+            "game", LogError,
+            "the profiles are saved, but the kept copy of a level save could not be written");
+        return false;
+    }
     return true;
 }
 
@@ -177,18 +186,29 @@ bool CProfileManager::ReadVerifiedPair(const char16_t* xml, const char16_t* crc,
            static_cast<int32_t>(ko::core::CalcCRC(bytes.data(), bytes.size())) == stored;
 }
 
-bool CProfileManager::ReadUsablePair(const char16_t* xml, const char16_t* crc, ko::core::CSettings& settings,
-                                     bool report) const
+std::string CProfileManager::PairProblem(const char16_t* xml, const char16_t* crc,
+                                         ko::core::CSettings& settings) const
 {
+    settings = ko::core::CSettings();
+    const std::string xmlPath = ko::WideToUtf8(PathOf(xml));
+    int32_t stored = 0;
+    if (!ReadCrcFile(PathOf(crc), stored))
+        return ko::WideToUtf8(PathOf(crc)) + " is missing or holds no checksum";
     std::string bytes;
-    if (!ReadVerifiedPair(xml, crc, bytes)) return false;
+    if (!ReadWholeFile(PathOf(xml), bytes) || bytes.empty())
+        return xmlPath + " is missing, empty or unreadable";
+    if (static_cast<int32_t>(ko::core::CalcCRC(bytes.data(), bytes.size())) != stored)
+        return xmlPath + " does not match the checksum in " + ko::WideToUtf8(crc);
     // A document cut short or nested too deep may still match its checksum: it is damage all the same.
+    if (ko::core::ParseSettingsXml(settings, bytes.data(), bytes.size())) return std::string();
     settings = ko::core::CSettings();
-    if (ko::core::ParseSettingsXml(settings, bytes.data(), bytes.size())) return true;
-    settings = ko::core::CSettings();
-    if (report)
-        CLog::Instance().PrintW("game", LogError, u"%ls matches its checksum but cannot be parsed", xml);
-    return false;
+    return xmlPath + " matches its checksum but cannot be parsed";
+}
+
+bool CProfileManager::ReadUsablePair(const char16_t* xml, const char16_t* crc,
+                                     ko::core::CSettings& settings) const
+{
+    return PairProblem(xml, crc, settings).empty();
 }
 
 void CProfileManager::Load()
@@ -196,24 +216,24 @@ void CProfileManager::Load()
     Clear();
     m_Settings = ko::core::CSettings();
     if (!HasSavesFolder("CProfileManager::Load")) return;
-    if (ReadUsablePair(kSavesXml, kSavesCrc, m_Settings, true))
+    const std::string problem = PairProblem(kSavesXml, kSavesCrc, m_Settings);
+    if (problem.empty())
     {
         LoadProfiles(kSavesXml);
         return;
     }
     // The backup document may also be the one the main checksum names (see RetireMainPair).
-    if (ReadUsablePair(kBackupXml, kBackupCrc, m_Settings, true) ||
-        ReadUsablePair(kBackupXml, kSavesCrc, m_Settings, false))
+    if (ReadUsablePair(kBackupXml, kBackupCrc, m_Settings) ||
+        ReadUsablePair(kBackupXml, kSavesCrc, m_Settings))
     {
-        CLog::Instance().Print(
-            "game", LogWarning,
-            "saves.xml does not match its checksum or cannot be read: the backup is loaded");
+        CLog::Instance().Print("game", LogWarning, "%s: the backup is loaded", problem.c_str());
         LoadProfiles(kBackupXml);
         return;
     }
     // A first run has neither file (a first save cut short may have left an unfinished backup).
     if (!ko::core::PathExists(PathOf(kSavesXml)) && !ko::core::PathExists(PathOf(kSavesCrc))) return;
-    CLog::Instance().Print("game", LogError, "saves.xml is damaged and has no backup that verifies");
+    CLog::Instance().Print("game", LogError, "%s, and the store has no backup that verifies",
+                           problem.c_str());
     m_CorruptFlag = true;
     // The damaged store goes aside with the save files, before any save can write over it.
     const std::vector<std::string> store{"saves.xml", "saves.xml.crc", "saves.xml.bak", "saves.xml.crc.bak"};

@@ -29,8 +29,9 @@ public:
     const std::u16string& GetSavesFolder() const { return m_SavesFolder; }
 
     void Load();
-    // True when a load now finds the profiles as they are; false when they could not be saved (the store
-    // on disk then still loads as it was).
+    // True when a load now finds the profiles as they are and every level save they commit has its kept
+    // copy; false when they could not be saved (the store on disk then still loads as it was) or a kept
+    // copy could not be written.
     bool Save() const;
 
     CProfile* CreateProfile(const std::u16string& name, bool select);
@@ -58,9 +59,10 @@ private:
     bool HasSavesFolder(const char* operation) const;
     // The bytes of the document when the pair holds a stored checksum that matches it.
     bool ReadVerifiedPair(const char16_t* xml, const char16_t* crc, std::string& bytes) const;
-    // The parsed document of a pair that verifies and parses whole; report logs one that does not parse.
-    bool ReadUsablePair(const char16_t* xml, const char16_t* crc, ko::core::CSettings& settings,
-                        bool report) const;
+    // What keeps the pair from giving a store, naming the file at fault; empty when it verifies and parses
+    // whole, with settings holding the document.
+    std::string PairProblem(const char16_t* xml, const char16_t* crc, ko::core::CSettings& settings) const;
+    bool ReadUsablePair(const char16_t* xml, const char16_t* crc, ko::core::CSettings& settings) const;
     // The document and its checksum; false when either was not written.
     bool WritePair(const ko::misc::CXmlWriter& writer, const char16_t* xml, const char16_t* crc) const;
     // After the main document could not be written: the main checksum becomes the new document's. False,

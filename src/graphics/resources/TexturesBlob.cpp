@@ -53,8 +53,8 @@ bool CTexturesBlob::Load()
             CLog::Instance().Print(
                 "texman", LogError,
                 "Textures bindump is corrupted or has another version. Current revision: %u, "
-                "bindump's revision%u; %s is read instead",
-                CResourcesCache::kRevision, tag >> 24, kXmlPath);
+                "bindump's revision%u; %s is read instead of %s",
+                CResourcesCache::kRevision, tag >> 24, kXmlPath, kBindumpPath);
             pack.FreeFile(bytes);
             if (LoadXml()) return true;
             CLog::Instance().Print("texman", LogError, "%s cannot be read either: there are no pictures",

@@ -1,6 +1,7 @@
 #include "core/time/GroupTimerWrapper.h"
 #include "core/time/TimeManager.h"
 #include "core/time/TimerWrapper.h"
+#include "support/LogCapture.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 using namespace ko::core;
 using ko::StringA24;
@@ -338,6 +340,98 @@ TEST_F(TimeTest, MovingTimersAndGroups)
     EXPECT_EQ(a->GetParent(), Manager().GetRootGroup());
     a->SetParent(a);
     EXPECT_EQ(a->GetParent(), Manager().GetRootGroup());
+}
+
+// n groups in a chain below parent, top first.
+std::vector<CGroupTimer*> Chain(CGroupTimer* parent, int n)
+{
+    std::vector<CGroupTimer*> chain;
+    for (int i = 0; i < n; ++i)
+    {
+        parent = parent->AttachGroupTimer(StringA24());
+        if (!parent) break;
+        chain.push_back(parent);
+    }
+    return chain;
+}
+
+// A tree has at most 256 levels, the root's counted: a group attached, copied or moved past that is
+// refused with one line, and the tree below the bound still runs and goes.
+TEST_F(TimeTest, GroupsNestNoDeeperThanTheBound)
+{
+    enum Way
+    {
+        Attach,
+        Copy,
+        Move
+    };
+    struct Case
+    {
+        const char* name;
+        Way way;
+        int parentLevel; // 0: the subtree's own bottom group
+        int subtreeLevels;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"attach at the last level", Attach, 255, 1, true},
+        {"attach past it", Attach, 256, 1, false},
+        {"copy filling the bound", Copy, 56, 200, true},
+        {"copy past it", Copy, 57, 200, false},
+        {"copy under its own bottom filling the bound", Copy, 0, 127, true},
+        {"copy under its own bottom past it", Copy, 0, 128, false},
+        {"move filling the bound", Move, 56, 200, true},
+        {"move past it", Move, 57, 200, false},
+    };
+    CGroupTimer* root = Manager().GetRootGroup();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<CGroupTimer*> subtree = Chain(root, c.subtreeLevels);
+        ASSERT_EQ(int(subtree.size()), c.subtreeLevels);
+        std::vector<CGroupTimer*> above;
+        CGroupTimer* parent = subtree.back();
+        if (c.parentLevel)
+        {
+            above = Chain(root, c.parentLevel - 1);
+            ASSERT_EQ(int(above.size()), c.parentLevel - 1);
+            parent = above.back();
+        }
+        CTimer* bottomTimer = subtree.back()->AttachTimer();
+
+        ko::test::LogCapture log;
+        CGroupTimer* placed = nullptr;
+        switch (c.way)
+        {
+        case Attach:
+            placed = parent->AttachGroupTimer(StringA24("last"));
+            break;
+        case Copy:
+            placed = subtree.front()->Clone(parent);
+            break;
+        case Move:
+            subtree.front()->SetParent(parent);
+            placed = subtree.front()->GetParent() == parent ? subtree.front() : nullptr;
+            break;
+        }
+        EXPECT_EQ(placed != nullptr, c.fits);
+        if (placed)
+        {
+            EXPECT_EQ(placed->GetParent(), parent);
+        }
+        EXPECT_EQ(log.Count("would nest timer groups deeper than 256; refused"), c.fits ? 0u : 1u);
+        if (!c.fits)
+        {
+            EXPECT_TRUE(parent->GetChildGroups().empty());
+        }
+
+        const int before = bottomTimer->GetTime();
+        Frame(10.0);
+        EXPECT_EQ(bottomTimer->GetTime(), before + 10);
+        if (!above.empty()) Manager().RemoveGroupTimer(above.front());
+        Manager().RemoveGroupTimer(subtree.front());
+        EXPECT_TRUE(root->GetChildGroups().empty());
+    }
 }
 
 TEST_F(TimeTest, TimerHandlesOwnTheirTimers)

@@ -509,7 +509,7 @@ TEST_F(ResourcesCacheTest, DamagedCachesAreRefusedAndTheXmlIsReadInstead)
         EXPECT_EQ(log.Count("[texman][3]: Textures bindump is corrupted or has another version. Current "
                             "revision: 2, bindump's revision" +
                             std::to_string(d.reportedRevision) +
-                            "; properties/resources.xml is read instead"),
+                            "; properties/resources.xml is read instead of properties/resources.bindump"),
                   1u);
     }
 
