@@ -394,10 +394,11 @@ protected:
                  EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
                  EXPECT_EQ(LabelText(*Main(), "found"), "Found 7 of 7");
                  // Around the word and away from the mouse (on the ring): the candle's place, the round
-                 // window, the bottle's place.
+                 // window, the bottle's place, and the bar below the scene (the Hint button, the box).
                  for (const misc::FloatVector at :
                       {layout.Point("attic/attic_room/candle"), misc::FloatVector(512, 120),
-                       layout.Point("attic/attic_room/bottle")})
+                       layout.Point("attic/attic_room/bottle"), misc::FloatVector(88, 690),
+                       misc::FloatVector(600, 700)})
                      EXPECT_EQ(frame[size_t(at.y) * 1024 + size_t(at.x)] & 0xFFFFFFu, 0u)
                          << at.x << " " << at.y;
                  ASSERT_NE(Current(), nullptr);
