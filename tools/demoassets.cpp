@@ -402,7 +402,7 @@ bool SaveCaret(const std::string& path)
 
 // The four drawn cursors, 32 x 32 with alpha; the engine puts their middle on the mouse point, so each
 // is drawn about its centre: a ring with a dot (pointer), a filled disc (hand), an I-beam (text) and an
-// hourglass.
+// hourglass. Each has a dark rim, so it reads on the cream letter as on the night sky.
 bool SaveCursor(const std::string& path, int kind)
 {
     constexpr int kSize = 32;
@@ -428,8 +428,23 @@ bool SaveCursor(const std::string& path, int kind)
                                        for (int x = 0; x < kSize; ++x)
                                        {
                                            png_byte* p = &row[std::size_t(x) * 4];
-                                           const bool on = inside(float(x) + 0.5f, float(y) + 0.5f);
-                                           p[0] = 255, p[1] = 236, p[2] = 190, p[3] = on ? 240 : 0;
+                                           const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+                                           if (inside(cx, cy))
+                                           {
+                                               p[0] = 255, p[1] = 236, p[2] = 190, p[3] = 240;
+                                               continue;
+                                           }
+                                           // The rim: the nearest shape pixel within 2.5 px, solid up to
+                                           // 1.5 px and thinning out beyond.
+                                           float nearest = 9;
+                                           for (int dy = -2; dy <= 2; ++dy)
+                                               for (int dx = -2; dx <= 2; ++dx)
+                                                   if (inside(cx + float(dx), cy + float(dy)))
+                                                       nearest = std::min(
+                                                           nearest, std::sqrt(float(dx * dx + dy * dy)));
+                                           const float rim = std::clamp(2.5f - nearest, 0.0f, 1.0f);
+                                           p[0] = 28, p[1] = 18, p[2] = 8;
+                                           p[3] = png_byte(std::lround(230 * rim));
                                        }
                                    });
 }

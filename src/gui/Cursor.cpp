@@ -159,7 +159,7 @@ void CCursor::UpdateDeviceCursor()
 
 void CCursor::Draw(core::IRenderer& renderer)
 {
-    if (!m_CustomCursors || !m_Current || m_Hidden) return;
+    if (!m_CustomCursors || !m_Current || m_Hidden || IsAway()) return;
     auto* graphics = dynamic_cast<graphics::CRenderer*>(&renderer);
     core::CApplication* app = core::CApplication::Instance();
     core::CSystemIntegration* shell = Shell();

@@ -50,6 +50,10 @@ public:
     // widgets under the mouse choose again.
     void SetPosition(const misc::IntVector& position);
     const misc::IntVector& GetPosition() const { return m_Position; }
+    // Where the widget manager puts the position when the pointer leaves the window: off the screen, so
+    // no widget is under it. Nothing is drawn there; the system shows its own pointer outside.
+    static misc::IntVector AwayPosition() { return misc::IntVector(-1, -1); }
+    bool IsAway() const { return m_Position.x < 0 || m_Position.y < 0; }
 
     // Fills the images not loaded yet; those present stay.
     void LoadCursorImages();

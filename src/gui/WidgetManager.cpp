@@ -115,9 +115,22 @@ void CWidgetManager::OnMouseUp(int x, int y, int button, int modifiers)
 void CWidgetManager::OnMouseMove(int x, int y, int modifiers)
 {
     CCursor& cursor = CCursor::Instance();
+    m_PointerOnScreen = x >= 0 && y >= 0;
     cursor.SetPosition(IntVector(x, y));
     DeliverMouse(Mouse::Move, x, y, 0, 0, modifiers);
     cursor.Update();
+}
+
+void CWidgetManager::OnUpdated()
+{
+    const CBaseWindow* top = GetMainGuiWindow();
+    while (top && top->GetChildWindow()) top = top->GetChildWindow().get();
+    if (top == m_TopWindow) return;
+    m_TopWindow = top;
+    // Not recorded: a replay switches the same windows at the same frame and comes here itself.
+    if (!top || !m_PointerOnScreen) return;
+    const IntVector p = CCursor::Instance().GetPosition();
+    OnMouseMove(p.x, p.y, GetKeyboardState());
 }
 
 void CWidgetManager::OnDoubleClick(int x, int y, int modifiers)
@@ -215,6 +228,13 @@ void CWidgetManager::TranslateInput(HWND window, UINT message, WPARAM wParam, LP
     case WM_MOUSEMOVE:
         MouseMoveMessage(wParam, lParam);
         break;
+    case WM_MOUSELEAVE:
+    {
+        // The pointer went off the window: a move to a point off the screen takes every hover away.
+        const IntVector away = CCursor::AwayPosition();
+        Input().OnMouseMove(away.x, away.y, GetKeyboardState());
+        break;
+    }
     case WM_LBUTTONDOWN:
         CaptureMouse(true);
         Input().OnMouseDown(p.x, p.y, CBaseWidget::LeftButton, mouseModifiers);

@@ -47,6 +47,9 @@ public:
     CBaseWindow* GetMainGuiWindow() const;
 
 protected:
+    // A dialog opened or closed, or another main window: what is under the pointer changed without a
+    // move, so the widgets there choose the hover and the cursor again as if the mouse had moved.
+    void OnUpdated() override;
     void TranslateInput(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                         platform::LPARAM lParam) override;
 
@@ -63,6 +66,8 @@ private:
     void MouseMoveMessage(platform::WPARAM wParam, platform::LPARAM lParam);
 
     platform::HWND m_Window = nullptr;
+    bool m_PointerOnScreen = false;    // a move put the pointer on the screen, and it has not left since
+    const void* m_TopWindow = nullptr; // compared only: the window on top at the last update
 };
 
 } // namespace ko::gui

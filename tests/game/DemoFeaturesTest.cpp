@@ -297,7 +297,7 @@ TEST_F(DemoFeaturesTest, HintSpendsAHintAndSparklesOverTheFirstObjectLeft)
 
 // In a level the music is the group "game" at the music volume, the menu's faded out; the mix is heard.
 // The wind blows at each scene's factor, the attic's floorboards creak now and then; the next level
-// stops the attic's sounds and blows its own wind, and the menu stops it.
+// fades the attic's sounds out and blows its own wind, and the menu fades it out.
 TEST_F(DemoFeaturesTest, ALevelPlaysItsMusicWindAndCreaks)
 {
     CopyDemo(folder.Path(), "1");
@@ -351,9 +351,31 @@ TEST_F(DemoFeaturesTest, ALevelPlaysItsMusicWindAndCreaks)
         EXPECT_TRUE(audio.IsSound(atticWind));
         EXPECT_FLOAT_EQ(audio.GetVolume(atticWind), 0.8f * wind);
 
+        // The wind fades out with the music's cross-fade, frame by frame, when a level is done or left
+        // for the menu: softer at each frame over a second, never cut at once.
+        const auto expectFadeOut = [&](uint32_t instance, float from)
+        {
+            float last = from;
+            int frames = 0;
+            for (; frames < 80 && audio.IsSound(instance); ++frames)
+            {
+                const float now = audio.GetVolume(instance);
+                EXPECT_LE(now, last) << "frame " << frames;
+                if (frames > 0 && frames < 45) EXPECT_GT(now, 0.0f) << "frame " << frames;
+                last = now;
+                player.Frames(1);
+            }
+            EXPECT_GE(frames, 45);
+            EXPECT_LE(frames, 60);
+            EXPECT_FALSE(audio.IsSound(instance));
+        };
+
         // Every object found: the study follows the word between the levels.
         EvalIn("main", "OnLevelDone('attic')");
-        player.Frames(2);
+        player.Frames(1);
+        EXPECT_TRUE(audio.IsSound(atticWind));
+        EXPECT_LT(audio.GetVolume(atticWind), 0.8f * wind);
+        ASSERT_NO_FATAL_FAILURE(expectFadeOut(atticWind, 0.8f * wind));
         ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
         ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
         EXPECT_FALSE(audio.IsSound(atticWind));
@@ -366,10 +388,11 @@ TEST_F(DemoFeaturesTest, ALevelPlaysItsMusicWindAndCreaks)
         EXPECT_EQ(activeGroup(), "game");
         const uint32_t studyWind = study->m_Instance;
 
-        // Back in the menu: no wind, and its music once the switch's fade is over.
-        player.Click(misc::FloatVector(856 + 80, 666 + 24), 60);
+        // Back in the menu: the wind fades out, and its music comes once the switch's fade is over.
+        player.Click(misc::FloatVector(856 + 80, 666 + 24), 2);
         ASSERT_EQ(MainId(player), "menu");
-        EXPECT_FALSE(audio.IsSound(studyWind));
+        ASSERT_NO_FATAL_FAILURE(expectFadeOut(studyWind, 0.3f * wind));
+        player.Frames(10);
         EXPECT_EQ(activeGroup(), "menu");
         EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("menu")), music);
         EXPECT_FLOAT_EQ(audio.GetGroupVolume(StringA88("game")), 0);

@@ -545,3 +545,69 @@ TEST_F(DemoHabitsTest, TheMenuMusicIsSilentUnderTheIntro)
 }
 
 } // namespace
+
+// The name beside the cursor and the hand tell what is under the pointer now: they go when the pointer
+// leaves the window, when the chest opens under a still pointer, when a dialog comes over the object the
+// hand was on, and after Continue; they come back with the pointer.
+TEST_F(DemoHabitsTest, TheHoverFollowsWhatIsUnderThePointer)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
+    ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+    const auto hover = [] { return EvalIn("qe_level", "tostring(qe.g_Cursor.Instance().GetHintText())"); };
+    const gui::CCursor& cursor = gui::CCursor::Instance();
+    app.Render();
+    const misc::FloatVector bottle(930, 530);
+    player.Move(bottle);
+    EXPECT_EQ(hover(), "Bottle");
+    EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorHand);
+
+    {
+        SCOPED_TRACE("the pointer leaves the window");
+        platform->PointerLeaves();
+        player.Frames(1);
+        EXPECT_EQ(hover(), "");
+        EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorPointer);
+        player.Move(bottle);
+        EXPECT_EQ(hover(), "Bottle");
+        EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorHand);
+    }
+    {
+        SCOPED_TRACE("the chest opens under the pointer");
+        player.Click(kKey);
+        player.Click(BoxCell(1));               // the key onto the cursor
+        const misc::FloatVector ring(560, 532); // under the chest's lid until it opens
+        player.Move(ring);
+        EXPECT_EQ(hover(), "Chest");
+        player.Click(ring);
+        ASSERT_EQ(EvalIn("qe_level", "tostring(__cast(quest.scene.FindObjectById('chest', false, true), "
+                                     "'qe.CSceneGroup').IsCurrent('open'))"),
+                  "true");
+        EXPECT_EQ(hover(), "Ring");
+    }
+    {
+        SCOPED_TRACE("Continue on the word that the level is done");
+        EvalIn("main", "OnLevelDone('attic')");
+        player.Frames(2);
+        ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
+        ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
+        player.Frames(2);
+        EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorPointer);
+    }
+    {
+        SCOPED_TRACE("a dialog opens over the object");
+        app.Render();
+        const misc::FloatVector drawer(780, 470);
+        player.Move(drawer);
+        EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorHand);
+        player.Click(drawer);
+        ASSERT_EQ(DialogId(*player.Main()), "drawer_lock");
+        EXPECT_EQ(hover(), "");
+        EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorPointer);
+    }
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}

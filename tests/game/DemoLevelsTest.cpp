@@ -176,10 +176,11 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
     EXPECT_EQ(text->GetText().rfind(u"My dear Tester,", 0), 0u);
     player.Frames(60); // the fade is over
     app.Render();
-    // Around the letter the study is black; the shelf below the scene stays.
-    EXPECT_EQ(sink->GetFrame()[100 * 1024 + 100] & 0xFFFFFF, 0u);
-    EXPECT_EQ(sink->GetFrame()[600 * 1024 + 980] & 0xFFFFFF, 0u);
-    EXPECT_NE(sink->GetFrame()[700 * 1024 + 600] & 0xFFFFFF, 0u);
+    // Around the letter the whole window is black: the study, and the bar below it with the box and
+    // the Hint and Menu buttons.
+    for (const auto& [x, y] : {std::pair{100, 100}, std::pair{980, 600}, std::pair{600, 700},
+                               std::pair{88, 690}, std::pair{936, 690}, std::pair{500, 760}})
+        EXPECT_EQ(sink->GetFrame()[size_t(y) * 1024 + size_t(x)] & 0xFFFFFF, 0u) << x << "," << y;
     player.Click(PointOf(*letter, "next"));
 
     // The end's score over the menu, then the records with the first place marked.

@@ -137,6 +137,7 @@ protected:
         const DemoLayout layout(DemoFolder());
         std::vector<uint32_t> beforeHint;
         float musicBefore = -1;
+        std::vector<uint32_t> ambient; // the level's ambient sounds as it is left
         const std::map<std::string, DemoCheck> checks{
             {"profiles_prompt",
              [&](const std::vector<uint32_t>&)
@@ -244,6 +245,10 @@ protected:
             {"hint_sparkle",
              [&](const std::vector<uint32_t>& frame)
              {
+                 for (const char* name : {"wind", "creak"})
+                     if (const game::CBackgroundSounds::BackgroundSound* sound = Ambient(name))
+                         ambient.push_back(sound->m_Instance);
+                 EXPECT_FALSE(ambient.empty());
                  // Pressed twice, the second time while the sparkle showed: one hint spent.
                  ASSERT_NE(Current(), nullptr);
                  EXPECT_EQ(Current()->GetHintsCount(), 2);
@@ -264,13 +269,10 @@ protected:
              {
                  EXPECT_EQ(LevelLines(), (std::vector<std::string>{"The Attic: 7 objects - in progress",
                                                                    "The Study: 5 objects - locked"}));
-                 // The level's ambient sounds ended with it.
-                 for (const char* name : {"wind", "creak"})
-                 {
-                     const game::CBackgroundSounds::BackgroundSound* sound = Ambient(name);
-                     ASSERT_NE(sound, nullptr);
-                     EXPECT_FALSE(core::CAudioManager::Instance().IsSound(sound->m_Instance)) << name;
-                 }
+                 // The level's ambient sounds faded out with it and left the list.
+                 EXPECT_EQ(game::CBackgroundSounds::Instance().GetSoundCount(), 0);
+                 for (uint32_t instance : ambient)
+                     EXPECT_FALSE(core::CAudioManager::Instance().IsSound(instance)) << instance;
              }},
         };
         EXPECT_TRUE(PlayDemoReplayList("demo_replay_1.txt", layout, clock, platform, checks))
@@ -394,10 +396,11 @@ protected:
                  EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
                  EXPECT_EQ(LabelText(*Main(), "found"), "Found 7 of 7");
                  // Around the word and away from the mouse (on the ring): the candle's place, the round
-                 // window, the bottle's place.
+                 // window, the bottle's place, and the bar below the scene (the Hint button, the box).
                  for (const misc::FloatVector at :
                       {layout.Point("attic/attic_room/candle"), misc::FloatVector(512, 120),
-                       layout.Point("attic/attic_room/bottle")})
+                       layout.Point("attic/attic_room/bottle"), misc::FloatVector(88, 690),
+                       misc::FloatVector(600, 700)})
                      EXPECT_EQ(frame[size_t(at.y) * 1024 + size_t(at.x)] & 0xFFFFFFu, 0u)
                          << at.x << " " << at.y;
                  ASSERT_NE(Current(), nullptr);

@@ -175,5 +175,98 @@ TEST_F(Cursors, DeviceCursorMode)
     EXPECT_EQ(Px(49, 60), 0xFF000000u);
 }
 
+// A widget under the pointer that shows the hand, as a button does.
+boost::intrusive_ptr<ProbeWidget> HandWidget(gui::CBaseWindow& window, float x, float y)
+{
+    boost::intrusive_ptr<ProbeWidget> widget(new ProbeWidget("hand"));
+    widget->SetOffset(x, y);
+    widget->SetSize(100, 100);
+    widget->onEvent = [](ProbeWidget&, const std::string& line)
+    {
+        if (line.rfind("move", 0) == 0) CCursor::Instance().SetCursor(CCursor::CursorHand);
+    };
+    window.AddWidget(widget);
+    return widget;
+}
+
+// The pointer off the window: no hover is left behind (the hand goes back to the pointer) and no drawn
+// cursor waits at the window's edge; the next move in brings both back.
+TEST_F(Cursors, PointerLeavingTheWindowTakesTheHoverAway)
+{
+    CursorTexture("gui_cursors_pointer", 0xFFFF0000u);
+    CursorTexture("gui_cursors_hand", 0xFF00FF00u);
+    Cursor().EnableCustomCursors(true);
+    const auto hand = HandWidget(*window, 100, 100);
+    MouseAt(150, 150);
+    Frame();
+    ASSERT_EQ(Cursor().GetCursor(), CCursor::CursorHand);
+    EXPECT_EQ(Px(150, 150), 0xFF00FF00u);
+
+    hand->events.clear();
+    m_Platform->PointerLeaves();
+    Frame();
+    EXPECT_TRUE(Cursor().IsAway());
+    EXPECT_EQ(Cursor().GetCursor(), CCursor::CursorPointer);
+    EXPECT_TRUE(hand->events.empty()) << hand->events.front();
+    EXPECT_EQ(Px(150, 150), 0xFF000000u);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) ASSERT_EQ(Px(x, y), 0xFF000000u) << x << "," << y;
+
+    MouseAt(150, 150);
+    Frame();
+    EXPECT_FALSE(Cursor().IsAway());
+    EXPECT_EQ(Cursor().GetCursor(), CCursor::CursorHand);
+    EXPECT_EQ(Px(150, 150), 0xFF00FF00u);
+}
+
+// What lies under a still pointer changes when a dialog opens or closes or another main window comes:
+// the widgets there choose the cursor again at once, without a move. Not before a first move.
+TEST_F(Cursors, TheWindowUnderAStillPointerChoosesTheCursorAgain)
+{
+    const auto hand = HandWidget(*window, 100, 100);
+    boost::intrusive_ptr<gui::CBaseWindow> dialog(new gui::CBaseWindow(StringA88("dialog")));
+    dialog->SetSize(1024, 768);
+    window->AddChildWindow(dialog);
+    Frame();
+    EXPECT_TRUE(hand->events.empty());
+    window->RemoveChildWindow();
+    Frame();
+    EXPECT_TRUE(hand->events.empty()) << "no pointer yet";
+
+    MouseAt(150, 150);
+    Frame();
+    ASSERT_EQ(Cursor().GetCursor(), CCursor::CursorHand);
+
+    window->AddChildWindow(dialog);
+    Frame();
+    EXPECT_EQ(Cursor().GetCursor(), CCursor::CursorPointer) << "the dialog covers the hand's widget";
+    window->RemoveChildWindow();
+    Frame();
+    EXPECT_EQ(Cursor().GetCursor(), CCursor::CursorHand);
+    EXPECT_EQ(Cursor().GetPosition(), misc::IntVector(150, 150));
+
+    boost::intrusive_ptr<gui::CBaseWindow> other(new gui::CBaseWindow(StringA88("other")));
+    other->SetSize(1024, 768);
+    Show(other);
+    Frame();
+    EXPECT_EQ(Cursor().GetCursor(), CCursor::CursorPointer);
+    const auto otherHand = HandWidget(*other, 120, 120);
+    Show(window);
+    Frame();
+    EXPECT_EQ(Cursor().GetCursor(), CCursor::CursorHand);
+    EXPECT_TRUE(otherHand->events.empty());
+
+    // Away, a new window finds nothing under the pointer.
+    m_Platform->PointerLeaves();
+    Frame();
+    hand->events.clear();
+    Show(other);
+    Frame();
+    Show(window);
+    Frame();
+    EXPECT_TRUE(hand->events.empty());
+    EXPECT_EQ(Cursor().GetCursor(), CCursor::CursorPointer);
+}
+
 } // namespace
 } // namespace ko::test

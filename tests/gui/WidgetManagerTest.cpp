@@ -341,6 +341,9 @@ TEST_F(WidgetManagerTest, RecordedSessionPlaysBackTheSameCalls)
     boost::intrusive_ptr<NotingWindow> fresh(new NotingWindow());
     Show(fresh);
     Frame();
+    // Shown under the still pointer, the window hears of it once, before the replay starts.
+    EXPECT_EQ(fresh->events, (Events{"move 300,200 m0", "move 300,200 m0 b"}));
+    fresh->events.clear();
     replay::CPlayback& playback = replay::CPlayback::Instance();
     ASSERT_TRUE(playback.LoadEvents(file));
     playback.Start();

@@ -39,28 +39,55 @@ local function Caption(renderer, text, x, y, bottom)
     renderer.RenderString(font, text, x, y, -1, -1, 1, WHITE, NONE)
 end
 
--- The scene fades to black once every object is found, behind the word on what comes next.
+-- The whole window fades to black once every object is found, the box bar too, behind the word on what
+-- comes next.
 local FADE_MS = 1200
-local SCENE_WIDTH, SCENE_HEIGHT = 1024, 640
 
-local function DrawFade(renderer)
+local function DrawFade(widget, renderer)
     if not quest.done_at then return end
     local now = qe.g_LuaThreadManager.Instance().GetElapsedTime()
     local k = math.max(0, math.min(1, (now - quest.done_at) / FADE_MS))
-    renderer.RenderFilledPoly4(screens.Poly(0, 0, SCENE_WIDTH, SCENE_HEIGHT),
+    local size = widget.GetSize()
+    renderer.RenderFilledPoly4(screens.Poly(0, 0, size.X, size.Y),
                                ko.graphics.Color(0, 0, 0, math.floor(255 * k + 0.5)))
 end
 
+-- The pointer off the window has a position off the screen.
+local function IsAway(pos)
+    return pos.X < 0 or pos.Y < 0
+end
+
+local function InScene(pos)
+    local size = quest.scene_widget.GetSize()
+    return not IsAway(pos) and pos.X < size.X and pos.Y < size.Y
+end
+
+-- What lies under the pointer changes without a move: an object opens or goes, a dialog comes over the
+-- level, the pointer leaves the scene or the window. The name and the hand follow at every frame.
+function cursor_lua_widget.DoUpdate(widget)
+    if not quest or not quest.level or not quest.scene_widget then return false end
+    if screens.HasDialog(quest.window) or not InScene(ko.gui.g_Cursor.Instance().GetPosition()) then
+        quest.level.UpdateFocusedObject(nil)
+    else
+        quest.scene_widget.UpdateFocusedObject()
+    end
+    return false
+end
+
 function cursor_lua_widget.DoDraw(widget, renderer)
-    DrawFade(renderer)
     if quest.DrawFlights then quest.DrawFlights(renderer) end
+    DrawFade(widget, renderer)
     if quest.sparkle then quest.sparkle.Render(renderer) end
     local cursor = qe.g_Cursor.Instance()
-    -- The name is drawn here, on its backing: the cursor draws only what it carries.
+    local pos = ko.gui.g_Cursor.Instance().GetPosition()
+    -- The name is drawn here, on its backing: the cursor draws only what it carries, and nothing while
+    -- the pointer is off the window.
     local hints = cursor.GetDisableHints()
-    cursor.SetDisableHints(true)
-    cursor.Draw(renderer)
-    cursor.SetDisableHints(hints)
+    if not IsAway(pos) then
+        cursor.SetDisableHints(true)
+        cursor.Draw(renderer)
+        cursor.SetDisableHints(hints)
+    end
     -- A dialog over the level takes the names away: they would cover it, and outlive it.
     local dialog = quest.window and quest.window.GetChildWindow()
     if dialog and dialog.get() then
@@ -68,8 +95,7 @@ function cursor_lua_widget.DoDraw(widget, renderer)
         return false
     end
     local name = cursor.GetHintText()
-    if not hints and cursor.GetShowHints() and tostring(name) ~= '' then
-        local pos = ko.gui.g_Cursor.Instance().GetPosition()
+    if not hints and cursor.GetShowHints() and tostring(name) ~= '' and not IsAway(pos) then
         local offset = cursor.GetHintOffset()
         Caption(renderer, name, pos.X + offset.X + 16, pos.Y + offset.Y + 20)
     end

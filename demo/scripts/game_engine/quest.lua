@@ -494,9 +494,19 @@ function quest.AddAmbientSound(name, start_delay, min_pause, max_pause, loop, sc
     ambient[#ambient + 1] = name
 end
 
+-- They fade out as the music cross-fades (its fade_time in constants.xml), rather than stop dead.
+local AMBIENT_FADE_MS = 1000
+
 local function StopAmbientSounds()
     local sounds = game.g_BackgroundSounds.Instance()
-    for _, name in ipairs(ambient) do sounds.Stop(name) end
+    local audio = app.GetAudioManager()
+    if audio then
+        for _, name in ipairs(ambient) do audio.Stop(name, AMBIENT_FADE_MS) end
+        -- The list is dropped, not stopped: its Stop would cut the fades short.
+        sounds.Init()
+    else
+        for _, name in ipairs(ambient) do sounds.Stop(name) end
+    end
     ambient = {}
 end
 

@@ -12,6 +12,12 @@ CWidgetManagerBase::~CWidgetManagerBase() = default;
 
 void CWidgetManagerBase::Update()
 {
+    UpdateMainWindow();
+    OnUpdated();
+}
+
+void CWidgetManagerBase::UpdateMainWindow()
+{
     if (m_PendingMainWindow)
     {
         // Replacing the main window does not depend on its answer.

@@ -66,10 +66,14 @@ protected:
     {
     }
     replay::IInputSink& Input() { return m_Input; }
+    // Called at the end of every Update, after the main window and its dialogs have had their frame.
+    virtual void OnUpdated() {}
 
     int m_MouseCapture = 0;
 
 private:
+    void UpdateMainWindow();
+
     replay::CRecordingInputSink m_Input{*this};
     MainWindowPtr m_PendingMainWindow;
     MainWindowPtr m_MainWindow;

@@ -322,6 +322,12 @@ bool CHeadlessShellPlatform::PeekMessage(MSG& msg)
         if (msg.message != WM_MOUSEWHEEL) ClientToScreen(msg.hwnd, p); // the wheel's point is on the screen
         m_Cursor = p;
     }
+    if (msg.message == WM_MOUSELEAVE && Find(msg.hwnd))
+    {
+        POINT p{-64, -64}; // above and left of the client area
+        ClientToScreen(msg.hwnd, p);
+        m_Cursor = p;
+    }
     return true;
 }
 

@@ -61,6 +61,9 @@ public:
     }
     void SetDefWindowProcResult(UINT message, LRESULT result) { m_DefResults[message] = result; }
     void SetKeyDown(int virtualKey, bool down);
+    // The pointer goes off the window (null: the first one): WM_MOUSELEAVE, and the cursor moves out
+    // as the message is taken.
+    void PointerLeaves(HWND window = nullptr) { InjectMessage(window, WM_MOUSELEAVE); }
     // The cursor also moves to the point of each mouse message of a window as it is taken.
     void SetCursorScreenPos(int x, int y) { m_Cursor = POINT{x, y}; }
     void SetAffinity(std::uint64_t processMask, std::uint64_t systemMask)
