@@ -4,42 +4,6 @@
 -- gives back what it took.
 local function collect() collectgarbage() collectgarbage() end
 
--- Runs push() with a finalizer that calls action() at its k-th run, for k = 1, 2, ... until push() ends
--- before the k-th run; check(ok, result, fired) looks at each outcome.
-local function at_every_allocation(prepare, push, action, check_one)
-    for k = 1, 100 do
-        prepare()
-        collect()
-        local runs, fired, done = 0, false, false
-        local function arm()
-            local proxy = newproxy(true)
-            getmetatable(proxy).__gc = function()
-                if done then return end
-                arm()
-                runs = runs + 1
-                if runs == k then
-                    fired = true
-                    action()
-                end
-            end
-        end
-        local pause = collectgarbage('setpause', 0)
-        local stepmul = collectgarbage('setstepmul', 0)
-        -- A cycle ended under these settings leaves the collector due at the next allocation.
-        collectgarbage('step')
-        arm()
-        local ok, result = pcall(push)
-        done = true
-        collectgarbage('setpause', pause)
-        collectgarbage('setstepmul', stepmul)
-        check_one(ok, result, fired)
-        result = nil
-        collect()
-        if not fired then return k end
-    end
-    error('the push never ended before the finalizer ran')
-end
-
 -- The only reference is native code's, let go during the push: the holder made keeps the item.
 local runs = at_every_allocation(function() fx.Hold(fx.CountedItem('n')) end, fx.Held, fx.Drop,
     function(ok, item, fired)
