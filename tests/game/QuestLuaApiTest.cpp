@@ -124,6 +124,10 @@ TEST_F(QuestLuaTest, SweepCallsEveryMemberWithHostileArguments)
     const SweepResult result = SweepTable(*m_Lua, "qe", options);
     std::string problems;
     for (const std::string& p : result.problems) problems += p + "\n";
+    // Every counted or engine-owned class is pushed while a finalizer frees its object.
+    std::string unfreed;
+    for (const std::string& c : result.unfreed) unfreed += c + " ";
+    EXPECT_EQ(unfreed, "") << "qe";
     EXPECT_EQ(problems, "");
     EXPECT_GT(result.calls, 500);
     EXPECT_GT(result.crossed, 5);
