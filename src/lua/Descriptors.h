@@ -7,6 +7,9 @@
 //   through a view.
 // - Counted: every holder takes a reference (HoldOf), whoever made the object, and lets it go when
 //   collected; Lua never frees what native code still holds, native code never frees what Lua holds.
+//   One that nothing holds yet and no call adopts (being made or destroyed) is refused.
+// A push takes the reference or the link before it allocates the holder (GenericClass::PushHolder), so
+// no finalizer runs between a raw pointer and its holder.
 // - Engine-owned: the engine destroys it on its own (timers, timer groups, Lua states). A holder
 //   carries the object's life link (ko::misc::CLifeLink) and Object() resolves it at every use, before
 //   any member runs: a dead one reads as an empty object, reported once per member and state. Casts,
