@@ -96,6 +96,7 @@ return {
     ['CSceneGroup.ConstGroupChildIteratorT'] = function() return __const(door()).GetChilds() end,
     ['CObjectsBox.ObjectsListIteratorT'] = function() return box().GetObjects() end,
     ['CObjectsBox.ConstObjectsListIteratorT'] = function() return __const(box()).GetObjects() end,
+    CAlphaEffect = function() return qe.CAlphaEffect(key(), true, false, 1, nil) end,
     CAlphaEffectPtrT = function() return qe.CAlphaEffectPtrT(qe.CAlphaEffect(key(), true, false, 1, nil)) end,
     CAlphaImageWidgetPtrT = function()
         return qe.CAlphaImageWidgetPtrT(qe.CAlphaImageWidget(ko.StringA88('pic'), ko.StringA88('w'), 0, 0))
