@@ -491,7 +491,7 @@ public:
     CCl& Counted()
     {
         static_assert(std::is_base_of_v<ko::misc::CRefCountedObj, T>, "not reference-counted");
-        SetCounted(&HoldCounted<T>, &DropCounted);
+        SetCounted(&HoldCounted<T>, &DropCounted, true);
         return *this;
     }
     CCl& CountedBy(HoldFn hold, DropFn drop)

@@ -7,6 +7,9 @@
 //   through a view.
 // - Counted: every holder takes a reference (HoldOf), whoever made the object, and lets it go when
 //   collected; Lua never frees what native code still holds, native code never frees what Lua holds.
+//   One that nothing holds yet and no call adopts (being made or destroyed) is refused.
+// A push takes the reference or the link before it allocates the holder (GenericClass::PushHolder), so
+// no finalizer runs between a raw pointer and its holder.
 // - Engine-owned: the engine destroys it on its own (timers, timer groups, Lua states). A holder
 //   carries the object's life link (ko::misc::CLifeLink) and Object() resolves it at every use, before
 //   any member runs: a dead one reads as an empty object, reported once per member and state. Casts,
@@ -502,7 +505,9 @@ public:
 
     // Pushes a new holder with this class's metatable: object null, owned 1, const 0.
     ObjectHolder* NewObjectHolder(lua_State* L);
-    // Pushes a holder for object with the given flags; it holds the object as the class's kind says.
+    // Pushes a holder for object with the given flags; it holds the object as the class's kind says. A
+    // counted object that nothing holds and nobody adopts is refused (reported once per member, nil
+    // pushed, null returned).
     ObjectHolder* PushObject(lua_State* L, void* object, bool owned, bool isConst);
     // Pushes a view of object (not owned). A counted object's view is its counted holder made before
     // while that one lives, so handing the same object to Lua again and again (an event's window)
@@ -529,6 +534,8 @@ public:
     static int MetaOperatorIndex(lua_State* L);
     static int MetaOperatorNewIndex(lua_State* L);
     static int Deleter(lua_State* L);
+    // What the finalizer does: lets go of what the holder keeps (its object, reference or link).
+    static void FinalizeHolder(ObjectHolder* h);
 
     // Objects of this class (iterators) keep alive the object whose method or operand made them.
     bool KeepsParent = false;
@@ -541,11 +548,14 @@ public:
     using DropFn = void (*)(void* hold);
     using LinkFn = ko::misc::CLifeLink* (*)(void* object);
     void SetKind(Kind kind) { m_Kind = kind; }
-    void SetCounted(HoldFn hold, DropFn drop)
+    // refusesUnheld: hold giving null means the object is at count 0 (being made or destroyed), not
+    // that it cannot be counted, so no holder may be made of it.
+    void SetCounted(HoldFn hold, DropFn drop, bool refusesUnheld = false)
     {
         m_Kind = Kind::Counted;
         m_Hold = hold;
         m_Drop = drop;
+        m_RefusesUnheld = refusesUnheld;
     }
     void SetEngineOwned(LinkFn link)
     {
@@ -562,6 +572,7 @@ public:
         return m_Hold ? m_Hold(object, adopt) : nullptr;
     }
     DropFn DropOf() const { return m_KindBase ? m_KindBase->DropOf() : m_Drop; }
+    bool RefusesUnheld() const { return m_KindBase ? m_KindBase->RefusesUnheld() : m_RefusesUnheld; }
     void DropHold(void* hold) const
     {
         if (m_KindBase)
@@ -613,6 +624,7 @@ private:
     Kind m_Kind = Kind::Unset;
     HoldFn m_Hold = nullptr;
     DropFn m_Drop = nullptr;
+    bool m_RefusesUnheld = false;
     LinkFn m_Link = nullptr;
     // The native base link to the counted or engine-owned class whose kind this class takes.
     const ClassConvertAdapter* m_KindLink = nullptr;
@@ -629,6 +641,14 @@ private:
     bool m_Unsorted = false;
     bool m_Initialized = false;
     void SortDeclarations();
+    // Takes what a new holder of object keeps (a reference, or a life link with a reference of its own)
+    // before anything allocates; false when the object is refused (reported, nothing taken). owned
+    // becomes true where the push adopts the result of the call in progress.
+    bool TakeHold(lua_State* L, void* object, bool& owned, void*& hold, ko::misc::CLifeLink*& link) const;
+    // The one place a holder of an object is made: hold or link (already taken) goes into it, or back
+    // when a Lua error ends the allocation.
+    ObjectHolder* PushHolder(lua_State* L, void* object, bool owned, bool isConst, void* hold,
+                             ko::misc::CLifeLink* link);
     std::vector<std::pair<SmallString, GenericMember*>> m_Properties;
     std::vector<std::pair<SmallString, GenericConstant*>> m_Constants;
     std::vector<std::pair<int, GenericMethod*>> m_Operators;

@@ -90,9 +90,11 @@ bool HandsOverItsObject(const GenericClass* cls)
 }
 } // namespace
 
-void AdoptPolicy::BeforeCall(CHost*, lua_State* L, ObjectHolder* holder, bool, int argBase)
+void AdoptPolicy::BeforeCall(CHost* host, lua_State* L, ObjectHolder* holder, bool, int argBase)
 {
-    if (m_Index == 0)
+    if (m_Index == -1)
+        host->ExpectAdoptedResult(L);
+    else if (m_Index == 0)
     {
         if (holder) holder->owned = 0;
     }
@@ -344,50 +346,109 @@ ObjectHolder* GenericClass::NewObjectHolder(lua_State* L)
     lua_setfenv(L, -2);
     PushMetatable(L);
     lua_setmetatable(L, -2);
+    // A holder made while the state closes is never finalized by Lua: the host does it.
+    if (CHost* host = CHost::FromState(L); host && host->Closing()) host->NoteLateHolder(h);
     return h;
 }
 
-ObjectHolder* GenericClass::PushObject(lua_State* L, void* object, bool owned, bool isConst)
+ObjectHolder* GenericClass::PushHolder(lua_State* L, void* object, bool owned, bool isConst, void* hold,
+                                       ko::misc::CLifeLink* link)
 {
-    ObjectHolder* h = NewObjectHolder(L);
+    // What keeps the object was taken before this allocation, which may run a collection step whose
+    // finalizers free it; a Lua error ending the step (a finalizer that raises) gives it back here.
+    ObjectHolder* h;
+    try
+    {
+        h = NewObjectHolder(L);
+    }
+    catch (...)
+    {
+        ObjectHolder lost{object,          this, hold ? hold : link, nullptr, owned, 0, hold != nullptr,
+                          link != nullptr, 0};
+        FinalizeHolder(&lost);
+        throw;
+    }
     h->raw = object;
     h->owned = owned;
     h->isConst = isConst;
-    if (!object) return h;
+    if (hold || link)
+    {
+        h->hold = hold ? hold : link;
+        h->counted = hold != nullptr;
+        h->checked = link != nullptr;
+    }
+    return h;
+}
+
+bool GenericClass::TakeHold(lua_State* L, void* object, bool& owned, void*& hold,
+                            ko::misc::CLifeLink*& link) const
+{
+    hold = nullptr;
+    link = nullptr;
+    if (!object) return true;
+    if (CHost* host = CHost::FromState(L); host && host->Sealed())
+    {
+        // The state has finalized its last holders: a new one would never be finalized.
+        if (owned) m_Destroy(object);
+        host->ReportOnce(L, RunningMember(L), "no object can be given to a script while its state closes");
+        return false;
+    }
     switch (GetKind())
     {
     case Kind::Counted:
-        // An object at count 0 that nobody adopts (being built, being destroyed, a part of another
-        // object) stays a plain view: a reference taken and let go would delete it.
-        if (void* hold = HoldOf(object, owned))
+        hold = HoldOf(object, owned);
+        if (!hold && RefusesUnheld())
         {
-            h->hold = hold;
-            h->counted = 1;
+            // At count 0 and not adopted, the object is being built or destroyed: a holder that neither
+            // counts nor checks it would outlive it. Only the result of a call that adopts it is taken.
+            CHost* host = CHost::FromState(L);
+            if (host && host->TakeAdoptedResult(L)) hold = HoldOf(object, owned = true);
+            if (!hold)
+            {
+                if (host)
+                    host->ReportOnce(
+                        L, RunningMember(L),
+                        ("an object of " + FullName +
+                         " that nothing holds yet (being made or destroyed) cannot be given to a "
+                         "script; nil is given")
+                            .c_str());
+                return false;
+            }
         }
         break;
     case Kind::EngineOwned:
-        if (ko::misc::CLifeLink* link = LinkOf(object)) h->CheckAgainst(link);
+        link = LinkOf(object);
+        if (link) link->AddRef();
         break;
     default:
         break;
     }
     // An object a checked holder gave the call in progress, handed back here or to another state: this
     // holder checks what that one checks.
-    if (!h->counted && !h->checked && !owned)
-        if (ko::misc::CLifeLink* link = CHost::InFlightLink(object)) h->CheckAgainst(link);
-    return h;
+    if (!hold && !link && !owned)
+        if ((link = CHost::InFlightLink(object))) link->AddRef();
+    return true;
+}
+
+ObjectHolder* GenericClass::PushObject(lua_State* L, void* object, bool owned, bool isConst)
+{
+    void* hold;
+    ko::misc::CLifeLink* link;
+    if (!TakeHold(L, object, owned, hold, link))
+    {
+        lua_pushnil(L);
+        return nullptr;
+    }
+    return PushHolder(L, object, owned, isConst, hold, link);
 }
 
 ObjectHolder* GenericClass::PushSharing(lua_State* L, void* object, const ObjectHolder& source,
                                         bool unchecked)
 {
     if (!source.checked && !unchecked) return PushObject(L, object, false, source.isConst != 0);
-    ObjectHolder* h = NewObjectHolder(L);
-    h->raw = object;
-    h->owned = 0;
-    h->isConst = source.isConst;
-    if (source.checked) h->CheckAgainst(static_cast<ko::misc::CLifeLink*>(source.hold));
-    return h;
+    auto* link = source.checked ? static_cast<ko::misc::CLifeLink*>(source.hold) : nullptr;
+    if (link) link->AddRef();
+    return PushHolder(L, object, false, source.isConst != 0, nullptr, link);
 }
 
 ObjectHolder* GenericClass::PushView(lua_State* L, void* object, bool isConst)
@@ -396,6 +457,28 @@ ObjectHolder* GenericClass::PushView(lua_State* L, void* object, bool isConst)
     // this class can have come to the same address while it lives. Iterator-like classes keep anchors
     // in their holders' environments and always get holders of their own.
     if (!object || !IsCounted() || KeepsParent) return PushObject(L, object, false, isConst);
+    // Looked up without allocating: the object is not held yet.
+    if (m_ViewsRef != LUA_NOREF)
+    {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_ViewsRef);
+        lua_pushlightuserdata(L, object);
+        lua_rawget(L, -2);
+        if (lua_type(L, -1) == LUA_TUSERDATA)
+        {
+            // A policy may have adopted it since: then it no longer stands for a plain counted view and a
+            // new one is made in its place.
+            auto* h = static_cast<ObjectHolder*>(lua_touserdata(L, -1));
+            if (h->raw == object && h->cls == this && h->counted && !h->owned && (h->isConst != 0) == isConst)
+            {
+                lua_remove(L, -2);
+                return h;
+            }
+        }
+        lua_pop(L, 2);
+    }
+    ObjectHolder* h = PushObject(L, object, false, isConst);
+    if (!h || !h->counted || h->owned) return h;
+    // The holder keeps the object from here on, so the table may be made now.
     if (m_ViewsRef == LUA_NOREF)
     {
         PushWeakTable(L, "v");
@@ -403,27 +486,9 @@ ObjectHolder* GenericClass::PushView(lua_State* L, void* object, bool isConst)
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_ViewsRef);
     lua_pushlightuserdata(L, object);
-    lua_rawget(L, -2);
-    if (lua_type(L, -1) == LUA_TUSERDATA)
-    {
-        // A policy may have adopted it since: then it no longer stands for a plain counted view and a
-        // new one is made in its place.
-        auto* h = static_cast<ObjectHolder*>(lua_touserdata(L, -1));
-        if (h->raw == object && h->cls == this && h->counted && !h->owned && (h->isConst != 0) == isConst)
-        {
-            lua_remove(L, -2);
-            return h;
-        }
-    }
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
     lua_pop(L, 1);
-    ObjectHolder* h = PushObject(L, object, false, isConst);
-    if (h->counted)
-    {
-        lua_pushlightuserdata(L, object);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, -4);
-    }
-    lua_remove(L, -2);
     return h;
 }
 

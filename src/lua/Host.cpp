@@ -87,6 +87,14 @@ CHost::CHost()
     m_State = lua_newstate(&ko::lua::LuaHeap::LuaAlloc, this);
     heap.SetPressureHandler(&CHost::CollectSoon);
     lua_atpanic(m_State, &Panic);
+    // Lua finalizes the oldest userdata last when the state closes: this one, made first and kept in the
+    // registry, finalizes the holders other finalizers made meanwhile.
+    lua_newuserdata(m_State, 1);
+    lua_createtable(m_State, 0, 1);
+    lua_pushcfunction(m_State, &CHost::FinalizeLateHolders);
+    lua_setfield(m_State, -2, "__gc");
+    lua_setmetatable(m_State, -2);
+    luaL_ref(m_State, LUA_REGISTRYINDEX);
     RegisterBuiltins();
     lua_pushlightuserdata(m_State, registry::Key(registry::Entry));
     i::PushBindingClosure(m_State, &RunWork, 0);
@@ -236,7 +244,29 @@ void* CHost::PushScratch(std::size_t size, std::size_t align)
 
 void CHost::NoteInFlight(const void* object, ko::misc::CLifeLink* link)
 {
+    link->AddRef();
     s_InFlight.push_back({object, link});
+}
+
+void CHost::ForgetLateHolder(i::ObjectHolder* h)
+{
+    auto it = std::find(m_LateHolders.begin(), m_LateHolders.end(), h);
+    if (it != m_LateHolders.end()) m_LateHolders.erase(it);
+}
+
+int CHost::FinalizeLateHolders(lua_State* L)
+{
+    CHost* host = FromState(L);
+    if (!host || !host->m_Closing) return 0;
+    // Finalizing one may run native code that makes more (a destructor calling a script).
+    while (!host->m_LateHolders.empty())
+    {
+        i::ObjectHolder* h = host->m_LateHolders.back();
+        host->m_LateHolders.pop_back();
+        i::GenericClass::FinalizeHolder(h);
+    }
+    host->m_Sealed = true;
+    return 0;
 }
 
 ko::misc::CLifeLink* CHost::FindInFlight(const void* object)

@@ -160,7 +160,8 @@ public:
     // The objects of checked holders given to the calls in progress, with the links their holders check:
     // native code may hand such an object to another state (a view of a script's object, a state), and
     // the holder made there checks the same link instead of pointing at it bare. Process-wide, as calls
-    // from one state into another nest; each call's guard drops its own.
+    // from one state into another nest; each call's guard drops its own. Each entry holds a reference to
+    // its link, so the link outlives the note whatever the call does to the holder it came from.
     static void NoteInFlight(const void* object, ko::misc::CLifeLink* link);
     static ko::misc::CLifeLink* InFlightLink(const void* object)
     {
@@ -169,8 +170,36 @@ public:
     static std::size_t InFlightDepth() { return s_InFlight.size(); }
     static void UnwindInFlight(std::size_t depth)
     {
-        if (s_InFlight.size() > depth) s_InFlight.resize(depth);
+        while (s_InFlight.size() > depth)
+        {
+            ko::misc::CLifeLink* link = s_InFlight.back().link;
+            s_InFlight.pop_back();
+            link->Release();
+        }
     }
+
+    // The call in progress on L adopts its result (an adopt policy on the result): the push of that
+    // result, the next at the stack's present top, takes the object's first reference. The call's guard
+    // ends the mark.
+    void ExpectAdoptedResult(lua_State* L)
+    {
+        m_AdoptOn = L;
+        m_AdoptTop = lua_gettop(L);
+    }
+    bool TakeAdoptedResult(lua_State* L)
+    {
+        if (m_AdoptOn != L || lua_gettop(L) != m_AdoptTop) return false;
+        m_AdoptOn = nullptr;
+        return true;
+    }
+
+    // While the state closes, finalizers may make holders that Lua would free without finalizing them:
+    // they are noted, and finalized by the host after every other finalizer. After that, no holder of an
+    // object is made (refused with a report).
+    bool Closing() const { return m_Closing; }
+    bool Sealed() const { return m_Sealed; }
+    void NoteLateHolder(i::ObjectHolder* h) { m_LateHolders.push_back(h); }
+    void ForgetLateHolder(i::ObjectHolder* h);
 
     // Temporaries made for the call in progress, destroyed when its guard ends.
     void PushCleanup(void* object, void (*destroy)(void*))
@@ -213,6 +242,9 @@ private:
     };
     static inline std::vector<InFlight> s_InFlight;
     static ko::misc::CLifeLink* FindInFlight(const void* object);
+    // The finalizer of the host's first userdata, which therefore runs last when the state closes.
+    static int FinalizeLateHolders(lua_State* L);
+    friend class CallGuard;
 
     template <typename R, typename... A> R CallByName(CallStatus& status, const char* name, const A&... args);
     template <typename R, typename... A>
@@ -272,6 +304,10 @@ private:
     bool m_DisposePending = false;
     bool m_Recovering = false;
     bool m_Closing = false;
+    bool m_Sealed = false;
+    std::vector<i::ObjectHolder*> m_LateHolders;
+    lua_State* m_AdoptOn = nullptr;
+    int m_AdoptTop = 0;
 
     // The Lua heap's pressure handler: the allocating state collects at its next safe point.
     static void CollectSoon(void* ud);
@@ -282,13 +318,16 @@ class CallGuard
 {
 public:
     explicit CallGuard(CHost* host)
-        : m_Host(host), m_Depth(host->CleanupDepth()), m_InFlight(CHost::InFlightDepth())
+        : m_Host(host), m_Depth(host->CleanupDepth()), m_InFlight(CHost::InFlightDepth()),
+          m_AdoptOn(host->m_AdoptOn), m_AdoptTop(host->m_AdoptTop)
     {
     }
     ~CallGuard()
     {
         if (m_Host->CleanupDepth() > m_Depth) m_Host->UnwindCleanup(m_Depth);
         CHost::UnwindInFlight(m_InFlight);
+        m_Host->m_AdoptOn = m_AdoptOn;
+        m_Host->m_AdoptTop = m_AdoptTop;
     }
     CallGuard(const CallGuard&) = delete;
     CallGuard& operator=(const CallGuard&) = delete;
@@ -297,6 +336,8 @@ private:
     CHost* m_Host;
     std::size_t m_Depth;
     std::size_t m_InFlight;
+    lua_State* m_AdoptOn;
+    int m_AdoptTop;
 };
 
 // Pushes the value at a dotted global path; false (nothing pushed) when it is nil or unreachable.

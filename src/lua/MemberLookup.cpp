@@ -733,6 +733,14 @@ int GenericClass::Deleter(lua_State* L)
 {
     ObjectHolder* h = ToHolder(L, 1);
     if (!h) return 0;
+    // One made while the state closes is no longer the host's to finalize.
+    if (CHost* host = CHost::FromState(L); host && host->Closing()) host->ForgetLateHolder(h);
+    FinalizeHolder(h);
+    return 0;
+}
+
+void GenericClass::FinalizeHolder(ObjectHolder* h)
+{
     // Views into the object read as gone from here on, whatever finalizer reaches them later.
     if (h->life)
     {
@@ -757,7 +765,6 @@ int GenericClass::Deleter(lua_State* L)
         h->checked = 0;
         static_cast<ko::misc::CLifeLink*>(hold)->Release();
     }
-    return 0;
 }
 
 int GenericClass::LuaMethodCallProxieFunction(lua_State* L)

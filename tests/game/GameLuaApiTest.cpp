@@ -142,6 +142,10 @@ TEST_F(GameLuaTest, SweepCallsEveryMemberWithHostileArguments)
     const SweepResult result = SweepTable(*m_Lua, "game", options);
     std::string problems;
     for (const std::string& p : result.problems) problems += p + "\n";
+    // Every counted or engine-owned class is pushed while a finalizer frees its object.
+    std::string unfreed;
+    for (const std::string& c : result.unfreed) unfreed += c + " ";
+    EXPECT_EQ(unfreed, "") << "game";
     EXPECT_EQ(problems, "");
     EXPECT_GT(result.calls, 100);
     EXPECT_GT(result.crossed, 0);

@@ -213,6 +213,10 @@ TEST_F(MiniGameWidgetTest, SweepCallsEveryMemberWithHostileArguments)
     const SweepResult result = SweepTable(*m_Lua, "kominigames", options);
     std::string problems;
     for (const std::string& p : result.problems) problems += p + "\n";
+    // Every counted or engine-owned class is pushed while a finalizer frees its object.
+    std::string unfreed;
+    for (const std::string& c : result.unfreed) unfreed += c + " ";
+    EXPECT_EQ(unfreed, "") << "kominigames";
     EXPECT_EQ(problems, "");
     EXPECT_EQ(result.unsampled, std::vector<std::string>());
     EXPECT_GT(result.calls, 100);

@@ -96,6 +96,7 @@ return {
     ['CSceneGroup.ConstGroupChildIteratorT'] = function() return __const(door()).GetChilds() end,
     ['CObjectsBox.ObjectsListIteratorT'] = function() return box().GetObjects() end,
     ['CObjectsBox.ConstObjectsListIteratorT'] = function() return __const(box()).GetObjects() end,
+    CAlphaEffect = function() return qe.CAlphaEffect(key(), true, false, 1, nil) end,
     CAlphaEffectPtrT = function() return qe.CAlphaEffectPtrT(qe.CAlphaEffect(key(), true, false, 1, nil)) end,
     CAlphaImageWidgetPtrT = function()
         return qe.CAlphaImageWidgetPtrT(qe.CAlphaImageWidget(ko.StringA88('pic'), ko.StringA88('w'), 0, 0))
@@ -124,6 +125,10 @@ TEST_F(QuestLuaTest, SweepCallsEveryMemberWithHostileArguments)
     const SweepResult result = SweepTable(*m_Lua, "qe", options);
     std::string problems;
     for (const std::string& p : result.problems) problems += p + "\n";
+    // Every counted or engine-owned class is pushed while a finalizer frees its object.
+    std::string unfreed;
+    for (const std::string& c : result.unfreed) unfreed += c + " ";
+    EXPECT_EQ(unfreed, "") << "qe";
     EXPECT_EQ(problems, "");
     EXPECT_GT(result.calls, 500);
     EXPECT_GT(result.crossed, 5);

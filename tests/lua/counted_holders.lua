@@ -69,13 +69,10 @@ up = nil
 collect()
 check_eq(gone(), 6)
 
--- An object at count 0 (being built or destroyed) stays a plain view: no reference taken, and
--- collecting the view leaves it alone.
-local fresh = fx.Fresh()
-check_eq(fx.RefCount(fresh), 0)
-check_eq(__get_typeex(fresh), 'fx.CountedItem')
-fresh = nil
-collect()
+-- An object at count 0 (being built or destroyed) is refused: a holder that neither counts nor checks it
+-- would outlive it. The call reports once and gives nil; the object is left alone.
+local fresh = expect_report('fx.Fresh: an object of fx.CountedItem that nothing holds yet', fx.Fresh)
+check_eq(fresh, nil)
 check_eq(gone(), 6)
 fx.DropFresh()
 check_eq(gone(), 7)

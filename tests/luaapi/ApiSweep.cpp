@@ -1,5 +1,7 @@
 #include "ApiSweep.h"
 
+#include "ApiManifest.h"
+
 #include "lua/ApiListing.h"
 #include "lua/DispatchShared.h"
 #include "lua/Lua.h"
@@ -18,7 +20,7 @@ namespace
 
 // The sweep itself; entries come from the listing, parsed in C++.
 const char* const Driver = R"(
-local table_name, entries, samples, deny, count_reports, stale, cross = ...
+local table_name, entries, samples, deny, count_reports, stale, cross, freeing = ...
 local results = { calls = 0, skipped = 0, problems = {}, unsampled = {} }
 local trace = os.getenv('KO_SWEEP_TRACE')
 local root = assert(loadstring('return ' .. table_name))()
@@ -114,6 +116,75 @@ local function call(e, args, n, on)
             table.concat(e.params, ', '), made))
     end
     return true
+end
+
+-- Freeing mode: each entry is a counted or engine-owned class. A sample of it is handed to native code
+-- alone (freeing.take), then pushed as a member's result is (freeing.push) while a finalizer frees it at
+-- its k-th run, the collector running a whole cycle at every allocation, for k = 1, 2, ... until the
+-- push ends first. The result is none, the whole object, or a holder that reads as gone.
+if freeing then
+    results.freed = 0
+    for _, e in ipairs(entries) do
+        local short = string.match(e.cls, '([^.]+)$')
+        local kill = freeing.killers[e.cls] or freeing.killers[short]
+        local covered = false
+        for k = 1, 100 do
+            -- A sample may be one native code cannot be left alone with (an engine's texture): another try.
+            local victim, killed = nil, false
+            for _ = 1, 3 do
+                victim = sample(e.cls)
+                if victim ~= nil and freeing.take(victim, kill ~= nil) then break end
+                victim = nil
+            end
+            if victim == nil then break end
+            if not kill then victim = nil end
+            collectgarbage('collect')
+            collectgarbage('collect')
+            local runs, fired, done = 0, false, false
+            local function arm()
+                local proxy = newproxy(true)
+                getmetatable(proxy).__gc = function()
+                    if done then return end
+                    arm()
+                    runs = runs + 1
+                    if runs == k then
+                        fired = true
+                        if kill then
+                            killed = true
+                            pcall(kill, victim)
+                        else
+                            freeing.free()
+                        end
+                    end
+                end
+            end
+            local pause = collectgarbage('setpause', 0)
+            local stepmul = collectgarbage('setstepmul', 0)
+            collectgarbage('step')
+            arm()
+            if trace then io.stderr:write(table_name, ' freed during push ', e.cls, ' at ', k, '\n') end
+            local ok, result = pcall(function()
+                if killed then return nil end
+                return freeing.push()
+            end)
+            done = true
+            collectgarbage('setpause', pause)
+            collectgarbage('setstepmul', stepmul)
+            if ok and result ~= nil then
+                -- Whole or gone, never freed memory: every member of the class may be read on it.
+                pcall(function() return __get_typeex(result), result.GetId end)
+            end
+            if not killed then
+                if kill then pcall(kill, victim) else freeing.free() end
+            end
+            result, victim = nil, nil
+            collectgarbage('collect')
+            covered = covered or fired
+            if not fired then break end
+        end
+        if covered then results.freed = results.freed + 1 else results.unsampled[e.cls] = true end
+    end
+    return results
 end
 
 -- Cross mode: each entry hands out a view. The view is pushed into a second state as native code would
@@ -226,6 +297,17 @@ bool ParseLine(const std::string& line, Entry& e)
 {
     const std::size_t space = line.find(' ');
     e.kind = line.substr(0, space);
+    // "class CTreeWidget.CNode (counted)": only a counted or engine-owned class, for the freeing pass.
+    if (e.kind == "class")
+    {
+        const std::size_t open = line.find(" (", space);
+        if (open == std::string::npos) return false;
+        const std::string kind = line.substr(open + 2, line.find(')', open) - open - 2);
+        if (kind != "counted" && kind != "engine-owned") return false;
+        e.cls = line.substr(space + 1, open - space - 1);
+        e.name = "";
+        return true;
+    }
     if (e.kind == "prop")
     {
         const std::size_t colon = line.find(": ", space);
@@ -351,6 +433,95 @@ int CrossMembers(lua_State* L)
     return 1;
 }
 
+// A sample handed to native code alone, for the freeing pass: native code holds its reference (counted),
+// owns it (an engine-owned object its holder owned) or leaves it to the engine (killed by a script).
+struct Freeing
+{
+    mluabind::i::GenericClass* cls = nullptr;
+    void* raw = nullptr;
+    void* hold = nullptr;
+    bool owns = false;
+    bool freed = true;
+
+    void Free()
+    {
+        if (freed) return;
+        freed = true;
+        if (hold) cls->DropHold(hold);
+        if (owns) cls->Destroy()(raw);
+        hold = nullptr;
+        owns = false;
+    }
+};
+
+// take(object, killable): true when native code now holds the object alone (its holder no longer keeps
+// it) or, killable, it is the engine's to destroy.
+int FreeingTake(lua_State* L)
+{
+    auto* f = static_cast<Freeing*>(lua_touserdata(L, lua_upvalueindex(1)));
+    f->Free();
+    mluabind::i::ObjectHolder* h = mluabind::i::ToHolder(L, 1);
+    const bool killable = lua_toboolean(L, 2) != 0;
+    void* object = h ? h->Object() : nullptr;
+    lua_pushboolean(L, 0);
+    if (!object) return 1;
+    *f = Freeing{h->cls, object, nullptr, false, false};
+    if (h->cls->IsCounted())
+        f->hold = h->cls->HoldOf(object, false);
+    else if (h->cls->IsEngineOwned() && h->owned && !killable)
+    {
+        h->owned = 0;
+        f->owns = true;
+    }
+    if (!f->hold && !f->owns && !(killable && h->cls->IsEngineOwned()))
+    {
+        f->freed = true;
+        return 1;
+    }
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+int FreeingFree(lua_State* L)
+{
+    static_cast<Freeing*>(lua_touserdata(L, lua_upvalueindex(1)))->Free();
+    return 0;
+}
+
+// Pushes the object as a pointer or reference result is pushed; nil once it was freed.
+int FreeingPush(lua_State* L)
+{
+    auto* f = static_cast<Freeing*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (f->freed)
+        lua_pushnil(L);
+    else
+        f->cls->PushView(L, f->raw, false);
+    return 1;
+}
+
+// The class lines of a listing whose class some member hands out by pointer or reference.
+std::vector<std::string> ResultClasses(const std::vector<std::string>& lines)
+{
+    std::set<std::string> results;
+    for (const std::string& line : lines)
+    {
+        const std::size_t arrow = line.find(" -> ");
+        if (arrow == std::string::npos) continue;
+        std::string type = line.substr(arrow + 4, line.find("  #", arrow) - arrow - 4);
+        if (type.compare(0, 6, "const ") == 0) type = type.substr(6);
+        if (type.empty() || (type.back() != '*' && type.back() != '&')) continue;
+        type.pop_back();
+        results.insert(type);
+        // A class of this table may be written with the table's last part ("gui.CWidget" in "ko").
+        results.insert(type.substr(type.find('.') + 1));
+    }
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        if (line.compare(0, 6, "class ") == 0 && results.count(line.substr(6, line.find(" (") - 6)))
+            out.push_back(line);
+    return out;
+}
+
 } // namespace
 
 std::string CommonStaleSamples()
@@ -362,7 +533,8 @@ namespace
 {
 // One run of the driver over lines; with crossing set, the cross pass.
 void RunDriver(lua::CLua& lua, const std::string& table, const std::vector<std::string>& lines,
-               const SweepOptions& options, Crossing* crossing, SweepResult& result)
+               const SweepOptions& options, Crossing* crossing, SweepResult& result,
+               Freeing* freeing = nullptr)
 {
     lua::test::ReportCapture capture;
     lua_State* L = lua.GetState();
@@ -379,7 +551,7 @@ void RunDriver(lua::CLua& lua, const std::string& table, const std::vector<std::
     for (const std::string& line : lines)
     {
         Entry e;
-        if (!ParseLine(line, e)) continue;
+        if (!ParseLine(line, e) || (e.kind == "class") != (freeing != nullptr)) continue;
         lua_newtable(L);
         lua_pushstring(L, e.kind.c_str());
         lua_setfield(L, -2, "kind");
@@ -444,14 +616,42 @@ void RunDriver(lua::CLua& lua, const std::string& table, const std::vector<std::
     }
     else
         lua_pushnil(L);
+    if (freeing)
+    {
+        if (luaL_dostring(
+                L, ReadTextFile(SourceRoot() / "tests" / "lua" / "api" / "sweep" / "freeing.lua").c_str()) !=
+                0 ||
+            !lua_istable(L, -1))
+        {
+            result.problems.push_back("the killers did not load");
+            lua_settop(L, top);
+            return;
+        }
+        lua_createtable(L, 0, 4);
+        lua_insert(L, -2);
+        lua_setfield(L, -2, "killers");
+        const std::pair<const char*, lua_CFunction> functions[] = {
+            {"take", &FreeingTake}, {"free", &FreeingFree}, {"push", &FreeingPush}};
+        for (const auto& f : functions)
+        {
+            lua_pushlightuserdata(L, freeing);
+            lua_pushcclosure(L, f.second, 1);
+            lua_setfield(L, -2, f.first);
+        }
+    }
+    else
+        lua_pushnil(L);
     mluabind::CHost::PushCurrentHost(&lua);
-    const int status = lua_pcall(L, 7, 1, 0);
+    const int status = lua_pcall(L, 8, 1, 0);
     mluabind::CHost::PopCurrentHost();
     if (status != 0)
         result.problems.push_back(std::string("the sweep failed: ") +
                                   (lua_tostring(L, -1) ? lua_tostring(L, -1) : ""));
     else
     {
+        lua_getfield(L, -1, "freed");
+        result.freed += static_cast<int>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
         lua_getfield(L, -1, "calls");
         result.calls += static_cast<int>(lua_tonumber(L, -1));
         lua_getfield(L, -2, "skipped");
@@ -489,6 +689,14 @@ SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOpti
     result.calls += crossed.calls;
     result.problems.insert(result.problems.end(), crossed.problems.begin(), crossed.problems.end());
     result.crossed = crossed.calls;
+    // Every counted or engine-owned class pushed while a finalizer frees its object.
+    Freeing freeing;
+    SweepResult freed;
+    RunDriver(lua, table, ResultClasses(ManifestListing(lua, table)), options, nullptr, freed, &freeing);
+    freeing.Free();
+    result.freed = freed.freed;
+    result.unfreed = freed.unsampled;
+    result.problems.insert(result.problems.end(), freed.problems.begin(), freed.problems.end());
     return result;
 }
 

@@ -3,7 +3,9 @@
 // nil, a wrong type (a table), -1, 4294967295, 1e300, 0/0 and a stale object of its class; members of
 // a class with stale objects are called on one too. Then every view the table hands out (a member
 // returning a reference into a value) is pushed into a second state the way native code pushes objects,
-// its owner is let go in the first, and every member of the view is called in the second. Every call
+// its owner is let go in the first, and every member of the view is called in the second. Last, each
+// counted or engine-owned class is pushed as a result while a finalizer frees the object at every
+// allocation of the push. Every call
 // must end in the dispatcher's report, a defined result or a single report of its own; a crash, a hang
 // or a sanitizer line fails the run by itself.
 #pragma once
@@ -46,6 +48,10 @@ struct SweepResult
     std::vector<std::string> unsampled; // the classes of those members
     std::vector<std::string> problems;  // calls that made more than one report
     int crossed = 0;                    // views pushed into a second state and probed there
+    // Counted and engine-owned classes pushed while a finalizer freed the object at every allocation of
+    // the push, and those that could not be (no sample native code could be left alone with).
+    int freed = 0;
+    std::vector<std::string> unfreed;
 };
 
 // The stale samples every sweep shares: removed timers and groups and their wrappers, closed states,

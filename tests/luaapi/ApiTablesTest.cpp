@@ -134,6 +134,7 @@ local samples = {
         return ko.misc.CXmlElement(ko.misc.CXmlWriter(), 'e')
     end,
     CStringTable = function() return ko.misc.g_StringTable.Instance() end,
+    CLua = function() return ko.lua.CLua('', false) end,
 }
 -- Fixed strings with a text in them, so the searches have something to walk.
 for _, name in ipairs({ 'StringA24', 'StringA32', 'StringA40', 'StringA56', 'StringA88', 'StringA120',
@@ -157,6 +158,7 @@ return samples
 TEST_F(LuaApiTest, SweepCallsEveryMemberWithHostileArguments)
 {
     int crossed = 0;
+    int freed = 0;
     for (const std::string& table : ManifestTables())
     {
         // ko.gui needs the GUI scripts' fixture for its samples (GuiScriptsTest.cpp).
@@ -169,12 +171,18 @@ TEST_F(LuaApiTest, SweepCallsEveryMemberWithHostileArguments)
         const SweepResult result = SweepTable(*m_Lua, table, options);
         std::string problems;
         for (const std::string& p : result.problems) problems += p + "\n";
+        // Every counted or engine-owned class is pushed while a finalizer frees its object.
+        std::string unfreed;
+        for (const std::string& c : result.unfreed) unfreed += c + " ";
+        EXPECT_EQ(unfreed, "") << table;
         EXPECT_EQ(problems, "") << "table " << table;
         EXPECT_TRUE(result.calls > 0 || table == "ko.sound") << "table " << table;
         crossed += result.crossed;
+        freed += result.freed;
         lua_gc(m_Lua->GetState(), LUA_GCCOLLECT, 0);
     }
     EXPECT_GT(crossed, 20) << "views pushed into a second state";
+    EXPECT_GE(freed, 5) << "settings groups, timers, timer groups, states";
 }
 
 std::filesystem::path ApiScriptFolder()

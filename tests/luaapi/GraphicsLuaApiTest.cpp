@@ -66,6 +66,10 @@ TEST_F(SceneScriptTest, SweepOfGraphicsAndAnimCallsEveryMemberWithHostileArgumen
         const SweepResult result = SweepTable(*m_Lua, table, options);
         std::string problems;
         for (const std::string& p : result.problems) problems += p + "\n";
+        // Every counted or engine-owned class is pushed while a finalizer frees its object.
+        std::string unfreed;
+        for (const std::string& c : result.unfreed) unfreed += c + " ";
+        EXPECT_EQ(unfreed, "") << table;
         EXPECT_EQ(problems, "") << table;
         std::string unsampled;
         for (const std::string& c : result.unsampled) unsampled += c + " ";

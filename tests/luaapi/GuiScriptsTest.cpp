@@ -175,6 +175,11 @@ TEST_F(GuiScriptTest, SweepCallsEveryMemberWithHostileArguments)
     const SweepResult result = SweepTable(*m_Lua, "ko.gui", options);
     std::string problems;
     for (const std::string& p : result.problems) problems += p + "\n";
+    // Every counted or engine-owned class is pushed while a finalizer frees its object.
+    std::string unfreed;
+    for (const std::string& c : result.unfreed) unfreed += c + " ";
+    EXPECT_EQ(unfreed, "") << "ko.gui";
+    EXPECT_GE(result.freed, 20) << "widgets, effects, nodes";
     EXPECT_EQ(problems, "");
     EXPECT_GT(result.calls, 3000);
     std::string unsampled;

@@ -37,5 +37,31 @@ TEST_F(SceneScriptTest, ViewsOutliveListElementsAndCastSources)
     EXPECT_EQ(CountOfGlobal<gui::CWidget>(L, "kept_widget"), 2);
 }
 
+// A tree's first node and a timer group freed by a finalizer at every allocation of their push
+// (tests/lua/api/scenes/freed_during_push.lua).
+TEST_F(SceneScriptTest, ResultsFreedDuringTheirPush)
+{
+    EXPECT_EQ(RunScript("freed_during_push.lua"), "");
+    EXPECT_EQ(Untaken(), "");
+}
+
+// A state closed while its finalizers make holders (a widget pointer, a vector, a state): they are
+// finalized as well, so nothing they own is left for LeakSanitizer to find.
+TEST_F(SceneScriptTest, StateClosedWhileFinalizersMakeHolders)
+{
+    auto closing = std::make_unique<lua::CLua>("", false);
+    lua::BindKO(*closing);
+    ASSERT_EQ(RunLuaChunk(*closing, R"(
+        closing = newproxy(true)
+        getmetatable(closing).__gc = function()
+            made = { ko.gui.CWidgetPtrT(ko.gui.CWidget('late', 0, 0)), ko.misc.IntVector(1, 2),
+                     ko.lua.CLua('', false) }
+        end
+    )",
+                          "closing"),
+              "");
+    closing.reset();
+}
+
 } // namespace
 } // namespace ko::test

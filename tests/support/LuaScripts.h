@@ -40,6 +40,45 @@ function expect_report(text, fn, ...)
     end
     return unpack(results, 1, results.n)
 end
+-- Runs push() in a protected call with a finalizer that calls action() at its k-th run, the collector
+-- running a whole cycle (one finalizer) at every allocation: for k = 1, 2, ... after prepare(), until
+-- push() ends before the k-th run. check_one(ok, result, fired) looks at each outcome; gives the last k.
+function at_every_allocation(prepare, push, action, check_one)
+    for k = 1, 100 do
+        prepare()
+        -- Once unwatched, so what a first call makes for good (a kept method value) is made already and
+        -- every run meets the same allocations.
+        pcall(push)
+        collectgarbage() collectgarbage()
+        local runs, fired, done = 0, false, false
+        local function arm()
+            local proxy = newproxy(true)
+            getmetatable(proxy).__gc = function()
+                if done then return end
+                arm()
+                runs = runs + 1
+                if runs == k then
+                    fired = true
+                    action()
+                end
+            end
+        end
+        local pause = collectgarbage('setpause', 0)
+        local stepmul = collectgarbage('setstepmul', 0)
+        -- A cycle ended under these settings leaves the collector due at the next allocation.
+        collectgarbage('step')
+        arm()
+        local ok, result = pcall(push)
+        done = true
+        collectgarbage('setpause', pause)
+        collectgarbage('setstepmul', stepmul)
+        check_one(ok, result, fired)
+        result = nil
+        collectgarbage() collectgarbage()
+        if not fired then return k end
+    end
+    error('the push never ended before the finalizer ran')
+end
 )";
 
 // The reports a script has not taken yet, and take_reports() handing them to it.

@@ -136,7 +136,7 @@ mluabind::i::CCl<CApp>& AppClass()
 mluabind::i::CCl<CGameQuest>& GameQuestClass()
 {
     return Class<CGameQuest>("CGameQuest")
-        .Application()
+        .Value()
         .Constructor<>()
         .Method("Load", &CGameQuest::Load)
         .Method("GetLevelById", &CGameQuest::GetLevelById);

@@ -39,7 +39,7 @@ CLevel* CreateLevel(const CQuestData& data, const char* id)
 void AddShaderDrawLuaApi(NamespaceDeclaration& qe)
 {
     qe.AddClass(Class<CShaderDraw>("CShaderDraw")
-                    .Application()
+                    .Value()
                     .Constructor<>()
                     .Method("Init", &CShaderDraw::Init)
                     .Method("LoadShader", &LoadShader)
