@@ -208,9 +208,14 @@ void CWidgetManager::MouseMoveMessage(WPARAM wParam, LPARAM lParam)
     y = TruncToInt(std::clamp(float(y), v.y, v.y + v.height));
     if (fullscreen && outside)
     {
-        // Client and screen coordinates coincide in full screen; the move this causes comes back here.
+        // The move this causes comes back here. Client and screen coordinates coincide only where the
+        // full-screen window covers the screen, which a window system without a manager does not do.
         if (core::CSystemIntegration* shell = app->GetSystemIntegration())
-            shell->SetCursorPos(IntVector(x, y));
+        {
+            IntVector screen(x, y);
+            shell->ClientToScreen(screen);
+            shell->SetCursorPos(screen);
+        }
         return;
     }
     const IntVector p = ToVirtual(IntVector(x, y));

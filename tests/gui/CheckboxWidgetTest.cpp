@@ -126,6 +126,38 @@ TEST_F(Checkboxes, PressesToggleWithTheirSounds)
     EXPECT_EQ(log->actions, (Events{"check_changed c", "check_changed c"}));
 }
 
+// A script retitles the label itself, as the demo's screens turn a string id into its words: by the
+// next frame the widget covers the new words on either side of the box, and a press on them ticks it.
+TEST_F(Checkboxes, ALabelRetitledByAScriptStillTicks)
+{
+    struct Case
+    {
+        const char* element;
+        FloatVector box, size;
+        int clickX; // on the new words or the moved box, beyond the widget as first loaded
+    } cases[] = {
+        {"<checkbox_widget id='c' checkbox_template='right' text='ab'/>", {0, 0}, {80, 20}, 175},
+        {"<checkbox_widget id='c' checkbox_template='left' text='ab'/>", {64, 0}, {84, 20}, 170},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.element);
+        log->actions.clear();
+        CCheckboxWidgetPtr w = Box(c.element);
+        ASSERT_LT(w->GetSize().x, float(c.clickX - 100));
+        w->GetLabel()->SetText(u"abcdef");
+        Frame();
+        EXPECT_EQ(w->GetLabel()->GetSize(), FloatVector(60, 20));
+        EXPECT_EQ(w->GetBoxWidget()->GetOffset(), c.box);
+        EXPECT_EQ(w->GetSize(), c.size);
+        Click(c.clickX, 110);
+        Frame();
+        EXPECT_TRUE(w->IsChecked());
+        EXPECT_EQ(log->actions, Events{"check_changed c"});
+        log->RemoveWidget(w.get());
+        Frame();
+    }
+}
 // Unspecified shows the grey parts only; a press leaves it for checked with one report.
 TEST_F(Checkboxes, UnspecifiedGoesToChecked)
 {

@@ -181,7 +181,10 @@ TEST_F(WidgetManagerTest, OutsideTheViewportIsClampedOrPutBack)
     Frame();
     EXPECT_EQ(Take()[0], "down0 -108,100 m0");
 
+    // Full screen: the window covers the screen from its origin.
     ASSERT_TRUE(Renderer().InitWindow(true, true, 1280, 768));
+    m_Platform->SetWindowLong(Window(), GWL_STYLE, LONG(WS_POPUP | WS_VISIBLE));
+    ASSERT_TRUE(m_Platform->SetWindowPos(Window(), nullptr, 0, 0, 0, 0, SWP_NOSIZE));
     m_Platform->ClearJournal();
     Move(20, 100);
     Frame();
@@ -190,6 +193,15 @@ TEST_F(WidgetManagerTest, OutsideTheViewportIsClampedOrPutBack)
     Move(128, 100);
     Frame();
     EXPECT_EQ(Take(), (Events{"move 0,100 m0", "move 0,100 m0 b"}));
+
+    // A full-screen window the window system left where it was (no window manager): the cursor goes
+    // back to the edge of the picture, not to that point of the screen.
+    ASSERT_TRUE(m_Platform->SetWindowPos(Window(), nullptr, 200, 50, 0, 0, SWP_NOSIZE));
+    m_Platform->ClearJournal();
+    Move(20, 100);
+    Frame();
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(JournalCount("SetCursorPos(328,150)"), 1u);
 }
 
 // A point left of the primary monitor has negative screen words; they stay negative.

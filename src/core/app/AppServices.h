@@ -50,6 +50,9 @@ public:
     virtual void EnumerateResolutions() = 0;
     virtual void GetAvailableResolutions(std::vector<graphics::Resolution>& list) const = 0;
     virtual bool InitWindow(bool fullscreen, bool bpp32, int width, int height) = 0;
+    // The window system changed the window's client size on its own: the renderer takes the new size (its
+    // back buffer and the virtual screen's scale follow). False when the size is unchanged.
+    virtual bool FollowWindowSize() { return false; }
     virtual void ReleaseResources(bool beforeReset) = 0;
     virtual void SetSourceResolution(int width, int height) = 0;
     virtual misc::IntVector GetSourceResolution() const = 0;

@@ -349,6 +349,9 @@ void CApplication::OnWindowMessage()
             else if (!minimized && m_MediaPaused)
                 PauseMedia(false);
         }
+        // The window's real size, which need not be the one asked for (a full-screen request without a
+        // window manager leaves the window as it was): the virtual screen is scaled to it.
+        if (!minimized) m_Renderer->FollowWindowSize();
         UpdateActivity();
         break;
     }

@@ -103,6 +103,16 @@ bool CRenderer::InitWindow(bool fullscreen, bool bpp32, int width, int height)
     return InitGraphics();
 }
 
+bool CRenderer::FollowWindowSize()
+{
+    // Before the first mode change there is no device to size.
+    if (!m_Window || !CD3DDevice::Instance().GetDevice()) return false;
+    int width = m_Width, height = m_Height;
+    m_Window->GetClientSize(width, height);
+    if (width <= 0 || height <= 0 || (width == m_Width && height == m_Height)) return false;
+    return InitGraphics();
+}
+
 void CRenderer::UpdateWindowInfo()
 {
     if (!m_Window) return;

@@ -50,6 +50,7 @@ public:
     void EnumerateResolutions() override;
     void GetAvailableResolutions(std::vector<Resolution>& list) const override { list = m_Resolutions; }
     bool InitWindow(bool fullscreen, bool bpp32, int width, int height) override;
+    bool FollowWindowSize() override;
     bool InitGraphics();
     void ReleaseResources(bool beforeReset) override;
     void UpdateWindowInfo();

@@ -1,5 +1,6 @@
 #include "graphics/video/VideoPlayer.h"
 
+#include "core/log/Log.h"
 #include "core/math/Rect.h"
 #include "core/time/TimeManager.h"
 #include "graphics/device/D3DDevice.h"
@@ -29,6 +30,9 @@ platform::TheoraVideoManager& Manager()
     {
         manager = &platform::TheoraVideoManager::Create();
         manager->SetAudioInterfaceFactory(std::make_unique<CBassInterfaceFactory>());
+        // The kit would print on the standard output at every clip; the game's log is the place.
+        manager->SetLogFunction([](const std::string& line)
+                                { CLog::Instance().Print("video", LogInfo, "%s", line.c_str()); });
     }
     return *manager;
 }

@@ -143,6 +143,7 @@ void CCheckboxWidget::OnCheckChanged()
 
 void CCheckboxWidget::DoUpdate()
 {
+    if (m_Label->GetText() != m_ArrangedText || m_Label->GetFont() != m_ArrangedFont) ArrangeParts();
     core::CTimer* timer = FadeTimer();
     if (m_CheckTime == 0 || !timer) return;
     int32_t t = timer->GetTime();
@@ -208,6 +209,8 @@ void CCheckboxWidget::ArrangeParts()
     const FloatVector box = m_Box ? m_Box->GetSize() : FloatVector(0, 0);
     const FloatVector check = m_CheckMark ? m_CheckMark->GetSize() : FloatVector(0, 0);
     m_Label->SetSize(m_Label->GetPreferredSize().x, box.y);
+    m_ArrangedText = m_Label->GetText();
+    m_ArrangedFont = m_Label->GetFont();
     const float labelWidth = m_Label->GetSize().x;
     const FloatVector centred((box.x - check.x) / 2, (box.y - check.y) / 2);
     FloatVector boxAt = m_Box ? m_Box->GetOffset() : FloatVector(0, 0);

@@ -90,6 +90,10 @@ private:
     StringA88 m_SoundOnCheckFalse;
     core::CTimerWrapper m_FadeTimer;
     int m_CheckTime = 0;
+    // What the parts were last arranged for: scripts retitle the label directly (a string id turned
+    // into its text), and the widget's rectangle, which takes the presses, must still cover it.
+    std::u16string m_ArrangedText;
+    const graphics::CFont* m_ArrangedFont = nullptr;
 };
 
 typedef boost::intrusive_ptr<CCheckboxWidget> CCheckboxWidgetPtr;

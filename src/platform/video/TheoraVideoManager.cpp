@@ -15,6 +15,12 @@ std::unique_ptr<TheoraVideoManager>& Holder()
     return manager;
 }
 
+void PrintLine(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 TheoraVideoManager* TheoraVideoManager::GetInstance()
@@ -24,7 +30,11 @@ TheoraVideoManager* TheoraVideoManager::GetInstance()
 
 TheoraVideoManager& TheoraVideoManager::Create()
 {
-    if (!Holder()) Holder().reset(new TheoraVideoManager());
+    if (!Holder())
+    {
+        Holder().reset(new TheoraVideoManager());
+        Holder()->m_Log = PrintLine;
+    }
     return *Holder();
 }
 
@@ -47,8 +57,7 @@ void TheoraVideoManager::SetMaxFrameSize(uint32_t width, uint32_t height)
 TheoraVideoClip* TheoraVideoManager::CreateVideoClip(std::unique_ptr<TheoraDataSource> source)
 {
     if (!source) return nullptr;
-    std::printf("Creating video from data source: %s\n", source->GetName().c_str());
-    std::fflush(stdout);
+    if (m_Log) m_Log("Creating video from data source: " + source->GetName());
     std::unique_ptr<TheoraVideoClip> clip(new TheoraVideoClip(std::move(source)));
     if (!clip->Open(m_MaxWidth, m_MaxHeight)) return nullptr;
     clip->AttachAudio(m_Factory.get());

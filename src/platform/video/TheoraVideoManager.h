@@ -7,7 +7,9 @@
 #include "platform/video/TheoraVideoClip.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ko::platform
@@ -29,8 +31,11 @@ public:
     // Frames larger than this are refused before any decoder memory is taken.
     void SetMaxFrameSize(uint32_t width, uint32_t height);
 
-    // A clip over the source (which it keeps), writing a line naming the source on the standard output;
-    // null when the source holds no playable Theora stream.
+    // Where the kit's own lines go; the standard output until one is set, nowhere when set empty.
+    void SetLogFunction(std::function<void(const std::string&)> log) { m_Log = std::move(log); }
+
+    // A clip over the source (which it keeps), writing a line naming the source to the log; null when
+    // the source holds no playable Theora stream.
     TheoraVideoClip* CreateVideoClip(std::unique_ptr<TheoraDataSource> source);
     // The clip leaves the manager and is destroyed with its audio interface.
     void DestroyVideoClip(TheoraVideoClip* clip);
@@ -42,6 +47,7 @@ private:
     TheoraVideoManager() = default;
 
     std::unique_ptr<TheoraAudioInterfaceFactory> m_Factory;
+    std::function<void(const std::string&)> m_Log;
     std::vector<std::unique_ptr<TheoraVideoClip>> m_Clips;
     uint32_t m_MaxWidth = 16384;
     uint32_t m_MaxHeight = 16384;

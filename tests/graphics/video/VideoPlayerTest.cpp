@@ -48,6 +48,20 @@ TEST_F(VideoPlayerTest, AnEmptyPlayerHasNothingAndDrawsNothing)
     EXPECT_EQ(player.GetSurface(), nullptr);
 }
 
+// The kit names each clip it opens; a game prints nothing while it plays, so the line goes to the log.
+TEST_F(VideoPlayerTest, EachOpenedClipIsNamedInTheLogNotOnTheStandardOutput)
+{
+    const std::string path = Write("clip.ogv", ko::test::ClipOptions(32, 32, 2));
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < 2; ++i)
+    {
+        CVideoPlayer player;
+        EXPECT_TRUE(player.LoadFromFile(path.c_str()));
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(CountLog("[video][1]: Creating video from data source: memmap"), 2);
+}
+
 TEST_F(VideoPlayerTest, ThePictureRegionShowsEveryFrameOnceInOrder)
 {
     const videogen::Options o = ko::test::ClipOptions(100, 75, 20);

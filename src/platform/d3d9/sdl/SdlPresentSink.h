@@ -4,6 +4,8 @@
 
 #include "platform/d3d9/PresentSink.h"
 
+#include <functional>
+
 struct SDL_Window;
 
 namespace ko::platform
@@ -12,13 +14,20 @@ namespace ko::platform
 class CSdlPresentSink : public IPresentSink
 {
 public:
-    explicit CSdlPresentSink(SDL_Window* window) : m_Window(window) {}
+    // clientSize gives the size the window really has; SDL's record of it (and the surface SDL makes
+    // from that) can be larger, as after a full-screen request no window manager carried out.
+    using SizeSource = std::function<void(int& width, int& height)>;
+    explicit CSdlPresentSink(SDL_Window* window, SizeSource clientSize = nullptr)
+        : m_Window(window), m_ClientSize(std::move(clientSize))
+    {
+    }
 
     void GetClientSize(int& width, int& height) const override;
     bool Present(const uint32_t* pixels, int width, int height, int pitch) override;
 
 private:
     SDL_Window* m_Window;
+    SizeSource m_ClientSize;
 };
 
 } // namespace ko::platform

@@ -128,6 +128,15 @@ void CSdlEventTranslator::Translate(const SDL_Event& event, std::vector<MSG>& ou
     }
 }
 
+void CSdlEventTranslator::RepeatMouseMove(std::vector<MSG>& out, Uint32 time) const
+{
+    if (!m_PointerInWindow || !m_HasMousePosition || m_MouseX < 0 || m_MouseY < 0 || m_MouseX >= m_Width ||
+        m_MouseY >= m_Height)
+        return;
+    Add(out, WM_SETCURSOR, reinterpret_cast<WPARAM>(m_Window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE), time);
+    Add(out, WM_MOUSEMOVE, MouseKeyState(), MAKELPARAM(Word(m_MouseX), Word(m_MouseY)), time);
+}
+
 void CSdlEventTranslator::TranslateKey(const SDL_KeyboardEvent& key, std::vector<MSG>& out)
 {
     m_Mod = key.keysym.mod;
@@ -165,6 +174,12 @@ void CSdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& w, std::ve
     {
     case SDL_WINDOWEVENT_CLOSE:
         Add(out, WM_CLOSE, 0, 0, w.timestamp);
+        break;
+    case SDL_WINDOWEVENT_ENTER:
+        m_PointerInWindow = true;
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        m_PointerInWindow = false;
         break;
     case SDL_WINDOWEVENT_EXPOSED:
         Add(out, WM_PAINT, 0, 0, w.timestamp);

@@ -21,6 +21,7 @@ public:
         m_Window = window;
         m_WindowId = sdlWindowId;
         m_HasMousePosition = false;
+        m_PointerInWindow = false;
     }
     // Screen position and client size of the window, for wheel coordinates and WM_SIZE.
     void SetWindowGeometry(int x, int y, int width, int height)
@@ -31,6 +32,9 @@ public:
         m_Height = height;
     }
     void Translate(const SDL_Event& event, std::vector<MSG>& out);
+    // The messages of a move to the pointer's last position, for a pointer the window moved or resized
+    // under; nothing while the pointer is not in the window or outside the client area.
+    void RepeatMouseMove(std::vector<MSG>& out, Uint32 time) const;
 
     // Where the last mouse event translated put the pointer, in client coordinates: the point the
     // widgets were told. False before the window's first mouse event.
@@ -68,6 +72,7 @@ private:
     int m_MouseX = 0;
     int m_MouseY = 0;
     bool m_HasMousePosition = false;
+    bool m_PointerInWindow = false; // between the window system's enter and leave news
     bool m_Active = false;
     bool m_Minimized = false;
     bool m_Maximized = false;

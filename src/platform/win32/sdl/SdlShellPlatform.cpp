@@ -95,13 +95,51 @@ SDL_Window* CSdlShellPlatform::Find(HWND window) const
     return (window != nullptr && reinterpret_cast<SDL_Window*>(window) == m_Window) ? m_Window : nullptr;
 }
 
-void CSdlShellPlatform::UpdateTranslatorGeometry()
+void CSdlShellPlatform::UpdateGeometry()
 {
     if (!m_Window) return;
-    int x = 0, y = 0, w = 0, h = 0;
-    SDL_GetWindowPosition(m_Window, &x, &y);
-    SDL_GetWindowSize(m_Window, &w, &h);
-    m_Translator.SetWindowGeometry(x, y, w, h);
+    const WindowGeometry g = QueryGeometry(m_Window);
+    if (g == m_Geometry) return;
+    const WindowGeometry old = m_Geometry;
+    m_Geometry = g;
+    m_Translator.SetWindowGeometry(g.x, g.y, g.width, g.height);
+    int x = 0, y = 0;
+    if (m_Translator.GetMousePosition(x, y))
+    {
+        m_Translator.SetMousePosition(x + old.x - g.x, y + old.y - g.y);
+        m_PointerMoved = true;
+    }
+}
+
+void CSdlShellPlatform::TranslateEvent(SDL_Event& e, std::vector<MSG>& out)
+{
+    if (e.type == SDL_WINDOWEVENT && m_Window && e.window.windowID == SDL_GetWindowID(m_Window))
+    {
+        switch (e.window.event)
+        {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            UpdateGeometry();
+            break;
+        default:
+            break;
+        }
+        // SDL's figures are what it asked for, which the window system need not have granted.
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        {
+            e.window.data1 = m_Geometry.width;
+            e.window.data2 = m_Geometry.height;
+        }
+        else if (e.window.event == SDL_WINDOWEVENT_MOVED)
+        {
+            e.window.data1 = m_Geometry.x;
+            e.window.data2 = m_Geometry.y;
+        }
+    }
+    m_Translator.Translate(e, out);
 }
 
 bool CSdlShellPlatform::RegisterClass(const std::u16string& name, UINT classStyle, WindowProc proc)
@@ -135,8 +173,14 @@ HWND CSdlShellPlatform::CreateWindowEx(DWORD exStyle, const std::u16string& clas
     m_Window = w;
     m_Style = style;
     m_Translator.SetWindow(ToHandle(w), SDL_GetWindowID(w));
-    UpdateTranslatorGeometry();
-    m_PresentSink = std::make_unique<CSdlPresentSink>(w);
+    m_Geometry = WindowGeometry();
+    UpdateGeometry();
+    m_PresentSink = std::make_unique<CSdlPresentSink>(w,
+                                                      [this](int& width, int& height)
+                                                      {
+                                                          width = m_Geometry.width;
+                                                          height = m_Geometry.height;
+                                                      });
     RegisterPresentSink(ToHandle(w), m_PresentSink.get());
     SDL_StartTextInput();
     return ToHandle(w);
@@ -155,6 +199,8 @@ bool CSdlShellPlatform::DestroyWindow(HWND window)
     m_PresentSink.reset();
     SDL_DestroyWindow(w);
     m_Window = nullptr;
+    m_Geometry = WindowGeometry();
+    m_PointerMoved = false;
     m_Translator.SetWindow(nullptr, 0);
     // Messages still queued for it have nowhere to go.
     std::deque<MSG> kept;
@@ -185,6 +231,7 @@ LONG CSdlShellPlatform::SetWindowLong(HWND window, int index, LONG value)
     const LONG previous = static_cast<LONG>(m_Style);
     m_Style = static_cast<DWORD>(value);
     ApplyStyle(w, m_Style);
+    UpdateGeometry();
     return previous;
 }
 
@@ -211,7 +258,7 @@ bool CSdlShellPlatform::SetWindowPos(HWND window, HWND insertAfter, int x, int y
     if (!(flags & SWP_NOMOVE)) SDL_SetWindowPosition(w, x, y);
     if (!(flags & SWP_NOZORDER) && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST))
         SDL_SetWindowAlwaysOnTop(w, insertAfter == HWND_TOPMOST ? SDL_TRUE : SDL_FALSE);
-    UpdateTranslatorGeometry();
+    UpdateGeometry();
     return true;
 }
 
@@ -270,11 +317,8 @@ bool CSdlShellPlatform::SetForegroundWindow(HWND window)
 
 bool CSdlShellPlatform::GetClientRect(HWND window, RECT& rect)
 {
-    SDL_Window* w = Find(window);
-    if (!w) return false;
-    int width = 0, height = 0;
-    SDL_GetWindowSize(w, &width, &height);
-    rect = RECT{0, 0, width, height};
+    if (!Find(window)) return false;
+    rect = RECT{0, 0, m_Geometry.width, m_Geometry.height};
     return true;
 }
 
@@ -285,21 +329,15 @@ bool CSdlShellPlatform::AdjustWindowRect(RECT&, DWORD, bool)
 
 bool CSdlShellPlatform::ScreenToClient(HWND window, POINT& point)
 {
-    SDL_Window* w = Find(window);
-    if (!w) return false;
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(w, &x, &y);
-    point = OffsetPoint(point, -int64_t(x), -int64_t(y));
+    if (!Find(window)) return false;
+    point = OffsetPoint(point, -int64_t(m_Geometry.x), -int64_t(m_Geometry.y));
     return true;
 }
 
 bool CSdlShellPlatform::ClientToScreen(HWND window, POINT& point)
 {
-    SDL_Window* w = Find(window);
-    if (!w) return false;
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(w, &x, &y);
-    point = OffsetPoint(point, x, y);
+    if (!Find(window)) return false;
+    point = OffsetPoint(point, m_Geometry.x, m_Geometry.y);
     return true;
 }
 
@@ -365,7 +403,16 @@ bool CSdlShellPlatform::PeekMessage(MSG& msg)
             while (m_Queue.empty() && SDL_PollEvent(&e))
             {
                 translated.clear();
-                m_Translator.Translate(e, translated);
+                TranslateEvent(e, translated);
+                for (const MSG& m : translated) m_Queue.push_back(m);
+            }
+            // The window changed under a pointer that stayed: once its own news (a new size first) is
+            // through, the widgets hear where the pointer now is, as after a move, without waiting for one.
+            if (m_Queue.empty() && m_PointerMoved)
+            {
+                m_PointerMoved = false;
+                translated.clear();
+                m_Translator.RepeatMouseMove(translated, SDL_GetTicks());
                 for (const MSG& m : translated) m_Queue.push_back(m);
             }
         }

@@ -5,6 +5,7 @@
 #include "platform/d3d9/PresentSink.h"
 #include "platform/win32/ShellPlatform.h"
 #include "platform/win32/sdl/SdlEventTranslator.h"
+#include "platform/win32/sdl/SdlWindowGeometry.h"
 
 #include <SDL.h>
 #include <deque>
@@ -67,12 +68,18 @@ public:
 
 protected:
     std::vector<HWND> GetTopLevelWindows() override;
+    // Asks the window system; a test stands in for one that leaves a full-screen window as it was.
+    virtual WindowGeometry QueryGeometry(SDL_Window* window) { return QueryWindowGeometry(window); }
 
 private:
     bool EnsureVideo();
     SDL_Window* Find(HWND window) const;
     void ApplyStyle(SDL_Window* window, DWORD style);
-    void UpdateTranslatorGeometry();
+    // Reads the window's geometry again. When it changed, the pointer, which stays where it is on the
+    // screen, has a new client position, and the widgets are told it once the queue has drained.
+    void UpdateGeometry();
+    // The messages of one SDL event; size and move events carry the window's real geometry.
+    void TranslateEvent(SDL_Event& event, std::vector<MSG>& out);
 
     bool m_VideoStarted = false;
     std::u16string m_ClassName;
@@ -81,6 +88,10 @@ private:
     std::unique_ptr<IPresentSink> m_PresentSink; // shows the device's frames in it
     DWORD m_Style = 0;
     CSdlEventTranslator m_Translator;
+    // The window's place and client size as the window system has them, read after each change the
+    // shell asks for and at each size or move event: SDL's own record may differ.
+    WindowGeometry m_Geometry;
+    bool m_PointerMoved = false; // by a change of the window, not yet told
     std::map<int, SDL_Cursor*> m_Cursors;
     HCURSOR m_CurrentCursor = nullptr;
     HWND m_Capture = nullptr;
