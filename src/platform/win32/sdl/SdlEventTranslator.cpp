@@ -180,6 +180,8 @@ void CSdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& w, std::ve
         break;
     case SDL_WINDOWEVENT_LEAVE:
         m_PointerInWindow = false;
+        // A drag goes on outside the window: the mouse is captured until its buttons are up.
+        if (m_Buttons == 0) Add(out, WM_MOUSELEAVE, 0, 0, w.timestamp);
         break;
     case SDL_WINDOWEVENT_EXPOSED:
         Add(out, WM_PAINT, 0, 0, w.timestamp);
@@ -213,10 +215,6 @@ void CSdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& w, std::ve
         if (!m_Minimized)
             Add(out, WM_SIZE, m_Maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
                 MAKELPARAM(Word(m_Width), Word(m_Height)), w.timestamp);
-        break;
-    case SDL_WINDOWEVENT_LEAVE:
-        // A drag goes on outside the window: the mouse is captured until its buttons are up.
-        if (m_Buttons == 0) Add(out, WM_MOUSELEAVE, 0, 0, w.timestamp);
         break;
     case SDL_WINDOWEVENT_MOVED:
         m_WindowX = w.data1;
