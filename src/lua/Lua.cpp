@@ -99,7 +99,7 @@ CLua::CLua(const std::string& name, bool watchFiles) : m_LuaState(GetState()), m
 
 CLua::~CLua()
 {
-    m_Object.reset();
+    m_ObjectLife.EndLife();
     Retire();
     // The collector's deleters run here, while every class descriptor still exists.
     CloseState();

@@ -19,7 +19,9 @@ namespace ko::lua
 {
 
 // Engine-owned: its owner (the engine, or the script that made it) closes it, and every handle of it -
-// a script's view, a native callback's - reads as gone from the moment it is dropped.
+// a script's view, a native callback's - reads as gone from the moment it is dropped. It has two lives:
+// the one of its base (GetLifeLink) ends when it is dropped, which is what every user asks; the object's
+// own (GetObjectHandle) ends only when the object goes, later if a call into it was still running.
 class CLua : public mluabind::CHost, public ko::misc::CLifeTracked
 {
 public:
@@ -52,8 +54,8 @@ public:
 
     ko::misc::CFileWatcher* GetWatcher() const { return m_Watcher.get(); }
 
-    // Expires only when the object itself goes: a dropped state may still be open for a call.
-    std::weak_ptr<const void> GetObjectToken() const { return m_Object; }
+    // Reads empty only when the object itself goes: a dropped state may still be open for a call.
+    ko::misc::CLifeHandle<CLua> GetObjectHandle() { return {this, m_ObjectLife}; }
 
 protected:
     // The name and the life go as soon as the state is dropped, even while it is still pinned.
@@ -64,7 +66,7 @@ private:
     // A failed load or run: the error reported, the collector recovered.
     void ReportFailure();
 
-    std::shared_ptr<const void> m_Object = std::make_shared<char>(0);
+    ko::misc::CLifePart m_ObjectLife;
     lua_State* m_LuaState = nullptr;
     std::string m_Name;
     std::unique_ptr<ko::misc::CFileWatcher> m_Watcher;

@@ -84,10 +84,10 @@ TEST_F(QuestScripts, AScriptThatDropsItsStateFinishesFirst)
         level->Run(std::string("quest = {} "
                                "function drop() ko.lua.CLua.GetLua('level_owner').Run(std.string('g_Level = "
                                "nil collectgarbage()')) end")));
-    const std::weak_ptr<const void> object = level->GetObjectToken();
+    const ko::misc::CLifeHandle<lua::CLua> object = level->GetObjectHandle();
     Hall().SetLuaScript("end drop() function __after_drop()", CLevel::ScriptLevel);
     Hall().RunLevelScript();
-    EXPECT_TRUE(object.expired());
+    EXPECT_TRUE(object.Expired());
     EXPECT_EQ(lua::CLua::GetLua("qe_level"), m_Lua.get());
 }
 

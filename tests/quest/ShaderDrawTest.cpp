@@ -8,6 +8,8 @@
 #include "support/RendererFixture.h"
 #include "support/TempFolder.h"
 
+#include <memory>
+
 namespace qe::test
 {
 namespace
@@ -206,6 +208,19 @@ TEST_F(ShaderDrawTest, APassCollectedWhileActiveGivesTheBackBufferBack)
     m_Renderer->EndScene();
     EXPECT_EQ(Px(15, 15), kRed);
     EXPECT_EQ(Px(2, 2), kBlack);
+}
+
+// The renderer may go first (the window closes mid-frame): the pass then leaves it alone.
+TEST_F(ShaderDrawTest, APassOutlivingItsRendererLeavesItAlone)
+{
+    EnableShaders();
+    Open(1024, 768);
+    auto pass = std::make_unique<CShaderDraw>();
+    ASSERT_TRUE(m_Renderer->BeginScene());
+    pass->StartSurface(m_Renderer.get());
+    ASSERT_TRUE(pass->IsActive());
+    m_Renderer.reset();
+    pass.reset();
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-// Checked handles to objects the engine destroys on its own (timers, timer groups, Lua states): the
-// object and its handles share a small link that outlives the object and says whether it still lives,
-// so a handle kept past the object reads as empty instead of reaching freed memory. Asking costs one
-// load; no table of live objects is searched.
+// The engine's one answer to "is it still there": checked handles to objects that may go while others
+// still point at them (timers, timer groups, Lua states, quest tree nodes, the renderer). The object and
+// its handles share a small link that outlives the object and says whether it still lives, so a handle
+// kept past the object reads as empty instead of reaching freed memory. Asking costs one load; no table
+// of live objects is searched.
 #pragma once
 
 #include <cstdint>
@@ -71,12 +72,24 @@ private:
     bool m_Ended = false;
 };
 
+// A life carried by a member instead of a base: for a class that must not be a CLifeTracked (the
+// bindings would take a counted tree node or the renderer for engine-owned), or for a second life of
+// one object (a Lua state's own end, apart from its dropping). Its owner ends it early, or it ends with
+// the owner.
+class CLifePart : public CLifeTracked
+{
+public:
+    using CLifeTracked::EndLife;
+};
+
 // A checked pointer to an engine-owned T: the object while it lives, null once it has ended.
 template <class T> class CLifeHandle
 {
 public:
     CLifeHandle() = default;
     CLifeHandle(T* object) { Reset(object); }
+    // A handle to object whose life is told by one of its parts rather than by the object's own link.
+    CLifeHandle(T* object, const CLifeTracked& life) { Hold(object, life.GetLifeLink()); }
     CLifeHandle(const CLifeHandle& other) : m_Object(other.m_Object), m_Link(other.m_Link)
     {
         if (m_Link) m_Link->AddRef();
@@ -96,20 +109,21 @@ public:
         if (m_Link) m_Link->Release();
     }
 
-    // object must be alive (or null).
-    void Reset(T* object = nullptr)
-    {
-        CLifeLink* link = object ? object->GetLifeLink() : nullptr;
-        if (link) link->AddRef();
-        if (m_Link) m_Link->Release();
-        m_Object = object;
-        m_Link = link;
-    }
+    // object must not be destroyed yet (or null); one whose life has ended gives an empty handle.
+    void Reset(T* object = nullptr) { Hold(object, object ? object->GetLifeLink() : nullptr); }
     T* Get() const { return m_Link && m_Link->Alive() ? m_Object : nullptr; }
     // Whether a handle was given an object that has ended since.
     bool Expired() const { return m_Link && !m_Link->Alive(); }
 
 private:
+    void Hold(T* object, CLifeLink* link)
+    {
+        if (link) link->AddRef();
+        if (m_Link) m_Link->Release();
+        m_Object = object;
+        m_Link = link;
+    }
+
     T* m_Object = nullptr;
     CLifeLink* m_Link = nullptr;
 };

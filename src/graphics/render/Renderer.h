@@ -9,6 +9,7 @@
 #include "core/math/Poly4.h"
 #include "core/math/Rect.h"
 #include "core/math/Vector.h"
+#include "core/memory/LifeLink.h"
 #include "graphics/device/BlendModes.h"
 #include "graphics/device/RenderBatcher.h"
 #include "graphics/device/RenderState.h"
@@ -149,8 +150,9 @@ public:
     static void ComputeAspect(int sourceWidth, int sourceHeight, int windowWidth, int windowHeight,
                               bool saveProportions, misc::FloatVector& scale, misc::FloatVector& offset);
 
-    // Expires when the renderer is destroyed, so an object that kept it can tell it is gone.
-    std::weak_ptr<const void> GetLifeToken() const { return m_Life; }
+    // Ends when the renderer is destroyed, so an object that kept it can tell it is gone. A member, not
+    // a base: the bindings would take a tracked renderer for engine-owned.
+    misc::CLifeLink* GetLifeLink() const { return m_Life.GetLifeLink(); }
 
 private:
     void UpdateAspect();
@@ -183,7 +185,7 @@ private:
 
     IRenderWindow* m_Window = nullptr;
     ViewportListener m_ViewportListener;
-    std::shared_ptr<const void> m_Life = std::make_shared<char>(0);
+    misc::CLifePart m_Life;
 };
 
 // Saves the renderer's state on construction and restores it on destruction.

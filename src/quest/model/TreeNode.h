@@ -1,12 +1,11 @@
 // The reference-counted base of the quest tree (quest, levels, scenes, scene objects), with what every
-// node shares: a life token that back links watch, and the integer handle scripts may keep for it.
+// node shares: a life that back links watch, and the integer handle scripts may keep for it.
 #pragma once
 
+#include "core/memory/LifeLink.h"
 #include "core/memory/RefCountedObj.h"
 
 #include <boost/intrusive_ptr.hpp>
-
-#include <memory>
 
 namespace qe
 {
@@ -23,16 +22,17 @@ public:
     virtual bool IsSelected() const { return false; }
     virtual void SetSelected(bool) {}
 
-    // Expires when the node is destroyed (or starts to be), so links kept elsewhere read null.
-    std::weak_ptr<const void> GetLifeToken() const { return m_Life; }
+    // Ends when the node is destroyed (or starts to be), so links kept elsewhere read null. A member,
+    // not a base: a node is counted, and the bindings would take a tracked one for engine-owned.
+    ko::misc::CLifeLink* GetLifeLink() const { return m_Life.GetLifeLink(); }
 
 protected:
     // Containers call it first in their destructors: while their members go, links to them read null.
-    void ExpireLife() { m_Life.reset(); }
+    void ExpireLife() { m_Life.EndLife(); }
 
 private:
     friend int TreeNodeToInt(const CTreeNode* node);
-    std::shared_ptr<const void> m_Life = std::make_shared<char>(0);
+    ko::misc::CLifePart m_Life;
     int m_Handle = 0;
 };
 
@@ -41,19 +41,14 @@ template <class T> class CTreeLink
 {
 public:
     CTreeLink() = default;
-    CTreeLink(T* node) { Reset(node); }
-    void Reset(T* node)
-    {
-        m_Node = node;
-        m_Life = node ? node->GetLifeToken() : std::weak_ptr<const void>();
-    }
-    T* Get() const { return m_Life.expired() ? nullptr : m_Node; }
+    CTreeLink(T* node) : m_Node(node) {}
+    void Reset(T* node) { m_Node.Reset(node); }
+    T* Get() const { return m_Node.Get(); }
     operator T*() const { return Get(); }
     T* operator->() const { return Get(); }
 
 private:
-    T* m_Node = nullptr;
-    std::weak_ptr<const void> m_Life;
+    ko::misc::CLifeHandle<T> m_Node;
 };
 
 // Scripts keep nodes as integers: a node gets one positive handle on first request, never reused;

@@ -45,10 +45,11 @@ CShaderDraw::CShaderDraw()
 CShaderDraw::~CShaderDraw()
 {
     // The batcher must not be left drawing into a surface that is about to go.
-    if (m_Active && !m_ActiveRendererLife.expired())
+    CRenderer* renderer = m_Active ? m_ActiveRenderer.Get() : nullptr;
+    if (renderer)
     {
-        m_ActiveRenderer->GetBatcher().Flush();
-        m_ActiveRenderer->SetRenderTarget(nullptr);
+        renderer->GetBatcher().Flush();
+        renderer->SetRenderTarget(nullptr);
     }
     ReleaseSurface();
     m_Shader.Release();
@@ -125,16 +126,14 @@ void CShaderDraw::StartSurface(CRenderer* renderer)
         ko::misc::Poly4FromRect(ko::misc::FloatRect(0.0f, 0.0f, float(w) / scale.x, float(h) / scale.y)),
         black);
     m_Active = true;
-    m_ActiveRenderer = renderer;
-    m_ActiveRendererLife = renderer->GetLifeToken();
+    m_ActiveRenderer.Reset(renderer);
 }
 
 void CShaderDraw::FlushSurface(CRenderer* renderer)
 {
     if (!m_Supported || !m_Active || !renderer) return;
     m_Active = false;
-    m_ActiveRenderer = nullptr;
-    m_ActiveRendererLife.reset();
+    m_ActiveRenderer.Reset();
     ko::graphics::CRenderBatcher& batcher = renderer->GetBatcher();
     batcher.Flush();
     batcher.SetBlendMode(ko::graphics::BlendNone);

@@ -3,6 +3,7 @@
 // pixel shader. Without pixel-shader version 2 the pass does nothing and the drawing goes straight on.
 #pragma once
 
+#include "core/memory/LifeLink.h"
 #include "graphics/device/PixelShader.h"
 #include "graphics/device/RenderBatcher.h"
 
@@ -50,8 +51,7 @@ private:
     int m_SurfaceHeight = 0;
     ko::graphics::Vertex m_Quad[6];
     // The renderer the active pass draws through, to hand the back buffer back if the pass goes first.
-    ko::graphics::CRenderer* m_ActiveRenderer = nullptr;
-    std::weak_ptr<const void> m_ActiveRendererLife;
+    ko::misc::CLifeHandle<ko::graphics::CRenderer> m_ActiveRenderer;
 };
 
 } // namespace qe

@@ -68,5 +68,29 @@ TEST(LifeLink, ACopyOfAnObjectHasALifeOfItsOwn)
     EXPECT_EQ(assignedHandle.Get(), &assigned);
 }
 
+// A member part tells a life apart from the object's own: a Lua state is dropped before it goes, and a
+// tree node ends its part as its destruction starts.
+TEST(LifeLink, APartCarriesALifeOfItsOwn)
+{
+    struct TwoLives : public Tracked
+    {
+        misc::CLifePart part;
+    };
+    auto object = std::make_unique<TwoLives>();
+    misc::CLifeHandle<TwoLives> whole(object.get()), byPart(object.get(), object->part);
+    object->End();
+    EXPECT_EQ(whole.Get(), nullptr);
+    EXPECT_EQ(byPart.Get(), object.get());
+    object.reset();
+    EXPECT_EQ(byPart.Get(), nullptr);
+    EXPECT_TRUE(byPart.Expired());
+
+    TwoLives early;
+    misc::CLifeHandle<TwoLives> first(&early), second(&early, early.part);
+    early.part.EndLife();
+    EXPECT_EQ(first.Get(), &early);
+    EXPECT_EQ(second.Get(), nullptr);
+}
+
 } // namespace
 } // namespace ko::test
