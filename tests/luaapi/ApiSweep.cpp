@@ -140,36 +140,18 @@ if freeing then
             if not kill then victim = nil end
             collectgarbage('collect')
             collectgarbage('collect')
-            local runs, fired, done = 0, false, false
-            local function arm()
-                local proxy = newproxy(true)
-                getmetatable(proxy).__gc = function()
-                    if done then return end
-                    arm()
-                    runs = runs + 1
-                    if runs == k then
-                        fired = true
-                        if kill then
-                            killed = true
-                            pcall(kill, victim)
-                        else
-                            freeing.free()
-                        end
-                    end
-                end
-            end
-            local pause = collectgarbage('setpause', 0)
-            local stepmul = collectgarbage('setstepmul', 0)
-            collectgarbage('step')
-            arm()
             if trace then io.stderr:write(table_name, ' freed during push ', e.cls, ' at ', k, '\n') end
-            local ok, result = pcall(function()
+            local ok, result, fired = push_trapped(k, function()
                 if killed then return nil end
                 return freeing.push()
+            end, function()
+                if kill then
+                    killed = true
+                    pcall(kill, victim)
+                else
+                    freeing.free()
+                end
             end)
-            done = true
-            collectgarbage('setpause', pause)
-            collectgarbage('setstepmul', stepmul)
             if ok and result ~= nil then
                 -- Whole or gone, never freed memory: every member of the class may be read on it.
                 pcall(function() return __get_typeex(result), result.GetId end)
@@ -539,7 +521,7 @@ void RunDriver(lua::CLua& lua, const std::string& table, const std::vector<std::
     lua::test::ReportCapture capture;
     lua_State* L = lua.GetState();
     const int top = lua_gettop(L);
-    if (luaL_loadstring(L, Driver) != 0)
+    if (luaL_loadstring(L, (std::string(LuaAllocationTrap) + Driver).c_str()) != 0)
     {
         result.problems.push_back(lua_tostring(L, -1));
         lua_settop(L, top);

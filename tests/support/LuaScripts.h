@@ -17,7 +17,38 @@
 namespace ko::test
 {
 
-inline const char* const LuaPrelude = R"(
+// One push under a trap: a finalizer that arms itself again at every run calls action() at its k-th run,
+// the collector running a whole cycle (one finalizer) at every allocation. Gives push's pcall results
+// and whether the action ran.
+inline const char* const LuaAllocationTrap = R"(
+local function push_trapped(k, push, action)
+    local runs, fired, done = 0, false, false
+    local function arm()
+        local proxy = newproxy(true)
+        getmetatable(proxy).__gc = function()
+            if done then return end
+            arm()
+            runs = runs + 1
+            if runs == k then
+                fired = true
+                action()
+            end
+        end
+    end
+    local pause = collectgarbage('setpause', 0)
+    local stepmul = collectgarbage('setstepmul', 0)
+    -- A cycle ended under these settings leaves the collector due at the next allocation.
+    collectgarbage('step')
+    arm()
+    local ok, result = pcall(push)
+    done = true
+    collectgarbage('setpause', pause)
+    collectgarbage('setstepmul', stepmul)
+    return ok, result, fired
+end
+)";
+
+inline const std::string LuaPrelude = std::string(LuaAllocationTrap) + R"(
 function check(cond, message)
     if not cond then error(message or 'check failed', 2) end
 end
@@ -50,28 +81,7 @@ function at_every_allocation(prepare, push, action, check_one)
         -- every run meets the same allocations.
         pcall(push)
         collectgarbage() collectgarbage()
-        local runs, fired, done = 0, false, false
-        local function arm()
-            local proxy = newproxy(true)
-            getmetatable(proxy).__gc = function()
-                if done then return end
-                arm()
-                runs = runs + 1
-                if runs == k then
-                    fired = true
-                    action()
-                end
-            end
-        end
-        local pause = collectgarbage('setpause', 0)
-        local stepmul = collectgarbage('setstepmul', 0)
-        -- A cycle ended under these settings leaves the collector due at the next allocation.
-        collectgarbage('step')
-        arm()
-        local ok, result = pcall(push)
-        done = true
-        collectgarbage('setpause', pause)
-        collectgarbage('setstepmul', stepmul)
+        local ok, result, fired = push_trapped(k, push, action)
         check_one(ok, result, fired)
         result = nil
         collectgarbage() collectgarbage()
