@@ -8,7 +8,7 @@
 // heap allocations per call (Lua heap and operator new).
 #include "lua/Declare.h"
 #include "lua/Lua.h"
-#include "lua/LuaHeap.h"
+#include "lua/heap/LuaHeap.h"
 #include "support/CallCounting.h"
 
 #include "core/log/Log.h"

@@ -3,7 +3,7 @@
 #include "lua/Declare.h"
 #include "lua/DebugLibrary.h"
 #include "lua/DispatchShared.h"
-#include "lua/LuaHeap.h"
+#include "lua/heap/LuaHeap.h"
 #include "lua/RegistryKeys.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "lua/Lua.h"
 
 #include "lua/FileWatcher.h"
-#include "lua/LuaHeap.h"
+#include "lua/heap/LuaHeap.h"
 #include "lua/DebugLibrary.h"
 #include "lua/LuaLuaApi.h"
 #include "lua/LuaReport.h"

@@ -4,7 +4,7 @@
 
 #include "core/files/GamePack.h"
 #include "lua/Declare.h"
-#include "lua/LuaHeap.h"
+#include "lua/heap/LuaHeap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
-#include "lua/LuaHeap.h"
+// The heap's allocator: size-class free lists over one fixed region, and the pacing that asks a state
+// to collect before garbage fills it.
+#include "lua/heap/LuaHeap.h"
 
-#include "lua/LuaReport.h"
+#include "core/log/Log.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -120,7 +122,9 @@ void LuaHeap::Exhausted(std::size_t n)
     char text[160];
     std::snprintf(text, sizeof text, "Lua heap exhausted: %zu bytes requested, %zu of %zu in use", n, m_InUse,
                   m_Size);
-    LogLuaLine(3, text);
+    // The heap lies below the host, so it writes its last line to the log itself.
+    CLog::Instance().Write("lua", LogError, text);
+    CLog::Instance().Flush();
     std::abort();
 }
 
