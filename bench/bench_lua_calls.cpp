@@ -7,7 +7,7 @@
 // less), prints the median and minimum per call, the ratio of the medians to the reference's, and the
 // heap allocations per call (Lua heap and operator new).
 #include "lua/Declare.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "lua/heap/LuaHeap.h"
 #include "support/CallCounting.h"
 

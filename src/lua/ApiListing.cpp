@@ -1,6 +1,6 @@
 #include "lua/ApiListing.h"
 
-#include "lua/Host.h"
+#include "lua/host/Host.h"
 
 #include <algorithm>
 #include <cmath>

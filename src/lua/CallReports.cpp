@@ -1,6 +1,6 @@
 // The reports of calls that cannot go ahead: candidates, arguments and causes.
 #include "lua/DispatchShared.h"
-#include "lua/RegistryKeys.h"
+#include "lua/host/RegistryKeys.h"
 
 namespace mluabind
 {

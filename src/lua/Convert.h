@@ -1,5 +1,5 @@
 // Conversions between Lua values and native parameter and result types, deduced from the declared
-// C++ types: match cost, extraction, signature text and pushing. Included by lua/Host.h.
+// C++ types: match cost, extraction, signature text and pushing. Included by lua/host/Host.h.
 #pragma once
 
 #include <algorithm>

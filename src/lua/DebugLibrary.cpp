@@ -1,7 +1,7 @@
 #include "lua/DebugLibrary.h"
 
 #include "lua/DispatchShared.h"
-#include "lua/RegistryKeys.h"
+#include "lua/host/RegistryKeys.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Bound classes and their holders: registration, metatables, ownership policies, declarations.
 #include "lua/DebugLibrary.h"
 #include "lua/DispatchShared.h"
-#include "lua/RegistryKeys.h"
+#include "lua/host/RegistryKeys.h"
 
 #include <algorithm>
 #include <cstring>

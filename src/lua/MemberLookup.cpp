@@ -2,7 +2,7 @@
 // method values and the index, call and operator entry points.
 #include "lua/DebugLibrary.h"
 #include "lua/DispatchShared.h"
-#include "lua/RegistryKeys.h"
+#include "lua/host/RegistryKeys.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "lua/StdTable.h"
 
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "lua/StringClass.h"
 
 #include "core/math/Random.h"

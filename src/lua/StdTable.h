@@ -2,7 +2,7 @@
 // pseudo-random generator, and the classes std.string and std.wstring with their iterators.
 #pragma once
 
-#include "lua/Host.h"
+#include "lua/host/Host.h"
 
 namespace ko
 {

@@ -17,7 +17,7 @@
 #include "gui/WidgetManager.h"
 #include "lua/CheckedCall.h"
 #include "lua/Declare.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "sound/AudioManager.h"
 
 namespace ko::luaapi

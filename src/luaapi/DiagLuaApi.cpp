@@ -3,7 +3,7 @@
 #include "core/log/Log.h"
 #include "core/text/String.h"
 #include "lua/Declare.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 namespace ko::luaapi
 {

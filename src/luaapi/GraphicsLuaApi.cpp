@@ -15,7 +15,7 @@
 #include "graphics/video/TranslucentVideo.h"
 #include "graphics/video/VideoPlayer.h"
 #include "lua/GenericDeclarers.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "luaapi/ReportOnce.h"
 
 #include <algorithm>

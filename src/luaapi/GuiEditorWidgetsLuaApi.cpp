@@ -10,7 +10,7 @@
 #include "gui/widgets/TreeWidget.h"
 #include "lua/GenericDeclarers.h"
 #include "lua/GenericIterator.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 namespace ko::luaapi
 {

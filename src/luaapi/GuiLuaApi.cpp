@@ -20,7 +20,7 @@
 #include "lua/Declare.h"
 #include "lua/GenericDeclarers.h"
 #include "lua/GenericIterator.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "luaapi/GuiWidgetsLuaApi.h"
 #include "luaapi/ReportOnce.h"
 

@@ -3,7 +3,7 @@
 #include "core/replay/Playback.h"
 #include "core/replay/Record.h"
 #include "lua/Declare.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 namespace ko::luaapi
 {

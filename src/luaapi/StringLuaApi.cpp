@@ -3,7 +3,7 @@
 #include "core/text/String.h"
 #include "core/text/TypedFormat.h"
 #include "lua/Declare.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "lua/StringClass.h"
 
 namespace ko::luaapi

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "lua/Declare.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 
 #include "core/memory/RefCountedObj.h"
 #include "lua/GenericIterator.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 #include <boost/intrusive_ptr.hpp>
 

@@ -4,7 +4,7 @@
 
 #include "lua/ApiListing.h"
 #include "lua/DispatchShared.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "lua/LuaTestSupport.h"
 #include "support/LuaScripts.h"
 #include "support/SourceTree.h"

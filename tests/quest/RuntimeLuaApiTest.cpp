@@ -6,7 +6,7 @@
 #include "quest/threads/LuaThreadManager.h"
 
 #include "lua/Declare.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "lua/LuaTestSupport.h"
 #include "luaapi/FrameworkLuaApi.h"
 

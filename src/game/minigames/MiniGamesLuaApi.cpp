@@ -5,7 +5,7 @@
 #include "lua/Declare.h"
 #include "lua/DebugLibrary.h"
 #include "lua/GenericDeclarers.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 using namespace mluabind;
 

@@ -12,7 +12,7 @@
 #include "lua/Declare.h"
 #include "lua/GenericDeclarers.h"
 #include "lua/InstanceTable.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 #include <vector>
 

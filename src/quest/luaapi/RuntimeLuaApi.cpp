@@ -9,7 +9,7 @@
 #include "graphics/render/Renderer.h"
 #include "lua/Declare.h"
 #include "lua/InstanceTable.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 using namespace mluabind;
 

@@ -1,12 +1,13 @@
-#include "lua/Lua.h"
+// A named Lua state: libraries, loading and running scripts, error boxes and reloading changed files.
+#include "lua/host/Lua.h"
 
-#include "lua/FileWatcher.h"
+#include "lua/host/FileWatcher.h"
 #include "lua/heap/LuaHeap.h"
 #include "lua/DebugLibrary.h"
-#include "lua/LuaLuaApi.h"
-#include "lua/LuaReport.h"
-#include "lua/ScriptSource.h"
-#include "lua/SourceChunks.h"
+#include "lua/host/LuaLuaApi.h"
+#include "lua/host/LuaReport.h"
+#include "lua/host/ScriptSource.h"
+#include "lua/host/SourceChunks.h"
 #include "lua/StdTable.h"
 
 #include "core/time/TimeManager.h"

@@ -1,4 +1,5 @@
-#include "lua/FileWatcher.h"
+// The file watcher: a thread per watched file, or a poll at an interval, comparing last write times.
+#include "lua/host/FileWatcher.h"
 
 #include "core/time/Clock.h"
 

@@ -2,7 +2,7 @@
 // function of a state with (tree, event, node, other node) and answers its boolean result.
 #pragma once
 
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 #include <memory>
 #include <string>

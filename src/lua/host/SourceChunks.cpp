@@ -1,4 +1,5 @@
-#include "lua/SourceChunks.h"
+// The loaders that refuse precompiled chunks: load, loadstring, loadfile, dofile and the engine's own.
+#include "lua/host/SourceChunks.h"
 
 #include "lua/DebugLibrary.h"
 

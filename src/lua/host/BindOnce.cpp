@@ -1,6 +1,7 @@
-#include "lua/BindOnce.h"
+// The per-state record of which binders have run.
+#include "lua/host/BindOnce.h"
 
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 #include <string>
 

@@ -1,4 +1,5 @@
-#include "lua/RegistryKeys.h"
+// The addresses that serve as the binding's registry keys.
+#include "lua/host/RegistryKeys.h"
 
 namespace mluabind::registry
 {

@@ -1,7 +1,8 @@
-#include "lua/LuaLuaApi.h"
+// The registration of the table ko.lua.
+#include "lua/host/LuaLuaApi.h"
 
 #include "lua/Declare.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 using namespace mluabind;
 

@@ -1,4 +1,5 @@
-#include "lua/ScriptSource.h"
+// Reading script files from the game pack or from loose files.
+#include "lua/host/ScriptSource.h"
 
 #include "core/files/GamePack.h"
 

@@ -1,10 +1,12 @@
-#include "lua/Host.h"
+// The host of one Lua state: making and closing it, the registration bracket and the class and function
+// look-ups, the in-flight registry, protected calls, collection at safe points and the reports.
+#include "lua/host/Host.h"
 
 #include "lua/Declare.h"
 #include "lua/DebugLibrary.h"
 #include "lua/DispatchShared.h"
 #include "lua/heap/LuaHeap.h"
-#include "lua/RegistryKeys.h"
+#include "lua/host/RegistryKeys.h"
 
 #include <algorithm>
 #include <cstdio>

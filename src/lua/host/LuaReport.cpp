@@ -1,4 +1,5 @@
-#include "lua/LuaReport.h"
+// The host's reports through the log and the message boxes.
+#include "lua/host/LuaReport.h"
 
 #include "core/log/Log.h"
 
