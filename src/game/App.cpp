@@ -37,7 +37,7 @@
 #include "gui/StandardWidgets.h"
 #include "gui/WidgetManager.h"
 #include "gui/widgets/EditWidget.h"
-#include "lua/Declare.h"
+#include "lua/binding/Declare.h"
 #include "lua/host/Host.h"
 #include "platform/win32/Win32Constants.h"
 #include "sound/AudioManager.h"

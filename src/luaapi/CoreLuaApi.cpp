@@ -15,8 +15,8 @@
 #include "graphics/text/FontManager.h"
 #include "gui/BaseWindow.h"
 #include "gui/WidgetManager.h"
-#include "lua/CheckedCall.h"
-#include "lua/Declare.h"
+#include "lua/binding/std/CheckedCall.h"
+#include "lua/binding/Declare.h"
 #include "lua/host/Lua.h"
 #include "sound/AudioManager.h"
 

@@ -14,7 +14,7 @@
 #include "graphics/video/OpaqueVideo.h"
 #include "graphics/video/TranslucentVideo.h"
 #include "graphics/video/VideoPlayer.h"
-#include "lua/GenericDeclarers.h"
+#include "lua/binding/GenericDeclarers.h"
 #include "lua/host/Lua.h"
 #include "luaapi/ReportOnce.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/replay/Playback.h"
 #include "core/replay/Record.h"
-#include "lua/Declare.h"
+#include "lua/binding/Declare.h"
 #include "lua/host/Lua.h"
 
 namespace ko::luaapi

@@ -1,7 +1,7 @@
 // A small class hierarchy and free functions bound into a state, shared by the binding tests.
 #pragma once
 
-#include "lua/Declare.h"
+#include "lua/binding/Declare.h"
 #include "lua/host/Lua.h"
 
 #include <string>

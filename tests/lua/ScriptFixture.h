@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/memory/RefCountedObj.h"
-#include "lua/GenericIterator.h"
+#include "lua/binding/std/GenericIterator.h"
 #include "lua/host/Lua.h"
 
 #include <boost/intrusive_ptr.hpp>

@@ -2,8 +2,8 @@
 
 #include "ApiManifest.h"
 
-#include "lua/ApiListing.h"
-#include "lua/DispatchShared.h"
+#include "lua/binding/ApiListing.h"
+#include "lua/binding/DispatchShared.h"
 #include "lua/host/Lua.h"
 #include "lua/LuaTestSupport.h"
 #include "support/LuaScripts.h"

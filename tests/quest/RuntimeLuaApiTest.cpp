@@ -5,7 +5,7 @@
 #include "quest/model/Level.h"
 #include "quest/threads/LuaThreadManager.h"
 
-#include "lua/Declare.h"
+#include "lua/binding/Declare.h"
 #include "lua/host/Lua.h"
 #include "lua/LuaTestSupport.h"
 #include "luaapi/FrameworkLuaApi.h"

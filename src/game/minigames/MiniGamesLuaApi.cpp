@@ -2,9 +2,9 @@
 
 #include "game/minigames/MiniGameWidget.h"
 
-#include "lua/Declare.h"
-#include "lua/DebugLibrary.h"
-#include "lua/GenericDeclarers.h"
+#include "lua/binding/Declare.h"
+#include "lua/binding/DebugLibrary.h"
+#include "lua/binding/GenericDeclarers.h"
 #include "lua/host/Lua.h"
 
 using namespace mluabind;

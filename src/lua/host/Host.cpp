@@ -2,9 +2,9 @@
 // look-ups, the in-flight registry, protected calls, collection at safe points and the reports.
 #include "lua/host/Host.h"
 
-#include "lua/Declare.h"
-#include "lua/DebugLibrary.h"
-#include "lua/DispatchShared.h"
+#include "lua/binding/Declare.h"
+#include "lua/binding/DebugLibrary.h"
+#include "lua/binding/DispatchShared.h"
 #include "lua/heap/LuaHeap.h"
 #include "lua/host/RegistryKeys.h"
 
@@ -242,40 +242,6 @@ void* CHost::PushScratch(std::size_t size, std::size_t align)
     m_Cleanup.push_back({room, nullptr, m_ScratchTop});
     m_ScratchTop = block * ScratchBlock + offset + size;
     return room;
-}
-
-void CHost::NoteInFlight(const void* object, ko::misc::CLifeLink* link)
-{
-    link->AddRef();
-    s_InFlight.push_back({object, link});
-}
-
-void CHost::ForgetLateHolder(i::ObjectHolder* h)
-{
-    auto it = std::find(m_LateHolders.begin(), m_LateHolders.end(), h);
-    if (it != m_LateHolders.end()) m_LateHolders.erase(it);
-}
-
-int CHost::FinalizeLateHolders(lua_State* L)
-{
-    CHost* host = FromState(L);
-    if (!host || !host->m_Closing) return 0;
-    // Finalizing one may run native code that makes more (a destructor calling a script).
-    while (!host->m_LateHolders.empty())
-    {
-        i::ObjectHolder* h = host->m_LateHolders.back();
-        host->m_LateHolders.pop_back();
-        i::GenericClass::FinalizeHolder(h);
-    }
-    host->m_Sealed = true;
-    return 0;
-}
-
-ko::misc::CLifeLink* CHost::FindInFlight(const void* object)
-{
-    for (auto it = s_InFlight.rbegin(); it != s_InFlight.rend(); ++it)
-        if (it->object == object) return it->link;
-    return nullptr;
 }
 
 void CHost::ReportErrorV(lua_State* L, const char* format, va_list args)

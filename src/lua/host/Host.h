@@ -2,7 +2,7 @@
 // script-facing errors and calls Lua functions by name from native code.
 #pragma once
 
-#include "lua/Descriptors.h"
+#include "lua/binding/Descriptors.h"
 
 #include "core/memory/BlockArena.h"
 
@@ -350,4 +350,4 @@ std::string ErrorText(lua_State* L, int index);
 
 } // namespace mluabind
 
-#include "lua/Convert.h"
+#include "lua/binding/Convert.h"

@@ -3,12 +3,12 @@
 
 #include "lua/host/FileWatcher.h"
 #include "lua/heap/LuaHeap.h"
-#include "lua/DebugLibrary.h"
+#include "lua/binding/DebugLibrary.h"
 #include "lua/host/LuaLuaApi.h"
 #include "lua/host/LuaReport.h"
 #include "lua/host/ScriptSource.h"
 #include "lua/host/SourceChunks.h"
-#include "lua/StdTable.h"
+#include "lua/binding/std/StdTable.h"
 
 #include "core/time/TimeManager.h"
 

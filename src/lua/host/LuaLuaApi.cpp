@@ -1,7 +1,7 @@
 // The registration of the table ko.lua.
 #include "lua/host/LuaLuaApi.h"
 
-#include "lua/Declare.h"
+#include "lua/binding/Declare.h"
 #include "lua/host/Lua.h"
 
 using namespace mluabind;

@@ -1,7 +1,7 @@
 // The loaders that refuse precompiled chunks: load, loadstring, loadfile, dofile and the engine's own.
 #include "lua/host/SourceChunks.h"
 
-#include "lua/DebugLibrary.h"
+#include "lua/binding/DebugLibrary.h"
 
 #include <cctype>
 #include <cerrno>

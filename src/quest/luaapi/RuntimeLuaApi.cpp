@@ -7,8 +7,8 @@
 
 #include "core/time/GroupTimer.h"
 #include "graphics/render/Renderer.h"
-#include "lua/Declare.h"
-#include "lua/InstanceTable.h"
+#include "lua/binding/Declare.h"
+#include "lua/binding/InstanceTable.h"
 #include "lua/host/Lua.h"
 
 using namespace mluabind;

@@ -3,8 +3,8 @@
 // must run inside a registration bracket. The GUI instantiates them for its own classes.
 #pragma once
 
-#include "lua/GenericIterator.h"
-#include "lua/STLIteratorHolder.h"
+#include "lua/binding/std/GenericIterator.h"
+#include "lua/binding/std/STLIteratorHolder.h"
 
 #include <boost/intrusive_ptr.hpp>
 

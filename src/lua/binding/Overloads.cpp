@@ -1,5 +1,5 @@
 // Overload choice: the shapes that rule overloads out, constructors and free functions.
-#include "lua/DispatchShared.h"
+#include "lua/binding/DispatchShared.h"
 
 #include <memory>
 

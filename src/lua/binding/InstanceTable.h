@@ -2,7 +2,7 @@
 // singleton as a view Lua does not own. Used by every table that offers singletons (qe, game).
 #pragma once
 
-#include "lua/Declare.h"
+#include "lua/binding/Declare.h"
 
 namespace ko::lua
 {

@@ -1,7 +1,7 @@
 // Conversions of values between Lua and C++: texts, type names, casts along the class tree and the
 // cast built-ins scripts call.
-#include "lua/DebugLibrary.h"
-#include "lua/DispatchShared.h"
+#include "lua/binding/DebugLibrary.h"
+#include "lua/binding/DispatchShared.h"
 
 #include <cstdlib>
 #include <cxxabi.h>

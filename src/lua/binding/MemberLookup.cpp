@@ -1,7 +1,7 @@
-// A bound object's members: the anchors that keep views' owners alive, the per-class look-up, the kept
-// method values and the index, call and operator entry points.
-#include "lua/DebugLibrary.h"
-#include "lua/DispatchShared.h"
+// A bound object's members: the per-class look-up, the kept method values and the index, call and
+// operator entry points.
+#include "lua/binding/DebugLibrary.h"
+#include "lua/binding/DispatchShared.h"
 #include "lua/host/RegistryKeys.h"
 
 #include <algorithm>
@@ -36,103 +36,6 @@ void PushTableAt(lua_State* L, int index, const void* key, const char* weakMode)
     lua_pushlightuserdata(L, const_cast<void*>(key));
     lua_pushvalue(L, -2);
     lua_rawset(L, index);
-}
-
-// Whether a holder keeps the object its views point into: it owns it, counts it, checks it (an
-// engine-owned object, or a view that itself hangs on an owner) or keeps an owner in its anchors.
-bool AnchorsAnObject(lua_State* L, ObjectHolder* h, int index)
-{
-    if (h->owned || h->counted || h->checked) return true;
-    lua_getfenv(L, index);
-    bool anchored = false;
-    if (HasOwnEnvironment(L, -1))
-    {
-        lua_rawgeti(L, -1, 1);
-        anchored = !lua_isnil(L, -1);
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    return anchored;
-}
-
-// Gives the holder at the top the anchors of the environment at envIndex, in a table of its own
-// (never shared: the table also keeps that holder's method values).
-void CopyAnchors(lua_State* L, int envIndex)
-{
-    if (!HasOwnEnvironment(L, envIndex)) return;
-    if (envIndex < 0 && envIndex > LUA_REGISTRYINDEX) envIndex = lua_gettop(L) + envIndex + 1;
-    const int n = static_cast<int>(lua_objlen(L, envIndex));
-    if (n == 0) return;
-    lua_createtable(L, n, 0);
-    for (int k = 1; k <= n; ++k)
-    {
-        lua_rawgeti(L, envIndex, k);
-        lua_rawseti(L, -2, k);
-    }
-    lua_setfenv(L, -2);
-}
-
-namespace
-{
-// The view at the top checks link from now on: it reads as gone once what it hangs on has ended.
-void CheckThrough(lua_State* L, ko::misc::CLifeLink* link)
-{
-    ObjectHolder* view = ToHolder(L, -1);
-    if (view && !view->checked && !view->counted) view->CheckAgainst(link);
-}
-} // namespace
-
-// A view into a Lua-owned object (a member, a reference a method returned, a cast) keeps that object
-// alive, also through a chain of views, and checks its owner's life: a finalizer of the collection that
-// ends the owner may still reach the view.
-void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex)
-{
-    ObjectHolder* result = ToHolder(L, -1);
-    if (!result || result == parent) return;
-    if (result->cls->KeepsParent && parent->cls->KeepsParent)
-    {
-        // An iterator made from another keeps alive what keeps its container alive.
-        lua_getfenv(L, parentIndex);
-        lua_insert(L, -2);
-        CopyAnchors(L, -2);
-        lua_remove(L, -2);
-        if (parent->checked) CheckThrough(L, static_cast<ko::misc::CLifeLink*>(parent->hold));
-        return;
-    }
-    // An owning, counted or engine-owned result keeps or checks its own object.
-    if (!result->cls->KeepsParent && (result->owned || result->counted || result->checked)) return;
-    if (!AnchorsAnObject(L, parent, parentIndex)) return;
-    lua_createtable(L, 1, 0);
-    lua_pushvalue(L, parentIndex);
-    lua_rawseti(L, -2, 1);
-    lua_setfenv(L, -2);
-    CheckThrough(L, parent->LinkForViews());
-}
-
-// A free function's view may point into any of its arguments: it keeps the Lua-owned ones alive, and
-// checks the first of them.
-void KeepArgumentsAlive(lua_State* L, int args)
-{
-    ObjectHolder* result = ToHolder(L, -1);
-    if (!result || ((result->owned || result->counted || result->checked) && !result->cls->KeepsParent))
-        return;
-    int kept = 0;
-    ObjectHolder* first = nullptr;
-    for (int k = 1; k <= args; ++k)
-    {
-        ObjectHolder* h = ToHolder(L, k);
-        if (!h || h == result || !AnchorsAnObject(L, h, k)) continue;
-        if (kept == 0)
-        {
-            lua_createtable(L, 1, 0);
-            first = h;
-        }
-        lua_pushvalue(L, k);
-        lua_rawseti(L, -2, ++kept);
-    }
-    if (kept == 0) return;
-    lua_setfenv(L, -2);
-    CheckThrough(L, first->LinkForViews());
 }
 
 bool GenericClass::FindMethod(CHost* host, const char* name, const GenericClass*& where,
@@ -729,44 +632,6 @@ int GenericClass::MetaOperatorNewIndex(lua_State* L)
     return 0;
 }
 
-int GenericClass::Deleter(lua_State* L)
-{
-    ObjectHolder* h = ToHolder(L, 1);
-    if (!h) return 0;
-    // One made while the state closes is no longer the host's to finalize.
-    if (CHost* host = CHost::FromState(L); host && host->Closing()) host->ForgetLateHolder(h);
-    FinalizeHolder(h);
-    return 0;
-}
-
-void GenericClass::FinalizeHolder(ObjectHolder* h)
-{
-    // Views into the object read as gone from here on, whatever finalizer reaches them later.
-    if (h->life)
-    {
-        h->life->End();
-        h->life->Release();
-        h->life = nullptr;
-    }
-    void* raw = h->raw;
-    void* hold = h->hold;
-    h->raw = nullptr;
-    h->hold = nullptr;
-    if (h->counted)
-    {
-        // Counted holders let their reference go; the count decides whether the object goes.
-        h->counted = 0;
-        h->cls->DropHold(hold);
-    }
-    else if (h->owned && raw)
-        h->cls->m_Destroy(raw);
-    if (h->checked)
-    {
-        h->checked = 0;
-        static_cast<ko::misc::CLifeLink*>(hold)->Release();
-    }
-}
-
 int GenericClass::LuaMethodCallProxieFunction(lua_State* L)
 {
     CHost* host = CHost::FromState(L);
@@ -832,13 +697,7 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* L)
     auto range = std::equal_range(cls->m_Operators.begin(), cls->m_Operators.end(),
                                   std::make_pair(id, (GenericMethod*)nullptr),
                                   [](const auto& a, const auto& b) { return a.first < b.first; });
-    // The operand leaves the stack during the call; what keeps its container alive is kept aside.
-    int anchor = LUA_NOREF;
-    if (cls->KeepsParent)
-    {
-        lua_getfenv(L, lua_touserdata(L, 1) == h ? 1 : 2);
-        anchor = luaL_ref(L, LUA_REGISTRYINDEX);
-    }
+    const int anchor = SetAnchorsAside(L, cls, lua_touserdata(L, 1) == h ? 1 : 2);
     int n = 0;
     try
     {
@@ -850,19 +709,7 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* L)
         luaL_unref(L, LUA_REGISTRYINDEX, anchor);
         throw;
     }
-    if (anchor != LUA_NOREF)
-    {
-        ObjectHolder* result = n == 1 ? ToHolder(L, -1) : nullptr;
-        if (result && result->cls->KeepsParent)
-        {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, anchor);
-            lua_insert(L, -2);
-            CopyAnchors(L, -2);
-            lua_remove(L, -2);
-            if (h->checked) CheckThrough(L, static_cast<ko::misc::CLifeLink*>(h->hold));
-        }
-        luaL_unref(L, LUA_REGISTRYINDEX, anchor);
-    }
+    TakeAnchorsAside(L, anchor, h, n);
     return n;
 }
 

@@ -1,8 +1,8 @@
 // What the files of the dispatch share: the guarded call, overload choice, the reports' parts and the
-// anchors that keep Lua-owned objects alive.
+// binding's tables in the registry.
 #pragma once
 
-#include "lua/Declare.h"
+#include "lua/binding/Declare.h"
 
 #include <cstdio>
 #include <exception>
@@ -38,19 +38,6 @@ template <lua_CFunction Body> int Guarded(lua_State* L)
     return lua_error(L);
 }
 
-// A holder's environment is the registry until it needs a table of its own: its anchors (the
-// objects it keeps alive, at 1, 2, ...) and its method values (by name). Never the globals, where
-// scripts set names: IndexFast looks a kept method value up without asking which table it has.
-inline bool HasOwnEnvironment(lua_State* L, int envIndex)
-{
-    return lua_istable(L, envIndex) && !lua_rawequal(L, envIndex, LUA_REGISTRYINDEX) &&
-           !lua_rawequal(L, envIndex, LUA_GLOBALSINDEX);
-}
-
-bool AnchorsAnObject(lua_State* L, ObjectHolder* h, int index);
-void CopyAnchors(lua_State* L, int envIndex);
-void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex);
-void KeepArgumentsAlive(lua_State* L, int args);
 // Pushes a new empty table whose keys ("k") or values ("v") are weak.
 void PushWeakTable(lua_State* L, const char* mode);
 // Pushes the table stored in the table at index (the registry too) under the light key, made on first

@@ -1,5 +1,5 @@
 // The reports of calls that cannot go ahead: candidates, arguments and causes.
-#include "lua/DispatchShared.h"
+#include "lua/binding/DispatchShared.h"
 #include "lua/host/RegistryKeys.h"
 
 namespace mluabind
@@ -148,34 +148,6 @@ void ReportNoObject(CHost* host, lua_State* L, const ObjectHolder* h, NoObject u
         host->ReportErrorOn(L, "Can't assign property '%s' of an empty object.\n", name);
         break;
     }
-}
-
-namespace
-{
-void ReportGoneArgument(CHost* host, lua_State* L, bool asNone)
-{
-    const CHost::CallSite& site = host->Site();
-    host->ReportOnce(
-        L, *site.name ? std::string(site.scope) + (*site.scope ? "." : "") + site.name : RunningMember(L),
-        asNone ? "an object given is gone (the engine destroyed it, or what it was part of was "
-                 "collected); none is used"
-               : "an object given is gone (the engine destroyed it, or what it was part of was "
-                 "collected); nothing is done");
-    if (!asNone) throw CallAborted{};
-}
-} // namespace
-
-void* ObjectArgument(CHost* host, lua_State* L, const ObjectHolder& h, TypeKey key, bool asNone)
-{
-    void* object = h.Object();
-    if (!object)
-    {
-        if (h.Gone()) ReportGoneArgument(host, L, asNone);
-        return nullptr;
-    }
-    void* cast = h.cls->UpCastTo(host, key, object);
-    if (h.checked && cast) CHost::NoteInFlight(cast, static_cast<ko::misc::CLifeLink*>(h.hold));
-    return cast;
 }
 
 } // namespace i

@@ -3,7 +3,7 @@
 // one whose container shrank, is reported instead of read through.
 #pragma once
 
-#include "lua/CheckedCall.h"
+#include "lua/binding/std/CheckedCall.h"
 
 #include <boost/intrusive_ptr.hpp>
 

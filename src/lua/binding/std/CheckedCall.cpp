@@ -1,4 +1,5 @@
-#include "lua/CheckedCall.h"
+// The fault a checked operation raises when a script misuses it.
+#include "lua/binding/std/CheckedCall.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,6 +1,8 @@
-#include "lua/DebugLibrary.h"
+// The debug library's fence: the binding's closures, and the debug functions wrapped so they reach no
+// holder's insides, no registry and no C function of the engine.
+#include "lua/binding/DebugLibrary.h"
 
-#include "lua/DispatchShared.h"
+#include "lua/binding/DispatchShared.h"
 #include "lua/host/RegistryKeys.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // reading or writing outside native memory.
 #pragma once
 
-#include "lua/Declare.h"
+#include "lua/binding/Declare.h"
 
 #include <string>
 

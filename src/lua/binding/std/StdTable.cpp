@@ -1,7 +1,9 @@
-#include "lua/StdTable.h"
+// The registration of the table std: numeric functions, the pseudo-random generator and the string
+// classes with their iterators.
+#include "lua/binding/std/StdTable.h"
 
 #include "lua/host/Lua.h"
-#include "lua/StringClass.h"
+#include "lua/binding/std/StringClass.h"
 
 #include "core/math/Random.h"
 

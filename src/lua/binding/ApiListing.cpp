@@ -1,4 +1,6 @@
-#include "lua/ApiListing.h"
+// The listing of what a bound state exposes under one table, walked from its registered classes and
+// functions.
+#include "lua/binding/ApiListing.h"
 
 #include "lua/host/Host.h"
 

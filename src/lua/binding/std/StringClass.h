@@ -2,7 +2,7 @@
 // position, count and iterator checked against the string, sizes and positions in 32 bits.
 #pragma once
 
-#include "lua/STLIteratorHolder.h"
+#include "lua/binding/std/STLIteratorHolder.h"
 
 #include "core/text/String.h"
 
