@@ -1,6 +1,5 @@
 // Conversions of values between Lua and C++: texts, type names, casts along the class tree and the
 // cast built-ins scripts call.
-#include "lua/binding/DebugLibrary.h"
 #include "lua/binding/DispatchShared.h"
 
 #include <cstdlib>
@@ -39,7 +38,7 @@ const char* TargetName(lua_State* L, int index, std::string& storage)
 // with it, while the cast still acts on it.
 void PushCast(lua_State* L, GenericClass* target, void* object, const ObjectHolder& source)
 {
-    target->PushSharing(L, object, source, false);
+    target->PushSharing(L, object, source);
     Anchor(L, -1, 1);
 }
 
@@ -346,7 +345,7 @@ void CHost::RegisterBuiltins()
     };
     for (const auto& builtin : builtins)
     {
-        i::PushBindingClosure(m_State, builtin.second, 0);
+        lua_pushcclosure(m_State, builtin.second, 0);
         lua_setglobal(m_State, builtin.first);
     }
 }

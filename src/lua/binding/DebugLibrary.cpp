@@ -1,9 +1,8 @@
-// The debug library's fence: the binding's closures, and the debug functions wrapped so they reach no
-// holder's insides, no registry and no C function of the engine.
+// The debug library's fence: its members wrapped so they reach no holder's insides, no registry and no
+// C function of the engine.
 #include "lua/binding/DebugLibrary.h"
 
 #include "lua/binding/DispatchShared.h"
-#include "lua/host/RegistryKeys.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,13 +11,6 @@
 
 namespace mluabind::i
 {
-
-void PushBindingClosure(lua_State* L, lua_CFunction fn, int n)
-{
-    lua_pushcclosure(L, fn, n);
-    PushTableAt(L, LUA_REGISTRYINDEX, registry::Key(registry::BindingMark));
-    lua_setfenv(L, -2);
-}
 
 namespace
 {
@@ -233,7 +225,7 @@ void Wrap(lua_State* L, int debug, const char* name, lua_CFunction fn, const Gua
 {
     lua_getfield(L, debug, name);
     if (guard) lua_pushlightuserdata(L, const_cast<Guard*>(guard));
-    PushBindingClosure(L, fn, guard ? 2 : 1);
+    lua_pushcclosure(L, fn, guard ? 2 : 1);
     lua_setfield(L, debug, name);
 }
 } // namespace

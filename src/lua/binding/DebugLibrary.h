@@ -9,10 +9,6 @@
 namespace mluabind::i
 {
 
-// Pushes a C closure of the binding with n upvalues from the top of the stack, its environment marking
-// it as the binding's.
-void PushBindingClosure(lua_State* L, lua_CFunction fn, int n);
-
 // Replaces the guarded members of the state's "debug" table, when it has one.
 void WrapDebugLibrary(lua_State* L);
 

@@ -436,8 +436,8 @@ public:
     // makes no new holder and keeps the method values already read on it.
     ObjectHolder* PushView(lua_State* L, void* object, bool isConst);
     // Pushes another holder of the object source stands for (object is that one as this class): a cast.
-    // It checks what source checks; a counted class counts it unless unchecked says not to read it.
-    ObjectHolder* PushSharing(lua_State* L, void* object, const ObjectHolder& source, bool unchecked);
+    // It checks what source checks; an unchecked one is pushed as its class's kind says.
+    ObjectHolder* PushSharing(lua_State* L, void* object, const ObjectHolder& source);
     void PushMetatable(lua_State* L);
 
     TypeKey Key() const { return m_Key; }
@@ -598,7 +598,9 @@ private:
     int m_LookupRef = LUA_NOREF;
     bool m_LookupBuilt = false;
     bool m_LooksUpData = false; // the look-up holds properties or constants, not only methods
-    // The holders' metatable once made, and the weak table of counted views by object address.
+    // The holders' metatable once made, and the weak table of counted views by object address. The table
+    // is no keep-alive (its holders count their objects): it stays so that a counted object handed to a
+    // script again and again is the same value there, with the method values already read on it.
     int m_MetatableRef = LUA_NOREF;
     int m_ViewsRef = LUA_NOREF;
 };

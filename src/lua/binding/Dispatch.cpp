@@ -1,5 +1,4 @@
 // Bound classes: registration, bases, metatables and their public face, and the declarations.
-#include "lua/binding/DebugLibrary.h"
 #include "lua/binding/DispatchShared.h"
 #include "lua/host/RegistryKeys.h"
 
@@ -212,7 +211,7 @@ void GenericClass::PushMetatable(lua_State* L)
     {
         lua_pop(L, 1);
         lua_newtable(L);
-        PushBindingClosure(L, &Guarded<&GenericClass::Deleter>, 0);
+        lua_pushcclosure(L, &Guarded<&GenericClass::Deleter>, 0);
         lua_setfield(L, -2, "__gc");
         // A class placed outside a registration bracket gets its look-up table with its first object.
         if (!m_LookupBuilt)
@@ -226,17 +225,17 @@ void GenericClass::PushMetatable(lua_State* L)
         if (methods)
         {
             lua_pushlightuserdata(L, this);
-            PushBindingClosure(L, &GenericClass::IndexFast, 2);
+            lua_pushcclosure(L, &GenericClass::IndexFast, 2);
         }
         else
-            PushBindingClosure(L, &Guarded<&GenericClass::IndexMember>, 1);
+            lua_pushcclosure(L, &Guarded<&GenericClass::IndexMember>, 1);
         lua_setfield(L, -2, "__index");
-        PushBindingClosure(L, &Guarded<&GenericClass::MetaOperatorNewIndex>, 0);
+        lua_pushcclosure(L, &Guarded<&GenericClass::MetaOperatorNewIndex>, 0);
         lua_setfield(L, -2, "__newindex");
         for (auto& op : m_Operators)
         {
             lua_pushnumber(L, op.first);
-            PushBindingClosure(L, &Guarded<&GenericClass::LuaOperatorCallProxieFunction>, 1);
+            lua_pushcclosure(L, &Guarded<&GenericClass::LuaOperatorCallProxieFunction>, 1);
             lua_setfield(L, -2, OperatorNames[op.first]);
         }
         lua_pushlightuserdata(L, registry::Key(registry::HolderTag));

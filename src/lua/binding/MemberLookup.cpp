@@ -1,6 +1,5 @@
 // A bound object's members: the per-class look-up, the kept method values and the index, call and
 // operator entry points.
-#include "lua/binding/DebugLibrary.h"
 #include "lua/binding/DispatchShared.h"
 #include "lua/host/RegistryKeys.h"
 
@@ -308,7 +307,7 @@ int GenericClass::ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& 
         GenericMethod* only = entry.count == 1 ? entry.where->m_Methods[entry.first].second : nullptr;
         *binding = MethodBinding{h, &entry, CHost::FromState(L), only, nullptr, nullptr};
         lua_pushvalue(L, 1);
-        PushBindingClosure(L, &Guarded<&GenericClass::MethodValueCall>, 2);
+        lua_pushcclosure(L, &Guarded<&GenericClass::MethodValueCall>, 2);
         lua_pushvalue(L, -1);
         lua_insert(L, -4); // closure, env, name, closure
         lua_rawset(L, -3);
@@ -425,7 +424,7 @@ int GenericClass::OwnMetatable(lua_State* L)
     {
         lua_pop(L, 1);
         lua_createtable(L, 0, 1);
-        PushBindingClosure(L, &Guarded<&GenericClass::IndexKept>, 0);
+        lua_pushcclosure(L, &Guarded<&GenericClass::IndexKept>, 0);
         lua_setfield(L, -2, "__index");
         lua_pushlightuserdata(L, registry::Key(registry::ValuesMeta));
         lua_pushvalue(L, -2);
@@ -599,7 +598,7 @@ int GenericClass::MetaOperatorIndex(lua_State* L)
         lua_pushvalue(L, 1);
         lua_pushlightuserdata(L, const_cast<GenericClass*>(where));
         lua_pushlightuserdata(L, const_cast<char*>(declared));
-        PushBindingClosure(L, &Guarded<&GenericClass::LuaMethodCallProxieFunction>, 3);
+        lua_pushcclosure(L, &Guarded<&GenericClass::LuaMethodCallProxieFunction>, 3);
         return 1;
     }
     const int n = h->cls->IndexProperty(host, L, key, CallSelf{h, h->Object(), h->isConst != 0});

@@ -205,12 +205,11 @@ ObjectHolder* GenericClass::PushObject(lua_State* L, void* object, bool owned, b
     return PushHolder(L, object, owned, isConst, hold, link);
 }
 
-ObjectHolder* GenericClass::PushSharing(lua_State* L, void* object, const ObjectHolder& source,
-                                        bool unchecked)
+ObjectHolder* GenericClass::PushSharing(lua_State* L, void* object, const ObjectHolder& source)
 {
-    if (!source.checked && !unchecked) return PushObject(L, object, false, source.isConst != 0);
-    auto* link = source.checked ? static_cast<ko::misc::CLifeLink*>(source.hold) : nullptr;
-    if (link) link->AddRef();
+    if (!source.checked) return PushObject(L, object, false, source.isConst != 0);
+    auto* link = static_cast<ko::misc::CLifeLink*>(source.hold);
+    link->AddRef();
     return PushHolder(L, object, false, source.isConst != 0, nullptr, link);
 }
 
@@ -376,6 +375,37 @@ void TakeAnchorsAside(lua_State* L, int aside, const ObjectHolder* operand, int 
     luaL_unref(L, LUA_REGISTRYINDEX, aside);
 }
 
+// What only this policy does: a result that keeps its own object (a new one, owned or counted) is no
+// view, so the view rule anchors nothing for it, yet it may go on using what it was made from. The
+// arguments of a constructor or free function stand at 1, 2, ... and the result on top; the argument
+// joins the anchors of the result's environment.
+int KeepAlivePolicy::AfterCall(CHost*, lua_State* L, ObjectHolder*, bool, int results)
+{
+    const int top = lua_gettop(L);
+    if (results != 1 || m_Index < 1 || m_Index >= top || !ToHolder(L, top) || lua_isnil(L, m_Index))
+        return results;
+    Anchor(L, top, m_Index);
+    return results;
+}
+
+void Anchor(lua_State* L, int holder, int value)
+{
+    const int top = lua_gettop(L);
+    if (holder < 0 && holder > LUA_REGISTRYINDEX) holder = top + holder + 1;
+    if (value < 0 && value > LUA_REGISTRYINDEX) value = top + value + 1;
+    lua_getfenv(L, holder);
+    if (!HasOwnEnvironment(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_createtable(L, 1, 0);
+        lua_pushvalue(L, -1);
+        lua_setfenv(L, holder);
+    }
+    lua_pushvalue(L, value);
+    lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+    lua_pop(L, 1);
+}
+
 // ---- the finalizer ----
 
 int GenericClass::Deleter(lua_State* L)
@@ -446,38 +476,9 @@ void* ObjectArgument(CHost* host, lua_State* L, const ObjectHolder& h, TypeKey k
     return cast;
 }
 
-// What only this policy does: a result that keeps its own object (a new one, owned or counted) is no
-// view, so the view rule anchors nothing for it, yet it may go on using what it was made from. The
-// arguments of a constructor or free function stand at 1, 2, ... and the result on top; the argument
-// joins the anchors of the result's environment.
-int KeepAlivePolicy::AfterCall(CHost*, lua_State* L, ObjectHolder*, bool, int results)
-{
-    const int top = lua_gettop(L);
-    if (results != 1 || m_Index < 1 || m_Index >= top || !ToHolder(L, top) || lua_isnil(L, m_Index))
-        return results;
-    Anchor(L, top, m_Index);
-    return results;
-}
-
-void Anchor(lua_State* L, int holder, int value)
-{
-    const int top = lua_gettop(L);
-    if (holder < 0 && holder > LUA_REGISTRYINDEX) holder = top + holder + 1;
-    if (value < 0 && value > LUA_REGISTRYINDEX) value = top + value + 1;
-    lua_getfenv(L, holder);
-    if (!HasOwnEnvironment(L, -1))
-    {
-        lua_pop(L, 1);
-        lua_createtable(L, 1, 0);
-        lua_pushvalue(L, -1);
-        lua_setfenv(L, holder);
-    }
-    lua_pushvalue(L, value);
-    lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
-    lua_pop(L, 1);
-}
-
 } // namespace i
+
+// ---- the host's in-flight registry and the holders made while a state closes ----
 
 void CHost::NoteInFlight(const void* object, ko::misc::CLifeLink* link)
 {

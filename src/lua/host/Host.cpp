@@ -3,7 +3,6 @@
 #include "lua/host/Host.h"
 
 #include "lua/binding/Declare.h"
-#include "lua/binding/DebugLibrary.h"
 #include "lua/binding/DispatchShared.h"
 #include "lua/heap/LuaHeap.h"
 #include "lua/host/RegistryKeys.h"
@@ -99,7 +98,7 @@ CHost::CHost()
     luaL_ref(m_State, LUA_REGISTRYINDEX);
     RegisterBuiltins();
     lua_pushlightuserdata(m_State, registry::Key(registry::Entry));
-    i::PushBindingClosure(m_State, &RunWork, 0);
+    lua_pushcclosure(m_State, &RunWork, 0);
     lua_rawset(m_State, LUA_REGISTRYINDEX);
     lua_pushcfunction(m_State,
                       [](lua_State* L) -> int
@@ -443,7 +442,7 @@ void CHost::PlaceClass(lua_State* L, i::GenericClass& cls)
                 if (cls.HasConstructors())
                 {
                     lua_pushlightuserdata(L, &cls);
-                    i::PushBindingClosure(L, &i::GenericClass::ConstructorCallDispatcher, 1);
+                    lua_pushcclosure(L, &i::GenericClass::ConstructorCallDispatcher, 1);
                     lua_setfield(L, -2, "__call");
                 }
                 lua_setmetatable(L, t);
@@ -461,7 +460,7 @@ void CHost::PlaceFunction(lua_State* L, i::GenericFunction& fn)
                 auto set = m_Functions.find(fn.FullName);
                 lua_pushstring(L, fn.FullName.c_str());
                 lua_pushlightuserdata(L, set == m_Functions.end() ? nullptr : &set->second);
-                i::PushBindingClosure(L, &LuaGlobalFunctionDispatcher, 2);
+                lua_pushcclosure(L, &LuaGlobalFunctionDispatcher, 2);
                 lua_setfield(L, table, fn.ShortName.c_str());
             });
     m_Placements.push_back(Placement{Placement::Function, fn.FullName, &fn});

@@ -10,6 +10,5 @@ const char Metatables = 0;
 const char ValuesMeta = 0;
 const char ValuesHolder = 0;
 const char Reported = 0;
-const char BindingMark = 0;
 const char Entry = 0;
 } // namespace mluabind::registry

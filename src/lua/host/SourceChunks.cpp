@@ -1,8 +1,6 @@
 // The loaders that refuse precompiled chunks: load, loadstring, loadfile, dofile and the engine's own.
 #include "lua/host/SourceChunks.h"
 
-#include "lua/binding/DebugLibrary.h"
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -278,7 +276,7 @@ void FenceChunkLoaders(lua_State* L)
         const bool present = lua_isfunction(L, -1);
         lua_pop(L, 1);
         if (!present) continue;
-        PushBindingClosure(L, loader.fn, 0);
+        lua_pushcclosure(L, loader.fn, 0);
         lua_setglobal(L, loader.name);
     }
     // The second searcher is the one for Lua files; the others find C libraries or preloaded functions.
@@ -294,7 +292,7 @@ void FenceChunkLoaders(lua_State* L)
             if (present)
             {
                 lua_pushvalue(L, -2);
-                PushBindingClosure(L, &SearchLuaFile, 1);
+                lua_pushcclosure(L, &SearchLuaFile, 1);
                 lua_rawseti(L, -2, 2);
             }
         }
