@@ -6,9 +6,9 @@
 // every case in interleaved rounds (thread CPU time, so other processes on a shared machine count
 // less), prints the median and minimum per call, the ratio of the medians to the reference's, and the
 // heap allocations per call (Lua heap and operator new).
-#include "lua/Declare.h"
-#include "lua/Lua.h"
-#include "lua/LuaHeap.h"
+#include "lua/binding/Declare.h"
+#include "lua/host/Lua.h"
+#include "lua/heap/LuaHeap.h"
 #include "support/CallCounting.h"
 
 #include "core/log/Log.h"

@@ -10,7 +10,7 @@
 #include "graphics/images/Surface.h"
 #include "graphics/images/Texture.h"
 #include "gui/Widget.h"
-#include "lua/Convert.h"
+#include "lua/binding/Convert.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 #include "gui/Widget.h"
 #include "gui/Window.h"
 #include "gui/widgets/ImageWidget.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "luaapi/FrameworkLuaApi.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 #include "core/files/GamePack.h"
 #include "core/log/Log.h"
 #include "core/settings/Settings.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "quest/image/QuestData.h"
 #include "quest/model/Level.h"
 #include "quest/threads/LuaThreadManager.h"

@@ -11,7 +11,7 @@
 #include "gui/Cursor.h"
 #include "gui/StandardWidgets.h"
 #include "gui/WidgetManager.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "luaapi/FrameworkLuaApi.h"
 #include "platform/d3d9/MemoryPresentSink.h"
 #include "sound/AudioManager.h"

@@ -3,7 +3,7 @@
 // executable: it replaces the global operator new.
 #pragma once
 
-#include "lua/LuaHeap.h"
+#include "lua/heap/LuaHeap.h"
 
 #include <algorithm>
 #include <atomic>

@@ -7,7 +7,7 @@
 #include "core/app/StandaloneApplicationWindows.h"
 #include "core/text/String.h"
 #include "core/time/TimerWrapper.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "graphics/device/GraphicsDeviceService.h"
 #include "graphics/render/ShellRenderWindow.h"
 #include "graphics/flash/Flash.h"

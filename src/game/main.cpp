@@ -1,6 +1,6 @@
 // Entry point of the game executable.
 #include "game/EntryPoint.h"
-#include "lua/FileWatcher.h"
+#include "lua/host/FileWatcher.h"
 
 #include <climits>
 #include <string>

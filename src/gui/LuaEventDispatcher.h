@@ -5,7 +5,7 @@
 // called, and pinned through each event's look-up and call.
 #pragma once
 
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 #include <cstdint>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "anim/PathObject.h"
 #include "core/math/Location.h"
 #include "graphics/render/Renderer.h"
-#include "lua/Declare.h"
+#include "lua/binding/Declare.h"
 #include "luaapi/ReportOnce.h"
 
 namespace ko::luaapi

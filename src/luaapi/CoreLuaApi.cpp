@@ -15,9 +15,9 @@
 #include "graphics/text/FontManager.h"
 #include "gui/BaseWindow.h"
 #include "gui/WidgetManager.h"
-#include "lua/CheckedCall.h"
-#include "lua/Declare.h"
-#include "lua/Lua.h"
+#include "lua/binding/std/CheckedCall.h"
+#include "lua/binding/Declare.h"
+#include "lua/host/Lua.h"
 #include "sound/AudioManager.h"
 
 namespace ko::luaapi

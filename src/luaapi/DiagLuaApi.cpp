@@ -2,8 +2,8 @@
 
 #include "core/log/Log.h"
 #include "core/text/String.h"
-#include "lua/Declare.h"
-#include "lua/Lua.h"
+#include "lua/binding/Declare.h"
+#include "lua/host/Lua.h"
 
 namespace ko::luaapi
 {

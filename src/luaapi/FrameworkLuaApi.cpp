@@ -1,6 +1,6 @@
 #include "luaapi/FrameworkLuaApi.h"
 
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "luaapi/CoreLuaApi.h"
 #include "luaapi/DiagLuaApi.h"
 #include "luaapi/GraphicsLuaApi.h"

@@ -14,8 +14,8 @@
 #include "graphics/video/OpaqueVideo.h"
 #include "graphics/video/TranslucentVideo.h"
 #include "graphics/video/VideoPlayer.h"
-#include "lua/GenericDeclarers.h"
-#include "lua/Lua.h"
+#include "lua/binding/GenericDeclarers.h"
+#include "lua/host/Lua.h"
 #include "luaapi/ReportOnce.h"
 
 #include <algorithm>
@@ -296,8 +296,8 @@ void DropTexture(void* hold)
     static_cast<const CTexture*>(hold)->Release();
 }
 
-// Particles and players keep serial-checked handles of their timers: one a script removed is never
-// read again, and its loss is reported once (updates run every frame).
+// Particles and players hold their timers through life-linked handles: one a script removed reads as
+// none and is never read again, and its loss is reported once (updates run every frame).
 template <class T> void UpdateByTimer(T& object, const char* member)
 {
     if (object.HasLostTimer()) ReportOnce(member, "the timer was removed, nothing moves");

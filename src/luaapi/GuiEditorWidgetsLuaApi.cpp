@@ -8,9 +8,9 @@
 #include "gui/widgets/TimeLineWidget.h"
 #include "gui/widgets/TransformationWidget.h"
 #include "gui/widgets/TreeWidget.h"
-#include "lua/GenericDeclarers.h"
-#include "lua/GenericIterator.h"
-#include "lua/Lua.h"
+#include "lua/binding/GenericDeclarers.h"
+#include "lua/binding/std/GenericIterator.h"
+#include "lua/host/Lua.h"
 
 namespace ko::luaapi
 {

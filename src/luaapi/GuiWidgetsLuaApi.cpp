@@ -25,7 +25,7 @@
 #include "gui/widgets/TableWidget.h"
 #include "gui/widgets/ToolTipHelperWidget.h"
 #include "gui/widgets/ToolbarWidget.h"
-#include "lua/GenericDeclarers.h"
+#include "lua/binding/GenericDeclarers.h"
 #include "luaapi/GuiEditorWidgetsLuaApi.h"
 #include "luaapi/ReportOnce.h"
 

@@ -1,6 +1,6 @@
 #include "luaapi/ReportOnce.h"
 
-#include "lua/Host.h"
+#include "lua/host/Host.h"
 
 namespace ko::luaapi
 {

@@ -1,6 +1,6 @@
 #include "luaapi/SoundLuaApi.h"
 
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 namespace ko::luaapi
 {

@@ -2,9 +2,9 @@
 
 #include "core/text/String.h"
 #include "core/text/TypedFormat.h"
-#include "lua/Declare.h"
-#include "lua/Lua.h"
-#include "lua/StringClass.h"
+#include "lua/binding/Declare.h"
+#include "lua/host/Lua.h"
+#include "lua/binding/std/StringClass.h"
 
 namespace ko::luaapi
 {

@@ -38,10 +38,10 @@
 
 #include "game/EntryPoint.h"
 #include "game/LoadWindow.h"
-#include "lua/Host.h"
+#include "lua/host/Host.h"
 #include "lua/LuaTestSupport.h"
 #include "core/settings/Settings.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "core/replay/Record.h"
 #include "graphics/images/PNGDecoder.h"
 #include "gui/Window.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "lua/LuaTestSupport.h"
 #include "platform/d3d9/MemoryPresentSink.h"
 #include "platform/win32/Win32Constants.h"

@@ -12,7 +12,7 @@
 #include "game/luaapi/ClipFunctions.h"
 #include "game/luaapi/GameLuaApi.h"
 #include "quest/luaapi/QuestLuaApi.h"
-#include "lua/ApiListing.h"
+#include "lua/binding/ApiListing.h"
 #include "lua/LuaTestSupport.h"
 
 #include <algorithm>

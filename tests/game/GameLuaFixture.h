@@ -5,7 +5,7 @@
 #include "GameStateFixture.h"
 
 #include "game/luaapi/GameLuaApi.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "luaapi/FrameworkLuaApi.h"
 #include "quest/luaapi/QuestLuaApi.h"
 #include "support/GuiHarness.h"

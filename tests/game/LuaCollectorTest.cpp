@@ -3,7 +3,7 @@
 #include "DemoFixture.h"
 #include "GameFixture.h"
 
-#include "lua/LuaHeap.h"
+#include "lua/heap/LuaHeap.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "quest/model/ImageObject.h"
 #include "quest/threads/LuaThreadManager.h"
 #include "quest/threads/ObjectScripts.h"
-#include "lua/FileWatcher.h"
+#include "lua/host/FileWatcher.h"
 #include "lua/LuaTestSupport.h"
 #include "support/SourceTree.h"
 
@@ -90,9 +90,11 @@ struct Caller
 };
 
 const Caller kCallers[] = {
-    {"CLua::LoadLuaScripts: the first script drops the state, the next one still loads", "src/lua/Lua.cpp",
-     "pinned", "", [](StatePinsTest&, CLua& state) { state.LoadLuaScripts("pins/"); }},
-    {"CLua::CheckFileChanges: the first reloaded script drops the state", "src/lua/Lua.cpp", "pinned", "",
+    {"CLua::LoadLuaScripts: the first script drops the state, the next one still loads",
+     "src/lua/host/Lua.cpp", "pinned", "",
+     [](StatePinsTest&, CLua& state) { state.LoadLuaScripts("pins/"); }},
+    {"CLua::CheckFileChanges: the first reloaded script drops the state", "src/lua/host/Lua.cpp", "pinned",
+     "",
      [](StatePinsTest&, CLua& state)
      {
          for (const char16_t* file : {u"pins/a.lua", u"pins/b.lua"})
@@ -100,7 +102,7 @@ const Caller kCallers[] = {
          state.CheckFileChanges();
      },
      true},
-    {"BindKO: a placement of the framework drops the state", "src/lua/Lua.cpp", "pinned", "placing:ko",
+    {"BindKO: a placement of the framework drops the state", "src/lua/host/Lua.cpp", "pinned", "placing:ko",
      [](StatePinsTest&, CLua& state) { lua::BindKO(state); }},
     {"QEBindGame: a placement of the game drops the state", "src/game/luaapi/GameLuaApi.cpp", "pinned",
      "placing:game",

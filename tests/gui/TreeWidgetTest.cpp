@@ -4,7 +4,7 @@
 #include "gui/TreeFixture.h"
 
 #include "gui/WidgetFactory.h"
-#include "lua/GenericDeclarers.h"
+#include "lua/binding/GenericDeclarers.h"
 #include "lua/LuaTestSupport.h"
 
 #include <utility>

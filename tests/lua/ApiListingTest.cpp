@@ -2,8 +2,8 @@
 // the ones the lifetime check asks a reason for.
 #include "LuaTestSupport.h"
 
-#include "lua/ApiListing.h"
-#include "lua/Declare.h"
+#include "lua/binding/ApiListing.h"
+#include "lua/binding/Declare.h"
 
 #include "core/memory/LifeLink.h"
 #include "core/memory/RefCountedObj.h"

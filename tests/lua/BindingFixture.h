@@ -1,8 +1,8 @@
 // A small class hierarchy and free functions bound into a state, shared by the binding tests.
 #pragma once
 
-#include "lua/Declare.h"
-#include "lua/Lua.h"
+#include "lua/binding/Declare.h"
+#include "lua/host/Lua.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "BindingFixture.h"
 #include "LuaTestSupport.h"
 
-#include "lua/LuaHeap.h"
+#include "lua/heap/LuaHeap.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "core/files/GamePack.h"
 #include "core/text/String.h"
-#include "lua/FileWatcher.h"
+#include "lua/host/FileWatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "LuaTestSupport.h"
 #include "ScriptFixture.h"
 
-#include "lua/LuaTreeEventHandler.h"
+#include "lua/host/LuaTreeEventHandler.h"
 
 #include <gtest/gtest.h>
 

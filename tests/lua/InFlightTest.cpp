@@ -1,6 +1,6 @@
 // The note of an object a checked holder gave the call in progress: it keeps the link it names, so a
 // holder made from it later in the call reads the object as gone instead of reaching a freed link.
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 #include <gtest/gtest.h>
 

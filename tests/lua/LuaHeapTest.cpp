@@ -1,4 +1,4 @@
-#include "lua/LuaHeap.h"
+#include "lua/heap/LuaHeap.h"
 
 #include "core/log/Log.h"
 

@@ -3,8 +3,8 @@
 #include "support/TempFolder.h"
 
 #include "core/files/GamePack.h"
-#include "lua/Declare.h"
-#include "lua/LuaHeap.h"
+#include "lua/binding/Declare.h"
+#include "lua/heap/LuaHeap.h"
 
 #include <gtest/gtest.h>
 

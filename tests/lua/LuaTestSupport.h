@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/log/Log.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 #include <string>
 #include <vector>

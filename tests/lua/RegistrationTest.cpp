@@ -1,6 +1,6 @@
 #include "LuaTestSupport.h"
 
-#include "lua/Declare.h"
+#include "lua/binding/Declare.h"
 
 #include "core/text/String.h"
 

@@ -1,6 +1,6 @@
 #include "ScriptFixture.h"
 
-#include "lua/GenericDeclarers.h"
+#include "lua/binding/GenericDeclarers.h"
 
 #include <memory>
 

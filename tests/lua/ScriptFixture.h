@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/memory/RefCountedObj.h"
-#include "lua/GenericIterator.h"
-#include "lua/Lua.h"
+#include "lua/binding/std/GenericIterator.h"
+#include "lua/host/Lua.h"
 
 #include <boost/intrusive_ptr.hpp>
 

@@ -1,6 +1,6 @@
 #include "ApiManifest.h"
 
-#include "lua/ApiListing.h"
+#include "lua/binding/ApiListing.h"
 #include "support/SourceTree.h"
 
 #include <algorithm>

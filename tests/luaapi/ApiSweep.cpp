@@ -2,9 +2,9 @@
 
 #include "ApiManifest.h"
 
-#include "lua/ApiListing.h"
-#include "lua/DispatchShared.h"
-#include "lua/Lua.h"
+#include "lua/binding/ApiListing.h"
+#include "lua/binding/DispatchShared.h"
+#include "lua/host/Lua.h"
 #include "lua/LuaTestSupport.h"
 #include "support/LuaScripts.h"
 #include "support/SourceTree.h"

@@ -5,7 +5,7 @@
 #include "LuaApiFixture.h"
 
 #include "core/math/Random.h"
-#include "lua/ApiListing.h"
+#include "lua/binding/ApiListing.h"
 #include "support/LuaScripts.h"
 
 namespace ko::test

@@ -4,7 +4,7 @@
 
 #include "support/GuiHarness.h"
 
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "luaapi/FrameworkLuaApi.h"
 
 #include <memory>

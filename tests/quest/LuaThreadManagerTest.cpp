@@ -3,7 +3,7 @@
 #include "quest/threads/LuaThreadManager.h"
 
 #include "core/time/TimeManager.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "lua/LuaTestSupport.h"
 #include "support/ManualClock.h"
 #include "support/SourceTree.h"

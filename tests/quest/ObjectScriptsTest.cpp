@@ -7,8 +7,8 @@
 #include "quest/threads/LuaThreadManager.h"
 #include "quest/threads/ObjectScripts.h"
 
-#include "lua/Declare.h"
-#include "lua/Lua.h"
+#include "lua/binding/Declare.h"
+#include "lua/host/Lua.h"
 #include "lua/LuaTestSupport.h"
 
 namespace ko::test

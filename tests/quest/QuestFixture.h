@@ -20,7 +20,7 @@
 #include "core/xml/XmlElement.h"
 #include "core/xml/XmlWriter.h"
 #include "graphics/images/TexturesAlpha.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "luaapi/FrameworkLuaApi.h"
 
 #include <fstream>

@@ -5,8 +5,8 @@
 #include "quest/model/Level.h"
 #include "quest/threads/LuaThreadManager.h"
 
-#include "lua/Declare.h"
-#include "lua/Lua.h"
+#include "lua/binding/Declare.h"
+#include "lua/host/Lua.h"
 #include "lua/LuaTestSupport.h"
 #include "luaapi/FrameworkLuaApi.h"
 

@@ -2,7 +2,7 @@
 // take_reports() global over a report capture, and a chunk runner that names errors with a traceback.
 #pragma once
 
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 #include "lua/LuaTestSupport.h"
 
 #include "support/SourceTree.h"

@@ -14,11 +14,11 @@
 #include "game/sound/TrackManager.h"
 #include "graphics/render/Renderer.h"
 #include "gui/BaseWidget.h"
-#include "lua/BindOnce.h"
-#include "lua/Declare.h"
-#include "lua/GenericDeclarers.h"
-#include "lua/InstanceTable.h"
-#include "lua/Lua.h"
+#include "lua/host/BindOnce.h"
+#include "lua/binding/Declare.h"
+#include "lua/binding/GenericDeclarers.h"
+#include "lua/binding/InstanceTable.h"
+#include "lua/host/Lua.h"
 #include "luaapi/ReportOnce.h"
 
 namespace game

@@ -3,7 +3,7 @@
 #include "core/settings/SettingsGroup.h"
 #include "gui/SelfHold.h"
 #include "gui/WidgetFactory.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 #include <algorithm>
 

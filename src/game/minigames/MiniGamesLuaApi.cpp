@@ -2,10 +2,9 @@
 
 #include "game/minigames/MiniGameWidget.h"
 
-#include "lua/Declare.h"
-#include "lua/DebugLibrary.h"
-#include "lua/GenericDeclarers.h"
-#include "lua/Lua.h"
+#include "lua/binding/Declare.h"
+#include "lua/binding/GenericDeclarers.h"
+#include "lua/host/Lua.h"
 
 using namespace mluabind;
 
@@ -97,7 +96,7 @@ void BindMiniGames(ko::lua::CLua& lua)
             if (!lua_istable(L, -1)) return;
             if (!lua_getmetatable(L, -1)) lua_newtable(L);
             lua_pushlightuserdata(L, static_cast<CHost*>(&lua));
-            mluabind::i::PushBindingClosure(L, &MainLuaIndex, 1);
+            lua_pushcclosure(L, &MainLuaIndex, 1);
             lua_setfield(L, -2, "__index");
             lua_setmetatable(L, -2);
         });

@@ -3,7 +3,7 @@
 // while the table lives, so an iterator or an entry a script holds stays valid across every change.
 #pragma once
 
-#include "lua/GenericIterator.h"
+#include "lua/binding/std/GenericIterator.h"
 
 #include <cstdint>
 #include <list>

@@ -12,7 +12,7 @@
 #include "gui/WidgetWarning.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/ScrollWidget.h"
-#include "lua/LuaTreeEventHandler.h"
+#include "lua/host/LuaTreeEventHandler.h"
 
 #include <algorithm>
 #include <cmath>

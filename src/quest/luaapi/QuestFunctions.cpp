@@ -10,7 +10,7 @@
 #include "core/settings/Settings.h"
 #include "core/text/TypedFormat.h"
 #include "gui/Window.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 #include <algorithm>
 

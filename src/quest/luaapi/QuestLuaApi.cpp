@@ -21,12 +21,12 @@
 #include "anim/Clip.h"
 #include "core/settings/Settings.h"
 #include "gui/Window.h"
-#include "lua/BindOnce.h"
-#include "lua/Declare.h"
-#include "lua/GenericDeclarers.h"
-#include "lua/GenericIterator.h"
-#include "lua/InstanceTable.h"
-#include "lua/Lua.h"
+#include "lua/host/BindOnce.h"
+#include "lua/binding/Declare.h"
+#include "lua/binding/GenericDeclarers.h"
+#include "lua/binding/std/GenericIterator.h"
+#include "lua/binding/InstanceTable.h"
+#include "lua/host/Lua.h"
 
 namespace qe
 {

@@ -9,10 +9,10 @@
 #include "core/settings/SettingsGroup.h"
 #include "graphics/render/Renderer.h"
 #include "gui/widgets/ButtonWidget.h"
-#include "lua/Declare.h"
-#include "lua/GenericDeclarers.h"
-#include "lua/InstanceTable.h"
-#include "lua/Lua.h"
+#include "lua/binding/Declare.h"
+#include "lua/binding/GenericDeclarers.h"
+#include "lua/binding/InstanceTable.h"
+#include "lua/host/Lua.h"
 
 #include <vector>
 

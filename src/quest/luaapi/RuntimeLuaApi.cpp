@@ -7,9 +7,9 @@
 
 #include "core/time/GroupTimer.h"
 #include "graphics/render/Renderer.h"
-#include "lua/Declare.h"
-#include "lua/InstanceTable.h"
-#include "lua/Lua.h"
+#include "lua/binding/Declare.h"
+#include "lua/binding/InstanceTable.h"
+#include "lua/host/Lua.h"
 
 using namespace mluabind;
 

@@ -11,7 +11,7 @@
 #include "core/log/Log.h"
 #include "core/settings/SettingsGroup.h"
 #include "core/xml/XmlElement.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 namespace qe
 {

@@ -8,7 +8,7 @@
 
 #include "quest/model/Scene.h"
 
-#include "lua/GenericIterator.h"
+#include "lua/binding/std/GenericIterator.h"
 
 #include <list>
 #include <string>

@@ -3,7 +3,7 @@
 // nothing, so a previous definition of the function never runs in its place.
 #pragma once
 
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 #include <string>
 

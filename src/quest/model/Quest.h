@@ -7,7 +7,7 @@
 
 #include "quest/model/Level.h"
 
-#include "lua/GenericIterator.h"
+#include "lua/binding/std/GenericIterator.h"
 
 #include <list>
 #include <string>

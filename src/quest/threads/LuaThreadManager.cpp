@@ -2,7 +2,7 @@
 
 #include "core/log/Log.h"
 #include "core/time/TimeManager.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 namespace qe
 {

@@ -4,7 +4,7 @@
 #include "quest/model/SceneGroup.h"
 #include "quest/threads/LuaThreadManager.h"
 
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 namespace qe
 {

@@ -5,7 +5,7 @@
 
 #include "quest/model/BaseSceneObject.h"
 
-#include "lua/GenericIterator.h"
+#include "lua/binding/std/GenericIterator.h"
 
 #include <list>
 

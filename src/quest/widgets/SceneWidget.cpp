@@ -14,7 +14,7 @@
 #include "gui/WidgetLoading.h"
 #include "gui/widgets/ButtonWidget.h"
 #include "gui/widgets/ImageWidget.h"
-#include "lua/Lua.h"
+#include "lua/host/Lua.h"
 
 #include <strings.h>
 

@@ -1,0 +1,118 @@
+// The ownership model: how a script holds native objects, and the holder that carries it.
+//
+// How a script holds objects - one model for every bound class, each class exactly one Kind:
+// - Value: copied in and out. A const reference to a value class goes out as a copy; a holder owns
+//   what a script made or was given by value. A value that lives inside another object is reached
+//   through a view.
+// - Counted: every holder takes a reference (HoldOf), whoever made the object, and lets it go when
+//   collected; Lua never frees what native code still holds, native code never frees what Lua holds.
+//   One that nothing holds yet and no call adopts (being made or destroyed) is refused.
+// A push takes the reference or the link before it allocates the holder (GenericClass::PushHolder), so
+// no finalizer runs between a raw pointer and its holder.
+// - Engine-owned: the engine destroys it on its own (timers, timer groups, Lua states). A holder
+//   carries the object's life link (ko::misc::CLifeLink) and Object() resolves it at every use, before
+//   any member runs: a dead one reads as an empty object, reported once per member and state. Casts,
+//   copies of holders and pushes into other states share the link.
+// - Application: a singleton or a part of the application, alive while any script runs.
+// Native code that calls into a state, or goes on using it after IsExist, pins it (CHost::Pin) for the
+// whole of that use, not one call: a state asked to close meanwhile reads as closing at once and
+// closes when the last pin goes.
+// A view (a member returning a reference into its own object) keeps that object's holder alive in its
+// environment and checks that holder's life link, so even a finalizer of the collection that ends the
+// holder meets the view as empty; an object a checked holder hands native code, pushed from there into
+// another state, carries the same link (CHost::NoteInFlight). The debug library cannot reach a holder's
+// metatable, environment or finalizer, nor the registry (DebugLibrary.h); the registry's keys are all in
+// RegistryKeys.h.
+#pragma once
+
+#include <lua.hpp>
+
+#include "core/memory/LifeLink.h"
+
+#include <cstdint>
+
+namespace mluabind
+{
+namespace i
+{
+
+class GenericClass;
+
+// How a class's objects are kept while scripts hold them: every bound class is exactly one kind.
+enum class Kind : uint8_t
+{
+    Unset,       // not declared: the listing of the API fails on it
+    Value,       // owned by its holder (made or copied by a script) or a part of another object
+    Counted,     // every holder takes a reference, whoever made the object
+    EngineOwned, // the engine destroys it on its own: holders carry a checked handle
+    Application  // a singleton or a part of the application, alive while any script runs
+};
+const char* KindName(Kind kind);
+
+// The full userdata of one native object; raw is already converted to class.
+//
+// What keeps the object valid for the holder is one of: its own ownership (owned: Lua deletes it), a
+// reference (counted: hold is the reference), or nothing the holder could keep but a life link it
+// checks at every use (checked: hold is the link) - the link of an engine-owned object, or of the
+// holder a view hangs on. Object() is the only way to the object: a checked one that has ended reads
+// as no object.
+struct ObjectHolder
+{
+    void* raw;
+    GenericClass* cls;
+    void* hold;
+    // This holder's own life link, made when a view first hangs on it and ended when it is finalized,
+    // so views into its object read as gone from then on (a finalizer of the same collection may
+    // still reach them).
+    ko::misc::CLifeLink* life;
+    uint8_t owned;
+    uint8_t isConst;
+    uint8_t counted;
+    uint8_t checked;
+    // The holder has a metatable of its own, whose __index is the table of its kept method values.
+    uint8_t ownMeta;
+
+    void* Object() const
+    {
+        return checked && !static_cast<const ko::misc::CLifeLink*>(hold)->Alive() ? nullptr : raw;
+    }
+    // Whether it stood for an object that has ended since.
+    bool Gone() const { return checked && !static_cast<const ko::misc::CLifeLink*>(hold)->Alive(); }
+    // The link a view of this holder's object checks: the one this holder checks where the object is not
+    // its own, else its own life.
+    ko::misc::CLifeLink* LinkForViews();
+    // From now on the holder checks link (it holds a reference to it) and holds nothing else.
+    void CheckAgainst(ko::misc::CLifeLink* link)
+    {
+        link->AddRef();
+        hold = link;
+        checked = 1;
+    }
+};
+
+// Any userdata of ours, else null: foreign userdata (files, lfs objects) is never taken for an object.
+ObjectHolder* ToHolder(lua_State* L, int index);
+
+// A holder's environment is the registry until it needs a table of its own: its anchors (the
+// objects it keeps alive, at 1, 2, ...) and its method values (by name). Never the globals, where
+// scripts set names: IndexFast looks a kept method value up without asking which table it has.
+inline bool HasOwnEnvironment(lua_State* L, int envIndex)
+{
+    return lua_istable(L, envIndex) && !lua_rawequal(L, envIndex, LUA_REGISTRYINDEX) &&
+           !lua_rawequal(L, envIndex, LUA_GLOBALSINDEX);
+}
+
+bool AnchorsAnObject(lua_State* L, ObjectHolder* h, int index);
+void CopyAnchors(lua_State* L, int envIndex);
+void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex);
+void KeepArgumentsAlive(lua_State* L, int args);
+// Keeps the value at index value alive as long as the holder at index holder (in its environment).
+void Anchor(lua_State* L, int holder, int value);
+// An iterator an operator makes from another (it + 1) keeps what its operand kept. The operand leaves the
+// stack during the call, so what it keeps is set aside in the registry (LUA_NOREF where the class keeps
+// no parent) until the result takes it; the reference is let go either way.
+int SetAnchorsAside(lua_State* L, const GenericClass* cls, int operandIndex);
+void TakeAnchorsAside(lua_State* L, int aside, const ObjectHolder* operand, int results);
+
+} // namespace i
+} // namespace mluabind
