@@ -110,7 +110,7 @@ ObjectHolder* GenericClass::NewObjectHolder(lua_State* L)
     PushMetatable(L);
     lua_setmetatable(L, -2);
     // A holder made while the state closes is never finalized by Lua: the host does it.
-    if (CHost* host = CHost::FromState(L); host && host->Closing()) host->NoteLateHolder(h);
+    if (CHost* host = CHost::FromState(L); host && host->InLuaClose()) host->NoteLateHolder(h);
     return h;
 }
 
@@ -413,7 +413,7 @@ int GenericClass::Deleter(lua_State* L)
     ObjectHolder* h = ToHolder(L, 1);
     if (!h) return 0;
     // One made while the state closes is no longer the host's to finalize.
-    if (CHost* host = CHost::FromState(L); host && host->Closing()) host->ForgetLateHolder(h);
+    if (CHost* host = CHost::FromState(L); host && host->InLuaClose()) host->ForgetLateHolder(h);
     FinalizeHolder(h);
     return 0;
 }

@@ -196,7 +196,7 @@ public:
     // While the state closes, finalizers may make holders that Lua would free without finalizing them:
     // they are noted, and finalized by the host after every other finalizer. After that, no holder of an
     // object is made (refused with a report).
-    bool Closing() const { return m_Closing; }
+    bool InLuaClose() const { return m_Closing; }
     bool Sealed() const { return m_Sealed; }
     void NoteLateHolder(i::ObjectHolder* h) { m_LateHolders.push_back(h); }
     void ForgetLateHolder(i::ObjectHolder* h);
