@@ -218,24 +218,6 @@ TEST_F(DemoFeaturesTest, OptionsKeepTheirChangesOnOkAndDropThemOnCancel)
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
-const misc::FloatVector kHint(8 + 80, 666 + 24);
-const misc::FloatVector kCandle(205, 318);
-
-// How many pixels of the square of the given half side around a point are brighter in the later frame.
-int BrighterAround(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after,
-                   const misc::FloatVector& at, int half)
-{
-    int brighter = 0;
-    for (int y = int(at.y) - half; y < int(at.y) + half; ++y)
-        for (int x = int(at.x) - half; x < int(at.x) + half; ++x)
-        {
-            const size_t i = size_t(y) * 1024 + size_t(x);
-            const auto sum = [](uint32_t p) { return (p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255); };
-            brighter += sum(after[i]) > sum(before[i]) + 30;
-        }
-    return brighter;
-}
-
 // Hint spends one of the profile's hints (one use more), both in "saves.xml", and a sparkle lights up over
 // the first object still to find (the candle; the ring is still hidden in the chest); finding it puts the
 // sparkle out, and the next hint goes to the next object. Without hints left, Hint does nothing.

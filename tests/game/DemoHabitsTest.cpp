@@ -27,20 +27,12 @@ namespace
 
 using DemoHabitsTest = ko::test::GameAppFixture;
 
-const misc::FloatVector kHint(8 + 80, 666 + 24);
 const misc::FloatVector kGameMenu(856 + 80, 666 + 24);
-const misc::FloatVector kCandle(205, 318), kBook(330, 590), kWatch(780, 250), kKey(90, 590);
-const misc::FloatVector kChest(520, 560);
+const misc::FloatVector kBook(330, 590), kWatch(780, 250);
 
 misc::FloatVector MenuButton(int y)
 {
     return misc::FloatVector(432 + 80, float(y) + 24);
-}
-
-// The middle of the objects box's n-th cell (from 1).
-misc::FloatVector BoxCell(int n)
-{
-    return misc::FloatVector(176 + 96 * (n - 1) + 48, 652 + 52);
 }
 
 std::string LabelText(gui::CWindow& window, const char* id)

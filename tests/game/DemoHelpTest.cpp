@@ -23,41 +23,11 @@ namespace
 
 using DemoHelpTest = ko::test::GameAppFixture;
 
-const misc::FloatVector kHint(8 + 80, 666 + 24);
-const misc::FloatVector kCandle(205, 318), kKey(90, 590), kChest(520, 560);
 const misc::FloatVector kKeyhole(560, 533), kDrawerKnob(780, 446);
 
 game::CProfile& Profile()
 {
     return *game::CProfileManager::Instance().GetCurrentProfile();
-}
-
-// The middle of the objects box's n-th cell (from 1), where the box draws an item.
-misc::FloatVector BoxCell(int n)
-{
-    return misc::FloatVector(176 + 1 + 96 * (n - 1) + 48, 652 + 52);
-}
-
-// The pixels of a rectangle of the frame, from its middle and half sizes.
-std::vector<uint32_t> Patch(const std::vector<uint32_t>& frame, const misc::FloatVector& at, int halfW,
-                            int halfH)
-{
-    std::vector<uint32_t> patch;
-    for (int y = int(at.y) - halfH; y < int(at.y) + halfH; ++y)
-        for (int x = int(at.x) - halfW; x < int(at.x) + halfW; ++x)
-            patch.push_back(frame[size_t(y) * 1024 + size_t(x)] & 0xFFFFFFu);
-    return patch;
-}
-
-// How many pixels of the square about the point are clearly brighter in the later frame.
-int BrighterAround(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after,
-                   const misc::FloatVector& at, int half)
-{
-    const auto sum = [](uint32_t p) { return int(p & 255) + int((p >> 8) & 255) + int((p >> 16) & 255); };
-    const std::vector<uint32_t> a = Patch(before, at, half, half), b = Patch(after, at, half, half);
-    int brighter = 0;
-    for (size_t i = 0; i < a.size(); ++i) brighter += sum(b[i]) > sum(a[i]) + 30;
-    return brighter;
 }
 
 std::string Said()

@@ -26,7 +26,6 @@ using DemoRefusalsTest = ko::test::GameAppFixture;
 
 const misc::FloatVector kMenuLevels(432 + 80, 290 + 24);
 const misc::FloatVector kMenuProfiles(432 + 80, 500 + 24);
-const misc::FloatVector kHint(8 + 80, 666 + 24);
 const misc::FloatVector kGameMenu(856 + 80, 666 + 24);
 
 std::string LabelText(gui::CWindow& window, const char* id)
