@@ -3,11 +3,11 @@
 #include "lua/binding/DispatchShared.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <cxxabi.h>
 #include <memory>
 #include <utility>
 
-#include "core/app/ConversionRing.h"
 #include "core/text/String.h"
 
 namespace mluabind
@@ -181,10 +181,18 @@ int GetRttiType(lua_State* L)
 
 const char16_t* WideArgument(CHost* host, const char* text, std::size_t length)
 {
-    // Lua strings may hold zero bytes; the conversion takes the text up to the first one. A text
-    // too long for the shared conversion buffers is converted whole into a temporary of the call.
-    if (length < 512) return ko::core::AnsiToWideRing(text);
-    auto* whole = new std::u16string(ko::AnsiToWide(std::string(text)));
+    // Lua strings may hold zero bytes; the conversion takes the text up to the first one. Kept in the
+    // call's scratch room, else a temporary of the call: never a shared buffer, which the callee's own
+    // calls into Lua would convert other texts into while the callee still reads this one.
+    (void)length;
+    std::u16string wide = ko::AnsiToWide(std::string(text));
+    const std::size_t bytes = (wide.size() + 1) * sizeof(char16_t);
+    if (void* room = host->PushScratch(bytes, alignof(char16_t)))
+    {
+        std::memcpy(room, wide.c_str(), bytes);
+        return static_cast<const char16_t*>(room);
+    }
+    auto* whole = new std::u16string(std::move(wide));
     host->PushCleanup(whole, [](void* p) { delete static_cast<std::u16string*>(p); });
     return whole->c_str();
 }

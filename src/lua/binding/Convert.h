@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -35,8 +36,7 @@ struct CallAborted
 {
 };
 
-// Eight rotating conversion buffers, so a few converted texts can be in use at once.
-// The UTF-16 form of a wide-text argument, valid until the call in progress ends.
+// The UTF-16 form of a wide-text argument, the call's own, valid until the call in progress ends.
 const char16_t* WideArgument(CHost* host, const char* text, std::size_t length);
 std::string WideToAnsi(const std::u16string& text);
 std::string WideCharToAnsi(char16_t c);
@@ -423,6 +423,24 @@ template <typename... A> void BuildSignature([[maybe_unused]] CHost* host, [[may
     (void)first;
 }
 
+// Pushes a copy of n bytes of text. Lua checks its collector before it copies a pushed text, and a
+// finalizer run there may change or free the text: it is copied first, on the stack where it is short.
+inline void PushTextCopy(lua_State* L, const char* text, std::size_t n)
+{
+    constexpr std::size_t Room = 256;
+    if (n <= Room)
+    {
+        char copy[Room];
+        std::memcpy(copy, text, n);
+        lua_pushlstring(L, copy, n);
+    }
+    else
+    {
+        const std::string copy(text, n);
+        lua_pushlstring(L, copy.data(), n);
+    }
+}
+
 // Pushes a native value of declared type R; returns how many values were pushed.
 template <typename R> struct Ret
 {
@@ -534,7 +552,7 @@ template <typename R> struct Ret
         {
             const char* text = value;
             if (text)
-                lua_pushstring(L, text);
+                PushTextCopy(L, text, std::strlen(text));
             else
                 lua_pushnil(L);
         }
@@ -587,13 +605,44 @@ template <typename R> struct Ret
     }
 };
 
+// A text argument of a call into Lua, copied when the call starts: the look-up of the function and the
+// pushes before it run script code, which may change or free the caller's text.
+struct OwnedText
+{
+    std::string text;
+    bool null;
+};
+
+// What a call into Lua keeps of an argument until it is pushed: texts are copied, the rest is passed on.
+template <typename A> decltype(auto) OwnArgument(const A& value)
+{
+    if constexpr (std::is_same_v<A, std::string> || std::is_same_v<A, std::u16string>)
+        return A(value);
+    else if constexpr (std::is_same_v<A, const char*> || std::is_same_v<A, char*>)
+        return OwnedText{value ? std::string(value) : std::string(), value == nullptr};
+    else if constexpr (std::is_array_v<A> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<A>>, char>)
+        return OwnedText{std::string(value, ::strnlen(value, std::extent_v<A>)), false};
+    else if constexpr (std::is_same_v<A, const char16_t*> || std::is_same_v<A, char16_t*>)
+        return OwnedText{value ? WideToAnsi(value) : std::string(), value == nullptr};
+    else
+        return static_cast<const A&>(value);
+}
+
 // Arguments of calls into Lua: texts become Lua strings, objects by pointer are views, values copies.
 template <typename A> int PushArgument(CHost* host, lua_State* L, const A& value)
 {
     int n;
-    if constexpr (std::is_same_v<A, std::string>)
+    if constexpr (std::is_same_v<A, OwnedText>)
     {
-        lua_pushlstring(L, value.data(), value.size());
+        if (value.null)
+            lua_pushnil(L);
+        else
+            lua_pushlstring(L, value.text.data(), value.text.size());
+        n = 1;
+    }
+    else if constexpr (std::is_same_v<A, std::string>)
+    {
+        PushTextCopy(L, value.data(), value.size());
         n = 1;
     }
     else if constexpr (std::is_same_v<A, std::u16string>)
@@ -632,14 +681,25 @@ R CHost::CallByName(CallStatus& outcome, const char* name, const A&... args)
     // Declared first, so it ends last: a host disposed of during the call goes only then.
     Pin pin(this);
     outcome = CallStatus::Failed;
+    // The name is read again after the look-up ran script code, and the texts given are pushed after it:
+    // copies of their own, so a script that changes or frees the caller's texts meanwhile meets none.
+    const std::string own(name ? name : "");
+    return CallOwned<R>(outcome, own.c_str(), i::OwnArgument(args)...);
+}
+
+template <typename R, typename... A>
+R CHost::CallOwned(CallStatus& outcome, const char* name, const A&... args)
+{
     // Finding the function and pushing the arguments allocate, and an allocation may run a collection
     // step whose finalizers raise: all of it runs protected, and such an error is reported.
+    const auto refused = [&]
+    { ReportError("CallLuaFunction: error - calls nested too deeply to call %s.", name); };
     if constexpr (std::is_void_v<R>)
-        RunProtected([&](lua_State*) { CallByNameUnprotected<R>(outcome, name, args...); });
+        RunProtected([&](lua_State*) { CallByNameUnprotected<R>(outcome, name, args...); }, refused);
     else
     {
         R result{};
-        RunProtected([&](lua_State*) { result = CallByNameUnprotected<R>(outcome, name, args...); });
+        RunProtected([&](lua_State*) { result = CallByNameUnprotected<R>(outcome, name, args...); }, refused);
         return result;
     }
 }
@@ -667,14 +727,8 @@ R CHost::CallByNameUnprotected(CallStatus& outcome, const char* name, const A&..
         return R();
     }
     (i::PushArgument(this, L, args), ...);
-    if (!PushCurrentHost(this))
-    {
-        lua_settop(L, top);
-        ReportError("CallLuaFunction: error - calls nested too deeply to call %s.", name);
-        return R();
-    }
+    // The host is current already: RunProtected put it on the current-host stack.
     const int status = lua_pcall(L, static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1, 0);
-    PopCurrentHost();
     if (status != 0)
     {
         const std::string text = ErrorText(L, -1);

@@ -17,6 +17,12 @@
 // Native code that calls into a state, or goes on using it after IsExist, pins it (CHost::Pin) for the
 // whole of that use, not one call: a state asked to close meanwhile reads as closing at once and
 // closes when the last pin goes.
+// The same rule for every other kind of memory: whatever native code reads after a Lua allocation or a
+// call into Lua, it owns, counts or has copied - texts it pushes (a push copies its text before Lua's
+// collection check, Convert.h PushTextCopy), names it calls by (CallByName, IsExist, LoadScript copy
+// theirs on entry), chunks it loads (Run loads a copy), buffers, lists it walks (a snapshot or counted
+// handles), and which state it reports on (the state whose call is running: RunProtected makes its
+// host current). No static buffers on paths that reach Lua.
 // A view (a member returning a reference into its own object) keeps that object's holder alive in its
 // environment and checks that holder's life link, so even a finalizer of the collection that ends the
 // holder meets the view as empty; an object a checked holder hands native code, pushed from there into

@@ -345,7 +345,7 @@ template <typename Leaf> void CHost::PlaceAt(lua_State* L, int table, const char
     lua_setfield(L, table, component.c_str());
 }
 
-void CHost::RunProtected(const std::function<void(lua_State*)>& work)
+void CHost::RunProtected(const std::function<void(lua_State*)>& work, const std::function<void()>& refused)
 {
     Pin pin(this);
     // The paths are read and written with the scripts' metamethods, which may raise.
@@ -354,11 +354,22 @@ void CHost::RunProtected(const std::function<void(lua_State*)>& work)
     // before the protected call.
     lua_pushlightuserdata(m_State, registry::Key(registry::Entry));
     lua_rawget(m_State, LUA_REGISTRYINDEX);
+    // Whatever the work runs (a look-up's __index, a finalizer) reports on this state, not on the state
+    // that happens to be current: the host is current for the whole call.
+    const bool pushed = PushCurrentHost(this);
+    const std::function<void(lua_State*)> refuse = [&](lua_State*)
+    {
+        if (refused)
+            refused();
+        else
+            ReportError("RunProtected: calls into Lua nested too deeply");
+    };
     // A script's call hook runs before the entry does and may run other work of the engine meanwhile.
     const std::function<void(lua_State*)>* outer = g_PendingWork;
-    g_PendingWork = &work;
+    g_PendingWork = pushed ? &work : &refuse;
     const int status = lua_pcall(m_State, 0, 0, 0);
     g_PendingWork = outer;
+    if (pushed) PopCurrentHost();
     if (status != 0)
     {
         const std::string text = ErrorText(m_State, -1);
@@ -378,6 +389,8 @@ void CHost::RecoverCollector(const std::string& reported)
     m_Recovering = true;
     const int top = lua_gettop(m_State);
     std::string other;
+    // The finalizers it runs report on this state.
+    const bool pushed = PushCurrentHost(this);
     for (int k = 0; k < MaxPendingFinalizers; ++k)
     {
         if (lua_cpcall(m_State, &CollectorStep, nullptr) == 0) break;
@@ -385,6 +398,7 @@ void CHost::RecoverCollector(const std::string& reported)
         lua_settop(m_State, top);
         if (other.empty() && text != reported) other = text;
     }
+    if (pushed) PopCurrentHost();
     lua_settop(m_State, top);
     lua_gc(m_State, LUA_GCRESTART, 0);
     m_Recovering = false;
@@ -576,9 +590,12 @@ int CHost::PushGlobalProtected(const char* name)
     return 0;
 }
 
-bool CHost::IsExist(const char* name)
+bool CHost::IsExist(const char* path)
 {
     Pin pin(this);
+    // Asked again after a look-up that ran script code: a copy of its own.
+    const std::string own(path ? path : "");
+    const char* name = own.c_str();
     // Protected as a call by name is: the look-up allocates, and the collection step that may start runs
     // finalizers, which may raise. A look-up cut short so is no answer: it is asked once more after the
     // collector's recovery, so the engine never takes a finalizer's error for a missing function.

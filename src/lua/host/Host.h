@@ -216,7 +216,10 @@ public:
 
     // Runs work on the state in a protected call; a Lua error it raises is reported and the collector
     // recovered. Any Lua API use from native code that may allocate goes through here (or a call).
-    void RunProtected(const std::function<void(lua_State*)>& work);
+    // The host is current meanwhile, so what its scripts and finalizers report goes to this state; with
+    // the current-host stack full, the work does not run and refused reports it (by default a line of
+    // its own).
+    void RunProtected(const std::function<void(lua_State*)>& work, const std::function<void()>& refused = {});
 
 protected:
     // After an error has unwound a call the engine made, which may have come from a finalizer: runs the
@@ -247,6 +250,7 @@ private:
     friend class CallGuard;
 
     template <typename R, typename... A> R CallByName(CallStatus& status, const char* name, const A&... args);
+    template <typename R, typename... A> R CallOwned(CallStatus& status, const char* name, const A&... args);
     template <typename R, typename... A>
     R CallByNameUnprotected(CallStatus& status, const char* name, const A&... args);
     void EnterClass(i::GenericClass& cls);

@@ -132,31 +132,31 @@ CLua* CLua::GetLua(const std::string& name)
 bool CLua::LoadScript(const char* path)
 {
     Pin pin(this);
+    // The path is the chunk's name and is named in reports after the chunk ran: a copy of its own.
+    const std::string name(path ? path : "");
     std::string bytes;
     bool ok = false;
-    if (LoadScriptFile(path, bytes))
+    if (LoadScriptFile(name.c_str(), bytes))
     {
         const int top = lua_gettop(m_LuaState);
-        const int status = mluabind::i::LoadSourceBuffer(m_LuaState, bytes.data(), bytes.size(), path);
-        if (status == LUA_ERRSYNTAX)
-            ShowLoadFailure("failed to load lua file: %s (LUA_ERRSYNTAX)", path);
-        else if (status == LUA_ERRMEM)
-            ShowLoadFailure("failed to load lua file: %s (LUA_ERRMEM)", path);
-        if (status == 0)
+        // The load's collection checks may run finalizers: they run with this host current, as the chunk.
+        HostScope scope(this);
+        if (!scope.Pushed())
         {
-            HostScope scope(this);
-            if (!scope.Pushed())
-            {
-                lua_settop(m_LuaState, top);
-                ReportError("%s: calls into Lua nested too deeply", path);
-                return false;
-            }
-            ok = lua_pcall(m_LuaState, 0, LUA_MULTRET, 0) == 0;
+            ReportError("%s: calls into Lua nested too deeply", name.c_str());
+            return false;
         }
+        const int status =
+            mluabind::i::LoadSourceBuffer(m_LuaState, bytes.data(), bytes.size(), name.c_str());
+        if (status == LUA_ERRSYNTAX)
+            ShowLoadFailure("failed to load lua file: %s (LUA_ERRSYNTAX)", name.c_str());
+        else if (status == LUA_ERRMEM)
+            ShowLoadFailure("failed to load lua file: %s (LUA_ERRMEM)", name.c_str());
+        if (status == 0) ok = lua_pcall(m_LuaState, 0, LUA_MULTRET, 0) == 0;
         if (!ok) ReportFailure();
         lua_settop(m_LuaState, top);
     }
-    if (m_Watcher) m_Watcher->WatchFile(ToWide(path), false);
+    if (m_Watcher) m_Watcher->WatchFile(ToWide(name), false);
     return ok;
 }
 
@@ -179,6 +179,9 @@ void CLua::LoadLuaScripts(const char* folder)
 bool CLua::Run(const std::string& chunk)
 {
     Pin pin(this);
+    // Loaded from a copy: the loader's collection checks may run a finalizer that changes the caller's
+    // text (a script's std.string).
+    const std::string text(chunk);
     const int top = lua_gettop(m_LuaState);
     HostScope scope(this);
     if (!scope.Pushed())
@@ -186,8 +189,8 @@ bool CLua::Run(const std::string& chunk)
         ReportError("Run: calls into Lua nested too deeply");
         return false;
     }
-    const bool ok = mluabind::i::LoadSourceBuffer(m_LuaState, chunk.c_str(), std::strlen(chunk.c_str()),
-                                                  chunk.c_str()) == 0 &&
+    const bool ok = mluabind::i::LoadSourceBuffer(m_LuaState, text.c_str(), std::strlen(text.c_str()),
+                                                  text.c_str()) == 0 &&
                     lua_pcall(m_LuaState, 0, LUA_MULTRET, 0) == 0;
     if (!ok) ReportFailure();
     // Results and an error value without a text form are not kept on the stack.

@@ -18,11 +18,10 @@ const char* const kEmptyFunction = "empty_script_function";
 
 namespace detail
 {
-const std::string& BuildObjectChunk(const char* name, const std::string& script, bool click, bool wrongItem)
+std::string BuildObjectChunk(const char* name, const std::string& script, bool click, bool wrongItem)
 {
-    // One buffer for every run: assigned and appended, never made anew.
-    static std::string chunk;
-    chunk.assign("function ");
+    // A chunk of its own for each run: a second click started while one loads builds another.
+    std::string chunk("function ");
     chunk.append(name);
     chunk.append("(self)\n");
     if (click) chunk.append("pre_click_event()\n");

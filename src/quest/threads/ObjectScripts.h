@@ -21,7 +21,7 @@ void RunMouseLeaveScript(CBaseSceneObject* object);
 namespace detail
 {
 // The chunk text that defines name around the script, in one buffer reused by every run.
-const std::string& BuildObjectChunk(const char* name, const std::string& script, bool click, bool wrongItem);
+std::string BuildObjectChunk(const char* name, const std::string& script, bool click, bool wrongItem);
 } // namespace detail
 
 } // namespace qe

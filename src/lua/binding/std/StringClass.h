@@ -190,18 +190,8 @@ template <typename Ch> struct StringOps
     static Ch CAt(const S& s, unsigned pos) { return s[Index(s, pos)]; }
     static Ch& At(S& s, unsigned pos) { return s[Index(s, pos)]; }
 
-    static const char* CStr(const S& s)
-    {
-        if constexpr (std::is_same_v<Ch, char>)
-            return s.c_str();
-        else
-        {
-            // Pushed as a Lua string at once, before anything else converts.
-            static std::string text;
-            text = ko::WideToAnsi(s.c_str());
-            return text.c_str();
-        }
-    }
+    // A wide text is converted by its push, into a copy of the push's own.
+    static const Ch* CStr(const S& s) { return s.c_str(); }
     static unsigned Length(const S& s) { return mluabind::i::Size32(s); }
 
     static int Sign(int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; }
