@@ -1,11 +1,11 @@
 // Cost of a script's call into bound native code, against a plain lua_CFunction in the same run: the
-// binding on its own small classes, then the framework's API on a state "main" bound as the game binds
-// it (FloatVector.X, BitwiseAnd, CTimer.GetTime, CAudioManager.IsSound('x')), each beside a
-// hand-written lua_CFunction doing the same native work; and the time to bind the whole framework.
-// Each case runs a Lua loop of CallsPerRun calls. After the Google Benchmark cases, a summary runs
-// every case in interleaved rounds (thread CPU time, so other processes on a shared machine count
-// less), prints the median and minimum per call, the ratio of the medians to the reference's, and the
-// heap allocations per call (Lua heap and operator new).
+// binding on its own small classes (a text result beside a raw push of the same text), then the framework's
+// API on a state "main" bound as the game binds it (FloatVector.X, BitwiseAnd, CTimer.GetTime,
+// CAudioManager.IsSound('x')), each beside a hand-written lua_CFunction doing the same native work; and the
+// time to bind the whole framework. Each case runs a Lua loop of CallsPerRun calls. After the Google
+// Benchmark cases, a summary runs every case in interleaved rounds (thread CPU time, so other processes on a
+// shared machine count less), prints the median and minimum per call, the ratio of the medians to the
+// reference's, and the heap allocations per call (Lua heap and operator new).
 #include "lua/binding/Declare.h"
 #include "lua/host/Lua.h"
 #include "lua/heap/LuaHeap.h"
@@ -77,6 +77,18 @@ int Six(int, int, int)
     return 0;
 }
 
+// A text result by pointer: the push copies it before Lua allocates (a finalizer could change it).
+const char* const BenchText = "a short text result";
+const char* Text(int)
+{
+    return BenchText;
+}
+int RawText(lua_State* L)
+{
+    lua_pushstring(L, BenchText);
+    return 1;
+}
+
 int Raw(lua_State* L)
 {
     lua_pushnumber(L, lua_tonumber(L, 1) + 1);
@@ -118,6 +130,7 @@ ko::lua::CLua& State()
                                  .AddClass(Class<Derived>("Derived").Base<Base>().Constructor<>())
                                  .AddClass(Class<Vec>("Vec").Constructor<>().Property("X", &Vec::X))
                                  .AddFunction(Function("One", &One))
+                                 .AddFunction(Function("Text", &Text))
                                  .AddFunction(Function("Six", static_cast<int (*)(const char*)>(&Six)))
                                  .AddFunction(Function("Six", static_cast<int (*)(const Vec&)>(&Six)))
                                  .AddFunction(Function("Six", static_cast<int (*)(bool)>(&Six)))
@@ -126,6 +139,7 @@ ko::lua::CLua& State()
                                  .AddFunction(Function("Six", static_cast<int (*)(int)>(&Six))));
         l->EndRegistration();
         lua_register(l->GetState(), "Raw", &Raw);
+        lua_register(l->GetState(), "RawText", &RawText);
         MakeFloorObject(l->GetState());
         l->Run(std::string(R"(
             local d, v, f = Derived(), Vec(), floor_object
@@ -134,6 +148,8 @@ ko::lua::CLua& State()
             loops = {
                 raw = function() for i = 1, N do Raw(i) end end,
                 one = function() for i = 1, N do One(i) end end,
+                text = function() for i = 1, N do Text(i) end end,
+                raw_text = function() for i = 1, N do RawText(i) end end,
                 six = function() for i = 1, N do Six(i) end end,
                 base_method = function() for i = 1, N do d.GetValue() end end,
                 property = function() for i = 1, N do local x = v.X end end,
@@ -276,6 +292,7 @@ void ApiCase(benchmark::State& state, const char* name)
 
 BENCHMARK_CAPTURE(BindingCase, raw_lua_CFunction, "raw");
 BENCHMARK_CAPTURE(BindingCase, free_function_1_overload, "one");
+BENCHMARK_CAPTURE(BindingCase, text_result, "text");
 BENCHMARK_CAPTURE(BindingCase, free_function_6_overloads, "six");
 BENCHMARK_CAPTURE(BindingCase, method_through_base, "base_method");
 BENCHMARK_CAPTURE(BindingCase, property_read, "property");
@@ -377,7 +394,9 @@ void PrintSummary()
                                  {"  its call alone (kept value)", B, "call_only", 0, 0, {}, {}},
                                  {"  its read alone (obj.Method)", B, "read_only", 0, 0, {}, {}},
                                  {"floor: its read alone", B, "floor_read", 0, 0, {}, {}},
-                                 {"floor: its call alone", B, "floor_call", 0, 0, {}, {}}};
+                                 {"floor: its call alone", B, "floor_call", 0, 0, {}, {}},
+                                 {"raw lua_CFunction, text result", B, "raw_text", 0, 0, {}, {}},
+                                 {"text result (copied), 1 overload", B, "text", 10, 2.0, {}, {}}};
     PrintTable("The binding (x ref: against the raw lua_CFunction)", binding);
 
     lua_State* M = App().State();
