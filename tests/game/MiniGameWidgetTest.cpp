@@ -150,6 +150,30 @@ TEST_F(MiniGameWidgetTest, LoadedFromXmlItRunsItsLoadHandlerWithoutTheGroup)
     EXPECT_EQ(Calls(), "");
 }
 
+// The look-up of the load handler runs the globals' __index, which grows the name given (a std.string)
+// and names another handler: the failed call still names the function it looked for.
+TEST_F(MiniGameWidgetTest, LoadHandlerNameChangedDuringItsLookUp)
+{
+    lua::test::ReportCapture reports;
+    ASSERT_TRUE(m_Lua->Run(R"(
+        mg = kominigames.CMiniGameWidget()
+        name = std.string('an_onload_function_no_script_defines')
+        local busy = false
+        setmetatable(_G, { __index = function()
+            if busy then return end
+            busy = true
+            name.assign(string.rep('y', 300))
+            mg.SetOnLoadScriptName('another_' .. string.rep('z', 300), 'qe_level')
+            busy = false
+        end })
+        mg.SetOnLoadScriptName(name, 'qe_level')
+        setmetatable(_G, nil)
+    )"));
+    ASSERT_FALSE(reports.Reports().empty());
+    EXPECT_EQ(reports.Last(),
+              "CallLuaFunction: error - can't find function an_onload_function_no_script_defines.");
+}
+
 TEST_F(MiniGameWidgetTest, AStateThatGoesAwayIsNeverCalled)
 {
     m_Widget->SetGroupScriptName("g.");

@@ -122,6 +122,32 @@ TEST_F(CallLuaFunctionTest, FailuresReportAndGiveTheDefault)
     EXPECT_EQ(Top(), 0);
 }
 
+CLua* g_Converting = nullptr;
+// Reads its wide argument only after a call into Lua that converts other wide arguments.
+bool KeepsWide(const char16_t* text)
+{
+    g_Converting->CallLuaFunction("convert_others");
+    return text && std::u16string(text) == u"the text kept";
+}
+int TakesWide(const char16_t*)
+{
+    return 0;
+}
+
+// A wide-text argument is the call's own: the callee's calls into Lua convert others meanwhile.
+TEST_F(CallLuaFunctionTest, WideArgumentOutlivesCallsIntoLua)
+{
+    g_Converting = lua.get();
+    lua->BeginRegistration();
+    lua->RegisterFunction(mluabind::Function("KeepsWide", &KeepsWide));
+    lua->RegisterFunction(mluabind::Function("TakesWide", &TakesWide));
+    lua->EndRegistration();
+    ASSERT_TRUE(
+        lua->Run(std::string("function convert_others() for i = 1, 20 do TakesWide('other ' .. i) end end")));
+    EXPECT_EQ(Eval(*lua, "KeepsWide('the text kept')"), "true");
+    g_Converting = nullptr;
+}
+
 CLua* g_Recursing = nullptr;
 int Recurse(int n)
 {

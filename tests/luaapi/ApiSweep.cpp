@@ -20,7 +20,7 @@ namespace
 
 // The sweep itself; entries come from the listing, parsed in C++.
 const char* const Driver = R"(
-local table_name, entries, samples, deny, count_reports, stale, cross, freeing = ...
+local table_name, entries, samples, deny, count_reports, stale, cross, freeing, texts = ...
 local results = { calls = 0, skipped = 0, problems = {}, unsampled = {} }
 local trace = os.getenv('KO_SWEEP_TRACE')
 local root = assert(loadstring('return ' .. table_name))()
@@ -169,6 +169,63 @@ if freeing then
     return results
 end
 
+-- Texts mode: each method returning a text by pointer or by reference is called on a sample while a
+-- finalizer changes the text at its k-th run (every method of the class that takes texts only, given a
+-- long text and then a longer one, so the old buffers are freed) and then lets the object go, the
+-- collector running a whole cycle at every allocation, for k = 1, 2, ... until the call ends first.
+if texts then
+    results.texts = 0
+    local long = string.rep('grown past any small-string room ', 10)
+    local function is_text(note)
+        return note == 'string' or note == 'wstring' or note == 'string&' or note == 'wstring&' or
+            string.match(note, '^String[AW]%d+$') ~= nil
+    end
+    local changers = {}
+    for _, e in ipairs(entries) do
+        local takes_texts = e.kind == 'method' and #e.params > 0 and not denied(e)
+        for _, note in ipairs(e.params) do takes_texts = takes_texts and is_text(note) end
+        if takes_texts then
+            changers[e.cls] = changers[e.cls] or {}
+            changers[e.cls][e.name] = #e.params
+        end
+    end
+    local function change(object, cls)
+        for name, n in pairs(changers[cls] or {}) do
+            for _, text in ipairs({ long, long .. long }) do
+                local args = {}
+                for i = 1, n do args[i] = text end
+                pcall(function() object[name](unpack(args, 1, n)) end)
+            end
+        end
+    end
+    for _, e in ipairs(entries) do
+        if e.kind == 'method' and e.text and not denied(e) then
+            local covered = false
+            for k = 1, 100 do
+                local object = sample(e.cls)
+                if object == nil then break end
+                local args = {}
+                for i, note in ipairs(e.params) do args[i] = plausible(note) end
+                local target = object[e.name]
+                if trace then io.stderr:write(table_name, ' text of ', e.cls, '.', e.name, ' at ', k, '\n') end
+                local ok, result, fired = push_trapped(k, function()
+                    return target(unpack(args, 1, #e.params))
+                end, function()
+                    change(object, e.cls)
+                    object = nil
+                end)
+                if ok and result ~= nil then pcall(tostring, result) end
+                object, target, result, args = nil, nil, nil, nil
+                collectgarbage('collect')
+                covered = covered or fired
+                if not fired then break end
+            end
+            if covered then results.texts = results.texts + 1 else results.unsampled[e.cls] = true end
+        end
+    end
+    return results
+end
+
 -- Cross mode: each entry hands out a view. The view is pushed into a second state as native code would
 -- push it, its owner is let go here, and every member of the view is called there.
 if cross then
@@ -248,7 +305,20 @@ struct Entry
 {
     std::string kind, cls, name;
     std::vector<std::string> params;
+    // The result is a text by pointer or by reference (a copy, or a view of a std string).
+    bool text = false;
 };
+
+// A text result: "string" (a pointer to text), a std string or a fixed string by reference.
+bool IsTextResult(std::string type)
+{
+    if (type.compare(0, 6, "const ") == 0) type = type.substr(6);
+    if (type == "string") return true;
+    if (type.empty() || type.back() != '&') return false;
+    type.pop_back();
+    return type == "std.string" || type == "std.wstring" || type.compare(0, 7, "StringA") == 0 ||
+           type.compare(0, 7, "StringW") == 0;
+}
 
 std::vector<std::string> SplitParams(const std::string& text)
 {
@@ -307,6 +377,9 @@ bool ParseLine(const std::string& line, Entry& e)
     if (open == std::string::npos || close == std::string::npos || close < open) return false;
     const std::string name = line.substr(space + 1, open - space - 1);
     e.params = SplitParams(line.substr(open + 1, close - open - 1));
+    const std::size_t arrow = line.find(" -> ", close);
+    e.text = arrow != std::string::npos &&
+             IsTextResult(line.substr(arrow + 4, line.find("  #", arrow) - arrow - 4));
     if (e.kind == "ctor")
         e.cls = name, e.name = "";
     else if (e.kind == "function")
@@ -516,7 +589,7 @@ namespace
 // One run of the driver over lines; with crossing set, the cross pass.
 void RunDriver(lua::CLua& lua, const std::string& table, const std::vector<std::string>& lines,
                const SweepOptions& options, Crossing* crossing, SweepResult& result,
-               Freeing* freeing = nullptr)
+               Freeing* freeing = nullptr, bool texts = false)
 {
     lua::test::ReportCapture capture;
     lua_State* L = lua.GetState();
@@ -535,6 +608,8 @@ void RunDriver(lua::CLua& lua, const std::string& table, const std::vector<std::
         Entry e;
         if (!ParseLine(line, e) || (e.kind == "class") != (freeing != nullptr)) continue;
         lua_newtable(L);
+        lua_pushboolean(L, e.text);
+        lua_setfield(L, -2, "text");
         lua_pushstring(L, e.kind.c_str());
         lua_setfield(L, -2, "kind");
         lua_pushstring(L, e.cls.c_str());
@@ -623,8 +698,9 @@ void RunDriver(lua::CLua& lua, const std::string& table, const std::vector<std::
     }
     else
         lua_pushnil(L);
+    lua_pushboolean(L, texts);
     mluabind::CHost::PushCurrentHost(&lua);
-    const int status = lua_pcall(L, 8, 1, 0);
+    const int status = lua_pcall(L, 9, 1, 0);
     mluabind::CHost::PopCurrentHost();
     if (status != 0)
         result.problems.push_back(std::string("the sweep failed: ") +
@@ -633,6 +709,9 @@ void RunDriver(lua::CLua& lua, const std::string& table, const std::vector<std::
     {
         lua_getfield(L, -1, "freed");
         result.freed += static_cast<int>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+        lua_getfield(L, -1, "texts");
+        result.texts += static_cast<int>(lua_tonumber(L, -1));
         lua_pop(L, 1);
         lua_getfield(L, -1, "calls");
         result.calls += static_cast<int>(lua_tonumber(L, -1));
@@ -679,6 +758,12 @@ SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOpti
     result.freed = freed.freed;
     result.unfreed = freed.unsampled;
     result.problems.insert(result.problems.end(), freed.problems.begin(), freed.problems.end());
+    // Every text a member hands out by pointer or by reference, changed and freed during its push.
+    SweepResult texts;
+    RunDriver(lua, table, lua::ListApi(lua, table), options, nullptr, texts, nullptr, true);
+    result.texts = texts.texts;
+    result.untexted = texts.unsampled;
+    result.problems.insert(result.problems.end(), texts.problems.begin(), texts.problems.end());
     return result;
 }
 

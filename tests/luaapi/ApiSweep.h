@@ -5,7 +5,8 @@
 // returning a reference into a value) is pushed into a second state the way native code pushes objects,
 // its owner is let go in the first, and every member of the view is called in the second. Last, each
 // counted or engine-owned class is pushed as a result while a finalizer frees the object at every
-// allocation of the push. Every call
+// allocation of the push, and every member returning a text by pointer or by reference is called while
+// a finalizer changes the text and lets its object go. Every call
 // must end in the dispatcher's report, a defined result or a single report of its own; a crash, a hang
 // or a sanitizer line fails the run by itself.
 #pragma once
@@ -52,6 +53,10 @@ struct SweepResult
     // the push, and those that could not be (no sample native code could be left alone with).
     int freed = 0;
     std::vector<std::string> unfreed;
+    // Members returning a text by pointer or by reference, called while a finalizer changed the text and
+    // let the object go at every allocation of the push, and the classes of those that could not be.
+    int texts = 0;
+    std::vector<std::string> untexted;
 };
 
 // The stale samples every sweep shares: removed timers and groups and their wrappers, closed states,

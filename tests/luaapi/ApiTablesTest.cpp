@@ -159,6 +159,7 @@ TEST_F(LuaApiTest, SweepCallsEveryMemberWithHostileArguments)
 {
     int crossed = 0;
     int freed = 0;
+    int texts = 0;
     for (const std::string& table : ManifestTables())
     {
         // ko.gui needs the GUI scripts' fixture for its samples (GuiScriptsTest.cpp).
@@ -179,10 +180,14 @@ TEST_F(LuaApiTest, SweepCallsEveryMemberWithHostileArguments)
         EXPECT_TRUE(result.calls > 0 || table == "ko.sound") << "table " << table;
         crossed += result.crossed;
         freed += result.freed;
+        texts += result.texts;
         lua_gc(m_Lua->GetState(), LUA_GCCOLLECT, 0);
     }
     EXPECT_GT(crossed, 20) << "views pushed into a second state";
     EXPECT_GE(freed, 5) << "settings groups, timers, timer groups, states";
+    // std.string's and std.wstring's texts, fixed strings, ids and names: each changed and let go during
+    // its push.
+    EXPECT_GE(texts, 50) << "members returning a text by pointer or by reference";
 }
 
 std::filesystem::path ApiScriptFolder()

@@ -180,6 +180,12 @@ TEST_F(GuiScriptTest, SweepCallsEveryMemberWithHostileArguments)
     for (const std::string& c : result.unfreed) unfreed += c + " ";
     EXPECT_EQ(unfreed, "") << "ko.gui";
     EXPECT_GE(result.freed, 20) << "widgets, effects, nodes";
+    // Every text handed out by pointer or by reference (a Lua widget's overload table, ids) is changed
+    // and let go during its push.
+    std::string untexted;
+    for (const std::string& c : result.untexted) untexted += c + " ";
+    EXPECT_EQ(untexted, "") << "ko.gui";
+    EXPECT_GE(result.texts, 4);
     EXPECT_EQ(problems, "");
     EXPECT_GT(result.calls, 3000);
     std::string unsampled;

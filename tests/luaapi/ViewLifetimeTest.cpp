@@ -5,6 +5,7 @@
 
 #include "gui/ColorChangeEffect.h"
 #include "gui/Widget.h"
+#include "lua/host/RegistryKeys.h"
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -43,6 +44,61 @@ TEST_F(SceneScriptTest, ResultsFreedDuringTheirPush)
 {
     EXPECT_EQ(RunScript("freed_during_push.lua"), "");
     EXPECT_EQ(Untaken(), "");
+}
+
+// Texts pushed from a pointer (std.string's and std.wstring's c_str, a Lua widget's overload table) and a
+// chunk run from a std.string, changed and freed by a finalizer at every allocation of their push or load
+// (tests/lua/api/scenes/texts_under_finalizers.lua).
+TEST_F(SceneScriptTest, TextsChangedDuringTheirPush)
+{
+    EXPECT_EQ(RunScript("texts_under_finalizers.lua"), "");
+    EXPECT_EQ(Untaken(), "");
+}
+
+// Whether the state marked member as reported once.
+bool MarkedReported(lua_State* L, const char* member)
+{
+    lua_pushlightuserdata(L, mluabind::registry::Key(mluabind::registry::Reported));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool marked = false;
+    if (lua_istable(L, -1))
+    {
+        lua_getfield(L, -1, member);
+        marked = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return marked;
+}
+
+lua::CLua* g_Asked = nullptr;
+
+// Code of another state, run by that state's look-up from inside a call of this one (its globals'
+// __index draws with no renderer): the report is made on the state whose code runs, never on the state
+// that called.
+TEST_F(SceneScriptTest, ReportsGoToTheStateWhoseCodeRuns)
+{
+    lua::CLua other("other", false);
+    lua::BindKO(other);
+    ASSERT_EQ(RunLuaChunk(other, R"(
+        setmetatable(_G, { __index = function() ko.graphics.CImage('icon').Draw(nil) end })
+    )",
+                          "other"),
+              "");
+    g_Asked = &other;
+    lua_State* L = m_Lua->GetState();
+    lua_pushcfunction(L,
+                      [](lua_State* S) -> int
+                      {
+                          lua_pushboolean(S, g_Asked->IsExist("missing") ? 1 : 0);
+                          return 1;
+                      });
+    lua_setglobal(L, "ask_other");
+    EXPECT_EQ(RunLuaChunk(*m_Lua, "check_eq(ask_other(), false) take_reports()", "ask"), "");
+    EXPECT_TRUE(MarkedReported(other.GetState(), "CImage.Draw"));
+    EXPECT_FALSE(MarkedReported(L, "CImage.Draw"));
+    EXPECT_EQ(mluabind::CHost::CurrentHostDepth(), 0);
+    g_Asked = nullptr;
 }
 
 // A state closed while its finalizers make holders (a widget pointer, a vector, a state): they are

@@ -151,6 +151,35 @@ TEST_F(WindowLua, ActionScriptUntilAnEventTableIsGiven)
     EXPECT_EQ(Get("table.concat(actions, ';')"), "poked from probe;nudged from probe;table poked");
 }
 
+// The look-up of the action script runs the globals' __index, which reloads the window with another
+// action script: the failed call still names the function it looked for.
+std::function<void()> g_Reload;
+TEST_F(WindowLua, ActionScriptReloadedDuringItsLookUp)
+{
+    const std::string first = "an_action_function_no_script_defines";
+    Open("lua='main' on_action_script='" + first + "'");
+    g_Reload = [this]
+    {
+        m_Window->Load(
+            Xml("<window window_template='t' lua='main' on_action_script='" + std::string(200, 'x') + "'/>"),
+            Xml("<GUITemplates><window_template id='t' background='back'/></GUITemplates>"));
+    };
+    lua_State* L = m_Lua->GetState();
+    lua_pushcfunction(L,
+                      [](lua_State*) -> int
+                      {
+                          g_Reload();
+                          return 0;
+                      });
+    lua_setglobal(L, "reload");
+    ASSERT_TRUE(Run("local busy = false\n"
+                    "setmetatable(_G, { __index = function()\n"
+                    "  if busy then return end busy = true reload() busy = false end })"));
+    m_Probe->OnChildAction("poked", m_Probe.get());
+    EXPECT_EQ(Reports("can't find function " + first + "."), 1);
+    g_Reload = nullptr;
+}
+
 // Without a "lua" key no Lua function is ever called, whatever the other keys say.
 TEST_F(WindowLua, NoStateNoCalls)
 {
