@@ -48,8 +48,8 @@ ran_chunk = nil
 runs = at_every_allocation(function() chunk = std.string('ran_chunk = (ran_chunk or 0) + 1 -- ' .. long) end,
     function() return state.Run(chunk) end,
     function()
-        chunk.assign('error("the changed chunk ran")')
-        chunk.append(long)
+        chunk.assign('error("the changed chunk ran") -- ')
+        chunk.append(string.rep(long, 4))
     end,
     function(ok, result)
         check(ok, tostring(result))
