@@ -603,3 +603,34 @@ TEST_F(DemoHabitsTest, TheHoverFollowsWhatIsUnderThePointer)
     app.DoShutdown();
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
+
+// A script moving the level's game window as far as a number goes, either way: the hover, which maps the
+// cursor into the scene at every frame, stays within what an int holds while frames are drawn, and with
+// the window back in place it names what is under the pointer again.
+TEST_F(DemoHabitsTest, TheHoverHoldsWithTheGameWindowMovedAsFarAsANumberGoes)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
+    ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+    const auto hover = [] { return EvalIn("qe_level", "tostring(qe.g_Cursor.Instance().GetHintText())"); };
+    const misc::FloatVector bottle(930, 530);
+    player.Move(bottle);
+    ASSERT_EQ(hover(), "Bottle");
+    const std::string window = "ko.core.g_Application.GetMainWindow().get()";
+    for (const char* offset : {"-1e308", "1e308", "-3e9", "3e9", "0"})
+    {
+        SCOPED_TRACE(offset);
+        EvalIn("main", window + ".SetOffset(" + offset + ", " + offset + ")");
+        player.Frames(2);
+        app.Render();
+        player.Move(bottle + misc::FloatVector(1, 1));
+        app.Render();
+    }
+    player.Move(bottle);
+    EXPECT_EQ(hover(), "Bottle");
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}

@@ -83,6 +83,22 @@ TEST_F(LuaApiTest, EveryTableEqualsItsManifest)
     }
 }
 
+// Bound again, the state keeps one declaration of each member (a second one would make every overloaded
+// call ambiguous), and the second binding is said once.
+TEST_F(LuaApiTest, ASecondBindingChangesNoTable)
+{
+    lua::test::ReportCapture reports;
+    lua::BindKO(*m_Lua);
+    lua::BindKO(*m_Lua);
+    ASSERT_EQ(reports.Reports().size(), 1u);
+    EXPECT_NE(reports.Last().find("bound already"), std::string::npos) << reports.Last();
+    for (const std::string& table : ManifestTables())
+    {
+        if (IsGameTable(table)) continue;
+        EXPECT_EQ(CompareWithManifest(*m_Lua, table), "") << "table " << table;
+    }
+}
+
 // Calls that would act on the machine or the session itself: files, the clipboard, the screen mode,
 // the current folder, stopping the application and message boxes.
 const std::vector<std::string> Deny = {"Compress",

@@ -1,10 +1,12 @@
-// The debug library's fence: its members wrapped so they reach no holder's insides, no registry and no
-// C function of the engine.
+// The debug library's fence: its members wrapped so they reach no holder's insides, no registry, no C
+// function of the engine and no C frame, and retype no object made by native code.
 #include "lua/binding/DebugLibrary.h"
 
 #include "lua/binding/DispatchShared.h"
+#include "lua/host/RegistryKeys.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -124,8 +126,54 @@ bool IsEngineFunction(lua_State* L, int index)
     return lua_iscfunction(L, index) && !IsLibraryFunction(L, index);
 }
 
+// A script makes userdata only through newproxy, which has no bytes of its own. Every other was made by
+// native code (a holder, a file, LuaFileSystem's iterators and locks), which reads its bytes as its own
+// type once the metatable (or, for Lua's files, the environment) matches: neither may change.
+bool IsNativeObject(lua_State* L, int index)
+{
+    return lua_type(L, index) == LUA_TUSERDATA && lua_objlen(L, index) > 0;
+}
+
+// Whether the table at index is the metatable by which native code knows its objects: one the registry
+// names (where C libraries keep theirs: Lua's files, LuaFileSystem's), a holder's, or a holder's public
+// face (whose look-up closes over the holder's metatable). Given to another value it would pass that
+// value off as such an object.
+bool IsNativeMetatable(lua_State* L, int index)
+{
+    if (!lua_istable(L, index)) return false;
+    index = index > 0 ? index : lua_gettop(L) + index + 1;
+    auto tagged = [L](int at)
+    {
+        lua_pushlightuserdata(L, mluabind::registry::Key(mluabind::registry::HolderTag));
+        lua_rawget(L, at);
+        const bool tag = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        return tag;
+    };
+    if (tagged(index)) return true;
+    lua_pushliteral(L, "__index");
+    lua_rawget(L, index);
+    bool face = false;
+    if (lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1))
+    {
+        face = lua_istable(L, -1) && tagged(lua_gettop(L));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    if (face) return true;
+    bool named = false;
+    lua_pushnil(L);
+    while (!named && lua_next(L, LUA_REGISTRYINDEX))
+    {
+        named = lua_type(L, -2) == LUA_TSTRING && lua_rawequal(L, -1, index);
+        lua_pop(L, 1);
+    }
+    if (named) lua_pop(L, 1);
+    return named;
+}
+
 // The thread and the level the arguments of getlocal, setlocal or getinfo name; false where the first
-// argument (after a thread) is no level.
+// argument (after a thread) is no level. A numeric string is a level too, as the originals read it.
 bool NamedLevel(lua_State* L, lua_State*& thread, int& level)
 {
     thread = L;
@@ -135,14 +183,15 @@ bool NamedLevel(lua_State* L, lua_State*& thread, int& level)
         thread = lua_tothread(L, 1);
         arg = 2;
     }
-    if (lua_type(L, arg) != LUA_TNUMBER) return false;
+    if (!lua_isnumber(L, arg)) return false;
     level = int(lua_tointeger(L, arg));
     return true;
 }
 
-// Whether the level the arguments name runs a C function: its locals are the engine's temporaries or a
-// library's, never a script's.
-bool LevelRunsC(lua_State* L)
+// Whether the level the arguments name is no Lua function's frame: a C function's locals are the engine's
+// temporaries or a library's, never a script's; a lost tail call, or a level below 0, reads as the
+// bottom of the stack, which is native too.
+bool LevelIsNotLua(lua_State* L)
 {
     lua_State* thread = nullptr;
     int level = 0;
@@ -151,7 +200,7 @@ bool LevelRunsC(lua_State* L)
     lua_Debug ar;
     if (!lua_getstack(thread, level, &ar)) return false;
     lua_getinfo(thread, "S", &ar);
-    return std::strcmp(ar.what, "C") == 0;
+    return std::strcmp(ar.what, "Lua") != 0 && std::strcmp(ar.what, "main") != 0;
 }
 
 // Whether the options of getinfo ask for the function on top of the stack.
@@ -173,20 +222,22 @@ struct Guard
     bool answersFunction = false;
 };
 const Guard Guards[] = {
-    {"setmetatable", [](lua_State* L) { return IsHolder(L, 1); },
-     "the metatable of a bound object cannot be changed"},
-    {"getfenv", [](lua_State* L) { return IsHolder(L, 1) || IsEngineFunction(L, 1); },
-     "the environment of a bound object or a function of the engine is not open to scripts"},
-    {"setfenv", [](lua_State* L) { return IsHolder(L, 1) || IsEngineFunction(L, 1); },
-     "the environment of a bound object or a function of the engine cannot be changed"},
+    {"setmetatable", [](lua_State* L) { return IsNativeObject(L, 1) || IsNativeMetatable(L, 2); },
+     "the metatable of an object made by native code cannot be changed or given to another value"},
+    // A C function's environment is its library's own state (Lua's io library keeps its files' closing
+    // functions and the default files there, and calls what it finds); a file's is the same table.
+    {"getfenv", [](lua_State* L) { return IsNativeObject(L, 1) || lua_iscfunction(L, 1); },
+     "the environment of a C function or of an object made by native code is not open to scripts"},
+    {"setfenv", [](lua_State* L) { return IsNativeObject(L, 1) || lua_iscfunction(L, 1); },
+     "the environment of a C function or of an object made by native code cannot be changed"},
     {"getregistry", [](lua_State*) { return true; },
      "the registry holds the engine's own state and is not open to scripts"},
     {"getupvalue", [](lua_State* L) { return IsEngineFunction(L, 1); },
      "the upvalues of a function of the engine are not open to scripts"},
     {"setupvalue", [](lua_State* L) { return IsEngineFunction(L, 1); },
      "the upvalues of a function of the engine cannot be changed"},
-    {"getlocal", &LevelRunsC, "the locals of a C function are not open to scripts", true},
-    {"setlocal", &LevelRunsC, "the locals of a C function cannot be changed", true},
+    {"getlocal", &LevelIsNotLua, "only the locals of a Lua function are open to scripts", true},
+    {"setlocal", &LevelIsNotLua, "only the locals of a Lua function can be changed", true},
     // Answers as the original, without the function where it is the engine's. The option '>' makes the
     // original take whatever value tops the stack as the function to describe, and give it back as one.
     {"getinfo", &AsksStackTop, "the option '>' is not open to scripts", true, true},
@@ -199,7 +250,9 @@ int GuardedMember(lua_State* L)
     if (guard->refuses(L)) return luaL_error(L, "debug.%s: %s", guard->name, guard->why);
     lua_State* thread = nullptr;
     int level = 0;
-    if (guard->takesLevel && NamedLevel(L, thread, level) && thread == L)
+    // A level below 0 names the bottom of the stack in either count (shifted to 0 it would name the
+    // original, which would then give itself out); the last level has no frame in either, and no next.
+    if (guard->takesLevel && NamedLevel(L, thread, level) && thread == L && level >= 0 && level < INT_MAX)
     {
         const int arg = lua_type(L, 1) == LUA_TTHREAD ? 2 : 1;
         lua_pushinteger(L, level + 1);

@@ -1,6 +1,7 @@
 // A named Lua state: libraries, loading and running scripts, error boxes and reloading changed files.
 #include "lua/host/Lua.h"
 
+#include "lua/host/BindOnce.h"
 #include "lua/host/FileWatcher.h"
 #include "lua/heap/LuaHeap.h"
 #include "lua/binding/DebugLibrary.h"
@@ -309,6 +310,15 @@ void BindKO(CLua& state)
 {
     // A step's placement may drop the state; the later steps still need it open.
     mluabind::CHost::Pin pin(&state);
+    // Declared twice, every overload would stand beside itself and each overloaded call be ambiguous.
+    if (!MarkBound(state, "ko"))
+    {
+        state.RunProtected(
+            [&](lua_State* L) {
+                state.ReportOnce(L, "BindKO", "the state is bound already; binding it again changes nothing");
+            });
+        return;
+    }
     for (LuaRegistration step : g_Steps)
         if (step) step(state);
 }

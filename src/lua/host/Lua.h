@@ -91,6 +91,7 @@ using LuaRegistration = void (*)(CLua& state);
 // Each subsystem installs its registration (or the application its hook) in its slot.
 // The host fills the Misc slot with the "std" table and the Lua slot with ko.lua; null restores those.
 void SetBindStep(BindStep step, LuaRegistration registration);
+// Runs the steps once per state; a second binding changes nothing and is reported once.
 void BindKO(CLua& state);
 
 } // namespace ko::lua

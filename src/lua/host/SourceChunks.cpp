@@ -1,4 +1,5 @@
-// The loaders that refuse precompiled chunks: load, loadstring, loadfile, dofile and the engine's own.
+// The loaders that refuse precompiled chunks (load, loadstring, loadfile, dofile and the engine's own)
+// and native code (package.loadlib, require's searchers of C libraries).
 #include "lua/host/SourceChunks.h"
 
 #include <cctype>
@@ -221,20 +222,20 @@ int DoFile(lua_State* L)
     return lua_gettop(L) - base;
 }
 
-// require's searcher of Lua files, as the package library's: the first readable file package.path
-// names; a message of the files tried when none is. Upvalue: the package table.
-int SearchLuaFile(lua_State* L)
+// As the package library finds a module's file: the first readable file the path at package[field]
+// names, its name left on the stack; or null, with the message of the files tried left instead.
+// Upvalue: the package table.
+const char* FindModuleFile(lua_State* L, const char* name, const char* field)
 {
-    const char* name = luaL_checkstring(L, 1);
     const char* module = luaL_gsub(L, name, ".", LUA_DIRSEP);
-    lua_getfield(L, lua_upvalueindex(1), "path");
+    lua_getfield(L, lua_upvalueindex(1), field);
     const char* path = lua_tostring(L, -1);
-    if (!path) return luaL_error(L, LUA_QL("package.%s") " must be a string", "path");
+    if (!path) luaL_error(L, LUA_QL("package.%s") " must be a string", field);
     lua_pushliteral(L, "");
     for (;;)
     {
         while (*path == *LUA_PATHSEP) ++path;
-        if (!*path) return 1; // the files tried
+        if (!*path) return nullptr;
         const char* end = std::strchr(path, *LUA_PATHSEP);
         if (!end) end = path + std::strlen(path);
         lua_pushlstring(L, path, std::size_t(end - path));
@@ -244,15 +245,60 @@ int SearchLuaFile(lua_State* L)
         if (FILE* f = std::fopen(file, "r"))
         {
             std::fclose(f);
-            if (LoadSourceFile(L, file) != 0)
-                return luaL_error(L, "error loading module " LUA_QS " from file " LUA_QS ":\n\t%s",
-                                  lua_tostring(L, 1), file, lua_tostring(L, -1));
-            return 1;
+            return file;
         }
         lua_pushfstring(L, "\n\tno file " LUA_QS, file);
         lua_remove(L, -2);
         lua_concat(L, 2);
     }
+}
+
+int ModuleError(lua_State* L, const char* file, const char* why)
+{
+    return luaL_error(L, "error loading module " LUA_QS " from file " LUA_QS ":\n\t%s", lua_tostring(L, 1),
+                      file, why);
+}
+
+// require's searcher of Lua files, as the package library's. Upvalue: the package table.
+int SearchLuaFile(lua_State* L)
+{
+    const char* file = FindModuleFile(L, luaL_checkstring(L, 1), "path");
+    if (!file) return 1; // the files tried
+    if (LoadSourceFile(L, file) != 0) return ModuleError(L, file, lua_tostring(L, -1));
+    return 1;
+}
+
+// Native code is never loaded: what dlopen would run is outside every check the engine makes.
+const char* const NativeRefusal = "cannot load native code: scripts load Lua source only";
+
+// require's searchers of C libraries, for the module (package.cpath) and for the root of a dotted name
+// (which the package library tries last). A file found is refused before anything opens it; none found
+// gives the files tried, as before. Upvalue: the package table.
+int SearchNativeFile(lua_State* L)
+{
+    const char* file = FindModuleFile(L, luaL_checkstring(L, 1), "cpath");
+    return file ? ModuleError(L, file, NativeRefusal) : 1;
+}
+
+int SearchNativeRoot(lua_State* L)
+{
+    const char* name = luaL_checkstring(L, 1);
+    const char* dot = std::strchr(name, '.');
+    if (!dot) return 0;
+    lua_pushlstring(L, name, std::size_t(dot - name));
+    const char* file = FindModuleFile(L, lua_tostring(L, -1), "cpath");
+    return file ? ModuleError(L, file, NativeRefusal) : 1;
+}
+
+// package.loadlib's answer to a library it cannot load: nil, the message and where it failed.
+int LoadLib(lua_State* L)
+{
+    const char* path = luaL_checkstring(L, 1);
+    luaL_checkstring(L, 2);
+    lua_pushnil(L);
+    lua_pushfstring(L, "%s: %s", path, NativeRefusal);
+    lua_pushliteral(L, "open");
+    return 3;
 }
 } // namespace
 
@@ -279,24 +325,35 @@ void FenceChunkLoaders(lua_State* L)
         lua_pushcclosure(L, loader.fn, 0);
         lua_setglobal(L, loader.name);
     }
-    // The second searcher is the one for Lua files; the others find C libraries or preloaded functions.
+    // require's searchers: the preloaded functions (kept), Lua files, C libraries, C roots.
     lua_getglobal(L, "package");
     if (lua_istable(L, -1))
     {
-        lua_getfield(L, -1, "loaders");
+        const int package = lua_gettop(L);
+        lua_getfield(L, package, "loaders");
         if (lua_istable(L, -1))
         {
-            lua_rawgeti(L, -1, 2);
-            const bool present = lua_isfunction(L, -1);
-            lua_pop(L, 1);
-            if (present)
+            const lua_CFunction searchers[] = {&SearchLuaFile, &SearchNativeFile, &SearchNativeRoot};
+            for (int i = 0; i < 3; ++i)
             {
-                lua_pushvalue(L, -2);
-                lua_pushcclosure(L, &SearchLuaFile, 1);
-                lua_rawseti(L, -2, 2);
+                lua_rawgeti(L, -1, i + 2);
+                const bool present = lua_isfunction(L, -1);
+                lua_pop(L, 1);
+                if (!present) continue;
+                lua_pushvalue(L, package);
+                lua_pushcclosure(L, searchers[i], 1);
+                lua_rawseti(L, -2, i + 2);
             }
         }
         lua_pop(L, 1);
+        lua_getfield(L, package, "loadlib");
+        const bool present = lua_isfunction(L, -1);
+        lua_pop(L, 1);
+        if (present)
+        {
+            lua_pushcfunction(L, &LoadLib);
+            lua_setfield(L, package, "loadlib");
+        }
     }
     lua_pop(L, 1);
 }

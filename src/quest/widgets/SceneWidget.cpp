@@ -304,9 +304,11 @@ void CSceneWidget::RunMouseLeaveScript(CBaseSceneObject* object)
 void CSceneWidget::UpdateFocusedObject()
 {
     // The framework cursor's position is on the screen; the move expects it in this widget's space.
+    // Subtracted as floats and saturated, as widgets map the cursor: a window moved far off gives the
+    // nearest position an int holds, never an overflow.
     const IntVector screen = ko::gui::CCursor::Instance().GetPosition();
     const FloatVector at = GetAbsPos(true);
-    OnMouseMove(IntVector(screen.x - TruncToInt(at.x), screen.y - TruncToInt(at.y)), 0, false);
+    OnMouseMove(IntVector(TruncToInt(float(screen.x) - at.x), TruncToInt(float(screen.y) - at.y)), 0, false);
 }
 
 void CSceneWidget::DoDraw(ko::graphics::CRenderer* renderer)

@@ -67,6 +67,28 @@ local function check_frames(from)
     return engine
 end
 
+-- getlocal at every level from -5 to 5, as a number and as a numeric string (the library reads both),
+-- answers only where the frame runs a Lua function: a C frame, a lost tail call and a level below 0 are
+-- refused, and setlocal with them.
+local function check_levels(from)
+    local answered = 0
+    for level = -5, 5 do
+        for _, arg in ipairs({ level, tostring(level) }) do
+            -- Under pcall both count from the same frame.
+            local _, info = pcall(debug.getinfo, arg, 'S')
+            local what = type(info) == 'table' and info.what or 'no'
+            local lua_frame = what == 'Lua' or what == 'main'
+            local ok = pcall(debug.getlocal, arg, 1)
+            if ok and lua_frame then answered = answered + 1 end
+            expect(lua_frame or not ok, from .. ': getlocal at level ' .. arg .. ' of ' .. what .. ' frame')
+            if not lua_frame then
+                expect(not pcall(debug.setlocal, arg, 1, nil), from .. ': setlocal at level ' .. arg)
+            end
+        end
+    end
+    expect(answered > 0, from .. ': no Lua frame answered')
+end
+
 -- A handler called by the engine, and a finalizer run inside it.
 do
     local widget = gui.CLuaWidget('frames', 0, 0)
@@ -75,8 +97,12 @@ do
     frames_handlers = { __CreateInstance = function() return 'frames_handlers' end }
     function frames_handlers.OnMouseUp()
         seen.handler = check_frames('handler')
+        check_levels('handler')
         local proxy = newproxy(true)
-        getmetatable(proxy).__gc = function() seen.finalizer = check_frames('finalizer') end
+        getmetatable(proxy).__gc = function()
+            seen.finalizer = check_frames('finalizer')
+            check_levels('finalizer')
+        end
         proxy = nil
         collectgarbage('collect')
         return true
@@ -130,6 +156,7 @@ do
     debug.sethook(function()
         calls = calls + 1
         if check_c_frame(2, 'hook') then engine = engine + 1 end
+        if calls <= 8 then check_levels('hook') end
     end, 'c')
     local v = misc.IntVector(1, 2)
     local x = v.X
@@ -282,4 +309,18 @@ do
         local ok, err = pcall(debug.getinfo, unpack(args))
         check(not ok and string.find(err, 'debug.getinfo', 1, true), tostring(err))
     end
+end
+
+-- A lost tail call reads as the bottom of the stack: its level is refused as a C frame's is.
+do
+    local function inner()
+        local _, info = pcall(debug.getinfo, 3, 'S')
+        return info and info.what, pcall(debug.getlocal, 3, 1)
+    end
+    local function outer() return inner() end
+    local what, ok = outer()
+    check_eq(what, 'tail')
+    check(not ok, 'a local of a lost tail call read')
+    -- The original getinfo is not given out at a level below 0 either.
+    check_eq(debug.getinfo(-1, 'f').func, nil)
 end
