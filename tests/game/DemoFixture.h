@@ -161,6 +161,22 @@ inline replay::EventRecord MouseEvent(int32_t time, uint8_t kind, const misc::Fl
                                uint32_t(uint16_t(int16_t(at.x))) | (uint32_t(uint16_t(int16_t(at.y))) << 16)};
 }
 
+// Frames of 20 ms, each after the shell's messages went through the window procedure.
+inline void PlayFrames(game::CApp& app, ko::test::ManualClock& clock, CShellPlatform& shell, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        clock.Advance(20);
+        platform::MSG msg;
+        while (shell.PeekMessage(msg))
+        {
+            shell.TranslateMessage(msg);
+            shell.DispatchMessage(msg);
+        }
+        app.Tick();
+    }
+}
+
 // The demo played through by window messages: the shell's messages go through the window procedure, then
 // a frame of 20 ms.
 class DemoPlayer
@@ -171,20 +187,7 @@ public:
         : m_App(app), m_Clock(clock), m_Platform(platform)
     {
     }
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            m_Clock.Advance(20);
-            platform::MSG msg;
-            while (m_Platform->PeekMessage(msg))
-            {
-                m_Platform->TranslateMessage(msg);
-                m_Platform->DispatchMessage(msg);
-            }
-            m_App.Tick();
-        }
-    }
+    void Frames(int n) { PlayFrames(m_App, m_Clock, *m_Platform, n); }
     void Click(const misc::FloatVector& at, int after = 25)
     {
         const LPARAM point = LPARAM((uint32_t(uint16_t(int16_t(at.y))) << 16) | uint16_t(int16_t(at.x)));
