@@ -164,7 +164,8 @@ TEST_F(DemoRefusalsTest, ProfilesAskBeforeDeletingAndASecondStartLogsNoError)
         gui::CWindow* question = ChildDialog(*profiles);
         ASSERT_NE(question, nullptr);
         ASSERT_EQ(std::string(question->GetId().c_str()), "confirm");
-        EXPECT_EQ(LabelText(*question, "text"), "Delete the player Guest and their game in progress?");
+        // Guest has no game in progress.
+        EXPECT_EQ(LabelText(*question, "text"), "Delete the player Guest?");
         EXPECT_EQ(manager.EnumProfiles(), 2u);
         player.Click(profiles->GetOffset() + PointOf(*question, "no"));
         EXPECT_EQ(ChildDialog(*profiles), nullptr);
