@@ -35,19 +35,6 @@ misc::FloatVector MenuButton(int y)
     return misc::FloatVector(432 + 80, float(y) + 24);
 }
 
-std::string LabelText(gui::CWindow& window, const char* id)
-{
-    auto* label = WidgetOf<gui::CLabelWidget>(window, id);
-    EXPECT_NE(label, nullptr) << id;
-    return label ? WideToUtf8(label->GetText()) : "";
-}
-
-std::string DialogId(gui::CWindow& window)
-{
-    gui::CWindow* dialog = ChildDialog(window);
-    return dialog ? dialog->GetId().c_str() : "";
-}
-
 game::CProfile& Profile()
 {
     return *game::CProfileManager::Instance().GetCurrentProfile();
@@ -356,11 +343,7 @@ TEST_F(DemoHabitsTest, EnterOpensTheDrawersLock)
     DemoRun run(clock, platform);
     ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
     auto& [sink, app, player, menu] = run;
-    ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
-    EvalIn("main", "OnLevelDone('attic')");
-    player.Frames(2);
-    ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
-    ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
+    ASSERT_NO_FATAL_FAILURE(PlayStudyFromANewProfile(player, *menu));
     EvalIn("qe_level", "study.OpenDrawer()");
     player.Frames(25);
     ASSERT_EQ(DialogId(*player.Main()), "drawer_lock");
@@ -468,11 +451,7 @@ TEST_F(DemoHabitsTest, LevelsListAsksBeforeALevelInProgressStartsOver)
     DemoRun run(clock, platform);
     ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
     auto& [sink, app, player, menu] = run;
-    ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
-    EvalIn("main", "OnLevelDone('attic')");
-    player.Frames(2);
-    ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
-    ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
+    ASSERT_NO_FATAL_FAILURE(PlayStudyFromANewProfile(player, *menu));
     player.Click(kGameMenu);
     ASSERT_EQ(player.Main(), menu.get());
 

@@ -31,7 +31,6 @@ std::string Repeat(const std::string& text, int times)
     return out;
 }
 
-const misc::FloatVector kMenuLevels(432 + 80, 290 + 24);
 const misc::FloatVector kDialogBack(212 + 330 + 80, 164 + 350 + 24);
 
 // The lines of the Levels dialog, opened from the menu and closed again, then its line of the step when it
@@ -211,22 +210,11 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
     EXPECT_EQ(log.Count("[lua]"), 0u);
 }
 
-const misc::FloatVector kMenuProfiles(432 + 80, 500 + 24);
-
-std::string DialogId(gui::CWindow& window)
-{
-    gui::CWindow* dialog = ChildDialog(window);
-    return dialog ? dialog->GetId().c_str() : "";
-}
-
 // From the menu of a first run: a new player plays the attic and the study to their ends, each ended by
 // the scripts' word that the level is done; the letter that ends the story opens over the study.
 void PlayToTheLetter(DemoPlayer& player, gui::CWindow& menu)
 {
-    ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, menu));
-    EvalIn("main", "OnLevelDone('attic')");
-    player.Frames(2);
-    ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
+    ASSERT_NO_FATAL_FAILURE(PlayStudyFromANewProfile(player, menu));
     EvalIn("main", "OnLevelDone('study')");
     player.Frames(25);
     ASSERT_EQ(MainId(player), "game");
@@ -256,7 +244,7 @@ std::string DeleteQuestion(DemoPlayer& player, gui::CWindow& menu)
     player.Click(PointOf(*profiles, "delete"));
     gui::CWindow* question = ChildDialog(*profiles);
     if (DialogId(*profiles) != "confirm") return "no question";
-    const std::string text = WideToUtf8(WidgetOf<gui::CLabelWidget>(*question, "text")->GetText());
+    const std::string text = LabelText(*question, "text");
     player.Frames(20);
     player.Key(VK_RETURN);
     player.Frames(20);
@@ -365,7 +353,7 @@ TEST_F(DemoLevelsTest, DemoALevelPlayedAgainAfterTheEndIsAskedForBeforeItIsLeft)
     gui::CWindow* levels = PlayLevel(player, *menu, 1);
     ASSERT_NE(levels, nullptr);
     ASSERT_EQ(DialogId(*levels), "confirm");
-    EXPECT_EQ(WideToUtf8(WidgetOf<gui::CLabelWidget>(*ChildDialog(*levels), "text")->GetText()),
+    EXPECT_EQ(LabelText(*ChildDialog(*levels), "text"),
               "The Attic is in progress and would start again from the beginning. Play The Study now?");
     player.Frames(20);
     player.Key(VK_RETURN);
