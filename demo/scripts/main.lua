@@ -221,10 +221,12 @@ local function IsOpen(profile, index)
     return index == 1 or profile.IsLevelStepAvailable(LEVELS[index - 1].id)
 end
 
+-- The level's state in the player's game. The level being played reads as in progress even when the game
+-- before finished it.
 local function LevelState(profile, index)
     local id = LEVELS[index].id
-    if profile.IsLevelStepAvailable(id) then return 126 end
     if tostring(profile.GetStep()) == id and InProgress(profile) then return 125 end
+    if profile.IsLevelStepAvailable(id) then return 126 end
     if not IsOpen(profile, index) then return 127 end
     return 124
 end
@@ -388,10 +390,11 @@ function IntroVideo.OnMouseDown(widget, pos, button, modifiers, broadcast)
     return true
 end
 
--- A new game: a new game GUID, the hints back, the intro, then the first level.
+-- A new game: a new game GUID, the hints back, no level done yet, the intro, then the first level.
 local function NewGame()
     local profile = Profile()
     profile.SetGameGUID(game.misc.CreateGUIDString())
+    profile.ClearLevelSteps()
     profile.SetHintsCount(HINTS)
     profile.SetPointsCount(0)
     profile.SetLevelState(P.LevelStateTypeNew)
@@ -442,6 +445,9 @@ local function OpenProfiles()
     local window = screens.Open(menu, 'profiles')
     FillProfiles(window)
     UpdateProfiles(window)
+    -- A name typed at once goes into the field.
+    local field = Widget(window, 'name', 'ko.gui.CEditWidget')
+    if field then window.SetChildFocused(field) end
     if Profiles().GetCorruptFlag() then
         SetText(window, 'notice', Text(106))
         Profiles().SetCorruptFlag(false)
@@ -473,8 +479,11 @@ function ConfirmScreen.OnChildAction(window, action, sender)
     if id == 'yes' and answer then answer() end
 end
 
+-- Escape and Enter answer no: both questions would lose a game, which takes a click on yes.
 function ConfirmScreen.OnKeyDown(window, key, modifiers, data, broadcast)
-    if key ~= ko.gui.KO_ESC then return window.SuperOnKeyDown(key, modifiers, data, broadcast) end
+    if key ~= ko.gui.KO_ESC and key ~= ko.gui.KO_RETURN then
+        return window.SuperOnKeyDown(key, modifiers, data, broadcast)
+    end
     confirmed = nil
     screens.Close(window)
     return true
@@ -502,16 +511,18 @@ function ProfilesScreen.OnChar(window, char, modifiers, data, broadcast)
     return handled
 end
 
--- Escape leaves the dialog, as Close does, once a player is chosen. Enter in the name field presses
--- Create.
+-- Escape leaves the dialog, as Close does, once a player is chosen. Enter presses Create for a name typed
+-- in the field; with none, Select for the player chosen in the list.
 function ProfilesScreen.OnKeyDown(window, key, modifiers, data, broadcast)
     if HasDialog(window) then return window.SuperOnKeyDown(key, modifiers, data, broadcast) end
     local field = Widget(window, 'name', 'ko.gui.CEditWidget')
     if key == ko.gui.KO_ESC then
         if Profile() then screens.Close(window) end
         return true
-    elseif key == ko.gui.KO_RETURN and field and field.IsFocused() then
-        ProfilesScreen.OnChildAction(window, 'pressed', window.GetWidget('create', true).get())
+    elseif key == ko.gui.KO_RETURN then
+        local typed = field ~= nil and field.GetText().size() > 0
+        local button = (typed or not SelectedProfileName(window)) and 'create' or 'select'
+        ProfilesScreen.OnChildAction(window, 'pressed', window.GetWidget(button, true).get())
         return true
     end
     return window.SuperOnKeyDown(key, modifiers, data, broadcast)
@@ -564,7 +575,8 @@ function ProfilesScreen.OnChildAction(window, action, sender)
             return
         end
         -- A player and the game in progress go for good: asked first.
-        Confirm(window, Text(201, name), function()
+        local played = manager.GetProfile(name)
+        Confirm(window, Text(played and InProgress(played) and 201 or 210, name), function()
             manager.DeleteProfile(name)
             SaveProfiles()
             FillProfiles(window)
@@ -584,7 +596,9 @@ local function OpenLevels()
         local line = Text(123, Text(level.name), found and CountObjects(found) or 0)
         list.AddLine(tostring(line) .. ' - ' .. tostring(Text(LevelState(profile, index))))
     end
-    -- The level the player is at, by its name: the one of the step, else the first.
+    -- The level the player is at, by its name: the one of the step, else the first. After the end there is
+    -- none.
+    if profile.GetLevelState() == P.LevelStateTypeFinished then return end
     local at = LEVELS[1]
     for _, level in ipairs(LEVELS) do
         if level.id == tostring(profile.GetStep()) then at = level end
@@ -615,9 +629,9 @@ function LevelsScreen.OnChildAction(window, action, sender)
             if not continue then profile.SetLevelState(P.LevelStateTypeNew) end
             StartLevel(chosen.id, continue)
         end
-        -- One level is saved at a time: another level in progress would start over, so that is asked first.
+        -- One level is saved at a time: a level in progress would start over, so that is asked first.
         local step = tostring(profile.GetStep())
-        if not continue and step ~= chosen.id and profile.GetLevelState() == P.LevelStateTypeInGame then
+        if not continue and InProgress(profile) then
             local name = chosen.name
             for _, level in ipairs(LEVELS) do
                 if level.id == step then name = level.name end
@@ -717,11 +731,13 @@ for _, screen in ipairs({ProfilesScreen, LevelsScreen, OptionsScreen, RecordsScr
     screen.DoDraw = screens.DrawBacking
 end
 
--- Escape in a dialog does what its Close, Cancel or only button does.
-for screen, id in pairs({[LevelsScreen] = 'back', [OptionsScreen] = 'cancel', [RecordsScreen] = 'close',
-                         [NoticeScreen] = 'ok', [LevelDoneScreen] = 'next', [EndScreen] = 'menu',
-                         [LetterScreen] = 'next'}) do
-    screens.EscapePresses(screen, id)
+-- Escape in a dialog does what its Close, Cancel or only button does; Enter presses its default button
+-- (the menu's is Continue or Play, whichever is shown).
+for screen, ids in pairs({[LevelsScreen] = {'back', 'play_level'}, [OptionsScreen] = {'cancel', 'ok'},
+                          [RecordsScreen] = {'close', 'close'}, [NoticeScreen] = {'ok', 'ok'},
+                          [LevelDoneScreen] = {'next', 'next'}, [EndScreen] = {'menu', 'records'},
+                          [LetterScreen] = {'next', 'next'}, [MenuScreen] = {nil, {'continue', 'play'}}}) do
+    screens.KeysPress(screen, ids[1], ids[2])
 end
 
 function MenuScreen.OnChildAction(window, action, sender)

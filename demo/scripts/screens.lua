@@ -64,13 +64,25 @@ function screens.HasDialog(window)
     return child ~= nil and child.get() ~= nil
 end
 
--- Escape in the screen's window (with no dialog over it) presses the button of that id, as its Close or
--- Cancel; other keys go their usual way.
-function screens.EscapePresses(screen, id)
+-- The first shown button of the ids (one id, or a list of them).
+local function ShownButton(window, ids)
+    if type(ids) ~= 'table' then ids = {ids} end
+    for _, id in ipairs(ids) do
+        local held = window.GetWidget(id, true)
+        local button = held and held.get()
+        if button and math.floor(button.GetFlags() / ko.gui.CBaseWidget.FlagHidden) % 2 == 0 then return button end
+    end
+end
+
+-- In the screen's window (with no dialog over it) Escape presses the button escape, as its Close or Cancel,
+-- and Enter the default button enter (an id, or ids of which the shown one counts); other keys go their
+-- usual way.
+function screens.KeysPress(screen, escape, enter)
     function screen.OnKeyDown(window, key, modifiers, data, broadcast)
-        if key == ko.gui.KO_ESC and not screens.HasDialog(window) then
-            local button = window.GetWidget(id, true)
-            if button then screen.OnChildAction(window, 'pressed', button.get()) end
+        local ids = ({[ko.gui.KO_ESC] = escape, [ko.gui.KO_RETURN] = enter})[key]
+        if ids and not screens.HasDialog(window) then
+            local button = ShownButton(window, ids)
+            if button then screen.OnChildAction(window, 'pressed', button) end
             return true
         end
         return window.SuperOnKeyDown(key, modifiers, data, broadcast)

@@ -12,6 +12,7 @@
 #include "core/replay/Record.h"
 #include "graphics/images/PNGDecoder.h"
 #include "gui/Window.h"
+#include "gui/widgets/LabelWidget.h"
 #include "lua/host/Lua.h"
 #include "lua/LuaTestSupport.h"
 #include "platform/d3d9/MemoryPresentSink.h"
@@ -161,6 +162,22 @@ inline replay::EventRecord MouseEvent(int32_t time, uint8_t kind, const misc::Fl
                                uint32_t(uint16_t(int16_t(at.x))) | (uint32_t(uint16_t(int16_t(at.y))) << 16)};
 }
 
+// Frames of 20 ms, each after the shell's messages went through the window procedure.
+inline void PlayFrames(game::CApp& app, ko::test::ManualClock& clock, CShellPlatform& shell, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        clock.Advance(20);
+        platform::MSG msg;
+        while (shell.PeekMessage(msg))
+        {
+            shell.TranslateMessage(msg);
+            shell.DispatchMessage(msg);
+        }
+        app.Tick();
+    }
+}
+
 // The demo played through by window messages: the shell's messages go through the window procedure, then
 // a frame of 20 ms.
 class DemoPlayer
@@ -171,20 +188,7 @@ public:
         : m_App(app), m_Clock(clock), m_Platform(platform)
     {
     }
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            m_Clock.Advance(20);
-            platform::MSG msg;
-            while (m_Platform->PeekMessage(msg))
-            {
-                m_Platform->TranslateMessage(msg);
-                m_Platform->DispatchMessage(msg);
-            }
-            m_App.Tick();
-        }
-    }
+    void Frames(int n) { PlayFrames(m_App, m_Clock, *m_Platform, n); }
     void Click(const misc::FloatVector& at, int after = 25)
     {
         const LPARAM point = LPARAM((uint32_t(uint16_t(int16_t(at.y))) << 16) | uint16_t(int16_t(at.x)));
@@ -272,6 +276,7 @@ inline bool IsShown(gui::CWindow& window, const char* id)
 }
 
 inline const misc::FloatVector kMenuPlay(432 + 80, 220 + 24);
+inline const misc::FloatVector kMenuLevels(432 + 80, 290 + 24), kMenuProfiles(432 + 80, 500 + 24);
 inline const misc::FloatVector kIntroSkip(512, 384);
 inline const misc::FloatVector kHint(8 + 80, 666 + 24);
 inline const misc::FloatVector kCandle(205, 318), kKey(90, 590), kChest(520, 560);
@@ -358,6 +363,17 @@ inline void LeaveLevelDone(DemoPlayer& player)
     EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
 }
 
+// From the menu of a first run: a new player's attic ended by the scripts' word that it is done, and its
+// Continue: "study" starts.
+inline void PlayStudyFromANewProfile(DemoPlayer& player, gui::CWindow& menu)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, menu));
+    EvalIn("main", "OnLevelDone('attic')");
+    player.Frames(2);
+    ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
+    ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
+}
+
 // In "attic" after the candle: the four objects left in plain sight and the key, the key from the box onto
 // the cursor and onto the chest, and the ring it shows, the last find: "study" starts.
 inline void FindTheRestOfTheAttic(DemoPlayer& player, game::CApp& app)
@@ -403,6 +419,21 @@ inline misc::FloatVector PointOf(gui::CWindow& dialog, const char* id, float acr
 template <class T> T* WidgetOf(gui::CWindow& dialog, const char* id)
 {
     return dynamic_cast<T*>(dialog.GetWidget(StringA88(id)).get());
+}
+
+// The id of the dialog open over the window; empty when there is none.
+inline std::string DialogId(gui::CWindow& window)
+{
+    gui::CWindow* dialog = ChildDialog(window);
+    return dialog ? dialog->GetId().c_str() : "";
+}
+
+// The text of a label of the window, at any depth.
+inline std::string LabelText(gui::CWindow& window, const char* id)
+{
+    auto* label = dynamic_cast<gui::CLabelWidget*>(window.GetWidget(StringA88(id), true).get());
+    EXPECT_NE(label, nullptr) << id;
+    return label ? WideToUtf8(label->GetText()) : "";
 }
 
 // A file of the demo's saves folder (under the test's data folder), empty when there is none.

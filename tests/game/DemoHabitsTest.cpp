@@ -35,19 +35,6 @@ misc::FloatVector MenuButton(int y)
     return misc::FloatVector(432 + 80, float(y) + 24);
 }
 
-std::string LabelText(gui::CWindow& window, const char* id)
-{
-    auto* label = WidgetOf<gui::CLabelWidget>(window, id);
-    EXPECT_NE(label, nullptr) << id;
-    return label ? WideToUtf8(label->GetText()) : "";
-}
-
-std::string DialogId(gui::CWindow& window)
-{
-    gui::CWindow* dialog = ChildDialog(window);
-    return dialog ? dialog->GetId().c_str() : "";
-}
-
 game::CProfile& Profile()
 {
     return *game::CProfileManager::Instance().GetCurrentProfile();
@@ -312,6 +299,69 @@ TEST_F(DemoHabitsTest, EscapeClosesTheDialogOnTopAndEnterCreates)
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
+// A first run's player types a name at once, without a click on the field: the field takes it, and Enter
+// creates the player. Opened again, with no name typed, Enter selects the player chosen in the list; and
+// the dialog takes letters at once again.
+TEST_F(DemoHabitsTest, AFirstRunTakesANameTypedAtOnce)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
+    ASSERT_EQ(DialogId(*menu), "profiles");
+    gui::CWindow* profiles = ChildDialog(*menu);
+    player.Type(u"Tester");
+    EXPECT_EQ(WidgetOf<gui::CEditWidget>(*profiles, "name")->GetText(), u"Tester");
+    EXPECT_FALSE(IsShown(*profiles, "prompt"));
+    player.Key(VK_RETURN);
+    ASSERT_NE(game::CProfileManager::Instance().GetCurrentProfile(), nullptr);
+    EXPECT_EQ(Profile().GetName(), u"Tester");
+    player.Frames(20);
+    EXPECT_EQ(ChildDialog(*menu), nullptr);
+
+    player.Click(MenuButton(500));
+    ASSERT_EQ(DialogId(*menu), "profiles");
+    player.Key(VK_RETURN);
+    player.Frames(20);
+    EXPECT_EQ(ChildDialog(*menu), nullptr);
+    EXPECT_EQ(game::CProfileManager::Instance().EnumProfiles(), 1u);
+    player.Click(MenuButton(500));
+    ASSERT_EQ(DialogId(*menu), "profiles");
+    player.Type(u"Guest");
+    EXPECT_EQ(WidgetOf<gui::CEditWidget>(*ChildDialog(*menu), "name")->GetText(), u"Guest");
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
+// Enter in the drawer's lock presses Open: a wrong code is told and the lock stays; the code opens the
+// drawer.
+TEST_F(DemoHabitsTest, EnterOpensTheDrawersLock)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
+    ASSERT_NO_FATAL_FAILURE(PlayStudyFromANewProfile(player, *menu));
+    EvalIn("qe_level", "study.OpenDrawer()");
+    player.Frames(25);
+    ASSERT_EQ(DialogId(*player.Main()), "drawer_lock");
+    gui::CWindow* lock = ChildDialog(*player.Main());
+    player.Key(VK_RETURN);
+    EXPECT_EQ(ChildDialog(*player.Main()), lock);
+    EXPECT_EQ(LabelText(*lock, "notice"), "That is not the code: the drawer stays shut.");
+    EvalIn("qe_level", "(function() drawer_game.digits = {4, 7, 2} end)()"); // the code
+    player.Key(VK_RETURN);
+    player.Frames(20);
+    EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+    EXPECT_EQ(EvalIn("qe_level", "tostring(__cast(quest.scene.FindObjectById('drawer', false, true), "
+                                 "'qe.CSceneGroup').IsCurrent('open'))"),
+              "true");
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
 // The game closed on the word that the attic is done: Continue at the next start comes back to that word
 // over the attic with every object found, and its Continue starts the study.
 TEST_F(DemoHabitsTest, AQuitOnTheWordBetweenLevelsComesBackToIt)
@@ -401,11 +451,7 @@ TEST_F(DemoHabitsTest, LevelsListAsksBeforeALevelInProgressStartsOver)
     DemoRun run(clock, platform);
     ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
     auto& [sink, app, player, menu] = run;
-    ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
-    EvalIn("main", "OnLevelDone('attic')");
-    player.Frames(2);
-    ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
-    ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
+    ASSERT_NO_FATAL_FAILURE(PlayStudyFromANewProfile(player, *menu));
     player.Click(kGameMenu);
     ASSERT_EQ(player.Main(), menu.get());
 

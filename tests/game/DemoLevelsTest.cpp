@@ -31,10 +31,10 @@ std::string Repeat(const std::string& text, int times)
     return out;
 }
 
-const misc::FloatVector kMenuLevels(432 + 80, 290 + 24);
 const misc::FloatVector kDialogBack(212 + 330 + 80, 164 + 350 + 24);
 
-// The lines of the Levels dialog, opened from the menu and closed again, then its line of the step.
+// The lines of the Levels dialog, opened from the menu and closed again, then its line of the step when it
+// has one.
 std::vector<std::u16string> LevelsLines(DemoPlayer& player, gui::CWindow& menu)
 {
     std::vector<std::u16string> lines;
@@ -44,7 +44,7 @@ std::vector<std::u16string> LevelsLines(DemoPlayer& player, gui::CWindow& menu)
     auto* list = dynamic_cast<gui::CListWidget*>(levels->GetWidget(StringA88("levels")).get());
     for (unsigned i = 0; list && i < list->EnumLines(); ++i) lines.push_back(list->GetLine(i));
     if (auto* step = dynamic_cast<gui::CLabelWidget*>(levels->GetWidget(StringA88("step")).get()))
-        lines.push_back(step->GetText());
+        if (!step->GetText().empty()) lines.push_back(step->GetText());
     player.Click(kDialogBack);
     return lines;
 }
@@ -198,14 +198,180 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
     player.Click(misc::FloatVector(262 + 170 + 80, 104 + 490 + 24)); // Close
     EXPECT_EQ(ChildDialog(*menu), nullptr);
 
-    // Both levels are done, and both are level steps of the saved profile.
-    EXPECT_EQ(LevelsLines(player, *menu),
-              (std::vector<std::u16string>{u"The Attic: 7 objects - finished",
-                                           u"The Study: 5 objects - finished", u"Current level: The Study"}));
+    // Both levels are done, and both are level steps of the saved profile; no level is current.
+    EXPECT_EQ(LevelsLines(player, *menu), (std::vector<std::u16string>{u"The Attic: 7 objects - finished",
+                                                                       u"The Study: 5 objects - finished"}));
     EXPECT_EQ(ChildDialog(*menu), nullptr);
     const std::string saves = SavedFile(folder, "saves.xml");
     EXPECT_NE(saves.find("<step id=\"attic\" type=\"level\""), std::string::npos) << saves;
     EXPECT_NE(saves.find("<step id=\"study\" type=\"level\""), std::string::npos) << saves;
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+    EXPECT_EQ(log.Count("[lua]"), 0u);
+}
+
+// From the menu of a first run: a new player plays the attic and the study to their ends, each ended by
+// the scripts' word that the level is done; the letter that ends the story opens over the study.
+void PlayToTheLetter(DemoPlayer& player, gui::CWindow& menu)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayStudyFromANewProfile(player, menu));
+    EvalIn("main", "OnLevelDone('study')");
+    player.Frames(25);
+    ASSERT_EQ(MainId(player), "game");
+    ASSERT_EQ(DialogId(*player.Main()), "letter");
+}
+
+// Levels opened from the menu, the line of the level chosen and Play level pressed. Returns the Levels
+// dialog, which stays open while a question is asked.
+gui::CWindow* PlayLevel(DemoPlayer& player, gui::CWindow& menu, int line)
+{
+    player.Click(kMenuLevels);
+    gui::CWindow* levels = ChildDialog(menu);
+    EXPECT_EQ(DialogId(menu), "levels");
+    if (DialogId(menu) != "levels") return nullptr;
+    WidgetOf<gui::CListWidget>(*levels, "levels")->SelectLine(line, false);
+    player.Click(PointOf(*levels, "play_level"));
+    return levels;
+}
+
+// Delete pressed on the current player in the Profiles dialog: the question's words; Enter answers no, and
+// Escape leaves the dialog.
+std::string DeleteQuestion(DemoPlayer& player, gui::CWindow& menu)
+{
+    player.Click(kMenuProfiles);
+    gui::CWindow* profiles = ChildDialog(menu);
+    if (DialogId(menu) != "profiles") return "no profiles dialog";
+    player.Click(PointOf(*profiles, "delete"));
+    gui::CWindow* question = ChildDialog(*profiles);
+    if (DialogId(*profiles) != "confirm") return "no question";
+    const std::string text = LabelText(*question, "text");
+    player.Frames(20);
+    player.Key(VK_RETURN);
+    player.Frames(20);
+    EXPECT_EQ(ChildDialog(*profiles), nullptr);
+    EXPECT_EQ(game::CProfileManager::Instance().EnumProfiles(), 1u);
+    player.Key(VK_ESCAPE);
+    player.Frames(20);
+    EXPECT_EQ(ChildDialog(menu), nullptr);
+    return text;
+}
+
+// Enter reads the letter that ends the story, takes the end's score on to the records and closes them.
+// After the end no level is current, and deleting the player speaks of no game in progress. A new game
+// (Enter in the menu) starts without the levels done before; with a hint spent and the candle found in the
+// attic, Levels lists the attic in progress, and Play level takes it up as it was, the hint still spent. Now
+// deleting the player would end a game in progress, and the question says so.
+TEST_F(DemoLevelsTest, DemoANewGameAfterTheEndKeepsItsLevelInProgress)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
+    ASSERT_NO_FATAL_FAILURE(PlayToTheLetter(player, *menu));
+    game::CProfile& profile = *game::CProfileManager::Instance().GetCurrentProfile();
+    EXPECT_EQ(profile.GetLevelState(), game::CProfile::LevelStateTypeFinished);
+
+    player.Frames(60); // the letter's fade
+    player.Key(VK_RETURN);
+    ASSERT_EQ(player.Main(), menu.get());
+    ASSERT_EQ(DialogId(*menu), "the_end");
+    player.Frames(25);
+    player.Key(VK_RETURN);
+    ASSERT_EQ(DialogId(*menu), "records");
+    player.Frames(25);
+    player.Key(VK_RETURN);
+    player.Frames(20);
+    EXPECT_EQ(ChildDialog(*menu), nullptr);
+
+    EXPECT_EQ(LevelsLines(player, *menu), (std::vector<std::u16string>{u"The Attic: 7 objects - finished",
+                                                                       u"The Study: 5 objects - finished"}));
+    EXPECT_EQ(DeleteQuestion(player, *menu), "Delete the player Tester?");
+
+    ASSERT_TRUE(IsShown(*menu, "play"));
+    player.Key(VK_RETURN); // the menu's Play: a new game
+    ASSERT_EQ(MainId(player), "interlude");
+    player.Click(kIntroSkip);
+    ASSERT_EQ(MainId(player), "game");
+    EXPECT_FALSE(profile.IsLevelStepAvailable("attic"));
+    EXPECT_FALSE(profile.IsLevelStepAvailable("study"));
+    app.Render();
+    player.Click(kHint);
+    player.Click(kCandle);
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "1");
+    EXPECT_EQ(profile.GetHintsCount(), 2);
+    player.Click(kGameMenu);
+    ASSERT_EQ(player.Main(), menu.get());
+    EXPECT_TRUE(IsShown(*menu, "continue"));
+    EXPECT_EQ(LevelsLines(player, *menu),
+              (std::vector<std::u16string>{u"The Attic: 7 objects - in progress",
+                                           u"The Study: 5 objects - locked", u"Current level: The Attic"}));
+    EXPECT_EQ(DeleteQuestion(player, *menu), "Delete the player Tester and their game in progress?");
+
+    PlayLevel(player, *menu, 0);
+    ASSERT_EQ(MainId(player), "game");
+    EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+    EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+    EXPECT_EQ(RemovedObjects(), "candle");
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "1");
+    EXPECT_EQ(profile.GetHintsCount(), 2);
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+    EXPECT_EQ(log.Count("[lua]"), 0u);
+}
+
+// After the end a level played again from Levels is in progress there. Play level on the finished study
+// asks first, and Enter answers no: the attic is kept. Play level on the attic (Enter in Levels) takes it
+// up.
+TEST_F(DemoLevelsTest, DemoALevelPlayedAgainAfterTheEndIsAskedForBeforeItIsLeft)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
+    ASSERT_NO_FATAL_FAILURE(PlayToTheLetter(player, *menu));
+    player.Frames(60);
+    player.Key(VK_ESCAPE); // the letter read
+    ASSERT_EQ(DialogId(*menu), "the_end");
+    player.Frames(25);
+    player.Key(VK_ESCAPE); // the menu
+    player.Frames(20);
+    ASSERT_EQ(ChildDialog(*menu), nullptr);
+
+    PlayLevel(player, *menu, 0); // nothing in progress: the attic starts at once
+    ASSERT_EQ(MainId(player), "game");
+    EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+    app.Render();
+    player.Click(kCandle);
+    player.Click(kGameMenu);
+    ASSERT_EQ(player.Main(), menu.get());
+    EXPECT_EQ(LevelsLines(player, *menu),
+              (std::vector<std::u16string>{u"The Attic: 7 objects - in progress",
+                                           u"The Study: 5 objects - finished", u"Current level: The Attic"}));
+
+    gui::CWindow* levels = PlayLevel(player, *menu, 1);
+    ASSERT_NE(levels, nullptr);
+    ASSERT_EQ(DialogId(*levels), "confirm");
+    EXPECT_EQ(LabelText(*ChildDialog(*levels), "text"),
+              "The Attic is in progress and would start again from the beginning. Play The Study now?");
+    player.Frames(20);
+    player.Key(VK_RETURN);
+    player.Frames(20);
+    EXPECT_EQ(ChildDialog(*levels), nullptr);
+    EXPECT_EQ(player.Main(), menu.get());
+    player.Key(VK_ESCAPE);
+    player.Frames(20);
+    ASSERT_EQ(ChildDialog(*menu), nullptr);
+
+    player.Click(kMenuLevels);
+    ASSERT_EQ(DialogId(*menu), "levels");
+    WidgetOf<gui::CListWidget>(*ChildDialog(*menu), "levels")->SelectLine(0, false);
+    player.Frames(20);
+    player.Key(VK_RETURN);
+    ASSERT_EQ(MainId(player), "game");
+    EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+    EXPECT_EQ(RemovedObjects(), "candle");
     app.DoShutdown();
     EXPECT_EQ(log.Count("Lua Error"), 0u);
     EXPECT_EQ(log.Count("[lua]"), 0u);
@@ -311,6 +477,19 @@ protected:
         app.DoShutdown();
     }
     std::filesystem::path Saves() const { return std::filesystem::path(WideToUtf8(saves)); }
+    // The level save replaced by the bytes, the store's checksum of it (and the store's own) made to match.
+    void WriteMatchingSave(const std::string& bytes)
+    {
+        std::ofstream(save, std::ios::binary) << bytes;
+        std::string text = ReadWholeFile((Saves() / "saves.xml").string());
+        const size_t at = text.find("save_game_CRC=\"");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at + 15, text.find('"', at + 15) - (at + 15),
+                     std::to_string(static_cast<int32_t>(core::CalcCRC(bytes.data(), bytes.size()))));
+        std::ofstream(Saves() / "saves.xml", std::ios::binary) << text;
+        std::ofstream(Saves() / "saves.xml.crc", std::ios::binary)
+            << static_cast<int32_t>(core::CalcCRC(text.data(), text.size()));
+    }
 
     std::u16string saves;
     std::filesystem::path save;
@@ -411,16 +590,7 @@ TEST_F(DemoDamagedDataTest, DemoMatchingButUnusableLevelSaveContinuesFromItsKept
         Reset();
         for (const auto& [name, bytes] : store) std::ofstream(Saves() / name, std::ios::binary) << bytes;
         std::ofstream(save.string() + ".bak", std::ios::binary) << good;
-        std::ofstream(save, std::ios::binary) << c.bytes;
-        // The store's checksum of the save made to match it.
-        std::string text = store["saves.xml"];
-        const size_t at = text.find("save_game_CRC=\"");
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at + 15, text.find('"', at + 15) - (at + 15),
-                     std::to_string(static_cast<int32_t>(core::CalcCRC(c.bytes.data(), c.bytes.size()))));
-        std::ofstream(Saves() / "saves.xml", std::ios::binary) << text;
-        std::ofstream(Saves() / "saves.xml.crc", std::ios::binary)
-            << static_cast<int32_t>(core::CalcCRC(text.data(), text.size()));
+        ASSERT_NO_FATAL_FAILURE(WriteMatchingSave(c.bytes));
 
         LogCapture log;
         DemoRun run(clock, platform);
@@ -439,6 +609,50 @@ TEST_F(DemoDamagedDataTest, DemoMatchingButUnusableLevelSaveContinuesFromItsKept
         app.DoShutdown();
         EXPECT_EQ(log.Count("Lua Error"), 0u);
     }
+}
+
+// A save that matches its checksum but cannot be taken up, restored from its kept copy at Continue, outlives
+// a stop before the next save: with the files as they lie right after Continue, the next start's Continue
+// takes the level up again, and no save is refused.
+TEST_F(DemoDamagedDataTest, DemoASaveRestoredFromItsCopyOutlivesAStopBeforeTheNextSave)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
+    std::string flipped = ReadWholeFile(save.string());
+    flipped[flipped.find("xml")] ^= 0x01;
+    Reset();
+    ASSERT_NO_FATAL_FAILURE(WriteMatchingSave(flipped));
+    std::map<std::filesystem::path, std::string> atTheStop;
+    {
+        LogCapture log;
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
+        player.Click(kMenuPlay); // Continue
+        ASSERT_EQ(MainId(player), "game");
+        ASSERT_EQ(RemovedObjects(), "candle book watch");
+        ASSERT_EQ(log.Count("the kept copy of the last save is loaded"), 1u);
+        for (const auto& entry : std::filesystem::directory_iterator(Saves()))
+            if (entry.is_regular_file()) atTheStop[entry.path()] = ReadWholeFile(entry.path().string());
+        app.DoShutdown();
+    }
+    // The stop: what the shutdown wrote never happened.
+    for (const auto& entry : std::filesystem::directory_iterator(Saves()))
+        if (entry.is_regular_file()) std::filesystem::remove(entry.path());
+    for (const auto& [path, bytes] : atTheStop) std::ofstream(path, std::ios::binary) << bytes;
+    Reset();
+
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
+    ASSERT_TRUE(IsShown(*menu, "continue"));
+    player.Click(kMenuPlay); // Continue
+    ASSERT_EQ(MainId(player), "game");
+    EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+    EXPECT_EQ(RemovedObjects(), "candle book watch");
+    EXPECT_EQ(log.Count("save file " + save.string()), 0u);
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
 // The level save and its kept copy both changed on disk: Continue starts the level again, with the notice

@@ -24,22 +24,7 @@ namespace
 
 using DemoRefusalsTest = ko::test::GameAppFixture;
 
-const misc::FloatVector kMenuLevels(432 + 80, 290 + 24);
-const misc::FloatVector kMenuProfiles(432 + 80, 500 + 24);
 const misc::FloatVector kGameMenu(856 + 80, 666 + 24);
-
-std::string LabelText(gui::CWindow& window, const char* id)
-{
-    auto* label = WidgetOf<gui::CLabelWidget>(window, id);
-    EXPECT_NE(label, nullptr) << id;
-    return label ? WideToUtf8(label->GetText()) : "";
-}
-
-std::string DialogId(gui::CWindow& window)
-{
-    gui::CWindow* dialog = ChildDialog(window);
-    return dialog ? dialog->GetId().c_str() : "";
-}
 
 // The lines a log holds at the level Error ("[3]"), but the device's first creation: the headless window
 // has no present sink until the test registers one after Init, and the device is made again then.
@@ -164,7 +149,8 @@ TEST_F(DemoRefusalsTest, ProfilesAskBeforeDeletingAndASecondStartLogsNoError)
         gui::CWindow* question = ChildDialog(*profiles);
         ASSERT_NE(question, nullptr);
         ASSERT_EQ(std::string(question->GetId().c_str()), "confirm");
-        EXPECT_EQ(LabelText(*question, "text"), "Delete the player Guest and their game in progress?");
+        // Guest has no game in progress.
+        EXPECT_EQ(LabelText(*question, "text"), "Delete the player Guest?");
         EXPECT_EQ(manager.EnumProfiles(), 2u);
         player.Click(profiles->GetOffset() + PointOf(*question, "no"));
         EXPECT_EQ(ChildDialog(*profiles), nullptr);

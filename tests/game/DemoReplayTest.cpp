@@ -50,14 +50,6 @@ gui::CWindow* Dialog(const char* main, const char* dialog)
     return window && window->GetId() == StringA88(dialog) ? window : nullptr;
 }
 
-// The text of the window's label.
-std::string LabelText(gui::CWindow& window, const char* id)
-{
-    auto* label = dynamic_cast<gui::CLabelWidget*>(window.GetWidget(StringA88(id), true).get());
-    EXPECT_NE(label, nullptr) << id;
-    return label ? WideToUtf8(label->GetText()) : "";
-}
-
 // The lines of the open levels dialog.
 std::vector<std::string> LevelLines()
 {

@@ -7,6 +7,7 @@
 #include "gui/Cursor.h"
 #include "gui/widgets/ImageWidget.h"
 #include "platform/win32/sdl/SdlShellPlatform.h"
+#include "support/SdlTestShells.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -20,24 +21,9 @@ using graphics::testing::NearArgb;
 using misc::IntVector;
 typedef std::vector<std::string> Events;
 
-// A window system without a window manager: a full-screen request changes SDL's record of the window
-// (the display's size, at its origin) but not the window, which keeps its place and size.
-class BareServerShell : public platform::CSdlShellPlatform
-{
-protected:
-    platform::WindowGeometry QueryGeometry(SDL_Window* window) override
-    {
-        if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN))
-            m_Kept = CSdlShellPlatform::QueryGeometry(window);
-        return m_Kept;
-    }
-
-private:
-    platform::WindowGeometry m_Kept;
-};
-
 constexpr uint32_t kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kRed = 0xFFFF0000u;
 
+// The window system keeps the window at its size through full screen.
 class SdlFullScreen : public LoggedWindowTest<>
 {
 protected:
@@ -87,7 +73,7 @@ protected:
     }
     std::unique_ptr<platform::CShellPlatform> MakePlatform() override
     {
-        return std::make_unique<BareServerShell>();
+        return std::make_unique<KeptWindowShell>();
     }
 
     SDL_Window* SdlWindow() { return platform::CSdlShellPlatform::GetSdlWindow(Window()); }
@@ -201,6 +187,39 @@ TEST_F(SdlFullScreen, AResizeByTheWindowSystemIsFollowed)
     // 640 x 480 shows it at 0.625; the pointer stayed at (400, 300) in the window.
     EXPECT_EQ(probe->events.size(), 1u);
     ExpectPointerTold(IntVector(400, 300), IntVector(640, 480));
+}
+
+// A window system without a window manager, which takes up no full-screen request.
+class SdlFullScreenWithoutWindowManager : public SdlFullScreen
+{
+protected:
+    std::unique_ptr<platform::CShellPlatform> MakePlatform() override
+    {
+        return std::make_unique<NoWindowManagerShell>();
+    }
+};
+
+// Without a window manager the window itself is put over the whole display, as a start in full screen
+// makes it, and back in the window it has its old size in the middle of the desktop.
+TEST_F(SdlFullScreenWithoutWindowManager, TheWindowCoversTheDisplay)
+{
+    m_App->ChangeScreenMode(true, true, 1024, 768);
+    Frame();
+    EXPECT_TRUE(Renderer().IsFullscreen());
+    EXPECT_EQ(Client(), IntVector(1024, 768));
+    IntVector corner(0, 0);
+    m_Shell->ClientToScreen(corner);
+    EXPECT_EQ(corner, IntVector(0, 0));
+    ExpectWholeScreenShown(1024, 768);
+
+    m_App->ChangeScreenMode(false, true, 800, 600);
+    Frame();
+    EXPECT_FALSE(Renderer().IsFullscreen());
+    EXPECT_EQ(Client(), IntVector(800, 600));
+    corner = IntVector(0, 0);
+    m_Shell->ClientToScreen(corner);
+    EXPECT_EQ(corner, IntVector(112, 84));
+    ExpectWholeScreenShown(800, 600);
 }
 
 } // namespace

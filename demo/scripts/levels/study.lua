@@ -57,9 +57,9 @@ function drawer_lock_screen.OnChildAction(window, action, sender)
     end
 end
 
--- The panel is opaque; Escape leaves, as Leave does.
+-- The panel is opaque; Escape leaves, as Leave does, and Enter opens, as Open does.
 drawer_lock_screen.DoDraw = screens.DrawBacking
-screens.EscapePresses(drawer_lock_screen, 'leave')
+screens.KeysPress(drawer_lock_screen, 'leave', 'open')
 
 -- The mini-game: three dials, each turned by the arrow above (up) or below (down) it, 0 to 9 round.
 drawer_game = {code = {4, 7, 2}, digits = {0, 0, 0}}

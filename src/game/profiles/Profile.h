@@ -139,6 +139,8 @@ public:
     void SetLevelStepAvailable(const std::string& id) { m_LevelSteps.insert(id); }
     bool IsComicsStepAvailable(const std::string& id) const { return m_ComicsSteps.count(id) != 0; }
     bool IsLevelStepAvailable(const std::string& id) const { return m_LevelSteps.count(id) != 0; }
+    // A new game: no level of it is done yet.
+    void ClearLevelSteps() { m_LevelSteps.clear(); }
 
     void SetVariableValue(const std::string& name, int value) { m_Variables[name] = value; }
     int GetVariableValue(const std::string& name) const;

@@ -16,6 +16,13 @@ check(string.find(tostring(ann.GetSaveFileName()), tostring(ann.GetGUID()) .. '.
 
 ann.SetVariableValue('coins', 12)
 ann.SetLevelStepAvailable('level1')
+-- A new game's start clears the level steps, not the comics steps.
+ann.SetLevelStepAvailable('level2')
+ann.SetComicsStepAvailable('intro')
+ann.ClearLevelSteps()
+check_eq(ann.IsLevelStepAvailable('level1'), false)
+check_eq(ann.IsLevelStepAvailable('level2'), false)
+check(ann.IsComicsStepAvailable('intro'))
 ann.SetSaveGameType(game.CProfile.SaveGameTypeBonus)
 ann.SetStep('bonus')
 check(string.find(tostring(ann.GetSaveFileName()), '_bonus.sav', 1, true) ~= nil)

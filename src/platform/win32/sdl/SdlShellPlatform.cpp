@@ -5,6 +5,7 @@
 #include "platform/win32/Utf16.h"
 #include "platform/win32/sdl/SdlKeyMap.h"
 
+#include <algorithm>
 #include <sched.h>
 #include <cstdlib>
 #include <cstring>
@@ -247,6 +248,16 @@ bool CSdlShellPlatform::SetWindowPos(HWND window, HWND insertAfter, int x, int y
         // A frameless window the size of the desktop is the full-screen mode.
         if (!IsCaptioned(m_Style) && width == desktop.width && height == desktop.height)
         {
+            // Placed over the display first, as the start makes it: without a window manager nobody takes
+            // up the request below, and SDL ignores sizes while it counts the window as full screen.
+            if (!(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+            {
+                SDL_Rect display{0, 0, 0, 0};
+                SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(w), 0), &display);
+                SDL_SetWindowPosition(w, display.x, display.y);
+                SDL_SetWindowSize(w, width, height);
+                UpdateGeometry();
+            }
             SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
         else
