@@ -284,7 +284,8 @@ TEST_F(GameStartTest, RefusedStartRunsNoModeAndEndsWithZero)
 }
 
 // A game whose files are in its pack finds nothing once the pack is gone or empty: the pack is named once,
-// beside the lines of the files missed. A game run from loose files needs no pack.
+// beside the lines of the files missed. A game run from loose files needs no pack, but an empty one beside
+// them is named too.
 TEST_F(GameStartTest, AMissingOrEmptyPackIsNamed)
 {
     struct Case
@@ -298,6 +299,7 @@ TEST_F(GameStartTest, AMissingOrEmptyPackIsNamed)
         {"missing", false, false, "game.pack is missing and the game's folder has no game.xml"},
         {"empty", true, false, "game.pack is empty and the game's folder has no game.xml"},
         {"loose files", false, true, nullptr},
+        {"empty beside loose files", true, true, "game.pack is empty: only the game's loose files are read"},
     };
     for (const Case& c : cases)
     {
