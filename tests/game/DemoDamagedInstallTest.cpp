@@ -54,7 +54,13 @@ struct Outcome
     int frames = 0;
 };
 
-class DemoDamagedInstallTest : public GameAppFixture, public ::testing::WithParamInterface<const char*>
+struct InstallFile
+{
+    const char* path;
+    bool optional; // logged and left out: the game always plays on
+};
+
+class DemoDamagedInstallTest : public GameAppFixture, public ::testing::WithParamInterface<InstallFile>
 {
 protected:
     // The demo started on its damaged data: its loading window run until the game ends or the menu is up,
@@ -95,11 +101,12 @@ protected:
     }
 
     // A start on the damaged file: it ends with the file named everywhere a player may look, or plays on.
-    void ExpectEndsNamingOrPlaysOn(const std::string& file, FileDamage damage)
+    void ExpectEndsNamingOrPlaysOn(const std::string& file, FileDamage damage, bool optional = false)
     {
         LogCapture log;
         StandardErrorCapture errors(folder / "stderr.txt");
         const Outcome outcome = Start();
+        EXPECT_FALSE(optional && outcome.ended) << "an optional file ended the game";
         (void)damage;
         const std::string said = errors.Text();
         std::string lines;
@@ -136,14 +143,14 @@ const FileDamage kDamages[] = {FileDamage::Deleted, FileDamage::Emptied, FileDam
 
 TEST_P(DemoDamagedInstallTest, EndsNamingTheFileOrPlaysOn)
 {
-    const std::string file = GetParam();
+    const std::string file = GetParam().path;
     for (FileDamage damage : kDamages)
     {
         SCOPED_TRACE(file + " " + DamageName(damage));
         Clear();
         CopyDemo(folder.Path(), "0");
         Damage(folder / file, damage);
-        ExpectEndsNamingOrPlaysOn(file, damage);
+        ExpectEndsNamingOrPlaysOn(file, damage, GetParam().optional);
     }
 }
 
@@ -181,19 +188,24 @@ TEST_F(DemoDamagedPackTest, ADamagedPackIsNamedWhateverStandsBesideIt)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DemoDamagedInstallTest,
-                         ::testing::Values("properties/gui.xml", "properties/guitemplates.xml",
-                                           "properties/fonts.xml", "fonts/default.xml", "fonts/default.png",
-                                           "properties/resources.xml", "game.xml", "gfx/button.png",
-                                           "scripts/main.lua", "scripts/screens.lua",
-                                           "scripts/game_engine/quest.lua"),
-                         [](const ::testing::TestParamInfo<const char*>& info)
-                         {
-                             std::string name;
-                             for (const char* c = info.param; *c; ++c)
-                                 if (std::isalnum(uint8_t(*c))) name += *c;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Files, DemoDamagedInstallTest,
+    ::testing::Values(InstallFile{"properties/gui.xml", false},
+                      InstallFile{"properties/guitemplates.xml", false},
+                      InstallFile{"properties/fonts.xml", false}, InstallFile{"fonts/default.xml", false},
+                      InstallFile{"fonts/default.png", false}, InstallFile{"properties/resources.xml", false},
+                      InstallFile{"game.xml", false}, InstallFile{"gfx/button.png", false},
+                      InstallFile{"scripts/main.lua", false}, InstallFile{"scripts/screens.lua", false},
+                      InstallFile{"scripts/game_engine/quest.lua", false},
+                      InstallFile{"properties/sounds.xml", true}, InstallFile{"properties/clips.xml", true},
+                      InstallFile{"properties/particle.xml", true}),
+    [](const ::testing::TestParamInfo<InstallFile>& info)
+    {
+        std::string name;
+        for (const char* c = info.param.path; *c; ++c)
+            if (std::isalnum(uint8_t(*c))) name += *c;
+        return name;
+    });
 
 } // namespace
 } // namespace ko::test
