@@ -437,7 +437,9 @@ std::string CApp::CheckFonts()
 std::string CApp::CheckScript(const char* path)
 {
     std::string bytes;
-    if (!ko::lua::LoadScriptFile(path, bytes)) return Missing(path);
+    if (!ko::lua::LoadScriptFile(path, bytes))
+        return CGamePack::Instance().IsFileExist(path) ? std::string(path) + " is empty or cannot be read"
+                                                       : Missing(path);
     // Compiled only: the level's own state runs it when a level starts.
     lua_State* L = m_MainLua->GetState();
     const int top = lua_gettop(L);
