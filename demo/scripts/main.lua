@@ -2,6 +2,8 @@
 -- intro and the end. A level plays in its own state "qe_level" (scripts/game_engine/quest.lua).
 
 ko.lua.CLua.GetLua('main').LoadScript('scripts/screens.lua')
+-- Everything below needs the screens' helpers: without them the start ends, naming their file.
+if not screens then error('scripts/screens.lua is missing or cannot be run', 0) end
 
 -- The application, given to Init.
 app = nil

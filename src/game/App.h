@@ -54,8 +54,14 @@ public:
     void OnUpdate() override;
     void DoLoad() override;
 
-    // The loading window is done: the scripts' "Run" takes the game over.
+    // The loading window is done: the scripts' "Run" takes the game over. A "Run" that is missing or
+    // fails, or leaves the loading window up, ends the game with the start's problems said.
     void StartGame();
+
+    // The game's own data cannot carry the start: said once (log, standard error, message box); the
+    // caller ends the game (Init returns false, the hand-over stops the loop).
+    void FailStart(const std::string& problem);
+    bool HasStartFailed() const { return m_StartFailed; }
 
     // The binary caches of the "--create-dumps" run (all) or of "--dump-textures" (textures only).
     bool WriteDumps(bool all);
@@ -81,6 +87,17 @@ public:
 
 private:
     class CLuaCollector;
+    class CStartLua;
+
+    // A file of the start that is missing or refused, kept for the words of a failed start.
+    void NoteStartProblem(const std::string& problem);
+    std::string StartProblems() const;
+    // The main window from the next update on.
+    ko::core::IMainWindow* NextMainWindow();
+    // What keeps a declared font from being made, or empty.
+    std::string CheckFonts();
+    // What keeps a script of the game from compiling (its file and line), or empty.
+    std::string CheckScript(const char* path);
 
     bool SetReplayMode(States state, const char* file);
     // Standard output and error go to "vx4_stdout.txt" and "vx4_stderr.txt" in the working folder.
@@ -89,7 +106,7 @@ private:
 
     std::unique_ptr<ko::core::CStandaloneApplicationWindows> m_Shell;
     std::unique_ptr<CLuaCollector> m_LuaCollector;
-    std::unique_ptr<ko::lua::CLua> m_MainLua; // the state "main" the game's scripts run in
+    std::unique_ptr<CStartLua> m_MainLua; // the state "main" the game's scripts run in
     ko::graphics::CShellRenderWindow m_RenderWindow{nullptr};
     ko::graphics::CGraphicsDeviceService m_DeviceService;
     ko::graphics::CVideoPlayback m_VideoPlayback; // the active video, paused while inactive
@@ -99,6 +116,8 @@ private:
     States m_ReplayState = StateNormal;
     ko::StringA88 m_ReplayFile;
     bool m_SavesDisabled = false;
+    bool m_StartFailed = false;
+    std::vector<std::string> m_StartProblems;
     int32_t m_PreloadTotal = 0; // the pictures the load step reads ahead
     unsigned m_FpsLimit = 0;
     std::vector<std::string> m_Arguments;

@@ -196,6 +196,8 @@ TEST_F(GameStartTest, SavedStateIsLoadedUnlessSavesAreDisabled)
     std::filesystem::create_directories(folder / "properties");
     std::filesystem::copy_file(ko::test::DemoFolder() / "properties/quest.xml",
                                folder / "properties/quest.xml");
+    // A game with levels ships the quest engine's script its levels run.
+    folder.Write("scripts/game_engine/quest.lua", "quest = {}\n");
     folder.Write("scripts/main.lua", R"(
 function Init(app)
   local profiles = game.g_ProfileManager.Instance()
@@ -284,7 +286,8 @@ TEST_F(GameStartTest, RefusedStartRunsNoModeAndEndsWithZero)
 }
 
 // A game whose files are in its pack finds nothing once the pack is gone or empty: the pack is named once,
-// beside the lines of the files missed. A game run from loose files needs no pack.
+// beside the lines of the files missed. A game run from loose files needs no pack, but an empty one beside
+// them is named too.
 TEST_F(GameStartTest, AMissingOrEmptyPackIsNamed)
 {
     struct Case
@@ -298,6 +301,7 @@ TEST_F(GameStartTest, AMissingOrEmptyPackIsNamed)
         {"missing", false, false, "game.pack is missing and the game's folder has no game.xml"},
         {"empty", true, false, "game.pack is empty and the game's folder has no game.xml"},
         {"loose files", false, true, nullptr},
+        {"empty beside loose files", true, true, "game.pack is empty: only the game's loose files are read"},
     };
     for (const Case& c : cases)
     {
@@ -450,8 +454,11 @@ TEST_F(GameStartTest, StreamsThatCannotBeRedirectedStay)
 TEST_F(GameStartTest, AHugeCompanyTakesTheDefaultsAndTheRunEndsOnSigterm)
 {
     WriteGameXml("company=\"" + std::string(50 << 20, 'c') + "\" product=\"Quest\"");
-    folder.Write("scripts/main.lua", "function Init(app) end\n"
-                                     "function Run() ko.diag.LogA('script', 3, 'the loop runs') end\n");
+    // Run opens a window of its own, so only the signal ends the loop.
+    folder.Write("scripts/main.lua",
+                 "function Init(app) end\n"
+                 "function Run() ko.diag.LogA('script', 3, 'the loop runs')\n"
+                 "  ko.core.g_Application.SetMainWindow(ko.gui.CBaseWindowPtrT(ko.gui.CWindow())) end\n");
     const std::string errors = folder / "stderr.txt";
     const std::string data = folder / "data/Vintrel Peldrum/Quest";
     const pid_t child = fork();
@@ -492,6 +499,7 @@ TEST_F(GameStartTest, AHugeCompanyTakesTheDefaultsAndTheRunEndsOnSigterm)
     EXPECT_NE(early.find("is not a plain folder name; \"Vintrel Peldrum\" used"), std::string::npos) << early;
     EXPECT_LT(early.size(), 4096u);
     EXPECT_LT(ko::test::ReadWholeFile(data + "/log.kolog").size(), 1u << 20);
+    EXPECT_EQ(ko::test::ReadWholeFile(data + "/log.kolog").find("cannot start"), std::string::npos);
 }
 
 } // namespace

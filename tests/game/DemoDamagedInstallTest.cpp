@@ -1,0 +1,211 @@
+// The demo's own files damaged one at a time before a start: every start either ends at once with the
+// file named (log, standard error and message box) or plays on to a usable menu; none waits without a word.
+#include "DemoFixture.h"
+#include "GameFixture.h"
+#include "support/FileDamage.h"
+
+#include "graphics/text/FontManager.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ko::test
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+// Standard error into a file while it lives.
+class StandardErrorCapture
+{
+public:
+    explicit StandardErrorCapture(const std::string& path) : m_Path(path)
+    {
+        std::fflush(stderr);
+        m_Saved = dup(STDERR_FILENO);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+    }
+    ~StandardErrorCapture() { Restore(); }
+    std::string Text()
+    {
+        Restore();
+        return ReadWholeFile(m_Path);
+    }
+
+private:
+    void Restore()
+    {
+        if (m_Saved < 0) return;
+        std::fflush(stderr);
+        dup2(m_Saved, STDERR_FILENO);
+        close(m_Saved);
+        m_Saved = -1;
+    }
+    std::string m_Path;
+    int m_Saved = -1;
+};
+
+struct Outcome
+{
+    bool ended = false; // Init refused, or the loop was told to stop
+    bool menu = false;  // the menu is the main window and its font exists
+    int frames = 0;
+};
+
+struct InstallFile
+{
+    const char* path;
+    bool optional; // logged and left out: the game always plays on
+};
+
+class DemoDamagedInstallTest : public GameAppFixture, public ::testing::WithParamInterface<InstallFile>
+{
+protected:
+    // The demo started on its damaged data: its loading window run until the game ends or the menu is up,
+    // at most as long as the demo's longest loading takes.
+    Outcome Start()
+    {
+        Outcome outcome;
+        ScopedPresentSink sink;
+        game::CApp app;
+        if (!app.Init())
+        {
+            outcome.ended = true;
+            app.DoShutdown();
+            return outcome;
+        }
+        sink.Register();
+        const boost::intrusive_ptr<game::CLoadWindow> loading = OpenLoadingWindow(app);
+        auto quit = [] { return core::CStandaloneApplicationWindows::Instance()->HasQuit(); };
+        for (; outcome.frames < 100 && !quit() && app.GetMainWindow().get() == loading.get();
+             ++outcome.frames)
+        {
+            clock.Advance(400);
+            app.Tick();
+        }
+        outcome.ended = quit();
+        auto* window = dynamic_cast<gui::CWindow*>(app.GetMainWindow().get());
+        outcome.menu = !outcome.ended && window && std::string(window->GetId().c_str()) == "menu" &&
+                       IsShown(*window, "play") && core::CFontManager::Instance().GetItem("default");
+        app.DoShutdown();
+        return outcome;
+    }
+
+    // The game's folder emptied for the next case.
+    void Clear()
+    {
+        Reset();
+        for (const auto& entry : fs::directory_iterator(folder.Path())) fs::remove_all(entry.path());
+    }
+
+    // A start on the damaged file: it ends with the file named everywhere a player may look, or plays on.
+    void ExpectEndsNamingOrPlaysOn(const std::string& file, FileDamage damage, bool optional = false)
+    {
+        LogCapture log;
+        StandardErrorCapture errors(folder / "stderr.txt");
+        const Outcome outcome = Start();
+        EXPECT_FALSE(optional && outcome.ended) << "an optional file ended the game";
+        (void)damage;
+        const std::string said = errors.Text();
+        std::string lines;
+        for (const std::string& line : log.Lines())
+            if (line.find("[3]") != std::string::npos || line.find("[2]") != std::string::npos)
+                lines += line + "\n";
+        if (outcome.ended)
+        {
+            EXPECT_EQ(log.Count("[app][3]: The game cannot start: "), 1u) << lines;
+            EXPECT_EQ(log.Count("caption: Error\nmessage: The game cannot start: "), 1u) << lines;
+            std::string failure;
+            for (const std::string& line : log.Lines())
+                if (line.rfind("[app][3]: The game cannot start: ", 0) == 0) failure = line;
+            EXPECT_NE(failure.find(fs::path(file).filename().string()), std::string::npos)
+                << "the file is not named:\n"
+                << lines;
+            EXPECT_NE(said.find(failure.substr(failure.find(": ") + 2)), std::string::npos) << said;
+        }
+        else
+        {
+            EXPECT_TRUE(outcome.menu) << "waits without a word after " << outcome.frames << " frames:\n"
+                                      << lines;
+        }
+        std::printf("%-32s %-13s %s after %d frames\n", file.c_str(), DamageName(damage),
+                    outcome.ended  ? "ends"
+                    : outcome.menu ? "plays on"
+                                   : "WAITS",
+                    outcome.frames);
+    }
+};
+
+const FileDamage kDamages[] = {FileDamage::Deleted, FileDamage::Emptied, FileDamage::Halved,
+                               FileDamage::BitsFlipped, FileDamage::NestedDeep};
+
+TEST_P(DemoDamagedInstallTest, EndsNamingTheFileOrPlaysOn)
+{
+    const std::string file = GetParam().path;
+    for (FileDamage damage : kDamages)
+    {
+        SCOPED_TRACE(file + " " + DamageName(damage));
+        Clear();
+        CopyDemo(folder.Path(), "0");
+        Damage(folder / file, damage);
+        ExpectEndsNamingOrPlaysOn(file, damage, GetParam().optional);
+    }
+}
+
+// The demo shipped in a pack made by the pack builder after the game's dumps run, alone or with its
+// "game.xml" loose beside it: a damaged pack is named whatever stands beside it.
+class DemoDamagedPackTest : public DemoDamagedInstallTest
+{
+};
+
+TEST_F(DemoDamagedPackTest, ADamagedPackIsNamedWhateverStandsBesideIt)
+{
+    const fs::path stage = fs::path(folder.Path()) / "stage";
+    CopyDemo(stage.string(), "0");
+    {
+        ScopedCurrentDir inStage(stage.string());
+        game::RunApplication({"game", "--create-dumps"});
+    }
+    Reset();
+    const std::string pack = (fs::path(folder.Path()) / "stage.pack").string();
+    const std::string command =
+        std::string(KO_TOOLS_FOLDER) + "/packbuilder '" + stage.string() + "' '" + pack + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string bytes = ReadWholeFile(pack), gameXml = ReadWholeFile((stage / "game.xml").string());
+    fs::remove_all(stage);
+    fs::remove(pack);
+    for (bool looseGameXml : {false, true})
+        for (FileDamage damage : kDamages)
+        {
+            SCOPED_TRACE(std::string(looseGameXml ? "game.xml beside, " : "") + DamageName(damage));
+            Clear();
+            folder.Write("game.pack", bytes);
+            if (looseGameXml) folder.Write("game.xml", gameXml);
+            Damage(folder / "game.pack", damage);
+            ExpectEndsNamingOrPlaysOn("game.pack", damage);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DemoDamagedInstallTest,
+    ::testing::Values(InstallFile{"properties/gui.xml", false},
+                      InstallFile{"properties/guitemplates.xml", false},
+                      InstallFile{"properties/fonts.xml", false}, InstallFile{"fonts/default.xml", false},
+                      InstallFile{"fonts/default.png", false}, InstallFile{"properties/resources.xml", false},
+                      InstallFile{"game.xml", false}, InstallFile{"gfx/button.png", false},
+                      InstallFile{"scripts/main.lua", false}, InstallFile{"scripts/screens.lua", false},
+                      InstallFile{"scripts/game_engine/quest.lua", false},
+                      InstallFile{"properties/sounds.xml", true}, InstallFile{"properties/clips.xml", true},
+                      InstallFile{"properties/particle.xml", true}),
+    [](const ::testing::TestParamInfo<InstallFile>& info)
+    {
+        std::string name;
+        for (const char* c = info.param.path; *c; ++c)
+            if (std::isalnum(uint8_t(*c))) name += *c;
+        return name;
+    });
+
+} // namespace
+} // namespace ko::test
