@@ -321,10 +321,11 @@ TEST(StatePinsScan, EveryNativeCallerOfScriptsHasItsRow)
             known.insert(file);
         }
     }
-    static const char* const kEntries[] = {"CallLuaFunction", "IsExist(",          "RunProtected(",
-                                           "LoadScript(",     "LoadLuaScripts(",   "CheckFileChanges(",
-                                           "lua_pcall(",      "lua_call(",         "lua_cpcall(",
-                                           "BindKO(",         "RegisterNamespace("};
+    static const char* const kEntries[] = {"CallLuaFunction", "IsExist(", "RunProtected(", "LoadScript(",
+                                           "LoadLuaScripts(", "CheckFileChanges(", "lua_pcall(", "lua_call(",
+                                           "lua_cpcall(", "BindKO(", "RegisterNamespace(",
+                                           // a caller through a tree's Lua handler
+                                           "LuaTreeEventHandler<"};
     // A chunk run on a state: Run with an argument, on an object, in a source that names a state (other
     // classes have their own Run).
     static const std::regex kRun(R"((\.|->)Run\([^)])");
