@@ -8,6 +8,7 @@
 #include "game/minigames/MiniGameWidget.h"
 
 #include "gui/Window.h"
+#include "gui/widgets/TableWidget.h"
 #include "lua/LuaTestSupport.h"
 #include "luaapi/FrameworkLuaApi.h"
 #include "support/GuiHarness.h"
@@ -24,38 +25,44 @@ using lua::test::Eval;
 const char* const kMeddler = R"(
 meddled = {}
 local busy = false
--- Every group under the element goes, each holding only what the element held; junk takes its place.
+-- Every group under the element goes (each held by the element alone, with what is under it; the
+-- script's holders of them are collected below), and junk takes their place.
 local function strip(group)
     local c = group.GetFirstChildRef()
     while c do
         local n = c.GetNextSiblingRef()
-        strip(c)
         group.RemoveChild(c)
         c = n
     end
     for i = 1, 8 do group.AddChild(ko.core.SettingsGroupPtrT(ko.core.CSettingsGroup('junk')), 'junk' .. i) end
 end
 function meddle(handler)
-    meddled[handler] = true
     if busy or not container then return end
     busy = true
+    meddled[handler] = true
     for i = 1, 40 do container.AddWidget(ko.gui.CWidgetPtrT(ko.gui.CWidget('sibling', 1, 0))) end
     container.RemoveAllWidgets()
     strip(element)
     local fresh = ko.core.CSettingsGroup('fresh')
     pristine.CopyTo(fresh)
     container.Load(fresh, templates)
+    -- A table's rows are its children too: enough of them to move the list.
+    if grid then
+        local row = ko.core.CSettingsGroup('row')
+        row.AddChild(ko.core.SettingsGroupPtrT(ko.core.CSettingsGroup('cell')), '')
+        for i = 1, 20 do grid.LoadRow(row, templates) end
+    end
     collectgarbage()
     busy = false
 end
-function Arm(c, e, p, t) container, element, pristine, templates = c, e, p, t end
+function Arm(c, e, p, t, rows) container, element, pristine, templates, grid = c, e, p, t, rows end
 
 -- The Lua widget's handlers.
 m = {}
 function m.__CreateInstance() return 'm' end
 for _, name in ipairs({'Load', 'DoUpdate', 'DoDraw', 'OnMouseMove', 'OnMouseDown', 'OnMouseUp',
                        'OnDoubleClick', 'OnMouseWheel', 'OnChar', 'OnKeyDown', 'OnKeyUp', 'OnChildAction'}) do
-    m[name] = function() meddle(name) end
+    m[name] = function() meddle(name) return false end
 end
 
 -- The mini-game widget's handlers, named by its load handler.
@@ -264,8 +271,10 @@ TEST_P(MeddlingChild, EveryHandlerTheContainerCallsMayChangeItsChildrenAndReload
     const core::SettingsGroupPtrT templates = Tree(kTemplates);
     m_Container = container.make ? container.make() : gui::WidgetFactory::Instance().Create(element->GetId());
     ASSERT_TRUE(m_Container) << container.name;
-    m_Lua->CallLuaFunction("Arm", m_Container.get(), element.get(), pristine.get(), templates.get());
+    m_Lua->CallLuaFunction("Arm", m_Container.get(), element.get(), pristine.get(), templates.get(),
+                           dynamic_cast<gui::CTableWidget*>(m_Container.get()));
 
+    lua::test::ReportCapture reports;
     m_Container->Load(*element, *templates);
     m_Container->UpdateLayout();
     m_Container->GetPreferredSize();
@@ -287,6 +296,8 @@ TEST_P(MeddlingChild, EveryHandlerTheContainerCallsMayChangeItsChildrenAndReload
         return table.concat(names, ' ')
     end)())"),
               expected);
+    // Every meddling ran to its end.
+    EXPECT_EQ(reports.Reports(), std::vector<std::string>());
 }
 
 std::string ParamName(const ::testing::TestParamInfo<Param>& info)
