@@ -2,6 +2,7 @@
 
 #include "core/app/Application.h"
 #include "core/log/Log.h"
+#include "core/memory/Snapshot.h"
 #include "core/memory/TreeLevels.h"
 #include "core/settings/Settings.h"
 #include "graphics/device/ColorOps.h"
@@ -12,8 +13,6 @@
 #include "gui/Widget.h"
 #include "gui/WidgetLoading.h"
 #include "gui/widgets/ToolTipHelperWidget.h"
-
-#include <boost/container/small_vector.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -30,8 +29,8 @@ namespace
 {
 // Handlers reached from a walk (Lua, modal loops) may change the list being walked or drop the last
 // pointer to a widget in it, so walks go over a copy of the pointers.
-typedef boost::container::small_vector<CWidgetPtr, 32> WidgetSnapshot;
-typedef boost::container::small_vector<CEffectPtr, 8> EffectSnapshot;
+typedef misc::Snapshot<CWidgetPtr, 32> WidgetSnapshot;
+typedef misc::Snapshot<CEffectPtr, 8> EffectSnapshot;
 
 int g_DebugRender = -1; // -1: not read yet
 

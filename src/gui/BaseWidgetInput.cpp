@@ -1,10 +1,9 @@
 // The default event operations of every widget: mouse events by hit test or broadcast, keys and
 // characters to the subscribing subtrees.
+#include "core/memory/Snapshot.h"
 #include "gui/BaseWidget.h"
 #include "gui/SelfHold.h"
 #include "gui/Widget.h"
-
-#include <boost/container/small_vector.hpp>
 
 namespace ko::gui
 {
@@ -13,7 +12,7 @@ using misc::IntVector;
 
 namespace
 {
-typedef boost::container::small_vector<CWidgetPtr, 32> WidgetSnapshot;
+typedef misc::Snapshot<CWidgetPtr, 32> WidgetSnapshot;
 
 double Cross(double ax, double ay, double bx, double by)
 {

@@ -1,5 +1,6 @@
 #include "gui/LayoutBox.h"
 
+#include "core/memory/Snapshot.h"
 #include "core/settings/SettingsGroup.h"
 #include "gui/WidgetFactory.h"
 #include "gui/WidgetLoading.h"
@@ -19,6 +20,17 @@ namespace
 FloatVector Max(const FloatVector& a, const FloatVector& b)
 {
     return FloatVector(std::max(a.x, b.x), std::max(a.y, b.y));
+}
+
+// The larger of the owner's size and preferred size; false when there is no owner, or none after its
+// preferred size, which may be a script's that ends it (owner is the box's own field, read again).
+bool OwnerExtent(CBaseWidget* const& owner, FloatVector& out)
+{
+    if (!owner) return false;
+    const FloatVector preferred = owner->GetPreferredSize();
+    if (!owner) return false;
+    out = Max(owner->GetSize(), preferred);
+    return true;
 }
 
 // "stretch" / "start" / ...: the index of the text in names, or -1.
@@ -57,7 +69,8 @@ void CLayoutBox::Load(const CSettingsGroup& element, const CSettingsGroup& templ
     FloatInsets insets;
     if (ReadNamedInsets(element, "insets", insets)) SetInsets(insets);
 
-    for (const core::SettingsGroupPtrT& child : element.GetChildren())
+    // A child's Load may run a script that changes or frees the element's children.
+    for (const core::SettingsGroupPtrT& child : misc::SnapshotOf(element.GetChildren()))
     {
         const StringA88 name = child->GetId();
         LayoutBoxPtr box;
@@ -91,7 +104,8 @@ CLayoutBox::Sums CLayoutBox::Sum(bool preferred) const
     Sums sums;
     // Main sizes of the flex children, for the largest share per weight once the weight sum is known.
     std::vector<std::pair<float, uint32_t>> flexed;
-    for (const LayoutBoxPtr& child : m_Children)
+    // A preferred size may be a script's, which may change the boxes.
+    for (const LayoutBoxPtr& child : misc::SnapshotOf(m_Children))
     {
         if (child->m_AbsPos) continue;
         sums.any = true;
@@ -132,7 +146,8 @@ FloatVector CLayoutBox::GetPreferredSize() const
 {
     const Sums sums = Sum(true);
     if (sums.any) return SizeFromSums(sums, true);
-    if (m_Owner) return Max(Max(m_Owner->GetSize(), m_Owner->GetPreferredSize()), m_MinSize);
+    FloatVector extent;
+    if (OwnerExtent(m_Owner, extent)) return Max(extent, m_MinSize);
     return FloatVector(0, 0);
 }
 
@@ -149,10 +164,10 @@ void CLayoutBox::DoLayout()
         const FloatVector size = SizeFromSums(sums, false);
         Resize(size.x, size.y);
     }
-    else if (m_Owner)
+    else
     {
-        const FloatVector target = Max(m_Owner->GetSize(), m_Owner->GetPreferredSize());
-        if (target != GetSize()) Resize(target.x, target.y);
+        FloatVector target;
+        if (OwnerExtent(m_Owner, target) && target != GetSize()) Resize(target.x, target.y);
     }
 }
 

@@ -8,6 +8,16 @@
 #include "game/minigames/MiniGamesLuaApi.h"
 #include "gui/LuaEventDispatcher.h"
 #include "gui/widgets/LuaWidget.h"
+#include "gui/widgets/TreeWidget.h"
+#include "lua/host/LuaLuaApi.h"
+#include "luaapi/CoreLuaApi.h"
+#include "luaapi/DiagLuaApi.h"
+#include "luaapi/FrameworkLuaApi.h"
+#include "luaapi/GraphicsLuaApi.h"
+#include "luaapi/GuiLuaApi.h"
+#include "luaapi/MiscLuaApi.h"
+#include "luaapi/ReplayLuaApi.h"
+#include "luaapi/SoundLuaApi.h"
 #include "quest/luaapi/QuestFunctions.h"
 #include "quest/luaapi/QuestLuaApi.h"
 #include "quest/model/LevelScripts.h"
@@ -18,9 +28,11 @@
 #include "lua/LuaTestSupport.h"
 #include "support/SourceTree.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -63,6 +75,25 @@ void CollectAtNextAllocation(CLua& state)
     lua_gc(state.GetState(), LUA_GCSETSTEPMUL, 1000000);
     lua_gc(state.GetState(), LUA_GCRESTART, 0);
 }
+
+// Binds the framework with a finalizer of the case's script armed at the start of one step, so the state
+// is dropped inside that step's registration; the framework's steps are put back after.
+template <lua::BindStep Slot, void (*Step)(CLua&)> void DropInsideStep(CLua& state)
+{
+    lua::SetBindStep(Slot,
+                     [](CLua& s)
+                     {
+                         CollectAtNextAllocation(s);
+                         Step(s);
+                     });
+    lua::BindKO(state);
+    lua::SetBindStep(Slot, nullptr);
+    luaapi::InstallFrameworkLuaApi();
+}
+
+// A finalizer that drops the state, left for CollectAtNextAllocation.
+const char* const kDropWhenCollected =
+    "collectgarbage('stop') do local p = newproxy(true) getmetatable(p).__gc = function() drop() end end";
 
 class StatePinsTest : public GameLuaTest
 {
@@ -192,6 +223,47 @@ const Caller kCallers[] = {
      "placing:qe",
      [](StatePinsTest&, CLua& state)
      { qe::StartLevel(&state, nullptr, nullptr, StringA88("hall"), nullptr, "", u"", u"", false); }},
+    {"LuaTreeEventHandler: a tree's Lua handler drops the state",
+     "src/lua/host/LuaTreeEventHandler.h src/gui/widgets/TreeWidget.cpp", "pinned",
+     "function OnTree() drop() return true end",
+     [](StatePinsTest&, CLua& state)
+     {
+         gui::CTreeWidgetPtr tree(new gui::CTreeWidget());
+         tree->SetEventHandler(state, "OnTree");
+         EXPECT_NE(tree->AddNode(graphics::CImage(), u"node", 0, 0), nullptr);
+         EXPECT_NE(tree->AddNode(graphics::CImage(), u"after the drop", 0, 0), nullptr);
+     }},
+    {"RegisterCoreLuaApi: the state is dropped inside the step", "src/luaapi/CoreLuaApi.cpp", "pinned",
+     kDropWhenCollected,
+     [](StatePinsTest&, CLua& state)
+     { DropInsideStep<lua::BindStep::Core, &luaapi::RegisterCoreLuaApi>(state); }},
+    {"RegisterGraphicsLuaApi: the state is dropped inside the step", "src/luaapi/GraphicsLuaApi.cpp",
+     "pinned", kDropWhenCollected,
+     [](StatePinsTest&, CLua& state)
+     { DropInsideStep<lua::BindStep::Graphics, &luaapi::RegisterGraphicsLuaApi>(state); }},
+    {"RegisterMiscLuaApi: the state is dropped inside the step (with the std table)",
+     "src/luaapi/MiscLuaApi.cpp src/luaapi/StringLuaApi.cpp", "pinned", kDropWhenCollected,
+     [](StatePinsTest&, CLua& state)
+     { DropInsideStep<lua::BindStep::Misc, &luaapi::RegisterMiscLuaApi>(state); }},
+    {"RegisterLuaLuaApi: the state is dropped inside the step", "src/lua/host/LuaLuaApi.cpp", "pinned",
+     kDropWhenCollected,
+     [](StatePinsTest&, CLua& state) { DropInsideStep<lua::BindStep::Lua, &lua::RegisterLuaLuaApi>(state); }},
+    {"RegisterGuiLuaApi: the state is dropped inside the step", "src/luaapi/GuiLuaApi.cpp", "pinned",
+     kDropWhenCollected,
+     [](StatePinsTest&, CLua& state)
+     { DropInsideStep<lua::BindStep::Gui, &luaapi::RegisterGuiLuaApi>(state); }},
+    {"RegisterSoundLuaApi: the state is dropped inside its protected call", "src/luaapi/SoundLuaApi.cpp",
+     "pinned", kDropWhenCollected,
+     [](StatePinsTest&, CLua& state)
+     { DropInsideStep<lua::BindStep::Sound, &luaapi::RegisterSoundLuaApi>(state); }},
+    {"RegisterReplayLuaApi: the state is dropped inside the step", "src/luaapi/ReplayLuaApi.cpp", "pinned",
+     kDropWhenCollected,
+     [](StatePinsTest&, CLua& state)
+     { DropInsideStep<lua::BindStep::Replay, &luaapi::RegisterReplayLuaApi>(state); }},
+    {"RegisterDiagLuaApi: the state is dropped inside the step", "src/luaapi/DiagLuaApi.cpp", "pinned",
+     kDropWhenCollected,
+     [](StatePinsTest&, CLua& state)
+     { DropInsideStep<lua::BindStep::Diag, &luaapi::RegisterDiagLuaApi>(state); }},
 };
 
 TEST_F(StatePinsTest, EachNativeCallerFinishesOnAStateDroppedDuringItsUse)
@@ -249,27 +321,52 @@ TEST(StatePinsScan, EveryNativeCallerOfScriptsHasItsRow)
             known.insert(file);
         }
     }
-    static const char* const kEntries[] = {"CallLuaFunction", "IsExist(",        "RunProtected(",
-                                           "LoadScript(",     "LoadLuaScripts(", "CheckFileChanges("};
+    static const char* const kEntries[] = {"CallLuaFunction", "IsExist(", "RunProtected(", "LoadScript(",
+                                           "LoadLuaScripts(", "CheckFileChanges(", "lua_pcall(", "lua_call(",
+                                           "lua_cpcall(", "BindKO(", "RegisterNamespace(",
+                                           // a caller through a tree's Lua handler
+                                           "LuaTreeEventHandler<"};
+    // A chunk run on a state: Run with an argument, on an object, in a source that names a state (other
+    // classes have their own Run).
+    static const std::regex kRun(R"((\.|->)Run\([^)])");
+    // The host itself, where the entries are made: the binding, the heap, the host's core, the library
+    // functions that run inside Lua's own calls and the binders' mark, run under their pins.
+    static const char* const kHost[] = {"src/lua/binding/",
+                                        "src/lua/heap/",
+                                        "src/lua/host/Host.",
+                                        "src/lua/host/Lua.h",
+                                        "src/lua/host/SourceChunks.cpp",
+                                        "src/lua/host/BindOnce.cpp"};
+    const auto inHost = [](const std::string& file)
+    {
+        return std::any_of(std::begin(kHost), std::end(kHost),
+                           [&](const char* h) { return file.rfind(h, 0) == 0; });
+    };
     const std::filesystem::path root = SourceRoot();
     int scanned = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "src"))
     {
         const std::string file = std::filesystem::relative(entry.path(), root).generic_string();
-        // The host itself is where the entries are made.
-        if (!entry.is_regular_file() || file.rfind("src/lua/", 0) == 0) continue;
+        if (!entry.is_regular_file() || inHost(file)) continue;
         const std::string ext = entry.path().extension().string();
         if (ext != ".cpp" && ext != ".h") continue;
         ++scanned;
         std::ifstream in(entry.path());
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string found;
         for (const char* call : kEntries)
             if (text.find(call) != std::string::npos)
             {
-                EXPECT_TRUE(known.count(file))
-                    << file << " calls into a state (" << call << ") and has no row";
+                found = call;
                 break;
             }
+        const bool namesState =
+            text.find("CLua") != std::string::npos || text.find("lua_State") != std::string::npos;
+        if (found.empty() && namesState && std::regex_search(text, kRun)) found = "Run(";
+        if (!found.empty())
+        {
+            EXPECT_TRUE(known.count(file)) << file << " calls into a state (" << found << ") and has no row";
+        }
     }
     EXPECT_GT(scanned, 100);
 }

@@ -1,5 +1,6 @@
 #include "gui/widgets/ListWidget.h"
 
+#include "core/memory/Snapshot.h"
 #include "core/settings/SettingsGroup.h"
 #include "core/text/String.h"
 #include "graphics/images/Image.h"
@@ -295,9 +296,11 @@ void CListWidget::ArrangeLines()
     lineInsets.left += in.left;
     lineInsets.right += in.right;
     const float lineHeight = GetLineHeight(), width = m_Background->GetSize().x;
-    for (size_t i = 0; i < m_Lines.size(); ++i)
+    // Sizing a line lays out what a script may have put in it, which may change the lines.
+    const auto lines = misc::SnapshotOf(m_Lines);
+    for (size_t i = 0; i < lines.size(); ++i)
     {
-        CLabelWidget& line = *m_Lines[i];
+        CLabelWidget& line = *lines[i];
         line.SetInsets(lineInsets);
         line.SetSize(width, lineHeight);
         line.SetOffset(0, in.top + float(i) * lineHeight - m_ScrollOffset);
@@ -380,7 +383,7 @@ void CListWidget::DoDraw(graphics::CRenderer* renderer)
     if (InLines(m_SelectedLine))
         renderer->RenderFilledPoly4(m_Lines[size_t(m_SelectedLine)]->GetPoly() + FloatVector(in.left, 0),
                                     GetListColor(ListColorSelection));
-    for (const CLabelWidgetPtr& line : m_Lines) line->Draw(renderer);
+    for (const CLabelWidgetPtr& line : misc::SnapshotOf(m_Lines)) line->Draw(renderer);
 }
 
 // ---- loading ---------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "gui/widgets/RadioButtonGroupWidget.h"
 
+#include "core/memory/Snapshot.h"
 #include "core/settings/SettingsGroup.h"
 #include "graphics/images/Image.h"
 #include "gui/SelfHold.h"
@@ -135,7 +136,8 @@ void CRadioButtonGroupWidget::Load(const core::CSettingsGroup& element, const co
 
     // Buttons of an earlier load stay children; only the list starts again.
     m_Buttons.clear();
-    for (const core::SettingsGroupPtrT& child : buttons.GetChildren())
+    // A button's Load may run a script that changes or frees the element's children.
+    for (const core::SettingsGroupPtrT& child : misc::SnapshotOf(buttons.GetChildren()))
     {
         CCheckboxWidgetPtr button(new CCheckboxWidget());
         button->Load(element, templates);

@@ -1,5 +1,6 @@
 #include "gui/widgets/TabWidget.h"
 
+#include "core/memory/Snapshot.h"
 #include "core/settings/SettingsGroup.h"
 #include "core/text/String.h"
 #include "graphics/images/Image.h"
@@ -140,13 +141,15 @@ void CTabWidget::ArrangePanels()
         w = std::max(back.x, tabOffset.x + tabSize.x + m_TabOffsetRight);
         h = back.y - m_TabOffsetBottom;
     }
-    for (const Panel& panel : m_Panels)
+    // Laying a panel out may run a script that loads the tabs again.
+    const auto panels = misc::SnapshotOf(m_Panels);
+    for (const Panel& panel : panels)
     {
         panel.content->UpdateLayout();
         w = std::max(w, panel.content->GetSize().x);
         h = std::max(h, panel.content->GetSize().y);
     }
-    for (const Panel& panel : m_Panels)
+    for (const Panel& panel : panels)
     {
         panel.content->SetSize(w, h);
         panel.content->UpdateLayoutOffsets();
@@ -189,7 +192,8 @@ void CTabWidget::Load(const core::CSettingsGroup& element, const core::CSettings
     if (tabs)
     {
         uint32_t layer = tabs->EnumChildren(tabName) + 2;
-        for (const core::SettingsGroupPtrT& child : tabs->GetChildren())
+        // A panel's Load may run a script that changes or frees the element's children.
+        for (const core::SettingsGroupPtrT& child : misc::SnapshotOf(tabs->GetChildren()))
         {
             if (child->GetId() != tabName) continue;
             Panel panel;
@@ -230,7 +234,7 @@ void CTabWidget::Load(const core::CSettingsGroup& element, const core::CSettings
     {
         float widest = 0;
         for (const Panel& panel : m_Panels) widest = std::max(widest, panel.tab->GetSize().x);
-        for (const Panel& panel : m_Panels)
+        for (const Panel& panel : misc::SnapshotOf(m_Panels))
         {
             panel.tab->SetSize(widest, panel.tab->GetSize().y);
             panel.content->SetOffset(widest, 0);
@@ -254,6 +258,8 @@ void CTabWidget::Load(const core::CSettingsGroup& element, const core::CSettings
     ArrangePanels();
     const FloatVector preferred = GetPreferredSize();
     SetSize(preferred.x, preferred.y);
+    // A script reached from the layout may have loaded the tabs again, without panels.
+    if (m_Panels.empty()) return;
 
     m_Background->SetLayer(kBackgroundLayer);
     graphics::CImage& back = m_Background->GetImage();

@@ -1,5 +1,6 @@
 #include "gui/widgets/TableWidget.h"
 
+#include "core/memory/Snapshot.h"
 #include "graphics/render/Renderer.h"
 #include "gui/LayoutBox.h"
 #include "gui/SelfHold.h"
@@ -34,8 +35,9 @@ typedef boost::container::small_vector<CWidgetPtr, 16> Candidates;
 
 FloatVector PreferredCellSize(const CTableWidget::CCell& cell)
 {
-    if (!cell.content || !cell.content->GetLayoutBox()) return FloatVector(0, 0);
-    return cell.content->GetLayoutBox()->GetPreferredSize();
+    // Held: a script the measure runs may load the content again, which drops its box.
+    const CWidget::LayoutBoxPtr box = cell.content ? cell.content->GetLayoutBox() : nullptr;
+    return box ? box->GetPreferredSize() : FloatVector(0, 0);
 }
 
 void SetBackImage(CImageWidget& back, const StringA88& name)
@@ -46,7 +48,8 @@ void SetBackImage(CImageWidget& back, const StringA88& name)
 }
 
 // Column widths, flex weights and row heights from the cells' preferred sizes. Rows are walked by their
-// own length: a row added by LoadRow may be shorter than the others.
+// own length: a row added by LoadRow may be shorter than the others. A cell's measure may run a script
+// that changes the rows, so a snapshot is measured.
 struct Preferred
 {
     std::vector<float> widths, heights;
@@ -56,8 +59,9 @@ struct Preferred
     float flexible = 0; // the width the flexible columns need for their shares
 };
 
-Preferred MeasureCells(const std::vector<CTableWidget::Row>& rows, size_t columns)
+Preferred MeasureCells(const std::vector<CTableWidget::Row>& table, size_t columns)
 {
+    const auto rows = misc::SnapshotOf(table);
     Preferred p;
     p.widths.assign(columns, 0);
     p.flex.assign(columns, 0);
@@ -131,7 +135,8 @@ void CTableWidget::AppendRow(const core::CSettingsGroup& element, const core::CS
                              const std::string& id)
 {
     Row row;
-    for (const core::SettingsGroupPtrT& child : element.GetChildren())
+    // A cell's Load may run a script that changes or frees the element's children.
+    for (const core::SettingsGroupPtrT& child : misc::SnapshotOf(element.GetChildren()))
     {
         if (child->GetId() != "cell") continue;
         CCell cell;
@@ -288,16 +293,15 @@ void CTableWidget::SetSize(float width, float height)
         if (p.flex[j] > 0) m_ColumnWidths[j] = float(p.flex[j] * double(avail - p.fixed) / p.flexSum);
 
     for (size_t i = 0; i < m_Rows.size(); ++i)
-    {
-        Row& row = m_Rows[i];
-        for (size_t j = 0; j < row.size(); ++j)
+        for (size_t j = 0; j < m_Rows[i].size(); ++j)
+            m_Rows[i][j].size = FloatVector(ColumnWidth(j), RowHeight(i));
+    // Sizing a cell lays it out, which may run a script that changes the rows.
+    for (const Row& row : misc::SnapshotOf(m_Rows))
+        for (const CCell& cell : row)
         {
-            CCell& cell = row[j];
-            cell.size = FloatVector(ColumnWidth(j), RowHeight(i));
             if (cell.content) cell.content->SetSize(cell.size.x, cell.size.y);
             if (cell.back) cell.back->SetSize(cell.size.x, cell.size.y);
         }
-    }
     UpdateScroll();
 }
 
@@ -595,7 +599,7 @@ void CTableWidget::Load(const core::CSettingsGroup& element, const core::CSettin
 
     m_SavedRows.clear();
     const core::CSettingsGroup& rows = element.GetNamedChild(StringA88("rows"));
-    for (const core::SettingsGroupPtrT& row : rows.GetChildren())
+    for (const core::SettingsGroupPtrT& row : misc::SnapshotOf(rows.GetChildren()))
     {
         if (row->GetId() != "row") continue;
         m_SavedRows.push_back(*row);
@@ -654,6 +658,8 @@ void CTableWidget::DoDraw(graphics::CRenderer* renderer)
     for (auto it = others.rbegin(); it != others.rend(); ++it)
         if (!((*it)->GetFlags() & FlagHidden)) (*it)->Draw(renderer);
     if (m_Rows.empty()) return;
+    // A cell's drawing may run a script that changes the rows: they are drawn from a snapshot.
+    const auto shown = misc::SnapshotOf(m_Rows);
     const size_t columns = size_t(std::max(0, m_CellsCount.x));
     float W = 0, H = 0, V = 0;
     for (size_t j = 0; j < columns; ++j) W += ColumnWidth(j);
@@ -667,7 +673,7 @@ void CTableWidget::DoDraw(graphics::CRenderer* renderer)
     const bool title = TitleStays();
     if (title)
     {
-        DrawRow(renderer, m_Rows[0]);
+        DrawRow(renderer, shown[0]);
         if (m_DrawLines) DrawTitleLines(renderer, W, V);
         renderer->PushState();
         renderer->SetClipPoly(misc::Poly4FromRect(FloatRect(0, RowHeight(0), W, V - RowHeight(0))));
@@ -676,7 +682,7 @@ void CTableWidget::DoDraw(graphics::CRenderer* renderer)
     // Rows outside the body would be clipped away whole: they are not drawn at all. Upper rows lie
     // over lower ones.
     const std::pair<size_t, size_t> rows = RowsWithin(body.top, body.bottom);
-    for (size_t i = rows.second; i-- > rows.first;) DrawRow(renderer, m_Rows[i]);
+    for (size_t i = std::min(rows.second, shown.size()); i-- > rows.first;) DrawRow(renderer, shown[i]);
     if (m_DrawLines) DrawGrid(renderer, W, V, H, body);
     if (title) renderer->PopState();
 }

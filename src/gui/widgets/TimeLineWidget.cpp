@@ -1,6 +1,7 @@
 #include "gui/widgets/TimeLineWidget.h"
 
 #include "core/log/Log.h"
+#include "core/memory/Snapshot.h"
 #include "core/settings/SettingsGroup.h"
 #include "graphics/text/FontManager.h"
 #include "gui/SelfHold.h"
@@ -287,7 +288,8 @@ void CTimeLineWidget::UpdateBarSizes()
     const float height = float(m_Bars.size()) * FirstBarHeight();
     m_AnimationsContainer->SetSize(w, height);
     m_LabelsContainer->SetSize(m_LabelsContainer->GetSize().x, height);
-    for (const AnimationBarEntry& entry : m_Bars)
+    // Sizing a bar lays out what a script may have put in it, which may change the bars.
+    for (const AnimationBarEntry& entry : misc::SnapshotOf(m_Bars))
     {
         entry.first->SetSize(w, entry.first->GetSize().y);
         entry.second->SetSize(m_LabelsContainer->GetSize().x, entry.first->GetSize().y);
