@@ -232,7 +232,11 @@ void CApp::FailStart(const std::string& problem)
     // Also where a player who started the game from a terminal looks.
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
+    // Boxes stay suppressed for the scripts' errors, but a start that ends must be said to the player too.
+    const bool suppressed = message::IsSupressed();
+    message::Supress(false);
     message::ShowA("Error", text.c_str());
+    message::Supress(suppressed);
 }
 
 bool CApp::Init()

@@ -52,6 +52,7 @@ struct Outcome
     bool ended = false; // Init refused, or the loop was told to stop
     bool menu = false;  // the menu is the main window and its font exists
     int frames = 0;
+    bool box = false; // the player was shown the box, although scripts' boxes are suppressed
 };
 
 struct InstallFile
@@ -70,9 +71,16 @@ protected:
         Outcome outcome;
         ScopedPresentSink sink;
         game::CApp app;
+        auto boxShown = [this]
+        {
+            for (const std::string& call : platform->GetJournal())
+                if (call.rfind("MessageBox(Error,The game cannot start: ", 0) == 0) return true;
+            return false;
+        };
         if (!app.Init())
         {
             outcome.ended = true;
+            outcome.box = boxShown();
             app.DoShutdown();
             return outcome;
         }
@@ -86,6 +94,7 @@ protected:
             app.Tick();
         }
         outcome.ended = quit();
+        outcome.box = boxShown();
         auto* window = dynamic_cast<gui::CWindow*>(app.GetMainWindow().get());
         outcome.menu = !outcome.ended && window && std::string(window->GetId().c_str()) == "menu" &&
                        IsShown(*window, "play") && core::CFontManager::Instance().GetItem("default");
@@ -117,6 +126,7 @@ protected:
         {
             EXPECT_EQ(log.Count("[app][3]: The game cannot start: "), 1u) << lines;
             EXPECT_EQ(log.Count("caption: Error\nmessage: The game cannot start: "), 1u) << lines;
+            EXPECT_TRUE(outcome.box) << lines;
             std::string failure;
             for (const std::string& line : log.Lines())
                 if (line.rfind("[app][3]: The game cannot start: ", 0) == 0) failure = line;
