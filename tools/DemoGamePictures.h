@@ -559,6 +559,17 @@ inline Picture TableCell(bool marked)
     return p;
 }
 
+// The loading window's progress bar: a light amber strip, drawn stretched.
+inline Picture LoadingBar()
+{
+    Picture p(24, 24);
+    p.Fill([](float x, float y) { return RoundRect(x, y, 0, 0, 24, 24, 3); },
+           [](float, float) {
+               return Rgba{0.85f, 0.65f, 0.25f, 0.55f};
+           });
+    return p;
+}
+
 inline Picture TableLines()
 {
     Picture p(15 * 8, 8);
@@ -646,6 +657,7 @@ inline std::vector<std::pair<std::string, std::function<Picture()>>> GamePicture
             {"table_cell.png", [] { return TableCell(false); }},
             {"table_marked.png", [] { return TableCell(true); }},
             {"table_lines.png", TableLines},
+            {"loading_bar.png", LoadingBar},
             {"sparkle.png", Sparkle}};
 }
 
