@@ -380,22 +380,32 @@ TEST_F(DemoSearchTest, TheMarkedRowOfTheRecordsIsReadable)
         player.Move(kAway);
         app.Render();
         const std::vector<uint32_t> frame = sink->GetFrame();
-        const auto name = records->GetWidget(StringA88("name1"), true);
-        ASSERT_NE(name, nullptr);
-        const misc::FloatVector middle = name->GetAbsPos(true) + name->GetSize() * 0.5f;
-        std::map<uint32_t, int> counts;
-        double brightest = 0;
-        for (int y = int(middle.y) - 12; y < int(middle.y) + 12; ++y)
-            for (int x = int(middle.x) - 120; x < int(middle.x) + 120; ++x)
-            {
-                const uint32_t p = frame[size_t(y) * 1024 + size_t(x)] & 0xFFFFFFu;
-                ++counts[p];
-                brightest = std::max(brightest, Luminance(p));
-            }
-        const auto back = std::max_element(counts.begin(), counts.end(),
-                                           [](const auto& a, const auto& b) { return a.second < b.second; });
-        const double contrast = (brightest + 0.05) / (Luminance(back->first) + 0.05);
-        EXPECT_GE(contrast, 4.5);
+        // A row's commonest colour (its back) and its brightest pixel (its text).
+        const auto row = [&](const char* id, uint32_t& back, double& brightest)
+        {
+            const auto name = records->GetWidget(StringA88(id), true);
+            ASSERT_NE(name, nullptr);
+            const misc::FloatVector middle = name->GetAbsPos(true) + name->GetSize() * 0.5f;
+            std::map<uint32_t, int> counts;
+            brightest = 0;
+            for (int y = int(middle.y) - 12; y < int(middle.y) + 12; ++y)
+                for (int x = int(middle.x) - 120; x < int(middle.x) + 120; ++x)
+                {
+                    const uint32_t p = frame[size_t(y) * 1024 + size_t(x)] & 0xFFFFFFu;
+                    ++counts[p];
+                    brightest = std::max(brightest, Luminance(p));
+                }
+            back = std::max_element(counts.begin(), counts.end(),
+                                    [](const auto& a, const auto& b) { return a.second < b.second; })
+                       ->first;
+        };
+        uint32_t marked = 0, plain = 0;
+        double text = 0, none = 0;
+        ASSERT_NO_FATAL_FAILURE(row("name1", marked, text));
+        ASSERT_NO_FATAL_FAILURE(row("name2", plain, none));
+        ASSERT_NE(marked, plain) << "the first row is marked";
+        const double contrast = (text + 0.05) / (Luminance(marked) + 0.05);
+        EXPECT_GE(contrast, 4.5) << std::hex << marked;
         app.DoShutdown();
     }
     EXPECT_EQ(log.Count("Lua Error"), 0u);
