@@ -166,8 +166,9 @@ TEST_F(DemoHelpTest, HintButtonLooksSpentWithoutHints)
     // first cell.
     const float x = std::stof(EvalIn("qe_level", "quest.said.x")),
                 y = std::stof(EvalIn("qe_level", "quest.said.y")),
-                width = std::stof(EvalIn("qe_level", "ko.core.g_Application.GetFontManager().GetItem('default')"
-                                                     ".GetStringWidth(quest.said.text)"));
+                width =
+                    std::stof(EvalIn("qe_level", "ko.core.g_Application.GetFontManager().GetItem('default')"
+                                                 ".GetStringWidth(quest.said.text)"));
     EXPECT_GE(x - 8, 0);
     EXPECT_LE(x + width + 8, BoxCell(1).x - 48);
     EXPECT_GE(y, 666 + 48);
