@@ -4,11 +4,11 @@
 // writes the same bytes.
 #pragma once
 
-#include "PngFile.h"
+#include "DemoGameClutter.h"
+#include "DemoPicture.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,136 +17,6 @@
 
 namespace ko::tools::demo
 {
-
-struct Rgba
-{
-    float r, g, b, a;
-};
-
-inline Rgba Lerp(const Rgba& x, const Rgba& y, float t)
-{
-    t = std::clamp(t, 0.0f, 1.0f);
-    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
-}
-
-inline Rgba Shade(const Rgba& c, float k)
-{
-    return {c.r * k, c.g * k, c.b * k, c.a};
-}
-
-inline Rgba WithAlpha(const Rgba& c, float a)
-{
-    return {c.r, c.g, c.b, a};
-}
-
-// Coverage of a shape edge: 1 inside, 0 outside, a one-pixel ramp across the edge (signed distance,
-// negative inside).
-inline float Cover(float distance)
-{
-    return std::clamp(0.5f - distance, 0.0f, 1.0f);
-}
-
-// Signed distance to a rounded rectangle.
-inline float RoundRect(float x, float y, float x0, float y0, float x1, float y1, float radius)
-{
-    const float qx = std::fabs(x - (x0 + x1) / 2) - ((x1 - x0) / 2 - radius);
-    const float qy = std::fabs(y - (y0 + y1) / 2) - ((y1 - y0) / 2 - radius);
-    return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - radius;
-}
-
-inline float Ellipse(float x, float y, float cx, float cy, float rx, float ry)
-{
-    const float d = std::hypot((x - cx) / rx, (y - cy) / ry);
-    return (d - 1.0f) * std::min(rx, ry);
-}
-
-// Signed distance to the segment (ax, ay)-(bx, by) thickened by half the width.
-inline float Segment(float x, float y, float ax, float ay, float bx, float by, float width)
-{
-    const float vx = bx - ax, vy = by - ay;
-    const float t = std::clamp(((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
-    return std::hypot(x - ax - vx * t, y - ay - vy * t) - width / 2;
-}
-
-// An RGBA picture painted layer by layer; each layer is blended over what is there.
-class Picture
-{
-public:
-    Picture(int width, int height, Rgba fill = {0, 0, 0, 0})
-        : m_Width(width), m_Height(height), m_Pixels(std::size_t(width) * height, fill)
-    {
-    }
-
-    int Width() const { return m_Width; }
-    int Height() const { return m_Height; }
-    Rgba& At(int x, int y) { return m_Pixels[std::size_t(y) * m_Width + x]; }
-
-    // colour(x, y) gives the layer's colour at a pixel centre; its alpha is the layer's coverage there.
-    void Layer(const std::function<Rgba(float, float)>& colour)
-    {
-        for (int y = 0; y < m_Height; ++y)
-            for (int x = 0; x < m_Width; ++x)
-            {
-                const Rgba c = colour(float(x) + 0.5f, float(y) + 0.5f);
-                if (c.a <= 0) continue;
-                Rgba& d = At(x, y);
-                const float a = std::min(c.a, 1.0f);
-                const float out = a + d.a * (1 - a);
-                if (out <= 0) continue;
-                d.r = (c.r * a + d.r * d.a * (1 - a)) / out;
-                d.g = (c.g * a + d.g * d.a * (1 - a)) / out;
-                d.b = (c.b * a + d.b * d.a * (1 - a)) / out;
-                d.a = out;
-            }
-    }
-
-    // A shape: colour inside where distance(x, y) < 0, edges smoothed.
-    template <typename Distance, typename Colour> void Fill(Distance distance, Colour colour)
-    {
-        Layer(
-            [&](float x, float y)
-            {
-                const float k = Cover(distance(x, y));
-                if (k <= 0) return Rgba{0, 0, 0, 0};
-                const Rgba c = colour(x, y);
-                return WithAlpha(c, c.a * k);
-            });
-    }
-
-    bool Save(const std::string& path, bool withAlpha) const
-    {
-        const int channels = withAlpha ? 4 : 3;
-        return WritePngFile(path, m_Width, m_Height, withAlpha, 9,
-                            [&](int y, png_byte* row)
-                            {
-                                for (int x = 0; x < m_Width; ++x)
-                                {
-                                    const Rgba& c = m_Pixels[std::size_t(y) * m_Width + x];
-                                    const float v[4] = {c.r, c.g, c.b, c.a};
-                                    for (int i = 0; i < channels; ++i)
-                                        row[x * channels + i] =
-                                            png_byte(std::lround(std::clamp(v[i], 0.0f, 1.0f) * 255));
-                                }
-                            });
-    }
-
-private:
-    int m_Width, m_Height;
-    std::vector<Rgba> m_Pixels;
-};
-
-inline Rgba Solid(float r, float g, float b)
-{
-    return {r, g, b, 1};
-}
-
-const Rgba kInk = Solid(0.12f, 0.09f, 0.07f);
-const Rgba kBrass = Solid(0.80f, 0.64f, 0.30f);
-const Rgba kBrassDark = Solid(0.45f, 0.33f, 0.12f);
-const Rgba kPaper = Solid(0.93f, 0.88f, 0.74f);
-const Rgba kOak = Solid(0.45f, 0.29f, 0.16f);
-const Rgba kOakDark = Solid(0.24f, 0.14f, 0.08f);
-const Rgba kOakLight = Solid(0.62f, 0.43f, 0.25f);
 
 // Seven-segment digit 0..9 in the box (x0, y0, w, h): the code on the study's note.
 inline float Digit(float x, float y, int digit, float x0, float y0, float w, float h, float stroke)
@@ -254,6 +124,8 @@ inline Picture Study()
            });
     p.Fill([](float x, float y) { return RoundRect(x, y, kDeskX0, kDeskTop - 18, kDeskX1, kDeskTop, 4); },
            [](float, float y) { return Lerp(kOakLight, kOak, (y - kDeskTop + 18) / 18); });
+    PaintThings(p, StudyBehind());
+    PaintThings(p, StudyFront());
     // Vignette.
     p.Layer(
         [&](float x, float y)
@@ -264,7 +136,8 @@ inline Picture Study()
     return p;
 }
 
-// The hidden objects, each on a clear background so that only its pixels take a click.
+// The hidden objects, each on a clear background so that only its pixels take a click; GamePictures cuts
+// out of some of them what lies in front of them in their scene.
 inline Picture Candle()
 {
     Picture p(48, 96);
@@ -673,14 +546,26 @@ inline Picture ListBack()
     return p;
 }
 
-// The records table: a cell back, the back of the marked row, and the 15-piece strip of grid lines
+// The records table: a cell back, the back of the marked row (a deep amber under which the light names
+// keep a contrast above 4.5:1), and the 15-piece strip of grid lines
 // (pieces 8 pixels wide, one clear pixel at each side of a piece).
 inline Picture TableCell(bool marked)
 {
     Picture p(24, 24);
     p.Fill([](float x, float y) { return RoundRect(x, y, 0, 0, 24, 24, 3); },
            [marked](float, float) {
-               return marked ? Rgba{0.85f, 0.65f, 0.25f, 0.55f} : Rgba{0, 0, 0, 0.25f};
+               return marked ? Rgba{0.50f, 0.30f, 0.08f, 0.85f} : Rgba{0, 0, 0, 0.25f};
+           });
+    return p;
+}
+
+// The loading window's progress bar: a light amber strip, drawn stretched.
+inline Picture LoadingBar()
+{
+    Picture p(24, 24);
+    p.Fill([](float x, float y) { return RoundRect(x, y, 0, 0, 24, 24, 3); },
+           [](float, float) {
+               return Rgba{0.85f, 0.65f, 0.25f, 0.55f};
            });
     return p;
 }
@@ -726,21 +611,32 @@ inline Picture Sparkle()
     return p;
 }
 
+// An object's picture without what lies in front of it at its place in the scene (quest.xml's offset).
+inline std::function<Picture()> Placed(Picture (*paint)(), Placement at, std::vector<Thing> (*front)())
+{
+    return [=]
+    {
+        Picture p = paint();
+        CutOut(p, at, front());
+        return p;
+    };
+}
+
 // Every picture above with its file name under gfx/.
 inline std::vector<std::pair<std::string, std::function<Picture()>>> GamePictures()
 {
     return {{"study.png", Study},
-            {"candle.png", Candle},
-            {"book.png", Book},
-            {"watch.png", Watch},
-            {"bottle.png", Bottle},
+            {"candle.png", Placed(Candle, {205, 318}, AtticFront)},
+            {"book.png", Placed(Book, {330, 590}, AtticFront)},
+            {"watch.png", Placed(Watch, {780, 250}, AtticFront)},
+            {"bottle.png", Placed(Bottle, {930, 530}, AtticFront)},
             {"feather.png", Feather},
             {"ring.png", Ring},
             {"key.png", Key},
-            {"globe.png", Globe},
+            {"globe.png", Placed(Globe, {680, 322}, StudyFront)},
             {"spectacles.png", Spectacles},
-            {"teacup.png", Teacup},
-            {"inkwell.png", Inkwell},
+            {"teacup.png", Placed(Teacup, {890, 342}, StudyFront)},
+            {"inkwell.png", Placed(Inkwell, {240, 112}, StudyFront)},
             {"letter.png", Letter},
             {"chest_closed.png", [] { return Chest(false); }},
             {"chest_open.png", [] { return Chest(true); }},
@@ -761,6 +657,7 @@ inline std::vector<std::pair<std::string, std::function<Picture()>>> GamePicture
             {"table_cell.png", [] { return TableCell(false); }},
             {"table_marked.png", [] { return TableCell(true); }},
             {"table_lines.png", TableLines},
+            {"loading_bar.png", LoadingBar},
             {"sparkle.png", Sparkle}};
 }
 

@@ -1,6 +1,6 @@
 // The sounds of the demo game, computed from sine tones and noise so that each run writes the same
 // bytes: the menu's music-box loop, two game tracks of two kinds ("calm" and "tense"), the short swell
-// played before the tense track, and the attic's creak. Used by demosounds.
+// played before the tense track, the attic's creak and the soft tap of a miss. Used by demosounds.
 #pragma once
 
 #include "SoundWriters.h"
@@ -142,6 +142,29 @@ inline std::vector<int16_t> Creak()
         z2 = z1, z1 = z;
         const double envelope = std::min({1.0, t / 0.02, (0.7 - t) / 0.1});
         out[i] = int16_t(std::lround(std::clamp(envelope * (y * 0.1 + z * 0.07), -1.0, 1.0) * 32000));
+    }
+    return out;
+}
+
+// A miss in the scene: 0.18 s of a soft, low tap (a falling sine with a breath of noise), quiet beside
+// the chime, so a player hears the click fell on nothing without being scolded.
+inline std::vector<int16_t> Miss()
+{
+    constexpr uint32_t rate = 22050;
+    const size_t n = size_t(0.18 * rate);
+    std::vector<int16_t> out(n);
+    double phase = 0, noise = 0;
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double t = double(i) / rate;
+        phase += (220 - 80 * t / 0.18) / rate;
+        seed = seed * 214013u + 2531011u;
+        // Low-passed noise: each sample moves a tenth of the way to a new random value.
+        noise += 0.1 * ((double((seed >> 16) & 0x7FFF) / 16383.5 - 1) - noise);
+        const double envelope = std::min(1.0, t / 0.004) * std::exp(-t / 0.04);
+        const double v = envelope * (0.8 * std::sin(kTau * phase) + 0.3 * noise);
+        out[i] = int16_t(std::lround(std::clamp(v * 0.18, -1.0, 1.0) * 32000));
     }
     return out;
 }

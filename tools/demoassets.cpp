@@ -1,7 +1,7 @@
 // Paints the bundled demo's pictures from gradients and simple shapes and writes them as PNG files:
 // the attic background (1024 x 768) shown by the demo's first screen and the menu, the attic level's own
-// scene (1024 x 640, gfx/attic_level.png), the dust mote (16 x 16, with alpha) of its particle effect,
-// the button strip, the edit field's box and caret, and the four cursors.
+// scene (1024 x 640, gfx/attic_level.png, with the clutter of DemoGameClutter.h), the dust mote (16 x 16,
+// with alpha) of its particle effect, the button strip, the edit field's box and caret, and the four cursors.
 // The demo game's own pictures (the study, objects, widget parts...) come from DemoGamePictures.h.
 // Usage: demoassets [demo folder]   (default "demo"; writes <folder>/gfx/attic.png, attic_level.png,
 // mote.png, button.png, edit.png, caret.png, cursor_*.png and the game's pictures)
@@ -284,6 +284,19 @@ void PaintTrunk(Canvas& c)
             });
 }
 
+// A picture of the canvas' size blended over it: the level's clutter.
+void LayOver(Canvas& c, const ko::tools::demo::Picture& layer)
+{
+    ko::tools::demo::Picture p = layer;
+    c.Paint(0, 0, kWidth, c.Height(), 1.0f,
+            [&](float x, float y, Rgb& out)
+            {
+                const ko::tools::demo::Rgba& l = p.At(int(x), int(y));
+                out = Mix(c.At(int(x), int(y)), Rgb{l.r, l.g, l.b}, l.a);
+                return true;
+            });
+}
+
 void PaintVignette(Canvas& c)
 {
     const float half = float(c.Height()) / 2;
@@ -400,21 +413,32 @@ bool SaveCaret(const std::string& path)
                                    });
 }
 
-// The four drawn cursors, 32 x 32 with alpha; the engine puts their middle on the mouse point, so each
-// is drawn about its centre: a ring with a dot (pointer), a filled disc (hand), an I-beam (text) and an
-// hourglass. Each has a dark rim, so it reads on the cream letter as on the night sky.
+// The four drawn cursors with alpha; the engine puts the middle of each picture on the mouse point. The
+// pointer is an arrow whose tip is that middle, the hand a hand whose fingertip is, drawn as an outline
+// with a clear inside so the words under it stay readable (both 48 x 48); the I-beam (text) and the
+// hourglass are drawn about their centre (32 x 32). Each has a dark rim, so it reads on the cream letter
+// as on the night sky.
 bool SaveCursor(const std::string& path, int kind)
 {
-    constexpr int kSize = 32;
-    auto inside = [kind](float x, float y)
+    const int kSize = kind < 2 ? 48 : 32;
+    const float tip = float(kSize) / 2;
+    // The hand, from its fingertip at (0, 0): the finger up, the palm below it, the thumb to its left.
+    auto hand = [](float x, float y)
     {
-        const float dx = x - 16, dy = y - 16, r = std::sqrt(dx * dx + dy * dy);
+        using ko::tools::demo::RoundRect;
+        return std::min({RoundRect(x, y, -3, 0, 3, 15, 3), RoundRect(x, y, -3, 9, 13, 20, 4),
+                         RoundRect(x, y, -9, 11, 0, 17, 3)});
+    };
+    auto inside = [&](float x, float y)
+    {
+        const float dx = x - tip, dy = y - tip;
         switch (kind)
         {
         case 0:
-            return (r > 9 && r < 12) || r < 2.5f;
+            return InsidePolygon({{0, 0}, {0, 19}, {4.5f, 15}, {8, 22.5f}, {11, 21}, {7.5f, 14}, {13.5f, 14}},
+                                 dx, dy);
         case 1:
-            return r < 10;
+            return std::fabs(hand(dx, dy)) < 1.1f;
         case 2:
             return (std::fabs(dx) < 1.5f && std::fabs(dy) < 12) ||
                    (std::fabs(dy) > 10 && std::fabs(dy) < 13 && std::fabs(dx) < 6);
@@ -468,7 +492,10 @@ int main(int argc, char** argv)
         PaintWindow(attic, *room);
         PaintCrate(attic, 120, room->Y(470), 170, room->Y(130), 0.9f);
         PaintCrate(attic, 150, room->Y(390), 110, room->Y(80), 0.8f);
-        if (room == &kMenuRoom) PaintTrunk(attic);
+        if (room == &kMenuRoom)
+            PaintTrunk(attic);
+        else
+            LayOver(attic, ko::tools::demo::AtticClutter());
         PaintVignette(attic);
 
         const std::string path =

@@ -281,6 +281,18 @@ inline const misc::FloatVector kIntroSkip(512, 384);
 inline const misc::FloatVector kHint(8 + 80, 666 + 24);
 inline const misc::FloatVector kCandle(205, 318), kKey(90, 590), kChest(520, 560);
 
+// The drawer's lock over the game window: its dials' arrows, the middle of its dials (from 0), its buttons.
+inline const misc::FloatVector kLockAt(60 + 70, 120 + 96);
+inline misc::FloatVector DialArrow(int dial, bool up)
+{
+    return kLockAt + misc::FloatVector(36 + 120 * float(dial) + 24, up ? 24 : 160 + 24);
+}
+inline misc::FloatVector DialMiddle(int dial)
+{
+    return kLockAt + misc::FloatVector(12 + 120 * float(dial) + 48, 56 + 48);
+}
+inline const misc::FloatVector kLockOpen(60 + 60 + 80, 120 + 390 + 24);
+
 // The middle of the objects box's n-th cell (from 1), where the box draws an item.
 inline misc::FloatVector BoxCell(int n)
 {

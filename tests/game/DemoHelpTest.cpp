@@ -162,12 +162,17 @@ TEST_F(DemoHelpTest, HintButtonLooksSpentWithoutHints)
     player.Click(kHint, 5);
     EXPECT_EQ(Said(), "No hints left.");
     EXPECT_EQ(Profile().GetHintsCount(), 0);
+    // Under the button, over the hints left, its backing (8 pixels beside the text) clear of the box's
+    // first cell.
     const float x = std::stof(EvalIn("qe_level", "quest.said.x")),
-                y = std::stof(EvalIn("qe_level", "quest.said.y"));
-    EXPECT_GE(x, 8 + 160);
-    EXPECT_LT(x, 8 + 160 + 40);
-    EXPECT_GE(y, 666);
-    EXPECT_LT(y, 666 + 48);
+                y = std::stof(EvalIn("qe_level", "quest.said.y")),
+                width =
+                    std::stof(EvalIn("qe_level", "ko.core.g_Application.GetFontManager().GetItem('default')"
+                                                 ".GetStringWidth(quest.said.text)"));
+    EXPECT_GE(x - 8, 0);
+    EXPECT_LE(x + width + 8, BoxCell(1).x - 48);
+    EXPECT_GE(y, 666 + 48);
+    EXPECT_LT(y, 762);
     app.DoShutdown();
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }

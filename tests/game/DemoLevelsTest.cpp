@@ -76,14 +76,6 @@ std::string RemovedObjects()
                               "return table.concat(ids, ' ') end)()");
 }
 
-// The drawer's lock over the game window: its dials' arrows and its buttons.
-const misc::FloatVector kLockAt(60 + 70, 120 + 96);
-misc::FloatVector DialArrow(int dial, bool up)
-{
-    return kLockAt + misc::FloatVector(36 + 120 * float(dial) + 24, up ? 24 : 160 + 24);
-}
-const misc::FloatVector kLockOpen(60 + 60 + 80, 120 + 390 + 24);
-
 // "study" played to the end: a hint, four objects, the drawer's lock turned to the code and opened (the
 // mini-game's result is 1), the letter from the drawer; then the end's points, the record at place 1
 // with the game's GUID and the records window marking that place.

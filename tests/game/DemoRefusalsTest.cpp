@@ -257,8 +257,8 @@ TEST_F(DemoRefusalsTest, RefusalsAreSaidWhereThePlayerLooks)
     player.Click(kHint, 5);
     EXPECT_EQ(Said(), "No hints left.");
     app.Render();
-    // Beside the button, on the shelf, not at the scene's corner above it.
-    ExpectCaptionIn(sink->GetFrame(), 8 + 160, 666, 8 + 160 + 260, 666 + 48);
+    // Under the button, on the shelf, not at the scene's corner above it nor over the box.
+    ExpectCaptionIn(sink->GetFrame(), 0, 666 + 48, 176, 768);
     EXPECT_EQ(log.Count("[lua]"), 0u);
 
     // The names of objects are not drawn over a dialog, and are gone when it closes.

@@ -4,13 +4,18 @@
 
 cursor_lua_widget = {}
 
--- The system cursor shows a hand over anything that reacts to a click.
+-- The system cursor shows a hand over anything that reacts to a click, and the hourglass while the scene
+-- takes no clicks after a run of misses.
+local function Busy()
+    return quest and quest.IsBusy and quest.IsBusy()
+end
+
 function cursor_lua_widget.SetGameCursor(full_id)
-    ko.gui.g_Cursor.Instance().SetCursor(ko.gui.CCursor.CursorHand)
+    ko.gui.g_Cursor.Instance().SetCursor(Busy() and ko.gui.CCursor.CursorHourglass or ko.gui.CCursor.CursorHand)
 end
 
 function cursor_lua_widget.DropGameCursor()
-    ko.gui.g_Cursor.Instance().SetCursor(ko.gui.CCursor.CursorPointer)
+    ko.gui.g_Cursor.Instance().SetCursor(Busy() and ko.gui.CCursor.CursorHourglass or ko.gui.CCursor.CursorPointer)
 end
 
 function cursor_lua_widget.AllowChangeCursor() end
@@ -64,8 +69,18 @@ end
 
 -- What lies under the pointer changes without a move: an object opens or goes, a dialog comes over the
 -- level, the pointer leaves the scene or the window. The name and the hand follow at every frame.
+local was_busy = false
+
 function cursor_lua_widget.DoUpdate(widget)
     if not quest or not quest.level or not quest.scene_widget then return false end
+    -- The pause begins and ends without a move: the cursor follows, and the hand comes back over an
+    -- object as the pause ends.
+    local busy = Busy()
+    if busy ~= was_busy then
+        was_busy = busy
+        quest.level.UpdateFocusedObject(nil)
+        cursor_lua_widget.DropGameCursor()
+    end
     if screens.HasDialog(quest.window) or not InScene(ko.gui.g_Cursor.Instance().GetPosition()) then
         quest.level.UpdateFocusedObject(nil)
     else
@@ -74,8 +89,32 @@ function cursor_lua_widget.DoUpdate(widget)
     return false
 end
 
+-- The mark of a miss: a small cross where the click fell, shrinking and fading within MARK_MS.
+local MARK_MS = 450
+local MARK = {255, 236, 190}
+
+local function DrawMissMark(renderer)
+    local mark = quest.miss_mark
+    if not mark then return end
+    local k = (qe.g_LuaThreadManager.Instance().GetElapsedTime() - mark.at) / MARK_MS
+    if k >= 1 or k < 0 then
+        quest.miss_mark = nil
+        return
+    end
+    local r, alpha = 9 - 4 * k, math.floor(230 * (1 - k) + 0.5)
+    local rim, light = ko.graphics.Color(28, 18, 8, alpha), ko.graphics.Color(MARK[1], MARK[2], MARK[3], alpha)
+    local V = ko.misc.FloatVector
+    for _, d in ipairs({{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {0, 0}}) do
+        local color = (d[1] == 0 and d[2] == 0) and light or rim
+        local x, y = mark.x + d[1], mark.y + d[2]
+        renderer.RenderLine(V(x - r, y - r), V(x + r, y + r), color)
+        renderer.RenderLine(V(x - r, y + r), V(x + r, y - r), color)
+    end
+end
+
 function cursor_lua_widget.DoDraw(widget, renderer)
     if quest.DrawFlights then quest.DrawFlights(renderer) end
+    DrawMissMark(renderer)
     DrawFade(widget, renderer)
     if quest.sparkle then quest.sparkle.Render(renderer) end
     local cursor = qe.g_Cursor.Instance()

@@ -66,7 +66,10 @@ function ManageThreads()
     end
 end
 
+-- While the cursor is busy after a run of misses, the scene takes no click: the engine asks this before
+-- each one.
 function IsClikThread()
+    if quest.IsBusy() then return true end
     for _, thread in ipairs(threads) do
         if thread.click and coroutine.status(thread.co) ~= 'dead' then return true end
     end
@@ -81,7 +84,13 @@ local script_object = nil
 
 function quest.SetModifyFlag(flag) modify = flag end
 function quest.GetModifyFlag() return modify end
-function quest.SetClickPos(pos) click_pos = pos end
+-- Set only for a click on an object: the wrong click after it is a refusal of that object, not a miss.
+local on_object = false
+
+function quest.SetClickPos(pos)
+    click_pos = pos
+    on_object = true
+end
 function quest.GetClickPos() return click_pos end
 function quest.SetScriptObject(object)
     script_object = object
@@ -102,11 +111,47 @@ function quest.right_click(pos)
     if audio then audio.Play('chime', -2, -2, -2, -2, -2) end
 end
 
+-- A click on nothing is answered: a soft tap and a brief mark where it fell. Misses in quick succession
+-- make the cursor busy for a moment, against clicking everywhere; the first such pause of the game says
+-- why, once.
+local MISSES, MISS_SPAN_MS, BUSY_MS = 5, 2000, 3000
+local misses = {}
+
+function quest.IsBusy()
+    return quest.busy_until ~= nil and Now() < quest.busy_until
+end
+
+-- The main state keeps whether the pause was told: it outlives the level's state.
+function quest.TellBusy()
+    quest.Say(screens.Text(175), 400, 560)
+end
+
+local function Miss(pos)
+    local now = Now()
+    local audio = app.GetAudioManager()
+    if audio then audio.Play('miss', -2, -2, -2, -2, -2) end
+    quest.miss_mark = {x = pos.X, y = pos.Y, at = now}
+    for i = #misses, 1, -1 do
+        if now - misses[i] >= MISS_SPAN_MS then table.remove(misses, i) end
+    end
+    misses[#misses + 1] = now
+    if #misses < MISSES then return end
+    misses = {}
+    quest.busy_until = now + BUSY_MS
+    local main = ko.lua.CLua.GetLua('main')
+    if main then
+        main.Run(std.string('if not miss_pause_told then miss_pause_told = true ' ..
+                            'ko.lua.CLua.GetLua("qe_level").Run(std.string("quest.TellBusy()")) end'))
+    end
+end
+
 function wrong_click(pos)
     qe.g_Cursor.Instance().ClearCursor(false)
+    if not on_object then Miss(pos) end
 end
 
 function clear_cursor()
+    on_object = false
     if modify then qe.g_Cursor.Instance().ClearCursor(false) end
 end
 
@@ -479,8 +524,10 @@ function quest.SayAt(text, id)
     local at, size = widget.GetOffset(), widget.GetSize()
     local font = app.GetFontManager().GetItem('default')
     local height = font and font.PixHeight or 0
-    -- Beside the widget, at its middle height: on the shelf below the scene too.
-    quest.Say(text, at.X + size.X + 16, at.Y + (size.Y - height) / 2)
+    local width = font and font.GetStringWidth(text) or 0
+    -- Under the widget, centred on it, on the shelf below the scene: over the hints left beside the Hint
+    -- button, which it stands for a moment, and clear of the objects box's cells.
+    quest.Say(text, at.X + (size.X - width) / 2, at.Y + size.Y + 4 + (30 - height) / 2)
     quest.said.bottom = 762
 end
 
@@ -581,6 +628,7 @@ function quest.StartLevel(window, level, id, settings, text1, text2, continue)
     end
     quest.found, quest.hinted, quest.sparkle, quest.said, quest.done_at = 0, nil, nil, nil, nil
     quest.hinted_at, quest.hinted_way, quest.hinted_say = nil, nil, nil
+    quest.miss_mark, quest.busy_until, misses = nil, nil, {}
     flights = {}
     FillBox()
     quest.total = #quest.objects

@@ -1,0 +1,414 @@
+// The demo's levels as a search: the objects among clutter, each taking a click exactly where it shows; a
+// click on nothing answered, and a run of them paused; cursors that point with their tip and let the
+// words under them be read; the records' marked row readable.
+#include "DemoFixture.h"
+#include "GameFixture.h"
+
+#include "gui/Cursor.h"
+#include "quest/model/Scene.h"
+#include "quest/widgets/SceneWidget.h"
+#include "sound/SoundType.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace ko;
+using namespace ko::test;
+
+namespace
+{
+
+using DemoSearchTest = ko::test::GameAppFixture;
+
+// Off the scene, below the objects box: the pointer there names nothing.
+const misc::FloatVector kAway(512, 762);
+
+qe::CScene* SceneOf(DemoPlayer& player)
+{
+    auto* widget = dynamic_cast<qe::CSceneWidget*>(player.Main()->GetWidget(StringA88("scene")).get());
+    return widget ? widget->GetScene() : nullptr;
+}
+
+qe::CBaseSceneObject* ObjectOf(qe::CScene& scene, const char* id)
+{
+    for (const qe::CBaseSceneObjectPtrT& object : scene.GetChildList())
+        if (object->GetId() == StringA88(id)) return object.get();
+    return nullptr;
+}
+
+// An object of the quest and its middle (its offset in quest.xml).
+struct Placed
+{
+    const char* id;
+    misc::FloatVector at;
+    bool clearParts; // a clear fill makes its holes and gaps take a click too
+};
+
+const std::vector<Placed> kAttic = {{"candle", {205, 318}, false},  {"book", {330, 590}, false},
+                                    {"watch", {780, 250}, false},   {"bottle", {930, 530}, false},
+                                    {"feather", {750, 392}, false}, {"key", {90, 590}, true}};
+const std::vector<Placed> kStudy = {{"globe", {680, 322}, false},
+                                    {"spectacles", {250, 560}, true},
+                                    {"teacup", {890, 342}, false},
+                                    {"inkwell", {240, 112}, false}};
+
+// For every object of the scene: the pixels drawn for it (those that change when it is hidden) all take a
+// click for it, so none of another object's visible pixels does; and, but for the clear parts of the
+// objects that have them, it takes a click nowhere else (not under the clutter in front of it). Then a
+// click at each one's middle finds it.
+void ExpectClickAreasAsDrawn(DemoPlayer& player, game::CApp& app, CMemoryPresentSink& sink,
+                             const std::vector<Placed>& objects)
+{
+    qe::CScene* scene = SceneOf(player);
+    ASSERT_NE(scene, nullptr);
+    player.Move(kAway);
+    app.Render();
+    const std::vector<uint32_t> all = sink.GetFrame();
+    app.Render();
+    ASSERT_EQ(sink.GetFrame(), all) << "the frame stands still between draws";
+    for (const Placed& placed : objects)
+    {
+        SCOPED_TRACE(placed.id);
+        qe::CBaseSceneObject* object = ObjectOf(*scene, placed.id);
+        ASSERT_NE(object, nullptr);
+        const int flags = object->GetObjectFlags();
+        object->SetObjectFlags(flags | qe::CBaseSceneObject::ObjectFlagHidden);
+        app.Render();
+        const std::vector<uint32_t> without = sink.GetFrame();
+        object->SetObjectFlags(flags);
+
+        // Whether the pixel shows the object, and whether it takes a click for it, about its middle.
+        constexpr int kReach = 80;
+        const int x0 = int(placed.at.x) - kReach, y0 = int(placed.at.y) - kReach, side = 2 * kReach;
+        std::vector<char> shows(size_t(side) * side), hit(size_t(side) * side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+            {
+                const int fx = x0 + x, fy = y0 + y;
+                if (fx < 0 || fy < 0 || fx >= 1024 || fy >= 640) continue;
+                const size_t i = size_t(fy) * 1024 + size_t(fx);
+                shows[size_t(y) * side + x] = (all[i] & 0xFFFFFFu) != (without[i] & 0xFFFFFFu);
+                hit[size_t(y) * side + x] =
+                    qe::CSceneWidget::HitTest(*scene, misc::FloatVector(float(fx), float(fy))) == object;
+            }
+        // Within a pixel: a turned object is filtered, so its edge spreads by a pixel; a pixel drawn the same
+        // as the scene beneath it does not show, though its neighbours do.
+        const auto near = [&](const std::vector<char>& map, int x, int y)
+        {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    const int nx = std::clamp(x + dx, 0, side - 1), ny = std::clamp(y + dy, 0, side - 1);
+                    if (map[size_t(ny) * side + nx]) return true;
+                }
+            return false;
+        };
+        int drawn = 0, drawnMissed = 0, hitElsewhere = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+            {
+                const size_t i = size_t(y) * side + x;
+                drawn += shows[i];
+                drawnMissed += shows[i] && !near(hit, x, y);
+                hitElsewhere += hit[i] && !near(shows, x, y);
+            }
+        EXPECT_GT(drawn, 300) << "it shows";
+        // A turned thin part may leave a faint pixel a pixel away.
+        EXPECT_LE(drawnMissed, drawn / 200);
+        if (!placed.clearParts)
+        {
+            EXPECT_LE(hitElsewhere, drawn / 100);
+        }
+        EXPECT_EQ(qe::CSceneWidget::HitTest(*scene, placed.at), object) << "at its middle";
+    }
+    for (const Placed& placed : objects)
+    {
+        SCOPED_TRACE(placed.id);
+        player.Click(placed.at);
+        EXPECT_TRUE(ObjectOf(*scene, placed.id)->ReadObjectFlag(qe::CBaseSceneObject::ObjectFlagRemoved));
+    }
+}
+
+// The height of the light digit on a dial's dark face (radius 32 about its middle).
+int DigitHeight(const std::vector<uint32_t>& frame, const misc::FloatVector& middle)
+{
+    int top = 768, bottom = -1;
+    for (int y = int(middle.y) - 30; y < int(middle.y) + 30; ++y)
+        for (int x = int(middle.x) - 30; x < int(middle.x) + 30; ++x)
+        {
+            const uint32_t p = frame[size_t(y) * 1024 + size_t(x)];
+            const float dx = float(x) - middle.x, dy = float(y) - middle.y;
+            if (dx * dx + dy * dy < 30 * 30 &&
+                int(p & 255) + int((p >> 8) & 255) + int((p >> 16) & 255) > 500)
+                top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    return bottom - top + 1;
+}
+
+// The drawer's lock: its digits fill their dials (half the face's height at least), and a wrong try
+// leaves the dials at their numbers while the lock stays open.
+void ExpectTheDialsFullAndKept(DemoPlayer& player, game::CApp& app, CMemoryPresentSink& sink)
+{
+    player.Click(misc::FloatVector(780, 470)); // the drawer
+    ASSERT_NE(player.Main(), nullptr);
+    gui::CWindow* lock = ChildDialog(*player.Main());
+    ASSERT_NE(lock, nullptr);
+    ASSERT_EQ(std::string(lock->GetId().c_str()), "drawer_lock");
+    player.Click(DialArrow(0, true), 2);
+    for (int i = 0; i < 2; ++i) player.Click(DialArrow(1, true), 2);
+    for (int i = 0; i < 3; ++i) player.Click(DialArrow(2, true), 2);
+    player.Click(kLockOpen);
+    player.Frames(100);
+    ASSERT_EQ(ChildDialog(*player.Main()), lock);
+    EXPECT_EQ(EvalIn("qe_level", "table.concat(drawer_game.digits, ' ')"), "1 2 3");
+    for (int dial = 0; dial < 3; ++dial)
+    {
+        SCOPED_TRACE(dial);
+        const std::string id = "digit" + std::to_string(dial + 1);
+        EXPECT_EQ(EvalIn("qe_level", "tostring(screens.Widget(quest.window.GetChildWindow().get(), '" + id +
+                                         "', 'ko.gui.CLabelWidget').GetText())"),
+                  std::to_string(dial + 1));
+    }
+    player.Move(kAway);
+    app.Render();
+    for (int dial = 0; dial < 3; ++dial)
+        EXPECT_GE(DigitHeight(sink.GetFrame(), DialMiddle(dial)), 32) << dial;
+}
+
+TEST_F(DemoSearchTest, EveryObjectTakesAClickWhereItShowsAndIsFoundAtItsMiddle)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    {
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
+        ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+        {
+            SCOPED_TRACE("the attic");
+            ASSERT_NO_FATAL_FAILURE(ExpectClickAreasAsDrawn(player, app, *sink, kAttic));
+        }
+        player.Click(BoxCell(6)); // the key, onto the cursor, and onto the chest
+        player.Click(kChest);
+        app.Render();
+        player.Click(misc::FloatVector(560, 532)); // the ring
+        ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
+        ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
+        {
+            SCOPED_TRACE("the study");
+            ASSERT_NO_FATAL_FAILURE(ExpectClickAreasAsDrawn(player, app, *sink, kStudy));
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectTheDialsFullAndKept(player, app, *sink));
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
+// A point of the attic's wall where nothing takes a click.
+const misc::FloatVector kNothing(470, 200);
+
+std::string Said()
+{
+    return EvalIn("qe_level", "tostring(quest.said and quest.said.text)");
+}
+
+// A click on nothing: a soft sound, a mark where it fell that soon goes. Five within two seconds: the
+// hourglass for three seconds, clicks on objects do nothing meanwhile, and the first pause says why; the
+// second says nothing. Clicks refused by an object (the locked chest) are no misses.
+TEST_F(DemoSearchTest, AMissIsAnsweredAndARunOfThemPausesTheScene)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    {
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
+        ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+        qe::CScene* scene = SceneOf(player);
+        ASSERT_NE(scene, nullptr);
+        ASSERT_EQ(qe::CSceneWidget::HitTest(*scene, kNothing), nullptr);
+
+        player.Move(kNothing);
+        app.Render();
+        const std::vector<uint32_t> before = sink->GetFrame();
+        player.Click(kNothing, 0);
+        const sound::CSoundType* miss = core::CAudioManager::Instance().FindSoundType("miss");
+        ASSERT_NE(miss, nullptr);
+        EXPECT_EQ(miss->GetPlaying(), 1);
+        app.Render();
+        EXPECT_GT(BrighterAround(before, sink->GetFrame(), kNothing + misc::FloatVector(0, 12), 12), 10)
+            << "a mark where it fell";
+        player.Frames(30);
+        app.Render();
+        EXPECT_EQ(BrighterAround(before, sink->GetFrame(), kNothing + misc::FloatVector(0, 12), 12), 0)
+            << "the mark has gone";
+        EXPECT_EQ(Said(), "nil");
+
+        // The locked chest refuses: no miss, however often.
+        for (int i = 0; i < 6; ++i) player.Click(kChest, 2);
+        EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsBusy())"), "false");
+        player.Frames(110);
+
+        for (int i = 0; i < 4; ++i) player.Click(kNothing + misc::FloatVector(float(i * 20), 0), 5);
+        EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsBusy())"), "false");
+        player.Click(kNothing, 2);
+        EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsBusy())"), "true");
+        EXPECT_EQ(Said(), "Too many clicks at random: wait a moment.");
+        EXPECT_EQ(gui::CCursor::Instance().GetCursor(), gui::CCursor::CursorHourglass);
+        player.Click(kCandle, 2);
+        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0") << "nothing found while paused";
+        EXPECT_EQ(gui::CCursor::Instance().GetCursor(), gui::CCursor::CursorHourglass) << "over the candle";
+        player.Frames(150);
+        EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsBusy())"), "false");
+        EXPECT_EQ(gui::CCursor::Instance().GetCursor(), gui::CCursor::CursorHand) << "over the candle again";
+        player.Click(kCandle);
+        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "1");
+
+        player.Frames(110);
+        for (int i = 0; i < 5; ++i) player.Click(kNothing, 2);
+        EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsBusy())"), "true");
+        EXPECT_EQ(Said(), "nil") << "said once";
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
+// The changed pixels' box between a frame with the pointer at a point and one with it away.
+struct Box
+{
+    int x0 = 1024, y0 = 768, x1 = -1, y1 = -1;
+};
+
+Box ChangedBox(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    Box box;
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+            if (a[size_t(y) * 1024 + x] != b[size_t(y) * 1024 + x])
+                box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
+    return box;
+}
+
+// The pointer's arrow points with its tip and the hand with its fingertip: what they draw starts at the
+// mouse point (within their dark rims) and lies below it, the arrow to its right. The hand's palm is
+// clear: the picture under its middle shows through.
+TEST_F(DemoSearchTest, CursorsPointWithTheirTipAndLeaveTheWordsReadable)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    {
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
+        ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
+        gui::CCursor& cursor = gui::CCursor::Instance();
+        const misc::FloatVector at(150, 300); // the menu's wall
+        for (const int kind : {int(gui::CCursor::CursorPointer), int(gui::CCursor::CursorHand)})
+        {
+            SCOPED_TRACE(kind);
+            player.Move(misc::FloatVector(900, 80));
+            cursor.SetCursor(kind);
+            cursor.Update();
+            app.Render();
+            const std::vector<uint32_t> away = sink->GetFrame();
+            player.Move(at);
+            cursor.SetCursor(kind);
+            cursor.Update();
+            app.Render();
+            const std::vector<uint32_t> there = sink->GetFrame();
+            // Where it was away from is excluded: only the box around the point.
+            std::vector<uint32_t> a = away, b = there;
+            for (int y = 0; y < 768; ++y)
+                for (int x = 0; x < 1024; ++x)
+                    if (std::abs(x - int(at.x)) > 40 || std::abs(y - int(at.y)) > 40)
+                        a[size_t(y) * 1024 + x] = b[size_t(y) * 1024 + x];
+            const Box box = ChangedBox(a, b);
+            EXPECT_GE(box.y0, int(at.y) - 3);
+            EXPECT_LE(box.y0, int(at.y));
+            EXPECT_GE(box.y1, int(at.y) + 16);
+            if (kind == gui::CCursor::CursorPointer)
+            {
+                EXPECT_GE(box.x0, int(at.x) - 3);
+                EXPECT_LE(box.x0, int(at.x));
+                EXPECT_GE(box.x1, int(at.x) + 10);
+            }
+            else
+            {
+                const size_t palm = size_t(at.y + 14) * 1024 + size_t(at.x + 5);
+                EXPECT_EQ(there[palm], away[palm]) << "the palm is clear";
+            }
+        }
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
+// WCAG's relative luminance of a pixel.
+double Luminance(uint32_t p)
+{
+    const auto channel = [](uint32_t c)
+    {
+        const double v = double(c & 255) / 255;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(p >> 16) + 0.7152 * channel(p >> 8) + 0.0722 * channel(p);
+}
+
+// The row of the last game's place, marked in the records: its name against the mark's colour (the
+// commonest of the row) has a contrast of at least 4.5:1.
+TEST_F(DemoSearchTest, TheMarkedRowOfTheRecordsIsReadable)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    {
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
+        ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
+        EvalIn("main", "game.g_RecordTable.Instance().AddRecord("
+                       "game.g_ProfileManager.Instance().GetCurrentProfile(), 1234)");
+        player.Click(misc::FloatVector(432 + 80, 430 + 24)); // Records
+        gui::CWindow* records = ChildDialog(*menu);
+        ASSERT_NE(records, nullptr);
+        ASSERT_EQ(std::string(records->GetId().c_str()), "records");
+        ASSERT_TRUE(IsShown(*records, "table"));
+        player.Move(kAway);
+        app.Render();
+        const std::vector<uint32_t> frame = sink->GetFrame();
+        // A row's commonest colour (its back) and its brightest pixel (its text).
+        const auto row = [&](const char* id, uint32_t& back, double& brightest)
+        {
+            const auto name = records->GetWidget(StringA88(id), true);
+            ASSERT_NE(name, nullptr);
+            const misc::FloatVector middle = name->GetAbsPos(true) + name->GetSize() * 0.5f;
+            std::map<uint32_t, int> counts;
+            brightest = 0;
+            for (int y = int(middle.y) - 12; y < int(middle.y) + 12; ++y)
+                for (int x = int(middle.x) - 120; x < int(middle.x) + 120; ++x)
+                {
+                    const uint32_t p = frame[size_t(y) * 1024 + size_t(x)] & 0xFFFFFFu;
+                    ++counts[p];
+                    brightest = std::max(brightest, Luminance(p));
+                }
+            back = std::max_element(counts.begin(), counts.end(),
+                                    [](const auto& a, const auto& b) { return a.second < b.second; })
+                       ->first;
+        };
+        uint32_t marked = 0, plain = 0;
+        double text = 0, none = 0;
+        ASSERT_NO_FATAL_FAILURE(row("name1", marked, text));
+        ASSERT_NO_FATAL_FAILURE(row("name2", plain, none));
+        ASSERT_NE(marked, plain) << "the first row is marked";
+        const double contrast = (text + 0.05) / (Luminance(marked) + 0.05);
+        EXPECT_GE(contrast, 4.5) << std::hex << marked;
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
+} // namespace
