@@ -311,6 +311,13 @@ protected:
         app.DoShutdown();
     }
     std::filesystem::path Saves() const { return std::filesystem::path(WideToUtf8(saves)); }
+    // Both the level save and its kept copy changed on disk: Continue starts the level again.
+    void AlterSaveAndItsCopy()
+    {
+        Reset();
+        std::ofstream(save, std::ios::app) << "<!-- changed -->";
+        std::ofstream(save.string() + ".bak", std::ios::app) << "<!-- changed -->";
+    }
     // The store's files as they are now, to put back between cases.
     std::map<std::string, std::string> StoreFiles() const
     {
@@ -457,9 +464,7 @@ TEST_F(DemoDamagedDataTest, DemoMatchingButUnusableLevelSaveContinuesFromItsKept
 TEST_F(DemoDamagedDataTest, DemoAlteredLevelSaveAndCopyRestartTheLevelWithANotice)
 {
     ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
-    Reset();
-    std::ofstream(save, std::ios::app) << "<!-- changed -->";
-    std::ofstream(save.string() + ".bak", std::ios::app) << "<!-- changed -->";
+    AlterSaveAndItsCopy();
 
     LogCapture log;
     DemoRun run(clock, platform);
@@ -717,9 +722,7 @@ TEST_F(DemoDamagedDataTest, DemoLostRecordsAreToldOnce)
 TEST_F(DemoDamagedDataTest, DemoTwoNoticesAtOnceShowOneAfterTheOtherCentred)
 {
     ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
-    Reset();
-    std::ofstream(save, std::ios::app) << "<!-- changed -->";
-    std::ofstream(save.string() + ".bak", std::ios::app) << "<!-- changed -->";
+    AlterSaveAndItsCopy();
 
     LogCapture log;
     DemoRun run(clock, platform);
