@@ -84,7 +84,15 @@ local function LoadRecords()
     local records = game.g_RecordTable.Instance()
     records.Clear()
     local path = RecordsFile()
-    if not path or not ko.misc.CheckExistPath(path) then return end
+    if not path then return end
+    if not ko.misc.CheckExistPath(path) then
+        -- The file is written with a new player's store (CreatePlayer): beside the store it was lost.
+        local store = ko.misc.AppendPath(Profiles().GetSavesFolder(), _T('saves.xml'))
+        if not ko.misc.CheckExistPath(store) then return end
+        ko.diag.LogA('game', ko.diag.LogWarning, 'the records file ' .. tostring(T_(path)) ..
+            ' is missing: the records start empty')
+        return 'lost'
+    end
     local problems = {}
     local settings = ko.core.CSettings()
     if not settings.LoadXmlDirect(path) then problems[#problems + 1] = 'it cannot be read whole' end
@@ -143,6 +151,28 @@ end
 local save_failure_told = false
 local DEAD = ko.gui.CBaseWidget.FlagDead
 
+local function IsDead(window)
+    return math.floor(window.GetFlags() / DEAD) % 2 == 1
+end
+
+-- One notice at a time, in the middle of the screen: one asked for while another is up waits until that
+-- one is closed, then opens over the same window.
+local notice_up = nil -- the notice shown, while it stands over a window
+local waiting_notices = {}
+
+local function Notify(parent, text)
+    if notice_up and not IsDead(notice_up) and notice_up.GetParentWindow() then
+        waiting_notices[#waiting_notices + 1] = text
+        return
+    end
+    local notice = screens.Open(parent, 'notice')
+    -- Its place in properties/gui.xml is the middle of the screen, whatever window it opens over.
+    local at, over = notice.GetOffset(), parent.GetAbsPos(true)
+    notice.SetOffset(at.X - over.X, at.Y - over.Y)
+    SetText(notice, 'text', text)
+    notice_up = notice
+end
+
 function OnSaveFailed()
     if save_failure_told or Profiles().GetSavesFolder().empty() then return end
     local held = ko.core.g_Application.GetMainWindow()
@@ -152,10 +182,10 @@ function OnSaveFailed()
     while true do
         local child = top.GetChildWindow()
         child = child and child.get()
-        if not child or math.floor(child.GetFlags() / DEAD) % 2 == 1 then break end
+        if not child or IsDead(child) then break end
         top = child
     end
-    SetText(screens.Open(top, 'notice'), 'text', Text(109))
+    Notify(top, Text(109))
 end
 
 -- The profiles with their levels' checksums; a failure is told.
@@ -165,9 +195,15 @@ local function SaveProfiles()
     return false
 end
 
+-- The records file is there whenever the store is, so a lost one is told (once: it is written again).
+local function KeepRecordsFile()
+    local path = RecordsFile()
+    if path and not ko.misc.CheckExistPath(path) then SaveRecords() end
+end
+
 function Init(application)
     app = application
-    LoadRecords()
+    if LoadRecords() == 'lost' then KeepRecordsFile() end
 end
 
 -- ---- the menu -------------------------------------------------------------------------------------
@@ -256,10 +292,7 @@ local function StartLevel(id, continue)
     profile.SetLevelState(P.LevelStateTypeInGame)
     local saved = Profiles().Save()
     ko.core.g_Application.SetMainWindow(ko.gui.CBaseWindowPtrT(window))
-    if result == 3 then
-        local notice = screens.Open(window, 'notice')
-        SetText(notice, 'text', Text(154))
-    end
+    if result == 3 then Notify(window, Text(154)) end
     if not saved then OnSaveFailed() end
     return window
 end
@@ -557,8 +590,10 @@ function ProfilesScreen.OnChildAction(window, action, sender)
             UpdateMenu()
             screens.Close(window)
             SaveProfiles()
-            -- The new player's options are those of a new player until changed: kept from now on.
+            -- The new player's options are those of a new player until changed: kept from now on, as
+            -- the records are.
             game.g_GameOptions.Instance().Save()
+            KeepRecordsFile()
         end
     elseif id == 'select' then
         local name = SelectedProfileName(window)
@@ -694,7 +729,12 @@ function RecordsScreen.OnChildAction(window, action, sender)
 end
 
 function NoticeScreen.OnChildAction(window, action, sender)
-    if action == 'pressed' and tostring(sender.GetId()) == 'ok' then screens.Close(window) end
+    if action ~= 'pressed' or tostring(sender.GetId()) ~= 'ok' then return end
+    screens.Close(window)
+    notice_up = nil
+    local parent = window.GetParentWindow()
+    local text = table.remove(waiting_notices, 1)
+    if parent and text then Notify(parent, text) end
 end
 
 -- The word between two levels: the next one waits behind it.

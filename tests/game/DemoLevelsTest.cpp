@@ -469,11 +469,28 @@ protected:
         app.DoShutdown();
     }
     std::filesystem::path Saves() const { return std::filesystem::path(WideToUtf8(saves)); }
-    // The level save replaced by the bytes, the store's checksum of it (and the store's own) made to match.
-    void WriteMatchingSave(const std::string& bytes)
+    // Both the level save and its kept copy changed on disk: Continue starts the level again.
+    void AlterSaveAndItsCopy()
     {
+        Reset();
+        std::ofstream(save, std::ios::app) << "<!-- changed -->";
+        std::ofstream(save.string() + ".bak", std::ios::app) << "<!-- changed -->";
+    }
+    // The store's files as they are now, to put back between cases.
+    std::map<std::string, std::string> StoreFiles() const
+    {
+        std::map<std::string, std::string> store;
+        for (const char* name : {"saves.xml", "saves.xml.crc", "saves.xml.bak", "saves.xml.crc.bak"})
+            store[name] = ReadWholeFile((Saves() / name).string());
+        return store;
+    }
+    // The level save replaced by bytes, with the store put back and its checksum of the save (and its own)
+    // forged to match.
+    void WriteForgedSave(std::map<std::string, std::string> store, const std::string& bytes) const
+    {
+        for (const auto& [name, text] : store) std::ofstream(Saves() / name, std::ios::binary) << text;
         std::ofstream(save, std::ios::binary) << bytes;
-        std::string text = ReadWholeFile((Saves() / "saves.xml").string());
+        std::string& text = store["saves.xml"];
         const size_t at = text.find("save_game_CRC=\"");
         ASSERT_NE(at, std::string::npos);
         text.replace(at + 15, text.find('"', at + 15) - (at + 15),
@@ -556,9 +573,7 @@ TEST_F(DemoDamagedDataTest, DemoMatchingButUnusableLevelSaveContinuesFromItsKept
     ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
     const std::string good = ReadWholeFile(save.string());
     ASSERT_EQ(ReadWholeFile(save.string() + ".bak"), good);
-    const std::string storeFiles[] = {"saves.xml", "saves.xml.crc", "saves.xml.bak", "saves.xml.crc.bak"};
-    std::map<std::string, std::string> store;
-    for (const std::string& name : storeFiles) store[name] = ReadWholeFile((Saves() / name).string());
+    const std::map<std::string, std::string> store = StoreFiles();
     std::string flipped = good;
     flipped[flipped.find("xml")] ^= 0x01;
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -580,9 +595,8 @@ TEST_F(DemoDamagedDataTest, DemoMatchingButUnusableLevelSaveContinuesFromItsKept
     {
         SCOPED_TRACE(c.name);
         Reset();
-        for (const auto& [name, bytes] : store) std::ofstream(Saves() / name, std::ios::binary) << bytes;
         std::ofstream(save.string() + ".bak", std::ios::binary) << good;
-        ASSERT_NO_FATAL_FAILURE(WriteMatchingSave(c.bytes));
+        ASSERT_NO_FATAL_FAILURE(WriteForgedSave(store, c.bytes));
 
         LogCapture log;
         DemoRun run(clock, platform);
@@ -612,7 +626,7 @@ TEST_F(DemoDamagedDataTest, DemoASaveRestoredFromItsCopyOutlivesAStopBeforeTheNe
     std::string flipped = ReadWholeFile(save.string());
     flipped[flipped.find("xml")] ^= 0x01;
     Reset();
-    ASSERT_NO_FATAL_FAILURE(WriteMatchingSave(flipped));
+    ASSERT_NO_FATAL_FAILURE(WriteForgedSave(StoreFiles(), flipped));
     std::map<std::filesystem::path, std::string> atTheStop;
     {
         LogCapture log;
@@ -652,9 +666,7 @@ TEST_F(DemoDamagedDataTest, DemoASaveRestoredFromItsCopyOutlivesAStopBeforeTheNe
 TEST_F(DemoDamagedDataTest, DemoAlteredLevelSaveAndCopyRestartTheLevelWithANotice)
 {
     ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
-    Reset();
-    std::ofstream(save, std::ios::app) << "<!-- changed -->";
-    std::ofstream(save.string() + ".bak", std::ios::app) << "<!-- changed -->";
+    AlterSaveAndItsCopy();
 
     LogCapture log;
     DemoRun run(clock, platform);
@@ -838,6 +850,119 @@ TEST_F(DemoDamagedDataTest, DemoDamagedRecordsAreToldAndTheirNamesBounded)
         run.app.DoShutdown();
         EXPECT_EQ(log.Count("Lua Error"), 0u);
     }
+}
+
+// A level save that loads but holds damage the checksum was forged over (a text for the flags, an object
+// twice): the level goes on from it, and the log names the save's file once.
+TEST_F(DemoDamagedDataTest, DemoDamageInALevelSaveIsNamedWithItsFile)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
+    const std::string good = ReadWholeFile(save.string());
+    const std::map<std::string, std::string> store = StoreFiles();
+    const size_t flags = good.find("object_flags=\"");
+    const size_t object = good.find("<object "), next = good.find("<object ", object + 1);
+    ASSERT_NE(flags, std::string::npos);
+    ASSERT_NE(next, std::string::npos);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"flags that are no number",
+         good.substr(0, flags + 14) + "abc" + good.substr(good.find('"', flags + 14)),
+         save.string() + ": settings value object_flags=\"abc\" of object is not a number"},
+        {"an object twice", good.substr(0, next) + good.substr(object, next - object) + good.substr(next),
+         "the save file " + save.string() + " holds 1 objects more than once (the first: "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        ASSERT_NO_FATAL_FAILURE(WriteForgedSave(store, c.bytes));
+        LogCapture log;
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
+        player.Click(kMenuPlay); // Continue
+        ASSERT_EQ(MainId(player), "game");
+        EXPECT_EQ(log.Count(c.line), 1u) << c.line;
+        EXPECT_EQ(log.Count("settings value object_flags=\"abc\" of object is not a number"),
+                  log.Count(save.string() + ": settings value"))
+            << "never without the file";
+        app.DoShutdown();
+        EXPECT_EQ(log.Count("Lua Error"), 0u);
+    }
+}
+
+// The records file lost beside the store: the start says so once and writes the table again, so the next
+// start finds it and says nothing.
+TEST_F(DemoDamagedDataTest, DemoLostRecordsAreToldOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayFirstRun(false));
+    const std::filesystem::path records = Saves() / "records.xml";
+    ASSERT_TRUE(std::filesystem::exists(records)) << "written with the new player's store";
+    std::filesystem::remove(records);
+    for (int start = 0; start < 2; ++start)
+    {
+        Reset();
+        LogCapture log;
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        EXPECT_EQ(log.Count("[game][2]: the records file " + records.string() +
+                            " is missing: the records start empty"),
+                  start == 0 ? 1u : 0u);
+        EXPECT_TRUE(std::filesystem::exists(records));
+        run.app.DoShutdown();
+        EXPECT_EQ(log.Count("Lua Error"), 0u);
+    }
+}
+
+// Two notices asked for at once (a refused level save, then the first save failing): the second waits until
+// the first is closed, and each stands in the middle of the screen, whatever it opens over.
+TEST_F(DemoDamagedDataTest, DemoTwoNoticesAtOnceShowOneAfterTheOtherCentred)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
+    AlterSaveAndItsCopy();
+
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
+    for (const char* name : {"saves.xml", "saves.xml.bak"}) // the store cannot be written from now on
+    {
+        std::filesystem::remove(Saves() / name);
+        std::filesystem::create_directory(Saves() / name);
+    }
+    player.Click(kMenuPlay); // Continue
+    ASSERT_EQ(MainId(player), "game");
+    const misc::FloatVector centre(262, 264), ok(262 + 170 + 80, 264 + 160 + 24);
+    const char* const texts[] = {"starts again", "not being kept"};
+    gui::CWindow* before = nullptr;
+    for (const char* text : texts)
+    {
+        SCOPED_TRACE(text);
+        gui::CWindow* notice = ChildDialog(*player.Main());
+        ASSERT_NE(notice, nullptr);
+        EXPECT_NE(notice, before);
+        EXPECT_EQ(std::string(notice->GetId().c_str()), "notice");
+        EXPECT_EQ(ChildDialog(*notice), nullptr) << "one notice at a time";
+        auto* label = WidgetOf<gui::CLabelWidget>(*notice, "text");
+        ASSERT_NE(label, nullptr);
+        EXPECT_NE(WideToUtf8(label->GetText()).find(text), std::string::npos) << WideToUtf8(label->GetText());
+        const misc::FloatVector at = notice->GetAbsPos(true);
+        EXPECT_EQ(at.x, centre.x);
+        EXPECT_EQ(at.y, centre.y);
+        app.Render();
+        player.Click(ok);
+        before = notice;
+    }
+    app.Render();
+    EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+    app.DoShutdown();
+    EXPECT_GE(log.Count("the profiles could not be saved"), 1u);
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
 // The profiles cannot be saved as Create closes the profiles dialog: the notice is told over the menu, not

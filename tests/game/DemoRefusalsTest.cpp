@@ -181,10 +181,10 @@ TEST_F(DemoRefusalsTest, ProfilesAskBeforeDeletingAndASecondStartLogsNoError)
         EXPECT_EQ(ChildDialog(*menu), nullptr);
         app.DoShutdown();
 
-        const std::vector<std::string> errors = ErrorLines(log);
-        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
-        EXPECT_NE(errors[0].find("CSettings::LoadXml failed on file"), std::string::npos) << errors[0];
-        EXPECT_NE(errors[0].find("options.xml"), std::string::npos) << errors[0];
+        // A first run has no options yet: that is no error, and no warning either.
+        EXPECT_EQ(ErrorLines(log), std::vector<std::string>());
+        EXPECT_EQ(log.Count("options.xml does not exist yet: the options are the defaults"), 1u);
+        EXPECT_EQ(log.Count("][2]"), 0u) << "a first start is no damage";
     }
     Reset();
     {

@@ -3,6 +3,7 @@
 #include "GameStateFixture.h"
 
 #include "core/files/Crc.h"
+#include "support/FullDiskHook.h"
 #include "game/profiles/SaveFiles.h"
 
 #include <filesystem>
@@ -912,11 +913,21 @@ TEST_F(ProfilesTest, DamagedFilesAreNamedInTheLog)
             "<?xml version=\"1.0\"?>\n<Options><Profiles_Options><profile_options guid=\"g\"><option id=\"" +
                 id + "\" value=\"" + value + "\"/></profile_options></Profiles_Options></Options>");
     };
+    // The store changed and its checksum forged to match.
+    const auto forge = [this](const std::string& from, const std::string& to)
+    {
+        const std::string text = Replace(Saved("saves.xml"), from, to);
+        WriteSaved("saves.xml", text);
+        WriteSaved("saves.xml.crc", CrcText(text));
+    };
+    const auto optionsFile = [this](const std::string& from, const std::string& to)
+    { WriteSaved("options.xml", Replace(Saved("options.xml"), from, to)); };
     struct Case
     {
         const char* name;
         std::function<void()> damage;
         std::string line; // {saves} is the saves folder
+        unsigned profiles = 1;
     };
     const Case cases[] = {
         {"a checksum that is no number", [this] { WriteSaved("saves.xml.crc", "x"); },
@@ -936,6 +947,46 @@ TEST_F(ProfilesTest, DamagedFilesAreNamedInTheLog)
         {"an option's huge text", [&] { options("dificulty_level", std::string(1000, '9')); },
          "{saves}/options.xml: option \"dificulty_level\": value=\"" + std::string(40, '9') +
              "...\" is not a number, it is not taken"},
+        {"a misspelled element of the options",
+         [&]
+         {
+             optionsFile("<Options", "<Optoins");
+             optionsFile("</Options", "</Optoins");
+         },
+         "{saves}/options.xml is damaged: <Optoins> at the top is unknown; no <Options>: the options are the "
+         "defaults; those parts are not read"},
+        {"a changed letter in an option's id", [&] { optionsFile("\"sound_volume\"", "\"sound_volumf\""); },
+         "{saves}/options.xml is damaged: option \"sound_volumf\" in <profile_options> is unknown; those "
+         "parts "
+         "are not read"},
+        {"a changed letter in an option's attribute",
+         [&] { optionsFile("id=\"brightness\" value=", "id=\"brightness\" valuf="); },
+         "{saves}/options.xml is damaged: option \"brightness\" in <profile_options> has no value; those "
+         "parts "
+         "are not read"},
+        {"a changed letter in a flag", [&] { optionsFile("\"false\"", "\"falsu\""); },
+         "{saves}/options.xml: option \"full_screen\": value=\"falsu\" is neither true nor false, it is not "
+         "taken"},
+        {"the options deleted", [this] { fs::remove(saves + "/options.xml"); },
+         "{saves}/options.xml is missing: the options are the defaults"},
+        {"a negative count under a forged checksum",
+         [&] { forge("hints_count=\"0\"", "hints_count=\"-5\""); },
+         "{saves}/saves.xml: profile \"p\": hints_count=\"-5\" is below 0, 0 is kept"},
+        {"a variable twice",
+         [&]
+         { forge("<ach_stats", "<var name=\"v\" value=\"1\" /><var name=\"v\" value=\"2\" /><ach_stats"); },
+         "{saves}/saves.xml: profile \"p\": var \"v\" is there twice, the last is taken"},
+        {"two profiles of one guid",
+         [&]
+         {
+             const std::string text = Saved("saves.xml");
+             const size_t begin = text.find("<profile "), end = text.find("</profile>") + 11;
+             forge("</Profiles>",
+                   Replace(text.substr(begin, end - begin), "name=\"p\"", "name=\"q\"") + "</Profiles>");
+         },
+         "{saves}/saves.xml: profile \"q\": guid \"{guid}\" is another profile's too: this one keeps a new "
+         "one, and the save of that guid is the other's",
+         2},
     };
     for (const Case& c : cases)
     {
@@ -945,12 +996,17 @@ TEST_F(ProfilesTest, DamagedFilesAreNamedInTheLog)
         Profiles().CreateProfile(u"p", true);
         ASSERT_TRUE(Profiles().Save());
         Options().Save();
+        const std::string guid = WideToUtf8(Profiles().GetCurrentProfile()->GetGUID());
         c.damage();
         log.Clear();
         Reload();
-        EXPECT_EQ(Profiles().EnumProfiles(), 1u);
-        EXPECT_EQ(log.Count(Replace(c.line, "{saves}", saves)), 1u);
+        EXPECT_EQ(Profiles().EnumProfiles(), c.profiles);
+        EXPECT_EQ(log.Count(Replace(Replace(c.line, "{saves}", saves), "{guid}", guid)), 1u) << c.line;
         EXPECT_EQ(log.Count("settings value"), 0u) << "no line without the file";
+        if (c.profiles == 2)
+        {
+            EXPECT_NE(Profiles().GetProfile(0u)->GetGUID(), Profiles().GetProfile(1u)->GetGUID());
+        }
     }
 }
 
@@ -969,6 +1025,91 @@ TEST_F(ProfilesTest, AFolderInTheSavesPlaceFailsOneSaveAndIsMovedAsideWhole)
     EXPECT_EQ(ReadWholeFile(save), LevelSave(4));
     EXPECT_EQ(ReadWholeFile(CorruptFolder() + "/" + fs::path(save).filename().string() + "/notes.txt"),
               "mine");
+}
+
+// Something that is no file in the place of "saves.xml" fails the saves of that run once with one line, and
+// the next start clears it, as for a level save, and puts the document back from its backup: one line,
+// not one a save, and the main pair whole again.
+TEST_F(ProfilesTest, NoFileInThePlaceOfTheStoreIsPutBackFromItsBackupOnce)
+{
+    struct Case
+    {
+        const char* name;
+        void (*block)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"an empty folder", [](const std::string& path) { fs::create_directory(path); }},
+        {"a folder with a file",
+         [](const std::string& path)
+         {
+             fs::create_directory(path);
+             std::ofstream(path + "/notes.txt") << "mine";
+         }},
+        {"a pipe", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(saves);
+        CLog::Instance().ResetForTests(); // a new run
+        Reload();
+        CProfile* profile = Profiles().CreateProfile(u"p", true);
+        profile->SetVariableValue("n", 1);
+        ASSERT_TRUE(Profiles().Save());
+        fs::remove(saves + "/saves.xml");
+        c.block(saves + "/saves.xml");
+        log.Clear();
+        for (int n = 2; n <= 4; ++n)
+        {
+            profile->SetVariableValue("n", n);
+            EXPECT_TRUE(Profiles().Save()) << "the backup pair keeps it";
+        }
+        EXPECT_EQ(log.Count(saves + "/saves.xml is no file"), 1u);
+        EXPECT_EQ(log.Count("not a regular file"), 0u);
+        EXPECT_EQ(log.Count("Cannot open file to save"), 0u);
+        for (int start = 0; start < 2; ++start)
+        {
+            log.Clear();
+            Reload();
+            EXPECT_FALSE(Profiles().GetCorruptFlag());
+            ASSERT_EQ(Profiles().EnumProfiles(), 1u);
+            EXPECT_EQ(Profiles().GetCurrentProfile()->GetVariableValue("n"), start == 0 ? 4 : 7);
+            EXPECT_EQ(log.Count(saves + "/saves.xml is put back from its backup"), start == 0 ? 1u : 0u);
+            EXPECT_EQ(log.Count("the backup is loaded"), start == 0 ? 1u : 0u);
+            for (int n = 5; n <= 7; ++n)
+            {
+                Profiles().GetCurrentProfile()->SetVariableValue("n", n);
+                EXPECT_TRUE(Profiles().Save());
+            }
+            EXPECT_EQ(log.Count("is no file"), 0u);
+            EXPECT_TRUE(fs::is_regular_file(saves + "/saves.xml"));
+            EXPECT_EQ(Saved("saves.xml.crc"), CrcText(Saved("saves.xml")));
+            EXPECT_EQ(Saved("saves.xml"), Saved("saves.xml.bak"));
+        }
+    }
+}
+
+// On a full disk the log file cannot take the line of a failed save either: it goes to standard error.
+TEST_F(ProfilesTest, OnAFullDiskTheFailedSaveIsOnStandardError)
+{
+    FullDiskHook disk;
+    ASSERT_TRUE(CLog::Instance().Open(folder / "log.kolog"));
+    CProfile* profile = Profiles().CreateProfile(u"p", true);
+    profile->SetVariableValue("n", 1);
+    ASSERT_TRUE(Profiles().Save());
+    disk.SetFull(true);
+    ::testing::internal::CaptureStderr();
+    profile->SetVariableValue("n", 2);
+    EXPECT_FALSE(Profiles().Save());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    disk.SetFull(false);
+    CLog::Instance().ResetForTests();
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    EXPECT_NE(err.find("[game][3]: the profiles could not be saved: the store loads as it was\n"),
+              std::string::npos)
+        << err;
+    Reload();
+    EXPECT_EQ(Profiles().GetCurrentProfile()->GetVariableValue("n"), 1);
 }
 
 // Deleting a profile takes its kept copy with its save.

@@ -275,12 +275,20 @@ local function Restore(path)
     local saved = qe.CLevel()
     saved.Load(node, true)
     if tostring(saved.GetId()) ~= tostring(quest.level.GetId()) then return false end
+    -- An object saved twice is damage: the last one is taken, and the file is named once.
+    local seen, twice, first = {}, 0, nil
     local scenes = saved.GetScenes()
     while not scenes.IsEnd() do
         local from = scenes.Get().get()
         local to = quest.level.GetSceneById(from.GetId())
         if to then
             Each(from, function(object)
+                local key = tostring(from.GetId()) .. '/' .. tostring(object.GetId())
+                if seen[key] then
+                    twice = twice + 1
+                    first = first or key
+                end
+                seen[key] = true
                 local live = to.FindObjectById(object.GetId(), true, true)
                 if live then
                     live.SetObjectFlags(object.GetObjectFlags())
@@ -298,6 +306,10 @@ local function Restore(path)
             end)
         end
         scenes.Next()
+    end
+    if twice > 0 then
+        ko.diag.LogA('game', ko.diag.LogWarning, 'the save file ' .. tostring(T_(path)) .. ' holds ' .. twice ..
+            ' objects more than once (the first: ' .. first .. '): the last of each is taken')
     end
     return true
 end

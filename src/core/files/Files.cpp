@@ -217,7 +217,7 @@ bool SetNamedFullAccess(const std::u16string& path, bool inherit)
         std::lock_guard<std::mutex> lock(mutex);
         if (!logged.emplace(native, inherit).second) return true;
     }
-    CLog::Instance().Print("core", LogInfo, "SetNamedFullAccess(\"%s\", %d): access left unchanged",
+    CLog::Instance().Print("core", LogTrace, "SetNamedFullAccess(\"%s\", %d): access left unchanged",
                            native.c_str(), inherit ? 1 : 0);
     return true;
 }
@@ -323,7 +323,7 @@ bool WriteFileAtomic(const std::u16string& path, const std::function<bool(std::F
                                native.c_str(), std::strerror(errno));
         return false;
     }
-    std::FILE* file = fdopen(fd, "wb");
+    std::FILE* file = OpenWriteStream(fd, "wb");
     if (!file)
     {
         close(fd);
@@ -345,6 +345,48 @@ bool WriteFileAtomic(const std::u16string& path, const std::function<bool(std::F
     }
     FsyncFolder(FolderOf(native));
     return true;
+}
+
+namespace
+{
+WriteHookForTests& WriteHook()
+{
+    static WriteHookForTests hook;
+    return hook;
+}
+
+ssize_t HookedWrite(void* cookie, const char* data, size_t size)
+{
+    const int fd = static_cast<int>(reinterpret_cast<intptr_t>(cookie));
+    size_t done = 0;
+    while (done < size)
+    {
+        const long n = WriteHook() ? WriteHook()(fd, data + done, size - done)
+                                   : static_cast<long>(::write(fd, data + done, size - done));
+        if (n <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+int HookedClose(void* cookie)
+{
+    return ::close(static_cast<int>(reinterpret_cast<intptr_t>(cookie)));
+}
+} // namespace
+
+std::FILE* OpenWriteStream(int fd, const char* mode)
+{
+    if (!WriteHook()) return fdopen(fd, mode);
+    cookie_io_functions_t io{};
+    io.write = HookedWrite;
+    io.close = HookedClose;
+    return fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(fd)), mode, io);
+}
+
+void SetWriteHookForTests(WriteHookForTests hook)
+{
+    WriteHook() = std::move(hook);
 }
 
 bool WriteFileAtomic(const std::u16string& path, const void* data, size_t size)

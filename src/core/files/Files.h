@@ -65,5 +65,14 @@ bool WriteFileAtomic(const std::u16string& path, const void* data, size_t size);
 // The same with a writer that streams into the temporary file and returns false on its own failure.
 bool WriteFileAtomic(const std::u16string& path, const std::function<bool(std::FILE*)>& write);
 
+// A stream for writing on the descriptor (fdopen), through the tests' write hook when one is set; closing
+// the stream closes the descriptor.
+std::FILE* OpenWriteStream(int fd, const char* mode);
+// Tests only: the streams OpenWriteStream makes while a hook is set (the log's, the files written whole)
+// hand their bytes to it instead of write(2); it answers as write(2) does (a full disk: -1 and errno
+// ENOSPC). Such streams write straight to their descriptor again once the hook is gone.
+using WriteHookForTests = std::function<long(int fd, const char* data, size_t size)>;
+void SetWriteHookForTests(WriteHookForTests hook);
+
 } // namespace core
 } // namespace ko

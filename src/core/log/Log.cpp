@@ -1,5 +1,6 @@
 #include "core/log/Log.h"
 
+#include "core/files/Files.h"
 #include "core/time/Clock.h"
 #include "core/text/String.h"
 
@@ -63,7 +64,7 @@ bool CLog::Open(const std::string& utf8Path)
         ::close(fd);
         fd = -1;
     }
-    FILE* f = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+    FILE* f = fd >= 0 ? ko::core::OpenWriteStream(fd, "w") : nullptr;
     if (!f && fd >= 0) ::close(fd);
     const bool opened = f != nullptr;
     if (opened)
@@ -96,20 +97,31 @@ void CLog::WriteLine(uint32_t t, const char* channel, int level, const std::stri
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), m_File);
     if (level >= LogError || !m_OwnsFile) std::fflush(m_File);
-    CheckWritten();
+    // An error the file could not take is not lost: a failed save, say, must still be seen somewhere.
+    if (!CheckWritten() && level >= LogError) WriteToStandardError(channel, level, text);
 }
 
-void CLog::CheckWritten()
+bool CLog::CheckWritten()
 {
-    if (!m_OwnsFile || !std::ferror(m_File)) return;
+    if (!m_OwnsFile || !std::ferror(m_File)) return true;
     const int error = errno;
     // Writing goes on: the log picks up again once there is room.
     std::clearerr(m_File);
-    if (m_WriteFailureTold) return;
+    if (m_WriteFailureTold) return false;
     m_WriteFailureTold = true;
     // The log cannot say it itself, so it is said as the problems before the log opens are.
     const std::string line = "[log][3]: cannot write the log file \"" + m_Path +
-                             "\": " + std::strerror(error) + "; its lines are lost until there is room\n";
+                             "\": " + std::strerror(error) +
+                             "; its lines are lost until there is room, but its errors are written here\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    return false;
+}
+
+void CLog::WriteToStandardError(const char* channel, int level, const std::string& text)
+{
+    const std::string line =
+        std::string("[") + (channel ? channel : "") + "][" + std::to_string(level) + "]: " + text + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
@@ -121,12 +133,7 @@ void CLog::Write(const char* channel, int level, const std::string& text)
     if (m_File)
         WriteLine(ko::core::GetTickCountMs() - m_StartTick, channel, level, text);
     else if (m_EarlyToStandardError && level >= LogWarning)
-    {
-        const std::string line =
-            std::string("[") + (channel ? channel : "") + "][" + std::to_string(level) + "]: " + text + "\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
-    }
+        WriteToStandardError(channel, level, text);
 }
 
 void CLog::ReportEarlyProblems()

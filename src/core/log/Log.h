@@ -52,8 +52,9 @@ private:
     CLog() = default;
     ~CLog();
     void WriteLine(uint32_t elapsedMs, const char* channel, int level, const std::string& text);
-    // After a write to the file: a failure (a full disk) is said once on standard error.
-    void CheckWritten();
+    // After a write to the file: false when it failed (a full disk), which is said once on standard error.
+    bool CheckWritten();
+    void WriteToStandardError(const char* channel, int level, const std::string& text);
     void Close();
 
     FILE* m_File = nullptr;

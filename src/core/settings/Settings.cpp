@@ -4,8 +4,10 @@
 #include "core/files/Files.h"
 #include "core/files/GamePack.h"
 #include "core/log/Log.h"
+#include "core/text/String.h"
 #include "core/xml/XmlParser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <tuple>
@@ -236,7 +238,9 @@ bool CSettings::LoadXml(const std::string& path)
     bool ok = false;
     if (data)
     {
+        const size_t first = GetChildren().size();
         ok = ParseSettingsXml(*this, static_cast<const char*>(data), size);
+        NoteSource(first, path);
         pack.FreeFile(data);
     }
     if (!ok) CLog::Instance().Print("core", LogError, "CSettings::LoadXml failed on file %s", path.c_str());
@@ -255,12 +259,34 @@ bool CSettings::LoadXmlDirect(const std::u16string& relativeOrAbsolute)
     bool ok = false;
     if (data)
     {
+        const size_t first = GetChildren().size();
         ok = ParseSettingsXml(*this, static_cast<const char*>(data), size);
+        NoteSource(first, WideToUtf8(path));
         UnmapFile(data);
     }
     if (!ok)
         CLog::Instance().PrintW("core", LogError, u"CSettings::LoadXml failed on file %ls", path.c_str());
     return ok;
+}
+
+void CSettings::NoteSource(size_t first, const std::string& file)
+{
+    // Entries of children that went away make room first: a tree loaded again and again stays small.
+    m_Sources.erase(std::remove_if(m_Sources.begin(), m_Sources.end(),
+                                   [](const auto& source) { return source.first.expired(); }),
+                    m_Sources.end());
+    for (size_t i = first; i < GetChildren().size(); ++i) m_Sources.emplace_back(GetChildren()[i], file);
+}
+
+std::string CSettings::FileOf(const CSettingsGroup& group)
+{
+    const CSettingsGroup* top = &group;
+    while (top->GetParent() && top->GetParent()->GetParent()) top = top->GetParent();
+    const auto* root = dynamic_cast<const CSettings*>(top->GetParent());
+    if (!root) return std::string();
+    for (const auto& [child, file] : root->m_Sources)
+        if (child.lock().get() == top) return file;
+    return std::string();
 }
 
 } // namespace ko::core

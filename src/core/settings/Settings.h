@@ -5,7 +5,10 @@
 #include "core/settings/SettingsGroup.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ko::core
 {
@@ -19,6 +22,17 @@ public:
     // as XML; what was read before a failure stays.
     bool LoadXml(const std::string& path);
     bool LoadXmlDirect(const std::u16string& path);
+
+    // The file a group of this tree was read from, as its load named it; empty for groups made otherwise.
+    // A warning about a value names the file with it.
+    static std::string FileOf(const CSettingsGroup& group);
+
+private:
+    // Marks the top-level children from index first on as read from file.
+    void NoteSource(size_t first, const std::string& file);
+
+    // The top-level elements each load added, with its file.
+    std::vector<std::pair<std::weak_ptr<const CSettingsGroup>, std::string>> m_Sources;
 };
 
 // Parses a settings document held in memory into target (its top-level elements become children).

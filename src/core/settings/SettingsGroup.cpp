@@ -5,6 +5,7 @@
 
 #include "core/log/Log.h"
 #include "core/memory/TreeLevels.h"
+#include "core/settings/Settings.h"
 
 #include <algorithm>
 #include <charconv>
@@ -67,8 +68,21 @@ template <> bool ParseWhole<float>(const std::string& text, float& out)
 
 void LogNotANumber(const CSettingsGroup& group, const StringA88& name, const std::string& text)
 {
-    CLog::Instance().Print("core", LogWarning, "settings value %s=\"%s\" of %s is not a number", name.c_str(),
-                           text.c_str(), group.GetId().c_str());
+    // A damaged file's text may be huge.
+    const std::string shown = text.size() <= 40 ? text : text.substr(0, 40) + "...";
+    const std::string file = CSettings::FileOf(group);
+    if (file.empty())
+    {
+        CLog::Instance().Print("core", LogWarning, "settings value %s=\"%s\" of %s is not a number",
+                               name.c_str(), shown.c_str(), group.GetId().c_str());
+        return;
+    }
+    // Read again and again (a level's save at every start of the level): said once.
+    if (!CLog::Instance().IsFirstReport("not a number " + file + " " + group.GetId().c_str() + " " +
+                                        name.c_str() + "=" + shown))
+        return;
+    CLog::Instance().Print("core", LogWarning, "%s: settings value %s=\"%s\" of %s is not a number",
+                           file.c_str(), name.c_str(), shown.c_str(), group.GetId().c_str());
 }
 
 // Empty text gives 0; a text that does not parse is logged and leaves value as it was.

@@ -13,7 +13,10 @@
 #include "gui/Cursor.h"
 #include "sound/AudioManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <vector>
 
 namespace game
 {
@@ -51,23 +54,114 @@ public:
         if (const CSettingsGroup* option = FindOption(group, name))
             if (!option->TryReadInt("value", value)) Warn(*option, name);
     }
+    // The file holds what FormatBool writes: any other text is damage, not a false.
     void Read(const CSettingsGroup& group, const char* name, bool& value) const
     {
-        if (const CSettingsGroup* option = FindOption(group, name)) option->ReadBool("value", value);
+        const CSettingsGroup* option = FindOption(group, name);
+        if (!option || !option->IsValue("value")) return;
+        const std::string& text = option->GetValue("value");
+        if (text == "true" || text == "false")
+            value = text == "true";
+        else
+            Warn(*option, name, "is neither true nor false");
     }
 
 private:
-    void Warn(const CSettingsGroup& option, const char* name) const
+    void Warn(const CSettingsGroup& option, const char* name, const char* what = "is not a number") const
     {
         // A damaged file's text may be huge.
         const std::string& text = option.GetValue("value");
-        CLog::Instance().Print(
-            "game", LogWarning, "%s: option \"%s\": value=\"%s%s\" is not a number, it is not taken",
-            m_File.c_str(), name, text.substr(0, 40).c_str(), text.size() > 40 ? "..." : "");
+        CLog::Instance().Print("game", LogWarning, "%s: option \"%s\": value=\"%s%s\" %s, it is not taken",
+                               m_File.c_str(), name, text.substr(0, 40).c_str(),
+                               text.size() > 40 ? "..." : "", what);
     }
 
     std::string m_File;
 };
+
+const char* const kCommonOptions[] = {"full_screen", "save_proportions"};
+const char* const kProfileOptions[] = {"sound_volume", "music_volume",   "voice_volume",
+                                       "brightness",   "custom_cursors", "dificulty_level"};
+
+// What of the file is not as Save writes it (an element misspelled, an option's id or attribute changed, an
+// option twice), each said in a few words; such parts are not read.
+class OptionsChecker
+{
+public:
+    std::vector<std::string> Check(const CSettingsGroup& document)
+    {
+        const CSettingsGroup* root = nullptr;
+        for (const ko::core::SettingsGroupPtrT& child : document.GetChildren())
+            if (child->GetId() == "Options" && !root)
+                root = child.get();
+            else
+                Unknown(*child, "at the top");
+        if (!root)
+        {
+            m_Problems.push_back("no <Options>: the options are the defaults");
+            return m_Problems;
+        }
+        for (const ko::core::SettingsGroupPtrT& child : root->GetChildren())
+            if (child->GetId() == "Common_Options")
+                CheckOptions(*child, kCommonOptions);
+            else if (child->GetId() == "Profiles_Options")
+            {
+                for (const ko::core::SettingsGroupPtrT& profile : child->GetChildren())
+                    if (profile->GetId() == "profile_options")
+                        CheckOptions(*profile, kProfileOptions);
+                    else
+                        Unknown(*profile, "in <Profiles_Options>");
+            }
+            else
+                Unknown(*child, "in <Options>");
+        return m_Problems;
+    }
+
+private:
+    template <size_t N> void CheckOptions(const CSettingsGroup& group, const char* const (&names)[N])
+    {
+        std::set<std::string> seen;
+        const std::string where = std::string("<") + group.GetId().c_str() + ">";
+        for (const ko::core::SettingsGroupPtrT& option : group.GetChildren())
+        {
+            if (option->GetId() != "option")
+            {
+                Unknown(*option, "in " + where);
+                continue;
+            }
+            const std::string id = Quoted(option->GetValue("id"));
+            if (std::find_if(std::begin(names), std::end(names), [&](const char* n) { return id == n; }) ==
+                std::end(names))
+                m_Problems.push_back("option \"" + id + "\" in " + where + " is unknown");
+            else if (!seen.insert(id).second)
+                m_Problems.push_back("option \"" + id + "\" in " + where + " twice, the first is taken");
+            else if (!option->IsValue("value"))
+                m_Problems.push_back("option \"" + id + "\" in " + where + " has no value");
+        }
+    }
+    void Unknown(const CSettingsGroup& element, const std::string& where)
+    {
+        m_Problems.push_back("<" + Quoted(element.GetId().c_str()) + "> " + where + " is unknown");
+    }
+    static std::string Quoted(const std::string& text)
+    {
+        return text.size() <= 40 ? text : text.substr(0, 40) + "...";
+    }
+
+    std::vector<std::string> m_Problems;
+};
+
+// One line for the whole file, however damaged: the first few problems and how many more.
+void ReportProblems(const std::string& file, const std::vector<std::string>& problems)
+{
+    if (problems.empty()) return;
+    constexpr size_t kShown = 4;
+    std::string text;
+    for (size_t i = 0; i < problems.size() && i < kShown; ++i) text += (i ? "; " : "") + problems[i];
+    if (problems.size() > kShown) text += ko::FormatA("; and %zu more", problems.size() - kShown);
+    CLog::Instance().Print("game", LogWarning, "%s is damaged: %s; those parts are not read", file.c_str(),
+                           text.c_str());
+}
 
 void ReadProfileOptions(const OptionReader& reader, const CSettingsGroup& group, ProfileOptions& options)
 {
@@ -159,10 +253,22 @@ void CGameOptions::Load()
 {
     m_Settings = ko::core::CSettings();
     const std::u16string path = ko::core::AppendPath(m_Folder, u"options.xml");
-    m_Settings.LoadXmlDirect(path);
     const OptionReader reader(ko::WideToUtf8(path));
-    const CSettingsGroup& root = m_Settings.GetChild("Options");
     m_ProfileOptions.clear();
+    if (!ko::core::PathExists(path))
+    {
+        // A first run has no options yet. The profiles' store is written with them (a new player's
+        // options are saved at once): beside it, a missing file was lost.
+        const bool lost = ko::core::PathExists(ko::core::AppendPath(m_Folder, u"saves.xml"));
+        CLog::Instance().Print("game", lost ? LogWarning : LogTrace, "%s %s: the options are the defaults",
+                               ko::WideToUtf8(path).c_str(), lost ? "is missing" : "does not exist yet");
+        m_SavedScreenMode = m_ScreenMode;
+        return;
+    }
+    // A file that cannot be read is named by the settings' own line.
+    if (m_Settings.LoadXmlDirect(path))
+        ReportProblems(ko::WideToUtf8(path), OptionsChecker().Check(m_Settings));
+    const CSettingsGroup& root = m_Settings.GetChild("Options");
     for (const ko::core::SettingsGroupPtrT& child : root.GetChild("Profiles_Options").GetChildren())
     {
         if (child->GetId() != "profile_options") continue;

@@ -55,6 +55,18 @@ public:
                          Quoted(element.GetValue(name)).c_str(), value));
     }
 
+    // A count (points, hints, times) below 0 is damage a forged checksum let through: refused like a text.
+    void ReadCount(const CSettingsGroup& element, const char* name, int32_t& value)
+    {
+        const int32_t before = value;
+        Read(element, name, value);
+        if (value >= 0) return;
+        value = before;
+        if (m_Reported.insert(name).second)
+            Warn(ko::FormatA("%s=\"%s\" is below 0, %d is kept", name, Quoted(element.GetValue(name)).c_str(),
+                             value));
+    }
+
     // A level state that is no number must not pass for a new game, whose start writes over the level's
     // save: with a step it is taken as in game, so the scripts try that save. One that is a number but
     // none of the three is kept (a game may give it a meaning) and named.
@@ -121,10 +133,10 @@ void WriteIdSet(CXmlElement& parent, const char* name, const std::set<std::strin
 
 void LoadStats(NumberReader& numbers, const CSettingsGroup& element, CProfileAchievementsStats& stats)
 {
-    numbers.Read(element, "right_clicks", stats.m_RightClicksInSuccess);
-    numbers.Read(element, "hog_objects", stats.m_HogObjectsFoundInSuccess);
-    numbers.Read(element, "game_time", stats.m_GameTime);
-    numbers.Read(element, "hog_time", stats.m_HogTime);
+    numbers.ReadCount(element, "right_clicks", stats.m_RightClicksInSuccess);
+    numbers.ReadCount(element, "hog_objects", stats.m_HogObjectsFoundInSuccess);
+    numbers.ReadCount(element, "game_time", stats.m_GameTime);
+    numbers.ReadCount(element, "hog_time", stats.m_HogTime);
     ReadIdSet(element.GetChild("easy"), stats.m_EasyLevels);
     ReadIdSet(element.GetChild("hard"), stats.m_HardLevels);
 }
@@ -363,7 +375,8 @@ int CProfile::GetVariableValue(const std::string& name) const
     return it == m_Variables.end() ? 0 : it->second;
 }
 
-void CProfile::Load(const CSettingsGroup& element, const std::string& file)
+void CProfile::Load(const CSettingsGroup& element, const std::string& file,
+                    const std::set<std::u16string>* taken)
 {
     m_Variables.clear();
     m_ComicsSteps.clear();
@@ -372,7 +385,13 @@ void CProfile::Load(const CSettingsGroup& element, const std::string& file)
 
     // The GUID names this profile's save files: only the form CreateUniqueId gives is taken.
     const std::u16string guid = element.GetWString("guid");
-    if (IsProfileGuid(guid))
+    std::set<std::string> reportedVars;
+    if (IsProfileGuid(guid) && taken && taken->count(guid))
+        // Two profiles on one save file would write over each other's games.
+        numbers.Warn(ko::FormatA("guid \"%s\" is another profile's too: this one keeps a new one, and the "
+                                 "save of that guid is the other's",
+                                 ko::WideToUtf8(guid).c_str()));
+    else if (IsProfileGuid(guid))
         m_GUID = guid;
     else if (!guid.empty())
         CLog::Instance().Print("game", LogWarning,
@@ -382,13 +401,13 @@ void CProfile::Load(const CSettingsGroup& element, const std::string& file)
     const std::u16string step = element.GetWString("step");
     if (!step.empty()) base.m_Step = step;
 
-    numbers.Read(element, "points_count", m_PointsCount);
-    numbers.Read(element, "hints_count", m_HintsCount);
-    numbers.Read(element, "thermometer_points", m_ThermometerPoints);
-    numbers.Read(element, "alpha_thermometer_points", m_AlphaThermometerPoints);
+    numbers.ReadCount(element, "points_count", m_PointsCount);
+    numbers.ReadCount(element, "hints_count", m_HintsCount);
+    numbers.ReadCount(element, "thermometer_points", m_ThermometerPoints);
+    numbers.ReadCount(element, "alpha_thermometer_points", m_AlphaThermometerPoints);
     numbers.Read(element, "step_type", base.m_StepType);
     numbers.ReadLevelState(element, base);
-    numbers.Read(element, "hints_use_count", m_HintsUseCount);
+    numbers.ReadCount(element, "hints_use_count", m_HintsUseCount);
     numbers.Read(element, "hints_use_flag", m_HintsUseFlag);
     element.ReadWString("game_guid", m_GameGUID);
     numbers.Read(element, "save_game_CRC", base.m_SaveGameCRC, ParseCrc);
@@ -400,7 +419,11 @@ void CProfile::Load(const CSettingsGroup& element, const std::string& file)
         {
             int32_t value = 0;
             numbers.Read(*child, "value", value);
-            m_Variables[child->GetString("name")] = value;
+            const std::string& var = child->GetString("name");
+            if (m_Variables.count(var) && reportedVars.insert(var).second)
+                numbers.Warn(
+                    ko::FormatA("var \"%s\" is there twice, the last is taken", Quoted(var).c_str()));
+            m_Variables[var] = value;
         }
         else if (name == "step")
             (child->GetString("type") == "comics" ? m_ComicsSteps : m_LevelSteps)

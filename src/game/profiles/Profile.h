@@ -148,8 +148,10 @@ public:
     CProfileAchievementsStats& GetAchievementsStats() { return *m_Stats; }
     const CProfileAchievementsStats& GetAchievementsStats() const { return *m_Stats; }
 
-    // One "profile" element of "saves.xml"; file names the document in the log.
-    void Load(const ko::core::CSettingsGroup& element, const std::string& file = "saves.xml");
+    // One "profile" element of "saves.xml"; file names the document in the log. A GUID among taken (those
+    // of the profiles read before it) is refused, as a damaged one is.
+    void Load(const ko::core::CSettingsGroup& element, const std::string& file = "saves.xml",
+              const std::set<std::u16string>* taken = nullptr);
     void Save(ko::misc::CXmlElement& parent) const;
 
 private:

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <utility>
 
 namespace game
@@ -87,6 +88,18 @@ bool CProfileManager::WritePair(const ko::misc::CXmlWriter& writer, const char16
                                 const char16_t* crc) const
 {
     const std::u16string xmlPath = PathOf(xml);
+    // Something that is no file in a place of the store (a folder, say) is cleared at the next start; until
+    // then each save would only say again that it cannot write there.
+    for (const std::u16string& path : {xmlPath, PathOf(crc)})
+        if (HoldsNoFile(path))
+        {
+            if (CLog::Instance().IsFirstReport("store place " + ko::WideToUtf8(path)))
+                CLog::Instance().PrintW("game", LogError,
+                                        u"%ls is no file: that part of the store is not written until the "
+                                        u"next start clears its place",
+                                        path.c_str());
+            return false;
+        }
     if (!writer.SaveToFile(xmlPath)) return false;
     ko::core::SetNamedFullAccess(xmlPath, false);
     uint32_t checksum = 0;
@@ -216,6 +229,12 @@ void CProfileManager::Load()
     Clear();
     m_Settings = ko::core::CSettings();
     if (!HasSavesFolder("CProfileManager::Load")) return;
+    // Whatever stands in a place of the store that is no file (a folder, say) would fail every save: it is
+    // cleared once, here, as the places of level saves are.
+    bool mainCleared = false;
+    for (const char16_t* name : {kSavesXml, kSavesCrc, kBackupXml, kBackupCrc})
+        if (HoldsNoFile(PathOf(name)) && ClearFilePlace(PathOf(name)))
+            mainCleared = mainCleared || name == kSavesXml || name == kSavesCrc;
     const std::string problem = PairProblem(kSavesXml, kSavesCrc, m_Settings);
     if (problem.empty())
     {
@@ -228,6 +247,7 @@ void CProfileManager::Load()
     {
         CLog::Instance().Print("game", LogWarning, "%s: the backup is loaded", problem.c_str());
         LoadProfiles(kBackupXml);
+        if (mainCleared) PutBackMainPair();
         return;
     }
     // A first run has neither file (a first save cut short may have left an unfinished backup).
@@ -240,14 +260,30 @@ void CProfileManager::Load()
     MoveSaveFilesAside(m_SavesFolder, store);
 }
 
+void CProfileManager::PutBackMainPair() const
+{
+    // The document first: cut short before its checksum, the backup still loads next time.
+    std::string bytes;
+    const std::u16string xml = PathOf(kSavesXml);
+    if (ReadWholeFile(PathOf(kBackupXml), bytes) &&
+        ko::core::WriteFileAtomic(xml, bytes.data(), bytes.size()) &&
+        WriteCrcFile(PathOf(kSavesCrc), static_cast<int32_t>(ko::core::CalcCRC(bytes.data(), bytes.size()))))
+        CLog::Instance().PrintW("game", LogWarning, u"%ls is put back from its backup", xml.c_str());
+}
+
 void CProfileManager::LoadProfiles(const char16_t* file)
 {
     const std::string document = ko::WideToUtf8(PathOf(file));
     const ko::core::CSettingsGroup& root = m_Settings.GetChild("Profiles");
     int cut = 0;
+    std::set<std::u16string> guids;
     for (const ko::core::SettingsGroupPtrT& child : root.GetChildren())
         if (child->GetId() == "profile")
-            CreateProfile(BoundedName(child->GetValue("name"), cut), false)->Load(*child, document);
+        {
+            CProfile* profile = CreateProfile(BoundedName(child->GetValue("name"), cut), false);
+            profile->Load(*child, document, &guids);
+            guids.insert(profile->GetGUID());
+        }
     SetCurrentProfile(BoundedName(root.GetValue("current_profile_name"), cut));
     if (cut > 0)
         CLog::Instance().Print("game", LogWarning, "%s: %d names longer than %zu characters are cut",

@@ -72,6 +72,8 @@ private:
     bool WouldLoad(int32_t checksum) const;
     // file: the document the settings were read from, for the log.
     void LoadProfiles(const char16_t* file);
+    // After the backup loaded in place of a main pair whose place held no file: the main pair again.
+    void PutBackMainPair() const;
     CProfile* FindProfile(const std::u16string& name) const;
 
     ko::core::CSettings m_Settings;

@@ -201,8 +201,11 @@ bool ClearFilePlace(const std::u16string& path)
                                aside.c_str());
         return true;
     }
-    CLog::Instance().Print("game", LogError, "%s is no file and cannot be moved aside: it cannot be written",
-                           native.c_str());
+    // Tried again at every save: said once.
+    if (CLog::Instance().IsFirstReport("no file " + native))
+        CLog::Instance().Print("game", LogError,
+                               "%s is no file and cannot be moved aside: it cannot be written",
+                               native.c_str());
     return false;
 }
 

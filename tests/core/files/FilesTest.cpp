@@ -413,7 +413,7 @@ TEST_F(DataFolderTest, FullAccessRequestLeavesAccessAsItIs)
     EXPECT_EQ(2u, log.Count("SetNamedFullAccess"));
 }
 
-// A game asks again at every save of the same file; the log says so once per file.
+// A game asks again at every save of the same file; the log says so once per file, as a trace.
 TEST_F(DataFolderTest, FullAccessRequestLoggedOncePerPath)
 {
     std::u16string folder;
@@ -432,6 +432,8 @@ TEST_F(DataFolderTest, FullAccessRequestLoggedOncePerPath)
     EXPECT_TRUE(SetNamedFullAccess(saves, true));
     EXPECT_EQ(1u, log.Count("saves.xml\", 1)"));
     EXPECT_EQ(3u, log.Count("SetNamedFullAccess"));
+    // Nothing to act on: a trace, not news at every save.
+    EXPECT_EQ(3u, log.Count("[core][0]: SetNamedFullAccess("));
 }
 
 TEST(LanguageTest, TwoLetterCodeFromTheEnvironment)

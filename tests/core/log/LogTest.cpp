@@ -1,4 +1,5 @@
 #include "core/log/Log.h"
+#include "support/FullDiskHook.h"
 #include "support/ManualClock.h"
 #include "support/SmallTmpfs.h"
 #include "support/TempFolder.h"
@@ -152,8 +153,36 @@ TEST_F(LogTest, AFullDiskIsSaidOnceOnStandardErrorAndTheLogGoesOnAfter)
     if (result == ko::test::kNoTmpfs) GTEST_SKIP() << "no tmpfs can be mounted here";
     EXPECT_EQ(result, 0);
     const std::string text = ko::test::ReadWholeFile(err);
-    EXPECT_EQ(text, "[log][3]: cannot write the log file \"" + disk +
-                        "/log.kolog\": No space left on device; its lines are lost until there is room\n");
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+              "[log][3]: cannot write the log file \"" + disk +
+                  "/log.kolog\": No space left on device; its lines are lost until there is room, but its "
+                  "errors are written here\n");
+    EXPECT_NE(text.find("[app][3]: line 199 of a full disk\n"), std::string::npos);
+    EXPECT_EQ(text.find("buffered"), std::string::npos);
+}
+
+// While the file cannot take a line, its errors (a failed save, say) are not lost: they go to standard
+// error after the line that says why. Lesser lines do not, and with room again errors are the file's.
+TEST_F(LogTest, WhileTheFileCannotTakeALineItsErrorsGoToStandardError)
+{
+    ko::test::FullDiskHook disk;
+    ASSERT_TRUE(CLog::Instance().Open(m_Path));
+    disk.SetFull(true);
+    ::testing::internal::CaptureStderr();
+    CLog::Instance().Print("game", LogInfo, "buffered while full");
+    CLog::Instance().Print("game", LogError, "the profiles could not be saved");
+    CLog::Instance().Print("game", LogWarning, "a warning while full");
+    CLog::Instance().Flush();
+    CLog::Instance().Print("xmlwriter", LogError, "a second error");
+    disk.SetFull(false);
+    CLog::Instance().Print("game", LogError, "room again");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[log][3]: cannot write the log file \"" + m_Path +
+                       "\": No space left on device; its lines are lost until there is room, but its errors "
+                       "are written here\n"
+                       "[game][3]: the profiles could not be saved\n"
+                       "[xmlwriter][3]: a second error\n");
+    EXPECT_NE(Contents().find("[game][3]: room again\n"), std::string::npos);
 }
 
 TEST_F(LogTest, MessageBoxesAreLoggedAndSuppressed)

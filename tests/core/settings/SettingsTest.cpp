@@ -551,6 +551,39 @@ TEST(Settings, LoadingFilesFromTheDisk)
     EXPECT_EQ(log.Count("CSettings::LoadXml failed on file " + (dir / "absent.xml")), 1u);
 }
 
+// A value that is no number names the file its group was read from, once however often it is read; two
+// files in one root are told apart, and a group made otherwise is said as before.
+TEST(Settings, AValueThatIsNoNumberNamesItsFileOnce)
+{
+    ko::test::TempFolder dir;
+    const std::string save = dir.Write(
+        "save.xml", "<?xml version=\"1.0\"?>\n<save><level><object object_flags=\"abc\"/></level></save>\n");
+    const std::string other =
+        dir.Write("other.xml", "<?xml version=\"1.0\"?>\n<other><object object_flags=\"" +
+                                   std::string(100, 'x') + "\"/></other>\n");
+    ko::test::LogCapture log;
+    CSettings root;
+    ASSERT_TRUE(root.LoadXmlDirect(ko::Utf8ToWide(save)));
+    ASSERT_TRUE(root.LoadXmlDirect(ko::Utf8ToWide(other)));
+    const CSettingsGroup& object = root.GetChild("save").GetChild("level").GetChild("object");
+    for (int read = 0; read < 3; ++read) EXPECT_EQ(object.GetInt("object_flags"), 0);
+    EXPECT_EQ(
+        log.Count("[core][2]: " + save + ": settings value object_flags=\"abc\" of object is not a number"),
+        1u);
+    EXPECT_EQ(root.GetChild("other").GetChild("object").GetInt("object_flags"), 0);
+    EXPECT_EQ(log.Count("[core][2]: " + other + ": settings value object_flags=\"" + std::string(40, 'x') +
+                        "...\" of object is not a number"),
+              1u);
+    EXPECT_EQ(CSettings::FileOf(root), "");
+    EXPECT_EQ(CSettings::FileOf(root.GetChild("save")), save);
+
+    CSettingsGroup made;
+    made.AddValue("n", "abc");
+    made.GetInt("n");
+    made.GetInt("n");
+    EXPECT_EQ(log.Count("[core][2]: settings value n=\"abc\" of  is not a number"), 2u);
+}
+
 TEST(Settings, LoadingThroughTheGamePack)
 {
     ko::test::TempFolder dir;
