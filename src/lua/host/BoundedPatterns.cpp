@@ -21,8 +21,9 @@ lua_CFunction g_Library[MemberCount] = {};
 // Called on the same stack, so the library checks its arguments and names them as it always does.
 template <Member M> int Bounded(lua_State* L)
 {
-    // A pattern no longer than the bound cannot exceed it: ordinary calls pay for a type and a length.
-    if (lua_type(L, 2) == LUA_TSTRING && lua_objlen(L, 2) > PatternRecursionBound &&
+    // A pattern no longer than the bound cannot exceed it: ordinary calls pay for one length. (A number
+    // becomes a string in its place, as the library would make it; a table gives its length.)
+    if (lua_objlen(L, 2) > PatternRecursionBound && lua_type(L, 2) == LUA_TSTRING &&
         !(M == Find && lua_toboolean(L, 4)))
     {
         const std::size_t items = PatternRecursionItems(lua_tostring(L, 2));
