@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <new>
+#include <pthread.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <thread>
@@ -81,7 +83,22 @@ struct Watching
 // Never destroyed: a watcher may still be listed while static objects are destroyed at exit.
 Watching& TheWatching()
 {
-    static Watching* watching = new Watching;
+    static Watching* const watching = []
+    {
+        auto* made = new Watching;
+        // A child made by fork gets the lists whole but not the thread: its handle and the wait's state
+        // are the parent's, and joining or waking them would hang.
+        pthread_atfork([] { TheWatching().lock.lock(); }, [] { TheWatching().lock.unlock(); },
+                       []
+                       {
+                           Watching& w = TheWatching();
+                           new (&w.thread) std::thread();
+                           new (&w.wake) std::condition_variable();
+                           w.running = false;
+                           w.lock.unlock();
+                       });
+        return made;
+    }();
     return *watching;
 }
 } // namespace
@@ -227,7 +244,8 @@ void CFileWatcher::Unlist()
         m_Entries.clear();
         if (!m_Listed) return;
         m_Listed = false;
-        watching.watchers.erase(std::find(watching.watchers.begin(), watching.watchers.end(), this));
+        const auto listed = std::find(watching.watchers.begin(), watching.watchers.end(), this);
+        if (listed != watching.watchers.end()) watching.watchers.erase(listed);
     }
     watching.wake.notify_all();
 }
