@@ -1,10 +1,11 @@
 // Cost of a script's call into bound native code, against a plain lua_CFunction in the same run: the
 // binding on its own small classes (a text result beside a raw push of the same text), then the framework's
 // API on a state "main" bound as the game binds it (FloatVector.X, BitwiseAnd, CTimer.GetTime,
-// CAudioManager.IsSound('x')), each beside a hand-written lua_CFunction doing the same native work; and the
-// time to bind the whole framework. Each case runs a Lua loop of CallsPerRun calls. After the Google
-// Benchmark cases, a summary runs every case in interleaved rounds (thread CPU time, so other processes on a
-// shared machine count less), prints the median and minimum per call, the ratio of the medians to the
+// CAudioManager.IsSound('x')), each beside a hand-written lua_CFunction doing the same native work;
+// string.find, whose pattern is counted against a bound, beside the string library's own; and the time to
+// bind the whole framework. Each case runs a Lua loop of CallsPerRun calls. After the Google Benchmark
+// cases, a summary runs every case in interleaved rounds (thread CPU time, so other processes on a shared
+// machine count less), prints the median and minimum per call, the ratio of the medians to the
 // reference's, and the heap allocations per call (Lua heap and operator new).
 #include "lua/binding/Declare.h"
 #include "lua/host/Lua.h"
@@ -118,6 +119,18 @@ void MakeFloorObject(lua_State* L)
     lua_setglobal(L, "floor_object");
 }
 
+// The global "lib_find": string.find as Lua's string library has it, taken from a plain state (the same
+// statically linked function).
+void RegisterLibraryFind(lua_State* L)
+{
+    lua_State* plain = luaL_newstate();
+    luaL_openlibs(plain);
+    lua_getglobal(plain, "string");
+    lua_getfield(plain, -1, "find");
+    lua_register(L, "lib_find", lua_tocfunction(plain, -1));
+    lua_close(plain);
+}
+
 ko::lua::CLua& State()
 {
     static std::unique_ptr<ko::lua::CLua> lua = []
@@ -141,8 +154,10 @@ ko::lua::CLua& State()
         lua_register(l->GetState(), "Raw", &Raw);
         lua_register(l->GetState(), "RawText", &RawText);
         MakeFloorObject(l->GetState());
+        RegisterLibraryFind(l->GetState());
         l->Run(std::string(R"(
             local d, v, f = Derived(), Vec(), floor_object
+            local s = 'return quest.Find(1)'
             local N = )" + std::to_string(CallsPerRun) +
                            R"(
             loops = {
@@ -158,6 +173,12 @@ ko::lua::CLua& State()
                 read_only = function() for i = 1, N do local g = d.GetValue end end,
                 floor_read = function() for i = 1, N do local g = f.GetValue end end,
                 floor_call = function() local g = f.GetValue for i = 1, N do g() end end,
+                find_plain = function() local f = string.find for i = 1, N do f(s, 'Find', 1, true) end end,
+                lib_find_plain = function() local f = lib_find for i = 1, N do f(s, 'Find', 1, true) end end,
+                find_literal = function() local f = string.find for i = 1, N do f(s, 'Find') end end,
+                lib_find_literal = function() local f = lib_find for i = 1, N do f(s, 'Find') end end,
+                find_pattern = function() local f = string.find for i = 1, N do f(s, '%a+%(') end end,
+                lib_find_pattern = function() local f = lib_find for i = 1, N do f(s, '%a+%(') end end,
             }
         )"));
         return l;
@@ -296,6 +317,10 @@ BENCHMARK_CAPTURE(BindingCase, text_result, "text");
 BENCHMARK_CAPTURE(BindingCase, free_function_6_overloads, "six");
 BENCHMARK_CAPTURE(BindingCase, method_through_base, "base_method");
 BENCHMARK_CAPTURE(BindingCase, property_read, "property");
+BENCHMARK_CAPTURE(BindingCase, library_string_find_plain, "lib_find_plain");
+BENCHMARK_CAPTURE(BindingCase, string_find_plain, "find_plain");
+BENCHMARK_CAPTURE(BindingCase, library_string_find_literal, "lib_find_literal");
+BENCHMARK_CAPTURE(BindingCase, string_find_literal, "find_literal");
 BENCHMARK_CAPTURE(ApiCase, FloatVector_X, "vector_x");
 BENCHMARK_CAPTURE(ApiCase, BitwiseAnd, "bitwise_and");
 BENCHMARK_CAPTURE(ApiCase, CTimer_GetTime, "timer_get_time");
@@ -398,6 +423,14 @@ void PrintSummary()
                                  {"raw lua_CFunction, text result", B, "raw_text", 0, 0, {}, {}},
                                  {"text result (copied), 1 overload", B, "text", 10, 2.0, {}, {}}};
     PrintTable("The binding (x ref: against the raw lua_CFunction)", binding);
+
+    std::vector<Case> find = {{"library string.find, plain", B, "lib_find_plain", 0, 0, {}, {}},
+                              {"string.find(s, 'Find', 1, true)", B, "find_plain", 0, 1.1, {}, {}},
+                              {"library string.find, literal", B, "lib_find_literal", 2, 0, {}, {}},
+                              {"string.find(s, 'Find')", B, "find_literal", 2, 1.1, {}, {}},
+                              {"library string.find, pattern", B, "lib_find_pattern", 4, 0, {}, {}},
+                              {"string.find(s, '%a+%(')", B, "find_pattern", 4, 1.1, {}, {}}};
+    PrintTable("string.find (x ref: against the string library's own, above)", find);
 
     lua_State* M = App().State();
     std::vector<Case> api = {{"raw lua_CFunction", M, "raw", 0, 0, {}, {}},

@@ -1,14 +1,12 @@
-// Watches files for changes to their last write time, each on a thread of its own or polled at an
-// interval; used to reload changed scripts.
+// Watches files for changes to their last write time, polled at an interval or by the one process-wide
+// thread that serves every threaded watcher; used to reload changed scripts.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <list>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ko::misc
@@ -17,11 +15,17 @@ namespace ko::misc
 class CFileWatcher
 {
 public:
+    // The most files one watcher watches: far beyond a game's scripts. Past it a file is refused, and the
+    // first refusal is logged.
+    static constexpr std::size_t MaxWatches = 4096;
+
     CFileWatcher(bool threaded, int intervalMs);
     ~CFileWatcher();
     CFileWatcher(const CFileWatcher&) = delete;
     CFileWatcher& operator=(const CFileWatcher&) = delete;
 
+    // Every spelling of one file (separators doubled or backslashed, "." and ".." steps, relative or
+    // absolute) is one entry, reported under the spelling first given.
     bool WatchFile(const std::u16string& path, bool changed);
     bool IsFilesChanged();
     std::vector<std::u16string> GetChangedFiles() const;
@@ -38,23 +42,28 @@ private:
     struct Entry
     {
         std::u16string path;
+        std::string key;
+        std::size_t hash = 0;
         std::string nativePath;
-        std::atomic<bool> running{false};
         std::atomic<bool> stop{false};
         std::atomic<bool> changed{false};
+        // The file's time could be read when the watch began; an entry without it is never checked.
         bool hasHandle = false;
+        // Threaded: read and written by the watching thread only, once the entry is listed.
         int64_t lastWrite = 0;
         uint32_t watchTick = 0;
-        std::thread thread;
-        std::mutex wakeLock;
-        std::condition_variable wake;
     };
-    // The thread of one entry; exists: the file's time could be read when the watch began.
-    static void Watch(Entry* entry, bool exists);
+    // The watching thread: checks every threaded watcher's files once a second while any has entries.
+    static void WatchAll();
+    // One check of this watcher's files, on the watching thread with the list locked.
+    void CheckFiles();
+    void Unlist();
 
     std::list<Entry> m_Entries;
     bool m_Threaded;
     int m_Interval;
+    bool m_Listed = false;
+    bool m_Refused = false;
 };
 
 } // namespace ko::misc

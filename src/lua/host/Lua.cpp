@@ -2,6 +2,7 @@
 #include "lua/host/Lua.h"
 
 #include "lua/host/BindOnce.h"
+#include "lua/host/BoundedPatterns.h"
 #include "lua/host/FileWatcher.h"
 #include "lua/heap/LuaHeap.h"
 #include "lua/binding/DebugLibrary.h"
@@ -91,6 +92,7 @@ CLua::CLua(const std::string& name, bool watchFiles) : m_LuaState(GetState()), m
 {
     if (watchFiles) m_Watcher = std::make_unique<ko::misc::CFileWatcher>(true, 1000);
     luaL_openlibs(m_LuaState);
+    BoundPatterns(m_LuaState);
     mluabind::i::WrapDebugLibrary(m_LuaState);
     mluabind::i::FenceChunkLoaders(m_LuaState);
     UseSharedRandom(m_LuaState);

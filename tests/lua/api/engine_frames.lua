@@ -25,6 +25,8 @@ end
 for _, lib in ipairs({ string, table, coroutine, os }) do
     for _, f in pairs(lib) do plain[f] = true end
 end
+-- Except string's matching functions, which the engine replaces to count a pattern's nesting first.
+for _, name in ipairs({ 'find', 'match', 'gmatch', 'gsub' }) do plain[string[name]] = nil end
 plain[debug.traceback] = true
 
 -- Failures seen where an error would only be reported by the engine (handlers, finalizers, hooks).
