@@ -3,7 +3,7 @@
 
 ko.lua.CLua.GetLua('main').LoadScript('scripts/screens.lua')
 -- Everything below needs the screens' helpers: without them the start ends, naming their file.
-if not screens then error('scripts/screens.lua is missing or cannot be run', 0) end
+if not (screens and screens.loaded) then error('scripts/screens.lua is missing or cannot be run', 0) end
 
 -- The application, given to Init.
 app = nil

@@ -109,3 +109,6 @@ function screens.DrawBacking(window, renderer)
     local size = window.GetSize()
     renderer.RenderFilledPoly4(screens.Poly(RIM, RIM, size.X - RIM, size.Y - RIM), FILL)
 end
+
+-- Set last: a file cut short still runs what it has, and main.lua tells it from a whole one by this.
+screens.loaded = true
