@@ -5,6 +5,7 @@
 #include "GameFixture.h"
 
 #include "gui/Cursor.h"
+#include "quest/model/ImageObject.h"
 #include "quest/model/Scene.h"
 #include "quest/widgets/SceneWidget.h"
 #include "sound/SoundType.h"
@@ -207,6 +208,97 @@ TEST_F(DemoSearchTest, EveryObjectTakesAClickWhereItShowsAndIsFoundAtItsMiddle)
         app.DoShutdown();
     }
     EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
+// The objects with clutter in front of them in their scene, by the order they are found in.
+const std::vector<Placed> kAtticCovered(kAttic.begin(), kAttic.begin() + 4);
+const std::vector<Placed> kStudyCovered = {kStudy[0], kStudy[2], kStudy[3]};
+
+std::string PictureOf(DemoPlayer& player, const char* id)
+{
+    qe::CScene* scene = SceneOf(player);
+    qe::CBaseSceneObject* object = scene ? ObjectOf(*scene, id) : nullptr;
+    return object ? std::string(object->GetSourceId().c_str()) : std::string("no object ") + id;
+}
+
+// Found, in the box's cells from the first in that order, each object is drawn from its whole picture: the
+// cell shows what the whole picture draws there, not the picture cut for the scene.
+void ExpectFoundWhole(DemoPlayer& player, game::CApp& app, CMemoryPresentSink& sink,
+                      const std::vector<Placed>& found)
+{
+    qe::CScene* scene = SceneOf(player);
+    ASSERT_NE(scene, nullptr);
+    player.Move(kAway);
+    app.Render();
+    const std::vector<uint32_t> frame = sink.GetFrame();
+    for (size_t i = 0; i < found.size(); ++i)
+    {
+        SCOPED_TRACE(found[i].id);
+        auto* image = dynamic_cast<qe::CImageObject*>(ObjectOf(*scene, found[i].id));
+        ASSERT_NE(image, nullptr);
+        const std::string cut = std::string("obj_") + found[i].id, whole = cut + "_whole";
+        EXPECT_EQ(std::string(image->GetSourceId().c_str()), whole);
+        const StringA88 shown = image->GetSourceId();
+        std::vector<uint32_t> drawnFrom[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            image->SetTextureId(StringA88((k ? whole : cut).c_str()));
+            app.Render();
+            drawnFrom[k] = sink.GetFrame();
+        }
+        image->SetTextureId(shown);
+        const misc::FloatVector cell = BoxCell(int(i) + 1);
+        const std::vector<uint32_t> drawn = Patch(frame, cell, 47, 50);
+        EXPECT_EQ(drawn, Patch(drawnFrom[1], cell, 47, 50)) << "drawn whole";
+        EXPECT_NE(drawn, Patch(drawnFrom[0], cell, 47, 50)) << "not cut";
+    }
+}
+
+// The objects partly covered in their scenes show whole once found: on their way to the box, in it, and in
+// it again when the level is taken up from its save.
+TEST_F(DemoSearchTest, FoundObjectsShowWholeOnTheirWayAndInTheBox)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    {
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
+        ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+        app.Render();
+        for (const Placed& placed : kAtticCovered)
+        {
+            EXPECT_EQ(PictureOf(player, placed.id), std::string("obj_") + placed.id) << "in the scene";
+            player.Click(placed.at, 5);
+            EXPECT_EQ(PictureOf(player, placed.id), std::string("obj_") + placed.id + "_whole")
+                << "on its way";
+            player.Frames(25);
+        }
+        {
+            SCOPED_TRACE("the attic");
+            ASSERT_NO_FATAL_FAILURE(ExpectFoundWhole(player, app, *sink, kAtticCovered));
+        }
+        player.Click(misc::FloatVector(856 + 80, 666 + 24)); // Menu
+        player.Click(kMenuPlay);                             // Continue
+        ASSERT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "4");
+        {
+            SCOPED_TRACE("the attic taken up");
+            ASSERT_NO_FATAL_FAILURE(ExpectFoundWhole(player, app, *sink, kAtticCovered));
+        }
+        EvalIn("main", "OnLevelDone('attic')");
+        player.Frames(2);
+        ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
+        ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
+        app.Render();
+        for (const Placed& placed : kStudyCovered) player.Click(placed.at);
+        {
+            SCOPED_TRACE("the study");
+            ASSERT_NO_FATAL_FAILURE(ExpectFoundWhole(player, app, *sink, kStudyCovered));
+        }
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+    EXPECT_EQ(log.Count("Error using texture"), 0u);
 }
 
 // A point of the attic's wall where nothing takes a click.

@@ -314,6 +314,16 @@ local function Restore(path)
     return true
 end
 
+-- An object partly covered in its scene has the covered part cut out of its picture, so it takes a click
+-- only where it shows; found, it shows whole, from its picture's "_whole" twin when there is one.
+local function ShowWhole(object)
+    local image = __cast(object, 'qe.CImageObject')
+    local id = image and tostring(image.GetSourceId()) or ''
+    if id == '' or string.match(id, '_whole$') then return end
+    local textures = app.GetTextureManager()
+    if textures and textures.GetItem(id .. '_whole') then image.SetTextureId(id .. '_whole') end
+end
+
 -- Found objects go into the box in the order they were found ("ud" holds the order); the used key does not.
 -- The next find is numbered after the last of them: an item used up leaves a gap in the numbers.
 local function FillBox()
@@ -325,6 +335,7 @@ local function FillBox()
     table.sort(found, function(a, b) return a.order < b.order end)
     quest.found = 0
     for _, entry in ipairs(found) do
+        ShowWhole(entry.object)
         quest.box.InsertObject(qe.CBaseSceneObjectPtrT(entry.object), nil)
         quest.found = entry.order
     end
@@ -415,6 +426,7 @@ function quest.Find(self)
     quest.found = quest.found + 1
     self.RaiseObjectFlag(O.ObjectFlagRemoved)
     self.SetUserData('found ' .. quest.found)
+    ShowWhole(self)
     quest.box.InsertObject(qe.CBaseSceneObjectPtrT(self), nil)
     local pos = self.GetPos()
     flights[#flights + 1] = {object = self, x = pos.X, y = pos.Y, start = Now()}
