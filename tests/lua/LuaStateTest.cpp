@@ -276,7 +276,7 @@ TEST(LuaStateTest, APinnedStateClosesWithItsLastPin)
             ASSERT_TRUE(main.Run(std::string("g_Level = nil collectgarbage() collectgarbage()")));
             EXPECT_TRUE(life.Expired());
             EXPECT_EQ(CLua::GetLua("pinned_level"), nullptr);
-            EXPECT_TRUE(level->IsClosing());
+            EXPECT_TRUE(level->CloseAsked());
             EXPECT_FALSE(level->IsExist("f"));
             EXPECT_EQ(level->Pins(), 2);
         }

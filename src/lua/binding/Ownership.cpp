@@ -495,7 +495,7 @@ void CHost::ForgetLateHolder(i::ObjectHolder* h)
 int CHost::FinalizeLateHolders(lua_State* L)
 {
     CHost* host = FromState(L);
-    if (!host || !host->m_Closing) return 0;
+    if (!host || !host->InLuaClose()) return 0;
     // Finalizing one may run native code that makes more (a destructor calling a script).
     while (!host->m_LateHolders.empty())
     {
@@ -503,7 +503,7 @@ int CHost::FinalizeLateHolders(lua_State* L)
         host->m_LateHolders.pop_back();
         i::GenericClass::FinalizeHolder(h);
     }
-    host->m_Sealed = true;
+    host->m_Life = Life::Sealed;
     return 0;
 }
 

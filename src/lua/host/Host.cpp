@@ -118,20 +118,20 @@ CHost::~CHost()
 void CHost::CloseState()
 {
     if (!m_State) return;
-    m_Closing = true;
+    m_Life = Life::InLuaClose;
     lua_close(m_State);
     m_State = nullptr;
 }
 
 void CHost::Dispose(CHost* host)
 {
-    if (!host || host->m_DisposePending) return;
+    if (!host || host->m_Life != Life::Open) return;
     if (host->m_Pins == 0)
     {
         delete host;
         return;
     }
-    host->m_DisposePending = true;
+    host->m_Life = Life::CloseAsked;
     host->Retire();
 }
 
@@ -385,7 +385,7 @@ void CHost::RecoverCollector(const std::string& reported)
     // A finalizer that raised left the collection threshold doubled (Lua 5.1's GCTM does not restore it
     // on an error), and each finalizer still pending would raise in whatever script allocates next: a
     // handler would lose its frame's work again and again. They run here, until a step ends cleanly.
-    if (!m_State || m_Recovering || m_Closing) return;
+    if (!m_State || m_Recovering || InLuaClose()) return;
     m_Recovering = true;
     const int top = lua_gettop(m_State);
     std::string other;
@@ -413,7 +413,7 @@ void CHost::CollectSoon(void* ud)
     // that step ends the cycle) are set; lua_gc does no more than write them. The frame's pacing sets the
     // multiplier back.
     CHost* host = static_cast<CHost*>(ud);
-    if (!host || !host->m_State || host->m_Closing) return;
+    if (!host || !host->m_State || host->InLuaClose()) return;
     lua_gc(host->m_State, LUA_GCSETSTEPMUL, 0);
     lua_gc(host->m_State, LUA_GCRESTART, 0);
 }
@@ -617,7 +617,7 @@ bool CHost::IsExist(const char* path)
         if (failed) RecoverCollector(error);
     }
     // A state dropped meanwhile (a script's __index, a finalizer of the look-up) has nothing left to call.
-    return found == 1 && !IsClosing();
+    return found == 1 && !CloseAsked();
 }
 
 } // namespace mluabind
