@@ -535,15 +535,15 @@ std::size_t ComponentLength(const char* at, const char* dot)
 bool PushGlobalRaw(lua_State* L, const char* name)
 {
     const int top = lua_gettop(L);
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_pushvalue(L, LUA_GLOBALSINDEX); // table (the globals, then each component's)
     for (const char* at = name;;)
     {
         const char* dot = std::strchr(at, '.');
         if (lua_type(L, -1) != LUA_TTABLE) break;
-        lua_pushlstring(L, at, ComponentLength(at, dot));
-        lua_rawget(L, -2);
+        lua_pushlstring(L, at, ComponentLength(at, dot)); // table, component
+        lua_rawget(L, -2);                                // table, value
         if (lua_isnil(L, -1)) break;
-        lua_remove(L, -2);
+        lua_remove(L, -2); // value (the next table, or the result)
         if (!dot) return true;
         at = dot + 1;
     }
@@ -554,14 +554,14 @@ bool PushGlobalRaw(lua_State* L, const char* name)
 
 bool PushGlobalByPath(lua_State* L, const char* name)
 {
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_pushvalue(L, LUA_GLOBALSINDEX); // table (the globals, then each component's)
     const char* at = name;
     for (;;)
     {
         const char* dot = std::strchr(at, '.');
-        lua_pushlstring(L, at, ComponentLength(at, dot));
-        lua_gettable(L, -2);
-        lua_remove(L, -2);
+        lua_pushlstring(L, at, ComponentLength(at, dot)); // table, component
+        lua_gettable(L, -2);                              // table, value
+        lua_remove(L, -2);                                // value (the next table, or the result)
         if (!dot) break;
         const int t = lua_type(L, -1);
         if (t != LUA_TTABLE && t != LUA_TUSERDATA)
