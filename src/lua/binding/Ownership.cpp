@@ -227,9 +227,9 @@ ObjectHolder* GenericClass::PushView(lua_State* L, void* object, bool isConst)
     // Looked up without allocating: the object is not held yet.
     if (m_ViewsRef != LUA_NOREF)
     {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, m_ViewsRef);
-        lua_pushlightuserdata(L, object);
-        lua_rawget(L, -2);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_ViewsRef); // views
+        lua_pushlightuserdata(L, object);              // views, object
+        lua_rawget(L, -2);                             // views, holder (or nil)
         if (lua_type(L, -1) == LUA_TUSERDATA)
         {
             // A policy may have adopted it since: then it no longer stands for a plain counted view and a
@@ -238,11 +238,11 @@ ObjectHolder* GenericClass::PushView(lua_State* L, void* object, bool isConst)
             if (h->raw == object && h->cls == this && h->how == Hold::Counted && !h->owned &&
                 (h->isConst != 0) == isConst)
             {
-                lua_remove(L, -2);
+                lua_remove(L, -2); // holder
                 return h;
             }
         }
-        lua_pop(L, 2);
+        lua_pop(L, 2); // (nothing)
     }
     ObjectHolder* h = PushObject(L, object, false, isConst);
     if (!h || h->how != Hold::Counted || h->owned) return h;
@@ -252,11 +252,11 @@ ObjectHolder* GenericClass::PushView(lua_State* L, void* object, bool isConst)
         PushWeakTable(L, "v");
         m_ViewsRef = luaL_ref(L, LUA_REGISTRYINDEX);
     }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_ViewsRef);
-    lua_pushlightuserdata(L, object);
-    lua_pushvalue(L, -3);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_ViewsRef); // holder, views
+    lua_pushlightuserdata(L, object);              // holder, views, object
+    lua_pushvalue(L, -3);                          // holder, views, object, holder
+    lua_rawset(L, -3);                             // holder, views
+    lua_pop(L, 1);                                 // holder
     return h;
 }
 
@@ -316,10 +316,10 @@ void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex)
     if (result->cls->KeepsParent && parent->cls->KeepsParent)
     {
         // An iterator made from another keeps alive what keeps its container alive.
-        lua_getfenv(L, parentIndex);
-        lua_insert(L, -2);
-        CopyAnchors(L, -2);
-        lua_remove(L, -2);
+        lua_getfenv(L, parentIndex); // result, anchors
+        lua_insert(L, -2);           // anchors, result
+        CopyAnchors(L, -2);          // anchors, result (with a copy of them)
+        lua_remove(L, -2);           // result
         if (parent->how == Hold::Checked) CheckThrough(L, parent->Link());
         return;
     }
@@ -371,10 +371,10 @@ void TakeAnchorsAside(lua_State* L, int aside, const ObjectHolder* operand, int 
     ObjectHolder* result = results == 1 ? ToHolder(L, -1) : nullptr;
     if (result && result->cls->KeepsParent)
     {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, aside);
-        lua_insert(L, -2);
-        CopyAnchors(L, -2);
-        lua_remove(L, -2);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, aside); // result, anchors
+        lua_insert(L, -2);                        // anchors, result
+        CopyAnchors(L, -2);                       // anchors, result (with a copy of them)
+        lua_remove(L, -2);                        // result
         if (operand->how == Hold::Checked) CheckThrough(L, operand->Link());
     }
     luaL_unref(L, LUA_REGISTRYINDEX, aside);
