@@ -60,7 +60,7 @@ public:
         if (!state) return R();
         // From the look-up through the call: a script may drop the state at any step of it.
         const mluabind::CHost::Pin pin(state);
-        if (!Has(event) || state->IsClosing()) return R();
+        if (!Has(event) || state->CloseAsked()) return R();
         // Its own copy: the handler may set another table during the call.
         const HandlerName name(m_Table, event);
         // Gone and reported already: asked quietly, so the log does not grow by a line a call.

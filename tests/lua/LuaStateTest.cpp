@@ -276,12 +276,44 @@ TEST(LuaStateTest, APinnedStateClosesWithItsLastPin)
             ASSERT_TRUE(main.Run(std::string("g_Level = nil collectgarbage() collectgarbage()")));
             EXPECT_TRUE(life.Expired());
             EXPECT_EQ(CLua::GetLua("pinned_level"), nullptr);
-            EXPECT_TRUE(level->IsClosing());
+            EXPECT_TRUE(level->CloseAsked());
             EXPECT_FALSE(level->IsExist("f"));
             EXPECT_EQ(level->Pins(), 2);
         }
         EXPECT_EQ(g_ClosedStates, 0);
         EXPECT_TRUE(level->Run(std::string("x = 1"))); // still open for the pin's holder
+    }
+    EXPECT_EQ(g_ClosedStates, 1);
+}
+
+// A state closed by its last pin may be pinned again by native code its finalizers run; that pin's end
+// must not close it a second time.
+TEST(LuaStateTest, APinTakenWhileALatePinnedStateClosesDoesNotCloseItAgain)
+{
+    g_ClosedStates = 0;
+    CLua main("main", false);
+    ko::lua::BindKO(main);
+    ASSERT_TRUE(main.Run(std::string("g_Level = ko.lua.CLua('repinned_level', false)")));
+    CLua* level = CLua::GetLua("repinned_level");
+    ASSERT_NE(level, nullptr);
+    lua_State* L = level->GetState();
+    lua_newuserdata(L, 1);
+    lua_newtable(L);
+    lua_pushcfunction(L,
+                      [](lua_State* state) -> int
+                      {
+                          const mluabind::CHost::Pin pin(mluabind::CHost::FromState(state));
+                          ++g_ClosedStates;
+                          return 0;
+                      });
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_setfield(L, LUA_REGISTRYINDEX, "repin_sentinel");
+    {
+        const mluabind::CHost::Pin pin(level);
+        ASSERT_TRUE(main.Run(std::string("g_Level = nil collectgarbage() collectgarbage()")));
+        EXPECT_TRUE(level->CloseAsked());
+        EXPECT_EQ(g_ClosedStates, 0);
     }
     EXPECT_EQ(g_ClosedStates, 1);
 }

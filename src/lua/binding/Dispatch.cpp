@@ -16,20 +16,21 @@ namespace
 // take any value safely, without the finalizer and the holder's mark.
 void SetPublicFace(lua_State* L, int metatable)
 {
-    lua_createtable(L, 0, 8);
-    lua_pushnil(L);
+    lua_createtable(L, 0, 8); // face
+    lua_pushnil(L);           // face, nil
     while (lua_next(L, metatable))
     {
+        // face, key, value
         if (lua_type(L, -2) == LUA_TSTRING && std::strcmp(lua_tostring(L, -2), "__gc") != 0)
         {
-            lua_pushvalue(L, -2);
-            lua_insert(L, -2);
-            lua_rawset(L, -4);
+            lua_pushvalue(L, -2); // face, key, value, key
+            lua_insert(L, -2);    // face, key, key, value
+            lua_rawset(L, -4);    // face, key
         }
         else
-            lua_pop(L, 1);
+            lua_pop(L, 1); // face, key
     }
-    lua_setfield(L, metatable, "__metatable");
+    lua_setfield(L, metatable, "__metatable"); // (nothing)
 }
 } // namespace
 
@@ -196,21 +197,21 @@ void GenericClass::PushMetatable(lua_State* L)
         return;
     }
     lua_pushlightuserdata(L, registry::Key(registry::Metatables));
-    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_rawget(L, LUA_REGISTRYINDEX); // cache (the metatables by class name)
     if (!lua_istable(L, -1))
     {
-        lua_pop(L, 1);
-        lua_newtable(L);
+        lua_pop(L, 1);   // (nothing)
+        lua_newtable(L); // cache
         lua_pushlightuserdata(L, registry::Key(registry::Metatables));
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
+        lua_pushvalue(L, -2);             // cache, key, cache
+        lua_rawset(L, LUA_REGISTRYINDEX); // cache
     }
-    lua_pushstring(L, FullName.c_str());
-    lua_rawget(L, -2);
+    lua_pushstring(L, FullName.c_str()); // cache, name
+    lua_rawget(L, -2);                   // cache, metatable
     if (!lua_istable(L, -1))
     {
-        lua_pop(L, 1);
-        lua_newtable(L);
+        lua_pop(L, 1);   // cache
+        lua_newtable(L); // cache, metatable (filled field by field below)
         lua_pushcclosure(L, &Guarded<&GenericClass::Deleter>, 0);
         lua_setfield(L, -2, "__gc");
         // A class placed outside a registration bracket gets its look-up table with its first object.
@@ -238,17 +239,17 @@ void GenericClass::PushMetatable(lua_State* L)
             lua_pushcclosure(L, &Guarded<&GenericClass::LuaOperatorCallProxieFunction>, 1);
             lua_setfield(L, -2, OperatorNames[op.first]);
         }
-        lua_pushlightuserdata(L, registry::Key(registry::HolderTag));
-        lua_pushboolean(L, 1);
-        lua_rawset(L, -3);
+        lua_pushlightuserdata(L, registry::Key(registry::HolderTag)); // cache, metatable, tag
+        lua_pushboolean(L, 1);                                        // cache, metatable, tag, true
+        lua_rawset(L, -3);                                            // cache, metatable
         SetPublicFace(L, lua_gettop(L));
-        lua_pushstring(L, FullName.c_str());
-        lua_pushvalue(L, -2);
-        lua_rawset(L, -4);
+        lua_pushstring(L, FullName.c_str()); // cache, metatable, name
+        lua_pushvalue(L, -2);                // cache, metatable, name, metatable
+        lua_rawset(L, -4);                   // cache, metatable
     }
-    lua_remove(L, -2);
-    lua_pushvalue(L, -1);
-    m_MetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_remove(L, -2);                               // metatable
+    lua_pushvalue(L, -1);                            // metatable, metatable
+    m_MetatableRef = luaL_ref(L, LUA_REGISTRYINDEX); // metatable
 }
 
 void GenericClass::ExportConstants(CHost* host, lua_State* L, int table)

@@ -270,48 +270,51 @@ int GenericClass::ReadMember(lua_State* L, ObjectHolder* h, const MemberLookup& 
         // holder's class, and so the entry a name finds, never changes): in the holder's own
         // environment, where IndexFast finds it with one raw get, or, once the holder has a metatable
         // of its own, in the table that is its __index. A read allocates nothing after the first.
+        // The stack holds the holder at 1 and the name at 2 throughout; below, what is above them.
         bool fresh = false, kept = false;
         if (h->ownMeta && lua_getmetatable(L, 1))
         {
-            lua_pushliteral(L, "__index");
-            lua_rawget(L, -2);
-            lua_remove(L, -2);
+            lua_pushliteral(L, "__index"); // metatable, "__index"
+            lua_rawget(L, -2);             // metatable, __index
+            lua_remove(L, -2);             // __index
             kept = lua_istable(L, -1);
-            if (!kept) lua_pop(L, 1);
+            if (!kept) lua_pop(L, 1); // (nothing)
         }
         if (!kept)
         {
-            lua_getfenv(L, 1);
+            lua_getfenv(L, 1); // env
             if (!HasOwnEnvironment(L, -1))
             {
-                lua_pop(L, 1);
-                lua_createtable(L, 0, 1);
-                lua_pushvalue(L, -1);
-                lua_setfenv(L, 1);
+                lua_pop(L, 1);            // (nothing)
+                lua_createtable(L, 0, 1); // table
+                lua_pushvalue(L, -1);     // table, table
+                lua_setfenv(L, 1);        // table (now the holder's environment)
                 fresh = true;
             }
         }
+        // From here "table" is where the method values are kept: the __index or the environment.
         if (!fresh)
         {
             // Kept already, for a holder whose __index was made for a class without methods (a class
             // registered again under its name) and so does not look here first.
-            lua_pushvalue(L, 2);
-            lua_rawget(L, -2);
+            lua_pushvalue(L, 2); // table, name
+            lua_rawget(L, -2);   // table, value
             if (lua_tocfunction(L, -1) == &Guarded<&GenericClass::MethodValueCall>) return 1;
-            lua_pop(L, 1);
+            lua_pop(L, 1); // table
         }
-        lua_pushvalue(L, 2);
+        lua_pushvalue(L, 2); // table, name
         // What a call needs, in one block (one upvalue read), and the holder itself, so the object lives
         // as long as the method value.
         auto* binding = static_cast<MethodBinding*>(lua_newuserdata(L, sizeof(MethodBinding)));
+        // table, name, binding
         GenericMethod* only = entry.count == 1 ? entry.where->m_Methods[entry.first].second : nullptr;
         *binding = MethodBinding{h, &entry, CHost::FromState(L), only, nullptr, nullptr};
-        lua_pushvalue(L, 1);
-        lua_pushcclosure(L, &Guarded<&GenericClass::MethodValueCall>, 2);
-        lua_pushvalue(L, -1);
-        lua_insert(L, -4); // closure, env, name, closure
-        lua_rawset(L, -3);
-        lua_pop(L, 1);
+        lua_pushvalue(L, 1);                                              // table, name, binding, holder
+        lua_pushcclosure(L, &Guarded<&GenericClass::MethodValueCall>, 2); // table, name, closure
+        lua_pushvalue(L, -1);                                             // table, name, closure, closure
+        lua_insert(L, -4);                                                // closure, table, name, closure
+        lua_rawset(L, -3);                                                // closure, table
+        lua_pop(L, 1);                                                    // closure
         return 1;
     }
     // Only objects need the host (to find their class); numbers and texts are pushed without it.
@@ -392,7 +395,8 @@ int GenericClass::OwnMetatable(lua_State* L)
     ObjectHolder* h = ToHolder(L, 1);
     if (!h || h->ownMeta) return 0;
     const int top = lua_gettop(L);
-    lua_getfenv(L, 1);
+    // Above what the caller left (up to top), the stack holds:
+    lua_getfenv(L, 1); // env
     const int env = top + 1;
     if (!HasOwnEnvironment(L, env))
     {
@@ -400,37 +404,39 @@ int GenericClass::OwnMetatable(lua_State* L)
         return 0;
     }
     // The values table: the method values kept so far, and the holder, for the names it lacks.
-    lua_createtable(L, 0, 4);
+    lua_createtable(L, 0, 4); // env, values
     const int values = top + 2;
-    lua_pushnil(L);
+    lua_pushnil(L); // env, values, nil
     while (lua_next(L, env))
     {
+        // env, values, key, value
         if (lua_type(L, -2) == LUA_TSTRING &&
             lua_tocfunction(L, -1) == &Guarded<&GenericClass::MethodValueCall>)
         {
-            lua_pushvalue(L, -2);
-            lua_insert(L, -2);
-            lua_rawset(L, values);
+            lua_pushvalue(L, -2);  // env, values, key, value, key
+            lua_insert(L, -2);     // env, values, key, key, value
+            lua_rawset(L, values); // env, values, key
         }
         else
-            lua_pop(L, 1);
+            lua_pop(L, 1); // env, values, key
     }
-    lua_pushlightuserdata(L, registry::Key(registry::ValuesHolder));
-    lua_pushvalue(L, 1);
-    lua_rawset(L, values);
+    // env, values
+    lua_pushlightuserdata(L, registry::Key(registry::ValuesHolder)); // env, values, key
+    lua_pushvalue(L, 1);                                             // env, values, key, holder
+    lua_rawset(L, values);                                           // env, values
     lua_pushlightuserdata(L, registry::Key(registry::ValuesMeta));
-    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_rawget(L, LUA_REGISTRYINDEX); // env, values, valuesMeta
     if (!lua_istable(L, -1))
     {
-        lua_pop(L, 1);
-        lua_createtable(L, 0, 1);
-        lua_pushcclosure(L, &Guarded<&GenericClass::IndexKept>, 0);
-        lua_setfield(L, -2, "__index");
-        lua_pushlightuserdata(L, registry::Key(registry::ValuesMeta));
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
+        lua_pop(L, 1);                                                 // env, values
+        lua_createtable(L, 0, 1);                                      // env, values, valuesMeta
+        lua_pushcclosure(L, &Guarded<&GenericClass::IndexKept>, 0);    // env, values, valuesMeta, IndexKept
+        lua_setfield(L, -2, "__index");                                // env, values, valuesMeta
+        lua_pushlightuserdata(L, registry::Key(registry::ValuesMeta)); // env, values, valuesMeta, key
+        lua_pushvalue(L, -2);             // env, values, valuesMeta, key, valuesMeta
+        lua_rawset(L, LUA_REGISTRYINDEX); // env, values, valuesMeta
     }
-    lua_setmetatable(L, values);
+    lua_setmetatable(L, values); // env, values
     // The holder's own metatable: its class's entries (so operators, __gc and the holder's mark stay
     // the same values), with the values table as __index.
     if (!lua_getmetatable(L, 1))
@@ -438,19 +444,20 @@ int GenericClass::OwnMetatable(lua_State* L)
         lua_settop(L, top);
         return 0;
     }
-    const int shared = top + 3;
-    lua_createtable(L, 0, 8);
-    lua_pushnil(L);
+    const int shared = top + 3; // env, values, shared
+    lua_createtable(L, 0, 8);   // env, values, shared, own
+    lua_pushnil(L);             // env, values, shared, own, nil
     while (lua_next(L, shared))
     {
-        lua_pushvalue(L, -2);
-        lua_insert(L, -2);
-        lua_rawset(L, shared + 1);
+        // env, values, shared, own, key, value
+        lua_pushvalue(L, -2);      // env, values, shared, own, key, value, key
+        lua_insert(L, -2);         // env, values, shared, own, key, key, value
+        lua_rawset(L, shared + 1); // env, values, shared, own, key
     }
-    lua_pushliteral(L, "__index");
-    lua_pushvalue(L, values);
-    lua_rawset(L, -3);
-    lua_setmetatable(L, 1);
+    lua_pushliteral(L, "__index"); // env, values, shared, own, "__index"
+    lua_pushvalue(L, values);      // env, values, shared, own, "__index", values
+    lua_rawset(L, -3);             // env, values, shared, own
+    lua_setmetatable(L, 1);        // env, values, shared
     h->ownMeta = 1;
     lua_settop(L, top);
     return 0;

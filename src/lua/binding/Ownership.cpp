@@ -34,7 +34,7 @@ ko::misc::CLifeLink* ObjectHolder::LinkForViews()
 {
     // An object the holder does not own lives as long as what the holder checks; one it owns (or counts)
     // may go when the holder is finalized, whatever else the holder checks.
-    if (checked && !owned) return static_cast<ko::misc::CLifeLink*>(hold);
+    if (how == Hold::Checked && !owned) return Link();
     if (!life) life = new ko::misc::CLifeLink();
     return life;
 }
@@ -89,11 +89,11 @@ int AdoptPolicy::AfterCall(CHost*, lua_State* L, ObjectHolder*, bool, int result
             h->owned = 1;
             // A counted object is owned through a reference: native holders it gets later (a quest the
             // clone goes into) keep it alive after Lua lets go.
-            if (h->raw && !h->counted && !h->checked && h->cls->IsCounted())
+            if (h->raw && h->how == Hold::None && h->cls->IsCounted())
                 if (void* hold = h->cls->HoldOf(h->raw, true))
                 {
                     h->hold = hold;
-                    h->counted = 1;
+                    h->how = Hold::Counted;
                 }
         }
     return results;
@@ -104,7 +104,7 @@ int AdoptPolicy::AfterCall(CHost*, lua_State* L, ObjectHolder*, bool, int result
 ObjectHolder* GenericClass::NewObjectHolder(lua_State* L)
 {
     auto* h = static_cast<ObjectHolder*>(lua_newuserdata(L, sizeof(ObjectHolder)));
-    *h = ObjectHolder{nullptr, this, nullptr, nullptr, 1, 0, 0, 0, 0};
+    *h = ObjectHolder{nullptr, this, nullptr, nullptr, 1, 0, Hold::None, 0};
     lua_pushvalue(L, LUA_REGISTRYINDEX);
     lua_setfenv(L, -2);
     PushMetatable(L);
@@ -126,8 +126,14 @@ ObjectHolder* GenericClass::PushHolder(lua_State* L, void* object, bool owned, b
     }
     catch (...)
     {
-        ObjectHolder lost{object,          this, hold ? hold : link, nullptr, owned, 0, hold != nullptr,
-                          link != nullptr, 0};
+        ObjectHolder lost{object,
+                          this,
+                          hold ? hold : link,
+                          nullptr,
+                          owned,
+                          0,
+                          hold ? Hold::Counted : (link ? Hold::Checked : Hold::None),
+                          0};
         FinalizeHolder(&lost);
         throw;
     }
@@ -137,8 +143,7 @@ ObjectHolder* GenericClass::PushHolder(lua_State* L, void* object, bool owned, b
     if (hold || link)
     {
         h->hold = hold ? hold : link;
-        h->counted = hold != nullptr;
-        h->checked = link != nullptr;
+        h->how = hold ? Hold::Counted : Hold::Checked;
     }
     return h;
 }
@@ -207,8 +212,8 @@ ObjectHolder* GenericClass::PushObject(lua_State* L, void* object, bool owned, b
 
 ObjectHolder* GenericClass::PushSharing(lua_State* L, void* object, const ObjectHolder& source)
 {
-    if (!source.checked) return PushObject(L, object, false, source.isConst != 0);
-    auto* link = static_cast<ko::misc::CLifeLink*>(source.hold);
+    if (source.how != Hold::Checked) return PushObject(L, object, false, source.isConst != 0);
+    ko::misc::CLifeLink* link = source.Link();
     link->AddRef();
     return PushHolder(L, object, false, source.isConst != 0, nullptr, link);
 }
@@ -222,35 +227,36 @@ ObjectHolder* GenericClass::PushView(lua_State* L, void* object, bool isConst)
     // Looked up without allocating: the object is not held yet.
     if (m_ViewsRef != LUA_NOREF)
     {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, m_ViewsRef);
-        lua_pushlightuserdata(L, object);
-        lua_rawget(L, -2);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_ViewsRef); // views
+        lua_pushlightuserdata(L, object);              // views, object
+        lua_rawget(L, -2);                             // views, holder (or nil)
         if (lua_type(L, -1) == LUA_TUSERDATA)
         {
             // A policy may have adopted it since: then it no longer stands for a plain counted view and a
             // new one is made in its place.
             auto* h = static_cast<ObjectHolder*>(lua_touserdata(L, -1));
-            if (h->raw == object && h->cls == this && h->counted && !h->owned && (h->isConst != 0) == isConst)
+            if (h->raw == object && h->cls == this && h->how == Hold::Counted && !h->owned &&
+                (h->isConst != 0) == isConst)
             {
-                lua_remove(L, -2);
+                lua_remove(L, -2); // holder
                 return h;
             }
         }
-        lua_pop(L, 2);
+        lua_pop(L, 2); // (nothing)
     }
     ObjectHolder* h = PushObject(L, object, false, isConst);
-    if (!h || !h->counted || h->owned) return h;
+    if (!h || h->how != Hold::Counted || h->owned) return h;
     // The holder keeps the object from here on, so the table may be made now.
     if (m_ViewsRef == LUA_NOREF)
     {
         PushWeakTable(L, "v");
         m_ViewsRef = luaL_ref(L, LUA_REGISTRYINDEX);
     }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_ViewsRef);
-    lua_pushlightuserdata(L, object);
-    lua_pushvalue(L, -3);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_ViewsRef); // holder, views
+    lua_pushlightuserdata(L, object);              // holder, views, object
+    lua_pushvalue(L, -3);                          // holder, views, object, holder
+    lua_rawset(L, -3);                             // holder, views
+    lua_pop(L, 1);                                 // holder
     return h;
 }
 
@@ -260,7 +266,7 @@ ObjectHolder* GenericClass::PushView(lua_State* L, void* object, bool isConst)
 // engine-owned object, or a view that itself hangs on an owner) or keeps an owner in its anchors.
 bool AnchorsAnObject(lua_State* L, ObjectHolder* h, int index)
 {
-    if (h->owned || h->counted || h->checked) return true;
+    if (h->owned || h->how != Hold::None) return true;
     lua_getfenv(L, index);
     bool anchored = false;
     if (HasOwnEnvironment(L, -1))
@@ -296,7 +302,7 @@ namespace
 void CheckThrough(lua_State* L, ko::misc::CLifeLink* link)
 {
     ObjectHolder* view = ToHolder(L, -1);
-    if (view && !view->checked && !view->counted) view->CheckAgainst(link);
+    if (view && view->how == Hold::None) view->CheckAgainst(link);
 }
 } // namespace
 
@@ -310,15 +316,15 @@ void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex)
     if (result->cls->KeepsParent && parent->cls->KeepsParent)
     {
         // An iterator made from another keeps alive what keeps its container alive.
-        lua_getfenv(L, parentIndex);
-        lua_insert(L, -2);
-        CopyAnchors(L, -2);
-        lua_remove(L, -2);
-        if (parent->checked) CheckThrough(L, static_cast<ko::misc::CLifeLink*>(parent->hold));
+        lua_getfenv(L, parentIndex); // result, anchors
+        lua_insert(L, -2);           // anchors, result
+        CopyAnchors(L, -2);          // anchors, result (with a copy of them)
+        lua_remove(L, -2);           // result
+        if (parent->how == Hold::Checked) CheckThrough(L, parent->Link());
         return;
     }
     // An owning, counted or engine-owned result keeps or checks its own object.
-    if (!result->cls->KeepsParent && (result->owned || result->counted || result->checked)) return;
+    if (!result->cls->KeepsParent && (result->owned || result->how != Hold::None)) return;
     if (!AnchorsAnObject(L, parent, parentIndex)) return;
     lua_createtable(L, 1, 0);
     lua_pushvalue(L, parentIndex);
@@ -332,8 +338,7 @@ void KeepParentAlive(lua_State* L, ObjectHolder* parent, int parentIndex)
 void KeepArgumentsAlive(lua_State* L, int args)
 {
     ObjectHolder* result = ToHolder(L, -1);
-    if (!result || ((result->owned || result->counted || result->checked) && !result->cls->KeepsParent))
-        return;
+    if (!result || ((result->owned || result->how != Hold::None) && !result->cls->KeepsParent)) return;
     int kept = 0;
     ObjectHolder* first = nullptr;
     for (int k = 1; k <= args; ++k)
@@ -366,11 +371,11 @@ void TakeAnchorsAside(lua_State* L, int aside, const ObjectHolder* operand, int 
     ObjectHolder* result = results == 1 ? ToHolder(L, -1) : nullptr;
     if (result && result->cls->KeepsParent)
     {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, aside);
-        lua_insert(L, -2);
-        CopyAnchors(L, -2);
-        lua_remove(L, -2);
-        if (operand->checked) CheckThrough(L, static_cast<ko::misc::CLifeLink*>(operand->hold));
+        lua_rawgeti(L, LUA_REGISTRYINDEX, aside); // result, anchors
+        lua_insert(L, -2);                        // anchors, result
+        CopyAnchors(L, -2);                       // anchors, result (with a copy of them)
+        lua_remove(L, -2);                        // result
+        if (operand->how == Hold::Checked) CheckThrough(L, operand->Link());
     }
     luaL_unref(L, LUA_REGISTRYINDEX, aside);
 }
@@ -431,19 +436,16 @@ void GenericClass::FinalizeHolder(ObjectHolder* h)
     void* hold = h->hold;
     h->raw = nullptr;
     h->hold = nullptr;
-    if (h->counted)
+    const Hold how = h->how;
+    h->how = Hold::None;
+    if (how == Hold::Counted)
     {
         // Counted holders let their reference go; the count decides whether the object goes.
-        h->counted = 0;
         h->cls->DropHold(hold);
     }
     else if (h->owned && raw)
         h->cls->m_Destroy(raw);
-    if (h->checked)
-    {
-        h->checked = 0;
-        static_cast<ko::misc::CLifeLink*>(hold)->Release();
-    }
+    if (how == Hold::Checked) static_cast<ko::misc::CLifeLink*>(hold)->Release();
 }
 
 // ---- arguments and the in-flight note ----
@@ -472,7 +474,7 @@ void* ObjectArgument(CHost* host, lua_State* L, const ObjectHolder& h, TypeKey k
         return nullptr;
     }
     void* cast = h.cls->UpCastTo(host, key, object);
-    if (h.checked && cast) CHost::NoteInFlight(cast, static_cast<ko::misc::CLifeLink*>(h.hold));
+    if (h.how == Hold::Checked && cast) CHost::NoteInFlight(cast, h.Link());
     return cast;
 }
 
@@ -495,7 +497,7 @@ void CHost::ForgetLateHolder(i::ObjectHolder* h)
 int CHost::FinalizeLateHolders(lua_State* L)
 {
     CHost* host = FromState(L);
-    if (!host || !host->m_Closing) return 0;
+    if (!host || !host->InLuaClose()) return 0;
     // Finalizing one may run native code that makes more (a destructor calling a script).
     while (!host->m_LateHolders.empty())
     {
@@ -503,7 +505,7 @@ int CHost::FinalizeLateHolders(lua_State* L)
         host->m_LateHolders.pop_back();
         i::GenericClass::FinalizeHolder(h);
     }
-    host->m_Sealed = true;
+    host->m_Life = Life::Sealed;
     return 0;
 }
 

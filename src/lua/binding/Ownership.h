@@ -1,34 +1,44 @@
 // The ownership model: how a script holds native objects, and the holder that carries it.
 //
-// How a script holds objects - one model for every bound class, each class exactly one Kind:
+// Kinds. Every bound class is exactly one Kind:
 // - Value: copied in and out. A const reference to a value class goes out as a copy; a holder owns
 //   what a script made or was given by value. A value that lives inside another object is reached
 //   through a view.
 // - Counted: every holder takes a reference (HoldOf), whoever made the object, and lets it go when
 //   collected; Lua never frees what native code still holds, native code never frees what Lua holds.
 //   One that nothing holds yet and no call adopts (being made or destroyed) is refused.
-// A push takes the reference or the link before it allocates the holder (GenericClass::PushHolder), so
-// no finalizer runs between a raw pointer and its holder.
-// - Engine-owned: the engine destroys it on its own (timers, timer groups, Lua states). A holder
-//   carries the object's life link (ko::misc::CLifeLink) and Object() resolves it at every use, before
-//   any member runs: a dead one reads as an empty object, reported once per member and state. Casts,
-//   copies of holders and pushes into other states share the link.
+// - EngineOwned: the engine destroys it on its own (timers, timer groups, Lua states).
 // - Application: a singleton or a part of the application, alive while any script runs.
-// Native code that calls into a state, or goes on using it after IsExist, pins it (CHost::Pin) for the
-// whole of that use, not one call: a state asked to close meanwhile reads as closing at once and
-// closes when the last pin goes.
-// The same rule for every other kind of memory: whatever native code reads after a Lua allocation or a
-// call into Lua, it owns, counts or has copied - texts it pushes (a push copies its text before Lua's
-// collection check, Convert.h PushTextCopy), names it calls by (CallByName, IsExist, LoadScript copy
-// theirs on entry), chunks it loads (Run loads a copy), buffers, lists it walks (a snapshot or counted
-// handles), and which state it reports on (the state whose call is running: RunProtected makes its
-// host current). No static buffers on paths that reach Lua.
-// A view (a member returning a reference into its own object) keeps that object's holder alive in its
-// environment and checks that holder's life link, so even a finalizer of the collection that ends the
-// holder meets the view as empty; an object a checked holder hands native code, pushed from there into
-// another state, carries the same link (CHost::NoteInFlight). The debug library cannot reach a holder's
-// metatable, environment or finalizer, nor the registry (DebugLibrary.h); the registry's keys are all in
-// RegistryKeys.h.
+//
+// Holds. A holder keeps its object by the Hold named after its kind: nothing (it owns a Value, or the
+// object is the Application's), a Counted reference, or a Checked life link (ko::misc::CLifeLink) that
+// Object() resolves at every use, before any member runs: a dead one reads as an empty object, reported
+// once per member and state. Casts, copies of holders and pushes into other states share the link. A
+// push takes the reference or the link before it allocates the holder (GenericClass::PushHolder), so no
+// finalizer runs between a raw pointer and its holder.
+//
+// Views and their owners. A view (a member returning a reference into its own object) keeps that
+// object's holder alive in its environment and checks that holder's life link, so even a finalizer of
+// the collection that ends the holder meets the view as empty.
+//
+// Native callers. Native code that calls into a state, or goes on using it after IsExist, pins it
+// (CHost::Pin) for the whole of that use, not one call: a state asked to close meanwhile reads as
+// closing at once and closes when the last pin goes. Whatever native code reads after a Lua allocation
+// or a call into Lua, it owns, counts or has copied: texts it pushes (a push copies its text before
+// Lua's collection check, Convert.h PushTextCopy), names it calls by (CallByName, IsExist, LoadScript
+// copy theirs on entry), chunks it loads (Run loads a copy), buffers, lists it walks (a snapshot or
+// counted handles), and which state it reports on (the state whose call is running: RunProtected makes
+// its host current). No static buffers on paths that reach Lua.
+//
+// The in-flight note. An object a checked holder hands native code, pushed from there into another
+// state, carries the same link (CHost::NoteInFlight).
+//
+// Close. While a state closes, views read as gone once what they hang on is finalized; holders made
+// by finalizers are finalized by the host after every other finalizer, and after that no holder of an
+// object is made (CHost::Life).
+//
+// Fences. The debug library cannot reach a holder's metatable, environment or finalizer, nor the
+// registry (DebugLibrary.h); the registry's keys are all in RegistryKeys.h.
 #pragma once
 
 #include <lua.hpp>
@@ -55,17 +65,22 @@ enum class Kind : uint8_t
 };
 const char* KindName(Kind kind);
 
-// The full userdata of one native object; raw is already converted to class.
-//
-// What keeps the object valid for the holder is one of: its own ownership (owned: Lua deletes it), a
-// reference (counted: hold is the reference), or nothing the holder could keep but a life link it
-// checks at every use (checked: hold is the link) - the link of an engine-owned object, or of the
-// holder a view hangs on. Object() is the only way to the object: a checked one that has ended reads
-// as no object.
+// How a holder keeps its object valid, in the words of Kind.
+enum class Hold : uint8_t
+{
+    None,    // nothing to keep: a Value it owns, an Application object, a view kept through its anchors
+    Counted, // hold is a reference it took (a Counted class), let go when it is finalized
+    Checked, // hold is a life link it checks at every use: an EngineOwned object's, or a view's owner's
+};
+
+// The full userdata of one native object; raw is already converted to class. Object() is the only way
+// to the object: a Checked one whose link has ended reads as no object. owned says Lua deletes raw when
+// the holder is finalized (the holder made it, or a call gave it to the script), unless it is Counted.
 struct ObjectHolder
 {
     void* raw;
     GenericClass* cls;
+    // What how says: null, the reference, or the ko::misc::CLifeLink.
     void* hold;
     // This holder's own life link, made when a view first hangs on it and ended when it is finalized,
     // so views into its object read as gone from then on (a finalizer of the same collection may
@@ -73,17 +88,15 @@ struct ObjectHolder
     ko::misc::CLifeLink* life;
     uint8_t owned;
     uint8_t isConst;
-    uint8_t counted;
-    uint8_t checked;
+    Hold how;
     // The holder has a metatable of its own, whose __index is the table of its kept method values.
     uint8_t ownMeta;
 
-    void* Object() const
-    {
-        return checked && !static_cast<const ko::misc::CLifeLink*>(hold)->Alive() ? nullptr : raw;
-    }
+    // The link it checks; only for a Checked holder.
+    ko::misc::CLifeLink* Link() const { return static_cast<ko::misc::CLifeLink*>(hold); }
+    void* Object() const { return Gone() ? nullptr : raw; }
     // Whether it stood for an object that has ended since.
-    bool Gone() const { return checked && !static_cast<const ko::misc::CLifeLink*>(hold)->Alive(); }
+    bool Gone() const { return how == Hold::Checked && !Link()->Alive(); }
     // The link a view of this holder's object checks: the one this holder checks where the object is not
     // its own, else its own life.
     ko::misc::CLifeLink* LinkForViews();
@@ -92,7 +105,7 @@ struct ObjectHolder
     {
         link->AddRef();
         hold = link;
-        checked = 1;
+        how = Hold::Checked;
     }
 };
 

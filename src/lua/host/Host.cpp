@@ -118,20 +118,20 @@ CHost::~CHost()
 void CHost::CloseState()
 {
     if (!m_State) return;
-    m_Closing = true;
+    m_Life = Life::InLuaClose;
     lua_close(m_State);
     m_State = nullptr;
 }
 
 void CHost::Dispose(CHost* host)
 {
-    if (!host || host->m_DisposePending) return;
+    if (!host || host->m_Life != Life::Open) return;
     if (host->m_Pins == 0)
     {
         delete host;
         return;
     }
-    host->m_DisposePending = true;
+    host->m_Life = Life::CloseAsked;
     host->Retire();
 }
 
@@ -385,7 +385,7 @@ void CHost::RecoverCollector(const std::string& reported)
     // A finalizer that raised left the collection threshold doubled (Lua 5.1's GCTM does not restore it
     // on an error), and each finalizer still pending would raise in whatever script allocates next: a
     // handler would lose its frame's work again and again. They run here, until a step ends cleanly.
-    if (!m_State || m_Recovering || m_Closing) return;
+    if (!m_State || m_Recovering || InLuaClose()) return;
     m_Recovering = true;
     const int top = lua_gettop(m_State);
     std::string other;
@@ -413,7 +413,7 @@ void CHost::CollectSoon(void* ud)
     // that step ends the cycle) are set; lua_gc does no more than write them. The frame's pacing sets the
     // multiplier back.
     CHost* host = static_cast<CHost*>(ud);
-    if (!host || !host->m_State || host->m_Closing) return;
+    if (!host || !host->m_State || host->InLuaClose()) return;
     lua_gc(host->m_State, LUA_GCSETSTEPMUL, 0);
     lua_gc(host->m_State, LUA_GCRESTART, 0);
 }
@@ -535,15 +535,15 @@ std::size_t ComponentLength(const char* at, const char* dot)
 bool PushGlobalRaw(lua_State* L, const char* name)
 {
     const int top = lua_gettop(L);
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_pushvalue(L, LUA_GLOBALSINDEX); // table (the globals, then each component's)
     for (const char* at = name;;)
     {
         const char* dot = std::strchr(at, '.');
         if (lua_type(L, -1) != LUA_TTABLE) break;
-        lua_pushlstring(L, at, ComponentLength(at, dot));
-        lua_rawget(L, -2);
+        lua_pushlstring(L, at, ComponentLength(at, dot)); // table, component
+        lua_rawget(L, -2);                                // table, value
         if (lua_isnil(L, -1)) break;
-        lua_remove(L, -2);
+        lua_remove(L, -2); // value (the next table, or the result)
         if (!dot) return true;
         at = dot + 1;
     }
@@ -554,14 +554,14 @@ bool PushGlobalRaw(lua_State* L, const char* name)
 
 bool PushGlobalByPath(lua_State* L, const char* name)
 {
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_pushvalue(L, LUA_GLOBALSINDEX); // table (the globals, then each component's)
     const char* at = name;
     for (;;)
     {
         const char* dot = std::strchr(at, '.');
-        lua_pushlstring(L, at, ComponentLength(at, dot));
-        lua_gettable(L, -2);
-        lua_remove(L, -2);
+        lua_pushlstring(L, at, ComponentLength(at, dot)); // table, component
+        lua_gettable(L, -2);                              // table, value
+        lua_remove(L, -2);                                // value (the next table, or the result)
         if (!dot) break;
         const int t = lua_type(L, -1);
         if (t != LUA_TTABLE && t != LUA_TUSERDATA)
@@ -617,7 +617,7 @@ bool CHost::IsExist(const char* path)
         if (failed) RecoverCollector(error);
     }
     // A state dropped meanwhile (a script's __index, a finalizer of the look-up) has nothing left to call.
-    return found == 1 && !IsClosing();
+    return found == 1 && !CloseAsked();
 }
 
 } // namespace mluabind

@@ -128,12 +128,21 @@ public:
     static CHost* CurrentHost();
     static int CurrentHostDepth();
 
+    // The moments of a state's life, in the order they come; a state never goes back.
+    enum class Life : unsigned char
+    {
+        Open,       // takes new work
+        CloseAsked, // disposed of while pinned: no new work, closes when the last pin goes
+        InLuaClose, // inside lua_close: finalizers run, holders they make are noted as late
+        Sealed,     // the late holders are finalized: no holder of an object is made any more
+    };
+
     // Deletes a host now, or, while it is pinned, when the last pin goes: closing the state under native
     // code still using it would pull its stack and declarations away. What a host must give up at once
-    // (its name, its life) goes at once through Retire.
+    // (its name, its life) goes at once through Retire. A state past Open is not disposed of again.
     static void Dispose(CHost* host);
     // Native code that uses a state (calls into it, or goes on after IsExist) pins it for the whole of
-    // that use, not one call. A pinned state asked to close reads as closing at once (IsClosing, its
+    // that use, not one call. A pinned state asked to close reads as closing at once (CloseAsked, its
     // life link ended, IsExist false) and closes when the last pin goes, so nothing may touch the host
     // after its last pin's scope ends. A counter: pinning costs no look-up.
     class Pin
@@ -154,8 +163,8 @@ public:
         CHost* m_Host;
     };
     int Pins() const { return m_Pins; }
-    // Asked to close while pinned: no new work should start in it.
-    bool IsClosing() const { return m_DisposePending; }
+    // Asked to close while pinned, or closing already: no new work should start in it.
+    bool CloseAsked() const { return m_Life >= Life::CloseAsked; }
 
     // The objects of checked holders given to the calls in progress, with the links their holders check:
     // native code may hand such an object to another state (a view of a script's object, a state), and
@@ -196,8 +205,8 @@ public:
     // While the state closes, finalizers may make holders that Lua would free without finalizing them:
     // they are noted, and finalized by the host after every other finalizer. After that, no holder of an
     // object is made (refused with a report).
-    bool InLuaClose() const { return m_Closing; }
-    bool Sealed() const { return m_Sealed; }
+    bool InLuaClose() const { return m_Life >= Life::InLuaClose; }
+    bool Sealed() const { return m_Life == Life::Sealed; }
     void NoteLateHolder(i::ObjectHolder* h) { m_LateHolders.push_back(h); }
     void ForgetLateHolder(i::ObjectHolder* h);
 
@@ -300,15 +309,14 @@ private:
     std::vector<bool> m_RegistrationPushes;
     static void Unpin(CHost* host)
     {
-        if (--host->m_Pins == 0 && host->m_DisposePending) delete host;
+        // Only from CloseAsked: a pin taken and dropped inside lua_close must not delete it again.
+        if (--host->m_Pins == 0 && host->m_Life == Life::CloseAsked) delete host;
     }
     bool m_Released = false;
     CallSite m_Site;
     int m_Pins = 0;
-    bool m_DisposePending = false;
+    Life m_Life = Life::Open;
     bool m_Recovering = false;
-    bool m_Closing = false;
-    bool m_Sealed = false;
     std::vector<i::ObjectHolder*> m_LateHolders;
     lua_State* m_AdoptOn = nullptr;
     int m_AdoptTop = 0;

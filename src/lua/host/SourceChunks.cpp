@@ -227,29 +227,30 @@ int DoFile(lua_State* L)
 // Upvalue: the package table.
 const char* FindModuleFile(lua_State* L, const char* name, const char* field)
 {
-    const char* module = luaL_gsub(L, name, ".", LUA_DIRSEP);
-    lua_getfield(L, lua_upvalueindex(1), field);
+    const char* module = luaL_gsub(L, name, ".", LUA_DIRSEP); // module
+    lua_getfield(L, lua_upvalueindex(1), field);              // module, path
     const char* path = lua_tostring(L, -1);
     if (!path) luaL_error(L, LUA_QL("package.%s") " must be a string", field);
-    lua_pushliteral(L, "");
+    lua_pushliteral(L, ""); // module, path, tried
     for (;;)
     {
         while (*path == *LUA_PATHSEP) ++path;
         if (!*path) return nullptr;
         const char* end = std::strchr(path, *LUA_PATHSEP);
         if (!end) end = path + std::strlen(path);
-        lua_pushlstring(L, path, std::size_t(end - path));
+        lua_pushlstring(L, path, std::size_t(end - path)); // module, path, tried, template
         path = end;
         const char* file = luaL_gsub(L, lua_tostring(L, -1), LUA_PATH_MARK, module);
-        lua_remove(L, -2);
+        // module, path, tried, template, file
+        lua_remove(L, -2); // module, path, tried, file
         if (FILE* f = std::fopen(file, "r"))
         {
             std::fclose(f);
             return file;
         }
-        lua_pushfstring(L, "\n\tno file " LUA_QS, file);
-        lua_remove(L, -2);
-        lua_concat(L, 2);
+        lua_pushfstring(L, "\n\tno file " LUA_QS, file); // module, path, tried, file, line
+        lua_remove(L, -2);                               // module, path, tried, line
+        lua_concat(L, 2);                                // module, path, tried
     }
 }
 
