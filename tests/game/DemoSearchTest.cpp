@@ -352,6 +352,12 @@ TEST_F(DemoSearchTest, AMissIsAnsweredAndARunOfThemPausesTheScene)
         EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsBusy())"), "true");
         EXPECT_EQ(Said(), "Too many clicks at random: wait a moment.");
         EXPECT_EQ(gui::CCursor::Instance().GetCursor(), gui::CCursor::CursorHourglass);
+        // A move over nothing makes the pointer again, as every move does; the pause keeps the hourglass.
+        for (float dx : {10.0f, 30.0f, 50.0f})
+        {
+            player.Move(kNothing + misc::FloatVector(dx, 0));
+            EXPECT_EQ(gui::CCursor::Instance().GetCursor(), gui::CCursor::CursorHourglass) << "moved " << dx;
+        }
         player.Click(kCandle, 2);
         EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0") << "nothing found while paused";
         EXPECT_EQ(gui::CCursor::Instance().GetCursor(), gui::CCursor::CursorHourglass) << "over the candle";

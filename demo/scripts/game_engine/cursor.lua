@@ -81,6 +81,8 @@ function cursor_lua_widget.DoUpdate(widget)
         quest.level.UpdateFocusedObject(nil)
         cursor_lua_widget.DropGameCursor()
     end
+    -- Every move makes the pointer again; while the pause lasts the hourglass is set at every frame.
+    if busy then ko.gui.g_Cursor.Instance().SetCursor(ko.gui.CCursor.CursorHourglass) end
     if screens.HasDialog(quest.window) or not InScene(ko.gui.g_Cursor.Instance().GetPosition()) then
         quest.level.UpdateFocusedObject(nil)
     else
