@@ -1,6 +1,6 @@
 #include "luaapi/ReportOnce.h"
 
-#include "lua/host/Host.h"
+#include "lua/binding/Host.h"
 
 namespace ko::luaapi
 {

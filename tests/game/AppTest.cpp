@@ -38,7 +38,7 @@
 
 #include "game/EntryPoint.h"
 #include "game/LoadWindow.h"
-#include "lua/host/Host.h"
+#include "lua/binding/Host.h"
 #include "lua/LuaTestSupport.h"
 #include "core/settings/Settings.h"
 #include "lua/host/Lua.h"

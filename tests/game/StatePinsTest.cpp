@@ -333,9 +333,7 @@ TEST(StatePinsScan, EveryNativeCallerOfScriptsHasItsRow)
     // functions that run inside Lua's own calls and the binders' mark, run under their pins.
     static const char* const kHost[] = {"src/lua/binding/",
                                         "src/lua/heap/",
-                                        "src/lua/host/Host.",
                                         "src/lua/host/Lua.h",
-                                        "src/lua/host/SourceChunks.cpp",
                                         "src/lua/host/BindOnce.cpp"};
     const auto inHost = [](const std::string& file)
     {

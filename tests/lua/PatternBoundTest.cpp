@@ -2,7 +2,7 @@
 // against the library's own functions.
 #include "LuaTestSupport.h"
 
-#include "lua/host/BoundedPatterns.h"
+#include "lua/binding/memorysafety/MemorySafety.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ TEST(PatternBoundTest, MatchesAsTheLibraryUpToTheBoundAndRefusesPastIt)
     lua_State* L = lua.GetState();
     untaken.Install(L);
     PushLibrary(L);
-    lua_pushinteger(L, lua_Integer(ko::lua::PatternRecursionBound));
+    lua_pushinteger(L, lua_Integer(mluabind::i::PatternRecursionBound));
     lua_setglobal(L, "pattern_bound");
     ASSERT_EQ(ko::test::RunLuaChunk(lua, ko::test::LuaPrelude, "prelude"), "");
     const auto script = ko::test::SourceRoot() / "tests" / "lua" / "patterns" / "bounded.lua";

@@ -5,7 +5,7 @@
 
 #include "gui/ColorChangeEffect.h"
 #include "gui/Widget.h"
-#include "lua/host/RegistryKeys.h"
+#include "lua/binding/RegistryKeys.h"
 
 #include <boost/intrusive_ptr.hpp>
 

@@ -2,7 +2,7 @@
 // functions.
 #include "lua/binding/ApiListing.h"
 
-#include "lua/host/Host.h"
+#include "lua/binding/Host.h"
 
 #include <algorithm>
 #include <cmath>

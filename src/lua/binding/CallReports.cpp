@@ -1,6 +1,6 @@
 // The reports of calls that cannot go ahead: candidates, arguments and causes.
 #include "lua/binding/DispatchShared.h"
-#include "lua/host/RegistryKeys.h"
+#include "lua/binding/RegistryKeys.h"
 
 namespace mluabind
 {

@@ -13,7 +13,7 @@
 // Argument and result conversions are deduced from the function types.
 #pragma once
 
-#include "lua/host/Host.h"
+#include "lua/binding/Host.h"
 
 #include <tuple>
 #include <typeinfo>

@@ -1,6 +1,6 @@
 // Bound classes: registration, bases, metatables and their public face, and the declarations.
 #include "lua/binding/DispatchShared.h"
-#include "lua/host/RegistryKeys.h"
+#include "lua/binding/RegistryKeys.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // A bound object's members: the per-class look-up, the kept method values and the index, call and
 // operator entry points.
 #include "lua/binding/DispatchShared.h"
-#include "lua/host/RegistryKeys.h"
+#include "lua/binding/RegistryKeys.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "lua/binding/Ownership.h"
 
 #include "lua/binding/DispatchShared.h"
-#include "lua/host/RegistryKeys.h"
+#include "lua/binding/RegistryKeys.h"
 
 #include <algorithm>
 

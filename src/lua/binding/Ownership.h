@@ -38,7 +38,7 @@
 // object is made (CHost::Life).
 //
 // Fences. The debug library cannot reach a holder's metatable, environment or finalizer, nor the
-// registry (DebugLibrary.h); the registry's keys are all in RegistryKeys.h.
+// registry (memorysafety/MemorySafety.h); the registry's keys are all in RegistryKeys.h.
 #pragma once
 
 #include <lua.hpp>

@@ -1,16 +1,14 @@
 // A named Lua state: libraries, loading and running scripts, error boxes and reloading changed files.
 #include "lua/host/Lua.h"
 
-#include "lua/host/BindOnce.h"
-#include "lua/host/BoundedPatterns.h"
-#include "lua/host/FileWatcher.h"
+#include "lua/binding/memorysafety/MemorySafety.h"
+#include "lua/binding/std/StdTable.h"
 #include "lua/heap/LuaHeap.h"
-#include "lua/binding/DebugLibrary.h"
+#include "lua/host/BindOnce.h"
+#include "lua/host/FileWatcher.h"
 #include "lua/host/LuaLuaApi.h"
 #include "lua/host/LuaReport.h"
 #include "lua/host/ScriptSource.h"
-#include "lua/host/SourceChunks.h"
-#include "lua/binding/std/StdTable.h"
 
 #include "core/time/TimeManager.h"
 
@@ -56,6 +54,14 @@ const double GcEmergency = 0.9;
 bool g_Paced = false;
 std::size_t g_PressureSeen = 0;
 
+// BindStd in a bracket of its own: the misc step until the engine's misc registration takes over.
+void RegisterStdTable(CLua& state)
+{
+    state.BeginRegistration();
+    BindStd(state);
+    state.EndRegistration();
+}
+
 // The scripting host's own steps; a subsystem may install its registration over them.
 const LuaRegistration g_DefaultSteps[static_cast<int>(BindStep::Count)] = {
     nullptr, nullptr, &RegisterStdTable, &RegisterLuaLuaApi};
@@ -92,7 +98,7 @@ CLua::CLua(const std::string& name, bool watchFiles) : m_LuaState(GetState()), m
 {
     if (watchFiles) m_Watcher = std::make_unique<ko::misc::CFileWatcher>(true, 1000);
     luaL_openlibs(m_LuaState);
-    BoundPatterns(m_LuaState);
+    mluabind::i::BoundPatterns(m_LuaState);
     mluabind::i::WrapDebugLibrary(m_LuaState);
     mluabind::i::FenceChunkLoaders(m_LuaState);
     UseSharedRandom(m_LuaState);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/memory/LifeLink.h"
-#include "lua/host/Host.h"
+#include "lua/binding/Host.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,6 @@
 // classes with their iterators.
 #include "lua/binding/std/StdTable.h"
 
-#include "lua/host/Lua.h"
 #include "lua/binding/std/StringClass.h"
 
 #include "core/math/Random.h"
@@ -148,13 +147,6 @@ bool BindStd(CHost& host)
         .AddFunction(Function("srand", &SRand));
     host.RegisterNamespace(ns);
     return true;
-}
-
-void RegisterStdTable(CLua& state)
-{
-    state.BeginRegistration();
-    BindStd(state);
-    state.EndRegistration();
 }
 
 void UseSharedRandom(lua_State* L)

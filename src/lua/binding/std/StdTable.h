@@ -2,20 +2,15 @@
 // pseudo-random generator, and the classes std.string and std.wstring with their iterators.
 #pragma once
 
-#include "lua/host/Host.h"
+#include "lua/binding/Host.h"
 
 namespace ko
 {
 namespace lua
 {
 
-class CLua;
-
 // Declares "std" on the registering host; call it inside a registration bracket. Always true.
 bool BindStd(mluabind::CHost& host);
-
-// BindStd in a bracket of its own: the misc step until the engine's misc registration takes over.
-void RegisterStdTable(CLua& state);
 
 // Points math.random and math.randomseed at the process's one generator, which std.rand, std.srand
 // and native code share, so a fixed seed gives the same sequence everywhere.

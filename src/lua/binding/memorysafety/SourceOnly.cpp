@@ -1,6 +1,6 @@
-// The loaders that refuse precompiled chunks (load, loadstring, loadfile, dofile and the engine's own)
-// and native code (package.loadlib, require's searchers of C libraries).
-#include "lua/host/SourceChunks.h"
+// Source only: the loaders refuse precompiled chunks (load, loadstring, loadfile, dofile and the engine's
+// own) and native code (package.loadlib, require's searchers of C libraries).
+#include "lua/binding/memorysafety/MemorySafety.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // The addresses that serve as the binding's registry keys.
-#include "lua/host/RegistryKeys.h"
+#include "lua/binding/RegistryKeys.h"
 
 namespace mluabind::registry
 {

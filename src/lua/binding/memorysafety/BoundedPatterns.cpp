@@ -1,7 +1,7 @@
 // The matching functions of the string library behind a count of the pattern's recursive items.
-#include "lua/host/BoundedPatterns.h"
+#include "lua/binding/memorysafety/MemorySafety.h"
 
-namespace ko::lua
+namespace mluabind::i
 {
 
 namespace
@@ -86,4 +86,4 @@ void BoundPatterns(lua_State* L)
     lua_pop(L, 1);
 }
 
-} // namespace ko::lua
+} // namespace mluabind::i

@@ -1,5 +1,8 @@
-// The binding host: owns one Lua state, keeps the classes and functions declared to it, reports
-// script-facing errors and calls Lua functions by name from native code.
+// The binding's state: owns one Lua state, keeps the classes and functions declared to it, reports
+// script-facing errors and calls Lua functions by name from native code. Its members are defined in
+// Host.cpp, except where a declaration names another unit: the calls by name (CallLua.h), the report
+// once per member (CallReports.cpp), the built-in casts (Conversion.cpp), the in-flight notes and the
+// late holders (Ownership.cpp).
 #pragma once
 
 #include "lua/binding/Descriptors.h"
@@ -72,7 +75,7 @@ public:
     const std::vector<Placement>& Placements() const { return m_Placements; }
 
     // Calls the Lua function at a dotted global name with up to 10 arguments; every failure is
-    // reported and gives R's default value. The Lua stack is left as it was found.
+    // reported and gives R's default value. The Lua stack is left as it was found. (CallLua.h)
     template <typename R = void, typename... A> R CallLuaFunction(const char* name, const A&... args);
     // How a call by name ended: NoFunction when the name led to no value (nothing was called), Failed
     // for a Lua error or a result of the wrong type.
@@ -94,6 +97,7 @@ public:
     // Reports "member: text" the first time for that member in this state; later ones stay silent, so a
     // failure a script repeats every frame never grows the log by a line a frame.
     // L: the thread the report is made on (a coroutine of the state, or null for the state itself).
+    // (CallReports.cpp)
     void ReportOnce(lua_State* L, const std::string& member, const char* text);
 
     // The native call into Lua whose result is being taken, named in the reports of that result (calls from
@@ -171,6 +175,7 @@ public:
     // the holder made there checks the same link instead of pointing at it bare. Process-wide, as calls
     // from one state into another nest; each call's guard drops its own. Each entry holds a reference to
     // its link, so the link outlives the note whatever the call does to the holder it came from.
+    // (Ownership.cpp)
     static void NoteInFlight(const void* object, ko::misc::CLifeLink* link);
     static ko::misc::CLifeLink* InFlightLink(const void* object)
     {
@@ -208,7 +213,7 @@ public:
     bool InLuaClose() const { return m_Life >= Life::InLuaClose; }
     bool Sealed() const { return m_Life == Life::Sealed; }
     void NoteLateHolder(i::ObjectHolder* h) { m_LateHolders.push_back(h); }
-    void ForgetLateHolder(i::ObjectHolder* h);
+    void ForgetLateHolder(i::ObjectHolder* h); // (Ownership.cpp)
 
     // Temporaries made for the call in progress, destroyed when its guard ends.
     void PushCleanup(void* object, void (*destroy)(void*))
@@ -253,11 +258,14 @@ private:
         ko::misc::CLifeLink* link;
     };
     static inline std::vector<InFlight> s_InFlight;
+    // (Ownership.cpp)
     static ko::misc::CLifeLink* FindInFlight(const void* object);
     // The finalizer of the host's first userdata, which therefore runs last when the state closes.
+    // (Ownership.cpp)
     static int FinalizeLateHolders(lua_State* L);
     friend class CallGuard;
 
+    // (CallLua.h)
     template <typename R, typename... A> R CallByName(CallStatus& status, const char* name, const A&... args);
     template <typename R, typename... A> R CallOwned(CallStatus& status, const char* name, const A&... args);
     template <typename R, typename... A>
@@ -269,6 +277,7 @@ private:
     void PlaceFunction(lua_State* L, i::GenericFunction& fn);
     void PlaceConstant(lua_State* L, i::GenericConstant& c);
     template <typename Leaf> void PlaceAt(lua_State* L, int table, const char* path, Leaf&& leaf);
+    // The built-in casts and type queries every state gets. (Conversion.cpp)
     void RegisterBuiltins();
     i::OverloadSet& AddOverload(i::GenericFunction& fn);
     // Fills the look-up tables of the classes that have none yet.
@@ -362,4 +371,6 @@ std::string ErrorText(lua_State* L, int index);
 
 } // namespace mluabind
 
+// The templates of CHost's calls need the class whole, and its users need them.
 #include "lua/binding/Convert.h"
+#include "lua/binding/CallLua.h"

@@ -1,9 +1,9 @@
 // The debug library's fence: its members wrapped so they reach no holder's insides, no registry, no C
 // function of the engine and no C frame, and retype no object made by native code.
-#include "lua/binding/DebugLibrary.h"
+#include "lua/binding/memorysafety/MemorySafety.h"
 
 #include "lua/binding/DispatchShared.h"
-#include "lua/host/RegistryKeys.h"
+#include "lua/binding/RegistryKeys.h"
 
 #include <algorithm>
 #include <climits>

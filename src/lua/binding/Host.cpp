@@ -1,11 +1,11 @@
 // The host of one Lua state: making and closing it, the registration bracket and the class and function
 // look-ups, the in-flight registry, protected calls, collection at safe points and the reports.
-#include "lua/host/Host.h"
+#include "lua/binding/Host.h"
 
 #include "lua/binding/Declare.h"
 #include "lua/binding/DispatchShared.h"
 #include "lua/heap/LuaHeap.h"
-#include "lua/host/RegistryKeys.h"
+#include "lua/binding/RegistryKeys.h"
 
 #include <algorithm>
 #include <cstdio>
