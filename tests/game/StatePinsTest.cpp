@@ -329,11 +329,10 @@ TEST(StatePinsScan, EveryNativeCallerOfScriptsHasItsRow)
     // A chunk run on a state: Run with an argument, on an object, in a source that names a state (other
     // classes have their own Run).
     static const std::regex kRun(R"((\.|->)Run\([^)])");
-    // The host itself, where the entries are made: the binding, the heap, the host's core, the library
-    // functions that run inside Lua's own calls and the binders' mark, run under their pins.
-    static const char* const kHost[] = {"src/lua/binding/",
-                                        "src/lua/heap/",
-                                        "src/lua/host/Lua.h",
+    // The host itself, where the entries are made: the binding (with the fences on Lua's libraries, which
+    // run inside Lua's own calls), the heap, the named state's header and the binders' mark, run under
+    // their pins.
+    static const char* const kHost[] = {"src/lua/binding/", "src/lua/heap/", "src/lua/host/Lua.h",
                                         "src/lua/host/BindOnce.cpp"};
     const auto inHost = [](const std::string& file)
     {
