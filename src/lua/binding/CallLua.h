@@ -22,8 +22,11 @@ struct OwnedText
 // What a call into Lua keeps of an argument until it is pushed: texts are copied, the rest is passed on.
 template <typename A> decltype(auto) OwnArgument(const A& value)
 {
-    if constexpr (std::is_same_v<A, std::string> || std::is_same_v<A, std::u16string>)
-        return A(value);
+    if constexpr (std::is_same_v<A, std::string>)
+        return OwnedText{value, false};
+    else if constexpr (std::is_same_v<A, std::u16string>)
+        // Converted whole: the shared conversion buffers would cut a long text.
+        return OwnedText{WideToAnsi(value), false};
     else if constexpr (std::is_same_v<A, const char*> || std::is_same_v<A, char*>)
         return OwnedText{value ? std::string(value) : std::string(), value == nullptr};
     else if constexpr (std::is_array_v<A> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<A>>, char>)
@@ -44,18 +47,6 @@ template <typename A> int PushArgument(CHost* host, lua_State* L, const A& value
             lua_pushnil(L);
         else
             lua_pushlstring(L, value.text.data(), value.text.size());
-        n = 1;
-    }
-    else if constexpr (std::is_same_v<A, std::string>)
-    {
-        PushTextCopy(L, value.data(), value.size());
-        n = 1;
-    }
-    else if constexpr (std::is_same_v<A, std::u16string>)
-    {
-        // Converted whole: the shared conversion buffers would cut a long text.
-        const std::string text = WideToAnsi(value);
-        lua_pushlstring(L, text.data(), text.size());
         n = 1;
     }
     else if constexpr (std::is_array_v<A>)

@@ -179,12 +179,11 @@ int GetRttiType(lua_State* L)
 
 } // namespace
 
-const char16_t* WideArgument(CHost* host, const char* text, std::size_t length)
+const char16_t* WideArgument(CHost* host, const char* text)
 {
     // Lua strings may hold zero bytes; the conversion takes the text up to the first one. Kept in the
     // call's scratch room, else a temporary of the call: never a shared buffer, which the callee's own
     // calls into Lua would convert other texts into while the callee still reads this one.
-    (void)length;
     std::u16string wide = ko::AnsiToWide(std::string(text));
     const std::size_t bytes = (wide.size() + 1) * sizeof(char16_t);
     if (void* room = host->PushScratch(bytes, alignof(char16_t)))

@@ -37,7 +37,7 @@ struct CallAborted
 };
 
 // The UTF-16 form of a wide-text argument, the call's own, valid until the call in progress ends.
-const char16_t* WideArgument(CHost* host, const char* text, std::size_t length);
+const char16_t* WideArgument(CHost* host, const char* text);
 std::string WideToAnsi(const std::u16string& text);
 std::string WideCharToAnsi(char16_t c);
 // The single UTF-16 unit a Lua string stands for, or -1.
@@ -289,9 +289,7 @@ template <typename P> struct Arg
         else if constexpr (IsWText)
         {
             if (lua_isnil(L, index)) return static_cast<const char16_t*>(nullptr);
-            std::size_t n = 0;
-            const char* s = lua_tolstring(L, index, &n);
-            return WideArgument(host, s, n);
+            return WideArgument(host, lua_tostring(L, index));
         }
         else if constexpr (IsChar)
             return static_cast<char>(lua_tostring(L, index)[0]);

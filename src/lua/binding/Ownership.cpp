@@ -119,6 +119,8 @@ ObjectHolder* GenericClass::PushHolder(lua_State* L, void* object, bool owned, b
 {
     // What keeps the object was taken before this allocation, which may run a collection step whose
     // finalizers free it; a Lua error ending the step (a finalizer that raises) gives it back here.
+    void* const kept = hold ? hold : link;
+    const Hold how = hold ? Hold::Counted : (link ? Hold::Checked : Hold::None);
     ObjectHolder* h;
     try
     {
@@ -126,25 +128,15 @@ ObjectHolder* GenericClass::PushHolder(lua_State* L, void* object, bool owned, b
     }
     catch (...)
     {
-        ObjectHolder lost{object,
-                          this,
-                          hold ? hold : link,
-                          nullptr,
-                          owned,
-                          0,
-                          hold ? Hold::Counted : (link ? Hold::Checked : Hold::None),
-                          0};
+        ObjectHolder lost{object, this, kept, nullptr, owned, 0, how, 0};
         FinalizeHolder(&lost);
         throw;
     }
     h->raw = object;
     h->owned = owned;
     h->isConst = isConst;
-    if (hold || link)
-    {
-        h->hold = hold ? hold : link;
-        h->how = hold ? Hold::Counted : Hold::Checked;
-    }
+    h->hold = kept;
+    h->how = how;
     return h;
 }
 
