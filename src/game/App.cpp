@@ -28,7 +28,6 @@
 #include "core/text/StringTable.h"
 #include "lua/host/Lua.h"
 #include "lua/host/ScriptSource.h"
-#include "lua/binding/memorysafety/MemorySafety.h"
 #include "luaapi/FrameworkLuaApi.h"
 #include "graphics/render/Renderer.h"
 #include "graphics/resources/TextureManager.h"
@@ -445,16 +444,7 @@ std::string CApp::CheckScript(const char* path)
         return CGamePack::Instance().IsFileExist(path) ? std::string(path) + " is empty or cannot be read"
                                                        : Missing(path);
     // Compiled only: the level's own state runs it when a level starts.
-    lua_State* L = m_MainLua->GetState();
-    const int top = lua_gettop(L);
-    std::string problem;
-    if (mluabind::i::LoadSourceBuffer(L, bytes.data(), bytes.size(), path) != 0)
-    {
-        const char* text = lua_tostring(L, -1);
-        problem = text ? text : std::string(path) + " cannot be read";
-    }
-    lua_settop(L, top);
-    return problem;
+    return m_MainLua->Compile(bytes, path);
 }
 
 void CApp::RedirectStandardStreams()

@@ -169,6 +169,24 @@ bool CLua::LoadScript(const char* path)
     return ok;
 }
 
+std::string CLua::Compile(const std::string& bytes, const char* name)
+{
+    Pin pin(this);
+    const std::string own(name ? name : "");
+    const int top = lua_gettop(m_LuaState);
+    // As a load before a run: finalizers the load's collection checks run have this host current.
+    HostScope scope(this);
+    if (!scope.Pushed()) return own + ": calls into Lua nested too deeply";
+    std::string problem;
+    if (mluabind::i::LoadSourceBuffer(m_LuaState, bytes.data(), bytes.size(), own.c_str()) != 0)
+    {
+        problem = mluabind::ErrorText(m_LuaState, -1);
+        if (problem.empty()) problem = own + " cannot be read";
+    }
+    lua_settop(m_LuaState, top);
+    return problem;
+}
+
 void CLua::LoadLuaScripts(const char* folder)
 {
     const std::size_t start = std::strlen(folder);

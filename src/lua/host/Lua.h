@@ -33,6 +33,8 @@ public:
 
     // Loads and runs a script file; false when it is missing or failed (a failure is reported).
     bool LoadScript(const char* path);
+    // Compiles a script's text without running it: empty when it compiles, else the compiler's message.
+    std::string Compile(const std::string& bytes, const char* name);
     // Loads every ".lua" file directly inside folder (not in its sub-folders).
     void LoadLuaScripts(const char* folder);
     bool Run(const std::string& chunk);
