@@ -68,8 +68,7 @@ template <> bool ParseWhole<float>(const std::string& text, float& out)
 
 void LogNotANumber(const CSettingsGroup& group, const StringA88& name, const std::string& text)
 {
-    // A damaged file's text may be huge.
-    const std::string shown = text.size() <= 40 ? text : text.substr(0, 40) + "...";
+    const std::string shown = ShortForLog(text);
     const std::string file = CSettings::FileOf(group);
     if (file.empty())
     {

@@ -557,6 +557,11 @@ size_t Utf8SequenceAt(const std::string& text, size_t at)
 }
 } // namespace
 
+std::string ShortForLog(const std::string& text, std::size_t limit)
+{
+    return text.size() <= limit ? text : text.substr(0, limit) + "...";
+}
+
 std::string EscapeXmlText(const std::string& text)
 {
     std::string out;

@@ -359,6 +359,8 @@ std::string Utf8ToAnsi(const std::string& text);
 std::u16string Utf8ToWide(const char* text);
 
 std::string EscapeXmlText(const std::string& text);
+// A text as a log line quotes it: a damaged file's text may be huge, so its first limit bytes and "...".
+std::string ShortForLog(const std::string& text, std::size_t limit = 40);
 std::string WideToXmlText(const std::u16string& text);
 std::string AnsiToXmlText(const std::string& text);
 

@@ -69,11 +69,8 @@ public:
 private:
     void Warn(const CSettingsGroup& option, const char* name, const char* what = "is not a number") const
     {
-        // A damaged file's text may be huge.
-        const std::string& text = option.GetValue("value");
-        CLog::Instance().Print("game", LogWarning, "%s: option \"%s\": value=\"%s%s\" %s, it is not taken",
-                               m_File.c_str(), name, text.substr(0, 40).c_str(),
-                               text.size() > 40 ? "..." : "", what);
+        CLog::Instance().Print("game", LogWarning, "%s: option \"%s\": value=\"%s\" %s, it is not taken",
+                               m_File.c_str(), name, ko::ShortForLog(option.GetValue("value")).c_str(), what);
     }
 
     std::string m_File;
@@ -129,7 +126,7 @@ private:
                 Unknown(*option, "in " + where);
                 continue;
             }
-            const std::string id = Quoted(option->GetValue("id"));
+            const std::string id = ko::ShortForLog(option->GetValue("id"));
             if (std::find_if(std::begin(names), std::end(names), [&](const char* n) { return id == n; }) ==
                 std::end(names))
                 m_Problems.push_back("option \"" + id + "\" in " + where + " is unknown");
@@ -141,11 +138,7 @@ private:
     }
     void Unknown(const CSettingsGroup& element, const std::string& where)
     {
-        m_Problems.push_back("<" + Quoted(element.GetId().c_str()) + "> " + where + " is unknown");
-    }
-    static std::string Quoted(const std::string& text)
-    {
-        return text.size() <= 40 ? text : text.substr(0, 40) + "...";
+        m_Problems.push_back("<" + ko::ShortForLog(element.GetId().c_str()) + "> " + where + " is unknown");
     }
 
     std::vector<std::string> m_Problems;

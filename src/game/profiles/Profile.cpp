@@ -28,12 +28,6 @@ bool ParseCrc(const std::string& text, int32_t& value)
     return true;
 }
 
-// A text of the store as the log quotes it: a damaged one may be huge.
-std::string Quoted(const std::string& text)
-{
-    return text.size() <= 40 ? text : text.substr(0, 40) + "...";
-}
-
 // Reads the numbers of one profile element. A text that is no number leaves the value as it was and is
 // named in the log with its document and profile, once per attribute.
 class NumberReader
@@ -52,7 +46,7 @@ public:
         const bool read = parse ? parse(element.GetValue(name), value) : element.TryReadInt(name, value);
         if (read || !m_Reported.insert(name).second) return;
         Warn(ko::FormatA("%s=\"%s\" is not a number, %d is kept", name,
-                         Quoted(element.GetValue(name)).c_str(), value));
+                         ko::ShortForLog(element.GetValue(name)).c_str(), value));
     }
 
     // A count (points, hints, times) below 0 is damage a forged checksum let through: refused like a text.
@@ -63,8 +57,8 @@ public:
         if (value >= 0) return;
         value = before;
         if (m_Reported.insert(name).second)
-            Warn(ko::FormatA("%s=\"%s\" is below 0, %d is kept", name, Quoted(element.GetValue(name)).c_str(),
-                             value));
+            Warn(ko::FormatA("%s=\"%s\" is below 0, %d is kept", name,
+                             ko::ShortForLog(element.GetValue(name)).c_str(), value));
     }
 
     // A level state that is no number must not pass for a new game, whose start writes over the level's
@@ -78,26 +72,28 @@ public:
         {
             if (info.m_LevelState < CProfile::LevelStateTypeNew ||
                 info.m_LevelState > CProfile::LevelStateTypeFinished)
-                Warn(ko::FormatA("level_state=\"%s\" is none of the level states", Quoted(text).c_str()));
+                Warn(ko::FormatA("level_state=\"%s\" is none of the level states",
+                                 ko::ShortForLog(text).c_str()));
             return;
         }
         if (info.m_Step.empty())
         {
             info.m_LevelState = CProfile::LevelStateTypeNew;
             Warn(ko::FormatA("level_state=\"%s\" is not a number and no level is named: a new game",
-                             Quoted(text).c_str()));
+                             ko::ShortForLog(text).c_str()));
             return;
         }
         info.m_LevelState = CProfile::LevelStateTypeInGame;
         Warn(ko::FormatA("level_state=\"%s\" is not a number: the level \"%s\" is taken as in game, so its "
                          "save is tried",
-                         Quoted(text).c_str(), Quoted(ko::WideToUtf8(info.m_Step)).c_str()));
+                         ko::ShortForLog(text).c_str(),
+                         ko::ShortForLog(ko::WideToUtf8(info.m_Step)).c_str()));
     }
 
     void Warn(const std::string& text) const
     {
         CLog::Instance().Print("game", LogWarning, "%s: profile \"%s\": %s", m_File.c_str(),
-                               Quoted(m_Profile).c_str(), text.c_str());
+                               ko::ShortForLog(m_Profile).c_str(), text.c_str());
     }
 
 private:
@@ -396,7 +392,7 @@ void CProfile::Load(const CSettingsGroup& element, const std::string& file,
     else if (!guid.empty())
         CLog::Instance().Print("game", LogWarning,
                                "profile: guid \"%s\" refused, the profile keeps a new one",
-                               Quoted(element.GetValue("guid")).c_str());
+                               ko::ShortForLog(element.GetValue("guid")).c_str());
     LevelsInfo& base = m_LevelsInfo[SaveGameTypeBase];
     const std::u16string step = element.GetWString("step");
     if (!step.empty()) base.m_Step = step;
@@ -421,8 +417,8 @@ void CProfile::Load(const CSettingsGroup& element, const std::string& file,
             numbers.Read(*child, "value", value);
             const std::string& var = child->GetString("name");
             if (m_Variables.count(var) && reportedVars.insert(var).second)
-                numbers.Warn(
-                    ko::FormatA("var \"%s\" is there twice, the last is taken", Quoted(var).c_str()));
+                numbers.Warn(ko::FormatA("var \"%s\" is there twice, the last is taken",
+                                         ko::ShortForLog(var).c_str()));
             m_Variables[var] = value;
         }
         else if (name == "step")
