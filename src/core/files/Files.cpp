@@ -363,7 +363,8 @@ ssize_t HookedWrite(void* cookie, const char* data, size_t size)
     {
         const long n = WriteHook() ? WriteHook()(fd, data + done, size - done)
                                    : static_cast<long>(::write(fd, data + done, size - done));
-        if (n <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+        // What was written before the failure, 0 for nothing: a stream's write never answers negative.
+        if (n <= 0) return static_cast<ssize_t>(done);
         done += static_cast<size_t>(n);
     }
     return static_cast<ssize_t>(done);
