@@ -176,17 +176,17 @@ TEST(LuaStateTest, GarbageStepRunsAtMostOncePerSecondOfApplicationTime)
 
 // Counts the closes of the states that carry a sentinel: its finalizer runs when the state closes.
 int g_ClosedStates = 0;
-void PlantCloseSentinel(CLua& state)
+int CountClose(lua_State*)
+{
+    ++g_ClosedStates;
+    return 0;
+}
+void PlantCloseSentinel(CLua& state, lua_CFunction finalizer = &CountClose)
 {
     lua_State* L = state.GetState();
     lua_newuserdata(L, 1);
     lua_newtable(L);
-    lua_pushcfunction(L,
-                      [](lua_State*) -> int
-                      {
-                          ++g_ClosedStates;
-                          return 0;
-                      });
+    lua_pushcfunction(L, finalizer);
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
     lua_setfield(L, LUA_REGISTRYINDEX, "close_sentinel");
@@ -296,19 +296,12 @@ TEST(LuaStateTest, APinTakenWhileALatePinnedStateClosesDoesNotCloseItAgain)
     ASSERT_TRUE(main.Run(std::string("g_Level = ko.lua.CLua('repinned_level', false)")));
     CLua* level = CLua::GetLua("repinned_level");
     ASSERT_NE(level, nullptr);
-    lua_State* L = level->GetState();
-    lua_newuserdata(L, 1);
-    lua_newtable(L);
-    lua_pushcfunction(L,
-                      [](lua_State* state) -> int
-                      {
-                          const mluabind::CHost::Pin pin(mluabind::CHost::FromState(state));
-                          ++g_ClosedStates;
-                          return 0;
-                      });
-    lua_setfield(L, -2, "__gc");
-    lua_setmetatable(L, -2);
-    lua_setfield(L, LUA_REGISTRYINDEX, "repin_sentinel");
+    PlantCloseSentinel(*level,
+                       [](lua_State* state) -> int
+                       {
+                           const mluabind::CHost::Pin pin(mluabind::CHost::FromState(state));
+                           return CountClose(state);
+                       });
     {
         const mluabind::CHost::Pin pin(level);
         ASSERT_TRUE(main.Run(std::string("g_Level = nil collectgarbage() collectgarbage()")));

@@ -20,7 +20,7 @@ void RunMouseLeaveScript(CBaseSceneObject* object);
 
 namespace detail
 {
-// The chunk text that defines name around the script, in one buffer reused by every run.
+// The chunk text that defines name around the script, a new string for every run.
 std::string BuildObjectChunk(const char* name, const std::string& script, bool click, bool wrongItem);
 } // namespace detail
 
