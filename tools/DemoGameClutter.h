@@ -178,13 +178,13 @@ inline std::vector<Thing> AtticBehind()
         things.push_back({[=](float x, float y) { return Segment(x, y, nx, ny, nx + 12, ny - 3, 2); },
                           [](float, float) { return Solid(0.3f, 0.28f, 0.26f); }});
     }
-    things.push_back(
-        {[](float x, float y)
-         {
-             return std::min(RoundRect(x, y, 160, 556, 184, 576, 3),
-                             std::fabs(Ellipse(x, y, 172, 554, 8, 9)) - 2 + (y > 556 ? 99.0f : 0.0f));
-         },
-         [](float, float y) { return Lerp(Solid(0.95f, 0.80f, 0.40f), kBrassDark, (y - 545) / 31); }});
+    things.push_back({[](float x, float y)
+                      {
+                          return std::min(RoundRect(x, y, 160, 556, 184, 576, 3),
+                                          std::fabs(Ellipse(x, y, 172, 554, 8, 9)) - 2 +
+                                              (y > 556 ? 99.0f : 0.0f));
+                      },
+                      [](float, float y) { return Lerp(kBrassLight, kBrassDark, (y - 545) / 31); }});
     // Books on the floor under and beside the book to find, of the same reds and browns.
     things.push_back(LyingBook(262, 566, 328, 586, Solid(0.45f, 0.20f, 0.12f)));
     things.push_back(LyingBook(300, 614, 400, 634, Solid(0.50f, 0.12f, 0.09f)));
@@ -346,8 +346,7 @@ inline std::vector<Thing> StudyBehind()
     things.push_back({[](float x, float y) { return RoundRect(x, y, 536, 476, 604, 526, 6); },
                       [](float x, float y) { return Shade(kWicker, Weave(x, y, 8)); }});
     things.push_back({[](float x, float y) { return RoundRect(x, y, 130, 240, 176, 260, 3); },
-                      [](float, float y)
-                      { return Lerp(Solid(0.95f, 0.80f, 0.40f), kBrassDark, (y - 240) / 20); }});
+                      [](float, float y) { return Lerp(kBrassLight, kBrassDark, (y - 240) / 20); }});
     things.push_back(
         {[](float x, float y)
          {

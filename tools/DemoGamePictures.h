@@ -246,7 +246,7 @@ inline Picture Key()
             const float bit2 = Segment(x, y, 94, 24, 94, 34, 5);
             return std::min({bow, shaft, bit1, bit2});
         },
-        [](float, float y) { return Lerp(Solid(0.95f, 0.80f, 0.40f), kBrassDark, (y - 6) / 36); });
+        [](float, float y) { return Lerp(kBrassLight, kBrassDark, (y - 6) / 36); });
     return p;
 }
 
@@ -305,8 +305,7 @@ inline Picture Teacup()
         [](float x, float y)
         {
             const bool band = std::fabs(y - 24) < 3;
-            return band ? Solid(0.25f, 0.35f, 0.75f)
-                        : Shade(Solid(0.97f, 0.97f, 1.0f), 1.0f - 0.2f * (x - 12) / 56);
+            return band ? kBlueBand : Shade(Solid(0.97f, 0.97f, 1.0f), 1.0f - 0.2f * (x - 12) / 56);
         });
     return p;
 }
@@ -546,28 +545,27 @@ inline Picture ListBack()
     return p;
 }
 
+// A 24 x 24 tile of one colour with rounded corners, drawn stretched.
+inline Picture RoundTile(Rgba colour)
+{
+    Picture p(24, 24);
+    p.Fill([](float x, float y) { return RoundRect(x, y, 0, 0, 24, 24, 3); },
+           [colour](float, float) { return colour; });
+    return p;
+}
+
 // The records table: a cell back, the back of the marked row (a deep amber under which the light names
 // keep a contrast above 4.5:1), and the 15-piece strip of grid lines
 // (pieces 8 pixels wide, one clear pixel at each side of a piece).
 inline Picture TableCell(bool marked)
 {
-    Picture p(24, 24);
-    p.Fill([](float x, float y) { return RoundRect(x, y, 0, 0, 24, 24, 3); },
-           [marked](float, float) {
-               return marked ? Rgba{0.50f, 0.30f, 0.08f, 0.85f} : Rgba{0, 0, 0, 0.25f};
-           });
-    return p;
+    return RoundTile(marked ? Rgba{0.50f, 0.30f, 0.08f, 0.85f} : Rgba{0, 0, 0, 0.25f});
 }
 
-// The loading window's progress bar: a light amber strip, drawn stretched.
+// The loading window's progress bar: a light amber strip.
 inline Picture LoadingBar()
 {
-    Picture p(24, 24);
-    p.Fill([](float x, float y) { return RoundRect(x, y, 0, 0, 24, 24, 3); },
-           [](float, float) {
-               return Rgba{0.85f, 0.65f, 0.25f, 0.55f};
-           });
-    return p;
+    return RoundTile({0.85f, 0.65f, 0.25f, 0.55f});
 }
 
 inline Picture TableLines()

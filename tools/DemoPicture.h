@@ -78,6 +78,7 @@ public:
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }
     Rgba& At(int x, int y) { return m_Pixels[std::size_t(y) * m_Width + x]; }
+    const Rgba& At(int x, int y) const { return m_Pixels[std::size_t(y) * m_Width + x]; }
 
     // colour(x, y) gives the layer's colour at a pixel centre; its alpha is the layer's coverage there.
     void Layer(const std::function<Rgba(float, float)>& colour)
@@ -119,7 +120,7 @@ public:
                             {
                                 for (int x = 0; x < m_Width; ++x)
                                 {
-                                    const Rgba& c = m_Pixels[std::size_t(y) * m_Width + x];
+                                    const Rgba& c = At(x, y);
                                     const float v[4] = {c.r, c.g, c.b, c.a};
                                     for (int i = 0; i < channels; ++i)
                                         row[x * channels + i] =
@@ -140,6 +141,7 @@ inline Rgba Solid(float r, float g, float b)
 
 const Rgba kInk = Solid(0.12f, 0.09f, 0.07f);
 const Rgba kBrass = Solid(0.80f, 0.64f, 0.30f);
+const Rgba kBrassLight = Solid(0.95f, 0.80f, 0.40f);
 const Rgba kBrassDark = Solid(0.45f, 0.33f, 0.12f);
 const Rgba kPaper = Solid(0.93f, 0.88f, 0.74f);
 const Rgba kOak = Solid(0.45f, 0.29f, 0.16f);

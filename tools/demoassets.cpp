@@ -287,11 +287,10 @@ void PaintTrunk(Canvas& c)
 // A picture of the canvas' size blended over it: the level's clutter.
 void LayOver(Canvas& c, const ko::tools::demo::Picture& layer)
 {
-    ko::tools::demo::Picture p = layer;
     c.Paint(0, 0, kWidth, c.Height(), 1.0f,
             [&](float x, float y, Rgb& out)
             {
-                const ko::tools::demo::Rgba& l = p.At(int(x), int(y));
+                const ko::tools::demo::Rgba& l = layer.At(int(x), int(y));
                 out = Mix(c.At(int(x), int(y)), Rgb{l.r, l.g, l.b}, l.a);
                 return true;
             });
