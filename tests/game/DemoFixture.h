@@ -269,6 +269,12 @@ inline std::string EvalIn(const char* state, const std::string& expression)
     return lua ? ko::lua::test::Eval(*lua, expression) : std::string("no state ") + state;
 }
 
+// What the level said last; "nil" when it said nothing.
+inline std::string Said()
+{
+    return EvalIn("qe_level", "tostring(quest.said and quest.said.text)");
+}
+
 inline bool IsShown(gui::CWindow& window, const char* id)
 {
     const auto held = window.GetWidget(StringA88(id));
@@ -278,7 +284,7 @@ inline bool IsShown(gui::CWindow& window, const char* id)
 inline const misc::FloatVector kMenuPlay(432 + 80, 220 + 24);
 inline const misc::FloatVector kMenuLevels(432 + 80, 290 + 24), kMenuProfiles(432 + 80, 500 + 24);
 inline const misc::FloatVector kIntroSkip(512, 384);
-inline const misc::FloatVector kHint(8 + 80, 666 + 24);
+inline const misc::FloatVector kHint(8 + 80, 666 + 24), kGameMenu(856 + 80, 666 + 24);
 inline const misc::FloatVector kCandle(205, 318), kKey(90, 590), kChest(520, 560);
 
 // The drawer's lock over the game window: its dials' arrows, the middle of its dials (from 0), its buttons.

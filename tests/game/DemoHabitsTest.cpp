@@ -27,8 +27,7 @@ namespace
 
 using DemoHabitsTest = ko::test::GameAppFixture;
 
-const misc::FloatVector kGameMenu(856 + 80, 666 + 24);
-const misc::FloatVector kBook(330, 590), kWatch(780, 250);
+const misc::FloatVector kBook(330, 590), kWatch(780, 250), kBottle(930, 530);
 
 misc::FloatVector MenuButton(int y)
 {
@@ -38,6 +37,12 @@ misc::FloatVector MenuButton(int y)
 game::CProfile& Profile()
 {
     return *game::CProfileManager::Instance().GetCurrentProfile();
+}
+
+// The name shown beside the cursor for what is under the pointer; empty over nothing.
+std::string Hover()
+{
+    return EvalIn("qe_level", "tostring(qe.g_Cursor.Instance().GetHintText())");
 }
 
 // The list of objects to find as the level shows it: the names in order, a found one marked "+".
@@ -168,7 +173,7 @@ TEST_F(DemoHabitsTest, CountAndObjectListStayThroughQuitAndContinue)
         // The next find counts on from there and goes into the box last: its place in the order is after
         // the book's (the used key's left a gap), not a second one of the book's.
         app.Render();
-        player.Click(misc::FloatVector(930, 530)); // the bottle
+        player.Click(kBottle);
         EXPECT_EQ(LabelText(*player.Main(), "found"), "Found 4 of 7");
         EXPECT_EQ(
             EvalIn("qe_level", "tostring(quest.scene.FindObjectById('bottle', true, true).GetUserData())"),
@@ -374,8 +379,8 @@ TEST_F(DemoHabitsTest, AQuitOnTheWordBetweenLevelsComesBackToIt)
         auto& [sink, app, player, menu] = run;
         ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
         app.Render();
-        for (const misc::FloatVector& at : {kCandle, kBook, kWatch, misc::FloatVector(930, 530),
-                                            misc::FloatVector(750, 392), kKey, BoxCell(6), kChest})
+        for (const misc::FloatVector& at :
+             {kCandle, kBook, kWatch, kBottle, misc::FloatVector(750, 392), kKey, BoxCell(6), kChest})
             player.Click(at);
         app.Render();
         player.Click(misc::FloatVector(560, 532)); // the ring, the last find
@@ -595,22 +600,20 @@ TEST_F(DemoHabitsTest, TheHoverFollowsWhatIsUnderThePointer)
     ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
     auto& [sink, app, player, menu] = run;
     ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
-    const auto hover = [] { return EvalIn("qe_level", "tostring(qe.g_Cursor.Instance().GetHintText())"); };
     const gui::CCursor& cursor = gui::CCursor::Instance();
     app.Render();
-    const misc::FloatVector bottle(930, 530);
-    player.Move(bottle);
-    EXPECT_EQ(hover(), "Bottle");
+    player.Move(kBottle);
+    EXPECT_EQ(Hover(), "Bottle");
     EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorHand);
 
     {
         SCOPED_TRACE("the pointer leaves the window");
         platform->PointerLeaves();
         player.Frames(1);
-        EXPECT_EQ(hover(), "");
+        EXPECT_EQ(Hover(), "");
         EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorPointer);
-        player.Move(bottle);
-        EXPECT_EQ(hover(), "Bottle");
+        player.Move(kBottle);
+        EXPECT_EQ(Hover(), "Bottle");
         EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorHand);
     }
     {
@@ -619,12 +622,12 @@ TEST_F(DemoHabitsTest, TheHoverFollowsWhatIsUnderThePointer)
         player.Click(BoxCell(1));               // the key onto the cursor
         const misc::FloatVector ring(560, 532); // under the chest's lid until it opens
         player.Move(ring);
-        EXPECT_EQ(hover(), "Chest");
+        EXPECT_EQ(Hover(), "Chest");
         player.Click(ring);
         ASSERT_EQ(EvalIn("qe_level", "tostring(__cast(quest.scene.FindObjectById('chest', false, true), "
                                      "'qe.CSceneGroup').IsCurrent('open'))"),
                   "true");
-        EXPECT_EQ(hover(), "Ring");
+        EXPECT_EQ(Hover(), "Ring");
     }
     {
         SCOPED_TRACE("Continue on the word that the level is done");
@@ -643,7 +646,7 @@ TEST_F(DemoHabitsTest, TheHoverFollowsWhatIsUnderThePointer)
         EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorHand);
         player.Click(drawer);
         ASSERT_EQ(DialogId(*player.Main()), "drawer_lock");
-        EXPECT_EQ(hover(), "");
+        EXPECT_EQ(Hover(), "");
         EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorPointer);
     }
     app.DoShutdown();
@@ -661,10 +664,8 @@ TEST_F(DemoHabitsTest, TheHoverHoldsWithTheGameWindowMovedAsFarAsANumberGoes)
     ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
     auto& [sink, app, player, menu] = run;
     ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
-    const auto hover = [] { return EvalIn("qe_level", "tostring(qe.g_Cursor.Instance().GetHintText())"); };
-    const misc::FloatVector bottle(930, 530);
-    player.Move(bottle);
-    ASSERT_EQ(hover(), "Bottle");
+    player.Move(kBottle);
+    ASSERT_EQ(Hover(), "Bottle");
     const std::string window = "ko.core.g_Application.GetMainWindow().get()";
     for (const char* offset : {"-1e308", "1e308", "-3e9", "3e9", "0"})
     {
@@ -672,11 +673,11 @@ TEST_F(DemoHabitsTest, TheHoverHoldsWithTheGameWindowMovedAsFarAsANumberGoes)
         EvalIn("main", window + ".SetOffset(" + offset + ", " + offset + ")");
         player.Frames(2);
         app.Render();
-        player.Move(bottle + misc::FloatVector(1, 1));
+        player.Move(kBottle + misc::FloatVector(1, 1));
         app.Render();
     }
-    player.Move(bottle);
-    EXPECT_EQ(hover(), "Bottle");
+    player.Move(kBottle);
+    EXPECT_EQ(Hover(), "Bottle");
     app.DoShutdown();
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }

@@ -30,11 +30,6 @@ game::CProfile& Profile()
     return *game::CProfileManager::Instance().GetCurrentProfile();
 }
 
-std::string Said()
-{
-    return EvalIn("qe_level", "tostring(quest.said and quest.said.text)");
-}
-
 // Only the ring is left in the locked chest (the key in the box, then on the cursor), then only the
 // letter in the shut drawer: each Hint spends one hint and sparkles on what opens the way; pressed again
 // while it shows it spends nothing. The cases follow one another in one game.

@@ -49,8 +49,6 @@ std::vector<std::u16string> LevelsLines(DemoPlayer& player, gui::CWindow& menu)
     return lines;
 }
 
-const misc::FloatVector kGameMenu(856 + 80, 666 + 24);
-
 // The first part of a game: a new profile, Play, three objects of "attic" found (candle, book, watch),
 // then Menu, which saves the level.
 void PlayThreeAtticObjects(DemoPlayer& player, game::CApp& app, gui::CWindow& menu)
@@ -469,6 +467,16 @@ protected:
         app.DoShutdown();
     }
     std::filesystem::path Saves() const { return std::filesystem::path(WideToUtf8(saves)); }
+    // Continue in the menu takes "attic" up as the first run left it, the three objects found, with no
+    // notice over it.
+    static void ContinueTheThreeFound(DemoPlayer& player, gui::CWindow& menu)
+    {
+        ASSERT_TRUE(IsShown(menu, "continue"));
+        player.Click(kMenuPlay); // Continue
+        ASSERT_EQ(MainId(player), "game");
+        EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+        EXPECT_EQ(RemovedObjects(), "candle book watch");
+    }
     // Both the level save and its kept copy changed on disk: Continue starts the level again.
     void AlterSaveAndItsCopy()
     {
@@ -553,11 +561,7 @@ TEST_F(DemoDamagedDataTest, DemoAlteredLevelSaveContinuesFromItsKeptCopy)
     DemoRun run(clock, platform);
     ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
     auto& [sink, app, player, menu] = run;
-    ASSERT_TRUE(IsShown(*menu, "continue"));
-    player.Click(kMenuPlay); // Continue
-    ASSERT_EQ(MainId(player), "game");
-    EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
-    EXPECT_EQ(RemovedObjects(), "candle book watch");
+    ASSERT_NO_FATAL_FAILURE(ContinueTheThreeFound(player, *menu));
     EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "3");
     EXPECT_EQ(log.Count("the kept copy of the last save is loaded"), 1u);
     app.DoShutdown();
@@ -602,11 +606,7 @@ TEST_F(DemoDamagedDataTest, DemoMatchingButUnusableLevelSaveContinuesFromItsKept
         DemoRun run(clock, platform);
         ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
         auto& [sink, app, player, menu] = run;
-        ASSERT_TRUE(IsShown(*menu, "continue"));
-        player.Click(kMenuPlay); // Continue
-        ASSERT_EQ(MainId(player), "game");
-        EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
-        EXPECT_EQ(RemovedObjects(), "candle book watch");
+        ASSERT_NO_FATAL_FAILURE(ContinueTheThreeFound(player, *menu));
         EXPECT_EQ(log.Count("save file " + save.string() + " matches its checksum but cannot be loaded (" +
                             c.why + "): the kept copy of the last save is loaded"),
                   1u);
@@ -651,11 +651,7 @@ TEST_F(DemoDamagedDataTest, DemoASaveRestoredFromItsCopyOutlivesAStopBeforeTheNe
     DemoRun run(clock, platform);
     ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
     auto& [sink, app, player, menu] = run;
-    ASSERT_TRUE(IsShown(*menu, "continue"));
-    player.Click(kMenuPlay); // Continue
-    ASSERT_EQ(MainId(player), "game");
-    EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
-    EXPECT_EQ(RemovedObjects(), "candle book watch");
+    ASSERT_NO_FATAL_FAILURE(ContinueTheThreeFound(player, *menu));
     EXPECT_EQ(log.Count("save file " + save.string()), 0u);
     app.DoShutdown();
     EXPECT_EQ(log.Count("Lua Error"), 0u);
@@ -720,12 +716,8 @@ TEST_F(DemoDamagedDataTest, DemoDamagedLevelStateContinuesTheLevel)
         EXPECT_EQ(
             log.Count(WideToUtf8(saves) + "/saves.xml: profile \"Tester\": level_state=\"" + state + "\""),
             1u);
-        ASSERT_TRUE(IsShown(*menu, "continue"));
         EXPECT_FALSE(IsShown(*menu, "play"));
-        player.Click(kMenuPlay); // Continue
-        ASSERT_EQ(MainId(player), "game");
-        EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
-        EXPECT_EQ(RemovedObjects(), "candle book watch");
+        ASSERT_NO_FATAL_FAILURE(ContinueTheThreeFound(player, *menu));
         player.Click(kGameMenu);
         app.DoShutdown();
         EXPECT_EQ(log.Count("Lua Error"), 0u);

@@ -24,8 +24,6 @@ namespace
 
 using DemoRefusalsTest = ko::test::GameAppFixture;
 
-const misc::FloatVector kGameMenu(856 + 80, 666 + 24);
-
 // The lines a log holds at the level Error ("[3]"), but the device's first creation: the headless window
 // has no present sink until the test registers one after Init, and the device is made again then.
 std::vector<std::string> ErrorLines(const LogCapture& log)
@@ -38,12 +36,7 @@ std::vector<std::string> ErrorLines(const LogCapture& log)
     return lines;
 }
 
-// What the level said last, and whether it is drawn: light text on a dark backing in the rectangle.
-std::string Said()
-{
-    return EvalIn("qe_level", "tostring(quest.said and quest.said.text)");
-}
-
+// Whether what the level said is drawn: light text on a dark backing in the rectangle.
 void ExpectCaptionIn(const std::vector<uint32_t>& frame, int x0, int y0, int x1, int y1)
 {
     int dark = 0, light = 0;

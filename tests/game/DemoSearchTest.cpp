@@ -278,8 +278,8 @@ TEST_F(DemoSearchTest, FoundObjectsShowWholeOnTheirWayAndInTheBox)
             SCOPED_TRACE("the attic");
             ASSERT_NO_FATAL_FAILURE(ExpectFoundWhole(player, app, *sink, kAtticCovered));
         }
-        player.Click(misc::FloatVector(856 + 80, 666 + 24)); // Menu
-        player.Click(kMenuPlay);                             // Continue
+        player.Click(kGameMenu);
+        player.Click(kMenuPlay); // Continue
         ASSERT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "4");
         {
             SCOPED_TRACE("the attic taken up");
@@ -303,11 +303,6 @@ TEST_F(DemoSearchTest, FoundObjectsShowWholeOnTheirWayAndInTheBox)
 
 // A point of the attic's wall where nothing takes a click.
 const misc::FloatVector kNothing(470, 200);
-
-std::string Said()
-{
-    return EvalIn("qe_level", "tostring(quest.said and quest.said.text)");
-}
 
 // A click on nothing: a soft sound, a mark where it fell that soon goes. Five within two seconds: the
 // hourglass for three seconds, clicks on objects do nothing meanwhile, and the first pause says why; the
