@@ -89,7 +89,7 @@ const Shape kShapes[] = {
      std::string("<GUITemplates><window_template id='w' label_template='l'>") + kMeddler +
          "</window_template><label_template id='l'/></GUITemplates><window id='loading' "
          "window_template='w'/>",
-     "loading", "function Meddle() Drop(root, 'window', 'loading') end", true},
+     "loading", "function Meddle() element = nil Drop(root, 'window', 'loading') end", true},
     {"tool_tip_label_in_its_own_load",
      std::string("<GUITemplates><window_template id='w' label_template='l'>") + kMeddler +
          "</window_template><label_template id='l'/></GUITemplates><window window_template='w'/>",
