@@ -19,17 +19,22 @@ private:
 };
 
 // What every widget's Load holds while it runs, as its first statement: the widget, its element and its
-// templates (the scripts a load reaches may take any of them from their owners).
+// templates (the scripts a load reaches may take any of them from their owners). A base class's Load run
+// inside it for the same widget and groups takes nothing again: the outer hold outlives it.
 class CLoadHold
 {
 public:
-    CLoadHold(CBaseWidget* self, const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
-        : m_Self(self), m_Element(core::HeldGroup(element)), m_Templates(core::HeldGroup(templates))
-    {
-    }
+    CLoadHold(CBaseWidget* self, const core::CSettingsGroup& element, const core::CSettingsGroup& templates);
+    ~CLoadHold();
+    CLoadHold(const CLoadHold&) = delete;
+    CLoadHold& operator=(const CLoadHold&) = delete;
 
 private:
-    CSelfHold m_Self;
+    CLoadHold* m_Outer;
+    const CBaseWidget* m_Widget;
+    const core::CSettingsGroup* m_ElementRead;
+    const core::CSettingsGroup* m_TemplatesRead;
+    boost::intrusive_ptr<CBaseWidget> m_Self;
     core::HeldGroupPtrT m_Element;
     core::HeldGroupPtrT m_Templates;
 };

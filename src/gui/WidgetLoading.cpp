@@ -2,6 +2,7 @@
 
 #include "core/log/Log.h"
 #include "core/math/Vector.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetWarning.h"
 
 #include <algorithm>
@@ -31,7 +32,27 @@ std::vector<const CSettingsGroup*>& Chain()
     static std::vector<const CSettingsGroup*> chain;
     return chain;
 }
+
+CLoadHold* g_InnermostLoad = nullptr;
 } // namespace
+
+CLoadHold::CLoadHold(CBaseWidget* self, const CSettingsGroup& element, const CSettingsGroup& templates)
+    : m_Outer(g_InnermostLoad), m_Widget(self), m_ElementRead(&element), m_TemplatesRead(&templates)
+{
+    g_InnermostLoad = this;
+    if (m_Outer && m_Outer->m_Widget == self && m_Outer->m_ElementRead == &element &&
+        m_Outer->m_TemplatesRead == &templates)
+        return;
+    // A widget nobody holds yet is left alone (CSelfHold).
+    if (self->GetRefCount()) m_Self = self;
+    m_Element = core::HeldGroup(element);
+    m_Templates = core::HeldGroup(templates);
+}
+
+CLoadHold::~CLoadHold()
+{
+    g_InnermostLoad = m_Outer;
+}
 
 void WarnOnce(const char* what, const std::string& name, const char* tail)
 {
