@@ -286,7 +286,6 @@ void CCheckboxWidget::Load(const core::CSettingsGroup& element, const core::CSet
     PurgeDeadWidgets();
 
     const core::HeldGroupPtrT held = FindTemplate(element, templates, "checkbox_template");
-
     const core::CSettingsGroup& t = *held;
     const graphics::CImage box = TemplateImage(t, "box_image");
     const graphics::CImage check = TemplateImage(t, "check_image");

@@ -225,7 +225,6 @@ void CComboBoxWidget::Load(const core::CSettingsGroup& element, const core::CSet
     const std::string id = LoadingId(*this, element);
 
     const core::HeldGroupPtrT held = FindTemplate(element, templates, "combobox_template");
-
     const core::CSettingsGroup& t = *held;
     m_SoundOnOpen = StringA88(t.GetValue(StringA88("sound_on_open")).c_str());
     m_SoundOnSelect = StringA88(t.GetValue(StringA88("sound_on_select")).c_str());

@@ -630,7 +630,6 @@ void CEditWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     CWidget::Load(element, templates);
 
     const core::HeldGroupPtrT held = FindTemplate(element, templates, "edit_template");
-
     const core::CSettingsGroup& t = *held;
     const std::string& fontName = t.GetValue(StringA88("font"));
     m_Font = fontName.empty() ? nullptr : core::CFontManager::Instance().GetItem(fontName.c_str());

@@ -394,7 +394,6 @@ void CListWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     const std::string id = LoadingId(*this, element);
 
     const core::HeldGroupPtrT held = FindTemplate(element, templates, "list_template");
-
     const core::CSettingsGroup& t = *held;
     m_SoundOnSelect = StringA88(t.GetValue(StringA88("sound_on_select")).c_str());
     FloatInsets insets;

@@ -293,7 +293,6 @@ void CScrollWidget::Load(const core::CSettingsGroup& element, const core::CSetti
     PurgeDeadWidgets();
 
     const core::HeldGroupPtrT held = FindTemplate(element, templates, "scroll_template");
-
     const core::CSettingsGroup& t = *held;
     m_SoundOnDragAndDrop = StringA88(t.GetValue(StringA88("sound_on_drag_and_drop")).c_str());
     m_SoundOnButtonPress = StringA88(t.GetValue(StringA88("sound_on_button_press")).c_str());
