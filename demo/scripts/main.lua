@@ -95,7 +95,8 @@ local function LoadRecords()
     end
     local problems = {}
     local settings = ko.core.CSettings()
-    if not settings.LoadXmlDirect(path) then problems[#problems + 1] = 'it cannot be read whole' end
+    -- A file that cannot be read whole is named by the settings' own line: once is enough.
+    local whole = settings.LoadXmlDirect(path)
     local root = settings.GetChildRef('records', true)
     if not root then problems[#problems + 1] = 'it holds no records' end
     local node = root and root.GetFirstChildRef()
@@ -119,7 +120,7 @@ local function LoadRecords()
     if cut > 0 then
         problems[#problems + 1] = cut .. ' names are longer than ' .. MAX_NAME .. ' characters and are cut'
     end
-    if #problems > 0 then
+    if whole and #problems > 0 then
         ko.diag.LogA('game', ko.diag.LogWarning, 'the records file ' .. tostring(T_(path)) .. ' is damaged: ' ..
             table.concat(problems, '; ') .. '; what can be read is kept')
     end
