@@ -95,7 +95,8 @@ local function LoadRecords()
     end
     local problems = {}
     local settings = ko.core.CSettings()
-    if not settings.LoadXmlDirect(path) then problems[#problems + 1] = 'it cannot be read whole' end
+    -- A file that cannot be read whole is named by the settings' own line: once is enough.
+    local whole = settings.LoadXmlDirect(path)
     local root = settings.GetChildRef('records', true)
     if not root then problems[#problems + 1] = 'it holds no records' end
     local node = root and root.GetFirstChildRef()
@@ -119,7 +120,7 @@ local function LoadRecords()
     if cut > 0 then
         problems[#problems + 1] = cut .. ' names are longer than ' .. MAX_NAME .. ' characters and are cut'
     end
-    if #problems > 0 then
+    if whole and #problems > 0 then
         ko.diag.LogA('game', ko.diag.LogWarning, 'the records file ' .. tostring(T_(path)) .. ' is damaged: ' ..
             table.concat(problems, '; ') .. '; what can be read is kept')
     end
@@ -461,6 +462,9 @@ LetterScreen = {}
 local function FillProfiles(window)
     local list = Widget(window, 'players', 'ko.gui.CListWidget')
     list.ClearLines()
+    -- The list keeps its selection through ClearLines: the chosen line is the current player's or none,
+    -- never a line that is no longer there.
+    list.SelectLine(-1, false)
     local manager = Profiles()
     for i = 0, manager.EnumProfiles() - 1 do list.AddLine(manager.GetProfile(i).GetName()) end
     local current = Profile()
@@ -527,8 +531,12 @@ end
 local function SelectedProfileName(window)
     local list = Widget(window, 'players', 'ko.gui.CListWidget')
     local line = list.GetSelectedLine()
-    if line < 0 then return nil end
-    return list.GetLine(line)
+    if line < 0 or line >= list.EnumLines() then return nil end
+    -- Only a name that is a player's: any other would make the first player current, with another's
+    -- options.
+    local name = list.GetLine(line)
+    if not Profiles().GetProfile(name) then return nil end
+    return name
 end
 
 local HasDialog = screens.HasDialog
@@ -547,7 +555,7 @@ function ProfilesScreen.OnChar(window, char, modifiers, data, broadcast)
 end
 
 -- Escape leaves the dialog, as Close does, once a player is chosen. Enter presses Create for a name typed
--- in the field; with none, Select for the player chosen in the list.
+-- in the field; with none, Select, which asks for a player when none is chosen in the list.
 function ProfilesScreen.OnKeyDown(window, key, modifiers, data, broadcast)
     if HasDialog(window) then return window.SuperOnKeyDown(key, modifiers, data, broadcast) end
     local field = Widget(window, 'name', 'ko.gui.CEditWidget')
@@ -556,7 +564,7 @@ function ProfilesScreen.OnKeyDown(window, key, modifiers, data, broadcast)
         return true
     elseif key == ko.gui.KO_RETURN then
         local typed = field ~= nil and field.GetText().size() > 0
-        local button = (typed or not SelectedProfileName(window)) and 'create' or 'select'
+        local button = typed and 'create' or 'select'
         ProfilesScreen.OnChildAction(window, 'pressed', window.GetWidget(button, true).get())
         return true
     end

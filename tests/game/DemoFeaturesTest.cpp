@@ -101,8 +101,6 @@ TEST_F(DemoFeaturesTest, ANewGameWithoutItsIntroGoesStraightToTheLevel)
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
-const misc::FloatVector kMenuOptions(432 + 80, 360 + 24);
-
 // Options: the sliders and the check box show the options, and the volumes are heard as the sliders
 // move; Cancel drops what was changed (the old volumes heard again), OK keeps it: the options and
 // "options.xml" hold it, the music and the sounds take the new volumes and the screen goes full (and

@@ -282,7 +282,8 @@ inline bool IsShown(gui::CWindow& window, const char* id)
 }
 
 inline const misc::FloatVector kMenuPlay(432 + 80, 220 + 24);
-inline const misc::FloatVector kMenuLevels(432 + 80, 290 + 24), kMenuProfiles(432 + 80, 500 + 24);
+inline const misc::FloatVector kMenuLevels(432 + 80, 290 + 24), kMenuOptions(432 + 80, 360 + 24),
+    kMenuProfiles(432 + 80, 500 + 24);
 inline const misc::FloatVector kIntroSkip(512, 384);
 inline const misc::FloatVector kHint(8 + 80, 666 + 24), kGameMenu(856 + 80, 666 + 24);
 inline const misc::FloatVector kCandle(205, 318), kKey(90, 590), kChest(520, 560);

@@ -9,6 +9,7 @@
 #include "gui/widgets/ClipWidget.h"
 #include "gui/widgets/LabelWidget.h"
 #include "gui/widgets/ListWidget.h"
+#include "gui/widgets/SliderWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,86 @@ TEST_F(DemoRefusalsTest, ProfilesAskBeforeDeletingAndASecondStartLogsNoError)
         EXPECT_EQ(ErrorLines(log), std::vector<std::string>());
         EXPECT_EQ(log.Count("[lua]"), 0u);
     }
+}
+
+// A player's block of "options.xml", empty when there is none.
+std::string OptionsBlock(const std::string& xml, const std::u16string& guid)
+{
+    const size_t begin = xml.find("<profile_options guid=\"" + WideToUtf8(guid) + "\"");
+    const size_t end = xml.find("</profile_options>", begin);
+    return begin == std::string::npos || end == std::string::npos ? std::string()
+                                                                  : xml.substr(begin, end - begin);
+}
+
+// Tester sets the music to 0; Guest is made (and current) and deleted. The list then chooses no line, and
+// Enter asks for a player instead of making Tester current by a name that is no one's: Tester, chosen,
+// comes back with Tester's own options, and Tester's options in "options.xml" stay as they were.
+TEST_F(DemoRefusalsTest, AfterTheCurrentPlayerIsDeletedOnlyAPlayerIsChosen)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
+    ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
+    game::CProfileManager& manager = game::CProfileManager::Instance();
+    game::CGameOptions& options = game::CGameOptions::Instance();
+    const std::u16string tester = manager.GetCurrentProfile()->GetGUID();
+    const auto musicShown = [&]
+    {
+        player.Click(kMenuOptions);
+        gui::CWindow* dialog = ChildDialog(*menu);
+        EXPECT_EQ(DialogId(*menu), "options");
+        return dialog ? WidgetOf<gui::CSliderWidget>(*dialog, "music") : nullptr;
+    };
+    auto* music = musicShown();
+    ASSERT_NE(music, nullptr);
+    player.Click(PointOf(*ChildDialog(*menu), "music", 0.02f), 2); // within the thumb's half: 0
+    ASSERT_FLOAT_EQ(options.GetMusicVolume(), 0);
+    player.Click(PointOf(*ChildDialog(*menu), "ok"));
+    const std::string kept = OptionsBlock(SavedFile(folder, "options.xml"), tester);
+    ASSERT_NE(kept, "");
+
+    player.Click(kMenuProfiles);
+    gui::CWindow* profiles = ChildDialog(*menu);
+    ASSERT_NE(profiles, nullptr);
+    player.Click(PointOf(*profiles, "name"));
+    player.Type(u"Guest");
+    player.Click(PointOf(*profiles, "create"));
+    ASSERT_EQ(manager.GetCurrentProfile()->GetName(), u"Guest");
+    player.Click(kMenuProfiles);
+    profiles = ChildDialog(*menu);
+    ASSERT_NE(profiles, nullptr);
+    player.Click(PointOf(*profiles, "delete"));
+    ASSERT_EQ(DialogId(*profiles), "confirm");
+    player.Click(profiles->GetOffset() + PointOf(*ChildDialog(*profiles), "yes"));
+    ASSERT_EQ(manager.EnumProfiles(), 1u);
+    EXPECT_EQ(manager.GetCurrentProfile(), nullptr);
+    auto* list = WidgetOf<gui::CListWidget>(*profiles, "players");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetSelectedLine(), -1);
+
+    player.Key(VK_RETURN);
+    EXPECT_EQ(LabelText(*profiles, "notice"), "Choose a player in the list first.");
+    EXPECT_EQ(manager.GetCurrentProfile(), nullptr);
+    ASSERT_EQ(ChildDialog(*menu), profiles);
+    // Tester's line, then Enter.
+    player.Click(profiles->GetOffset() + list->GetOffset() +
+                 misc::FloatVector(list->GetSize().x / 3, list->CalcHeightToFitLines(1) / 2));
+    EXPECT_EQ(list->GetSelectedLine(), 0);
+    player.Key(VK_RETURN);
+    player.Frames(20);
+    EXPECT_EQ(ChildDialog(*menu), nullptr);
+    ASSERT_NE(manager.GetCurrentProfile(), nullptr);
+    EXPECT_EQ(manager.GetCurrentProfile()->GetGUID(), tester);
+    EXPECT_FLOAT_EQ(options.GetMusicVolume(), 0);
+    music = musicShown();
+    ASSERT_NE(music, nullptr);
+    EXPECT_FLOAT_EQ(music->GetValue(), 0);
+    player.Click(PointOf(*ChildDialog(*menu), "ok"));
+    EXPECT_EQ(OptionsBlock(SavedFile(folder, "options.xml"), tester), kept);
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
 // In the attic: the chest without the key says it is locked, beside it; Hint pressed again while the
