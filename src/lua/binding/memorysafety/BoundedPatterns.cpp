@@ -22,8 +22,10 @@ lua_CFunction g_Library[MemberCount] = {};
 // Called on the same stack, so the library checks its arguments and names them as it always does.
 template <Member M> int Bounded(lua_State* L)
 {
-    // A gsub's replacement may call it again, in this state or, through Run, in others.
-    CheckNativeStack(L);
+    // Only gsub calls back into Lua (a replacement function or table), so only it can recurse through
+    // Lua, in this state or, through Run, in others: the door of the native stack budget. The others
+    // stay within the pattern bound.
+    if constexpr (M == Gsub) CheckNativeStack(L);
     // A pattern no longer than the bound cannot exceed it: ordinary calls pay for one length. (A number
     // becomes a string in its place, as the library would make it; a table gives its length.)
     if (lua_objlen(L, 2) > PatternRecursionBound && lua_type(L, 2) == LUA_TSTRING &&

@@ -41,7 +41,7 @@ void FenceChunkLoaders(lua_State* L);
 // Lua counts about 200 nested C calls in each state, but not across states, and a state may call into
 // another (CLua.Run) up to CHost::MaxNesting deep: a gsub in a gsub costs about 10 KiB of native stack a
 // level, and chained through states it would overflow the thread's stack. So every native entry that can
-// recurse (each call from native code into a state, Run, LoadScript, the pattern functions) is a door
+// recurse (each call from native code into a state, Run, LoadScript, gsub and its replacement) is a door
 // that checks the native stack left on its thread against one margin, and below it raises an ordinary
 // Lua error: "native stack exhausted". Whatever runs between two doors stays within one state's count
 // of C calls (measured at about 150 KiB of Lua's own frames for 200 levels; a gsub's is a door each
@@ -79,8 +79,8 @@ constexpr std::size_t PatternRecursionBound = 1000;
 // upper bound on the matcher's depth: characters inside a set count too.
 std::size_t PatternRecursionItems(const char* pattern);
 // Replaces string.find, match, gmatch and gsub (also reached as methods of strings, and gfind, where it is
-// gmatch's old name) with ones that refuse a pattern past the bound or a call below the native stack
-// budget, and otherwise are the library's own.
+// gmatch's old name) with ones that refuse a pattern past the bound (and gsub a call below the native
+// stack budget), and otherwise are the library's own.
 void BoundPatterns(lua_State* L);
 
 } // namespace mluabind::i
