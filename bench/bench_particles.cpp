@@ -181,10 +181,12 @@ void Particles_Update(benchmark::State& state)
     SetRate(state, live);
 }
 
-void Particles_UpdateAndDraw(benchmark::State& state)
+// count systems of the template stepped and drawn a frame an iteration; the rate counts particles, or
+// frames when perFrame.
+void StepAndDraw(benchmark::State& state, int count, const char* id, bool perFrame)
 {
     World world;
-    world.MakeSystems(int(state.range(0)));
+    world.MakeSystems(count, id);
     const int live = world.LiveParticles();
     CRenderer& renderer = world.Renderer();
     for (auto _ : state)
@@ -198,28 +200,18 @@ void Particles_UpdateAndDraw(benchmark::State& state)
         renderer.EndScene();
     }
     state.counters["live"] = live;
-    SetRate(state, live);
+    SetRate(state, perFrame ? 1 : live);
 }
 
-// One system at the bound, stepped and drawn a frame an iteration: the time is that of a frame.
+void Particles_UpdateAndDraw(benchmark::State& state)
+{
+    StepAndDraw(state, int(state.range(0)), "tiny", false);
+}
+
+// One system at the bound: the time is that of a frame.
 void Particles_AtTheBound(benchmark::State& state)
 {
-    World world;
-    world.MakeSystems(1, "bound");
-    const int live = world.LiveParticles();
-    CRenderer& renderer = world.Renderer();
-    for (auto _ : state)
-    {
-        if (!renderer.BeginScene()) continue;
-        for (auto& s : world.Systems())
-        {
-            s->Step(kFrameMs);
-            s->Render(renderer);
-        }
-        renderer.EndScene();
-    }
-    state.counters["live"] = live;
-    SetRate(state, 1); // frames
+    StepAndDraw(state, 1, "bound", true);
 }
 
 // The quads of the raster benchmark, whole pixels apart, each texel on a pixel centre; shifted by a fraction
