@@ -239,7 +239,7 @@ void CTextureManager::LoadPixels(CSurface& surface)
                  surface.UploadPixels(image.pixels.get(), image.width * image.height * 4, image.width,
                                       image.height, surface.GetFormat());
     }
-    if (!loaded) CLog::Instance().Print(kChannel, LogError, "Cannot load surface data: \"%s\"", path);
+    if (!loaded) CTexturesBlob::ReportUnreadablePicture("Cannot load surface data", path);
 }
 
 void CTextureManager::AddUsedMemory(uint32_t bytes)
