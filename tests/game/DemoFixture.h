@@ -13,6 +13,7 @@
 #include "graphics/images/PNGDecoder.h"
 #include "gui/Window.h"
 #include "gui/widgets/LabelWidget.h"
+#include "gui/widgets/ListWidget.h"
 #include "lua/host/Lua.h"
 #include "lua/LuaTestSupport.h"
 #include "platform/d3d9/MemoryPresentSink.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -498,6 +500,19 @@ inline int IntroFrameOnScreen(const std::vector<uint32_t>& frame)
             std::fabs(scene.LanternAt(best).x * scale - middle))
             best = f;
     return best;
+}
+
+// The rectangle (left, top, right, bottom) that a list draws its row in, on the screen: the row's label
+// from the list's left inset across to its right one.
+inline std::array<int, 4> ListRow(const gui::CListWidget& list, unsigned line)
+{
+    const gui::CLabelWidget* label = list.GetLineLabel(line);
+    if (!label) return {0, 0, 0, 0};
+    const misc::FloatVector at = list.GetAbsPos(true);
+    const auto& insets = list.GetInsets();
+    const float top = at.y + label->GetOffset().y;
+    return {int(at.x + insets.left), int(top), int(at.x + list.GetSize().x - insets.right),
+            int(top + label->GetSize().y)};
 }
 
 // The ambient sound of that name the level registered; null when there is none.

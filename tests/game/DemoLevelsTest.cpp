@@ -965,6 +965,60 @@ TEST_F(DemoDamagedDataTest, DemoTwoNoticesAtOnceShowOneAfterTheOtherCentred)
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
+// A notice that went away with the window under it, the scripts still holding it, holds up no later
+// notice: the next opens at once. The window under it is the options dialog, closed by a script, and the
+// menu is then continued from (its level's save altered: a notice); or it is that level's window, left
+// by a script for the menu, and a save then fails.
+TEST_F(DemoDamagedDataTest, DemoANoticeGoneWithItsWindowHoldsUpNoneAfterIt)
+{
+    for (const bool dialog : {true, false})
+    {
+        SCOPED_TRACE(dialog ? "the options dialog closed" : "the level left");
+        ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
+        AlterSaveAndItsCopy();
+        LogCapture log;
+        {
+            DemoRun run(clock, platform);
+            ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+            auto& [sink, app, player, menu] = run;
+            if (dialog)
+            {
+                player.Click(misc::FloatVector(432 + 80, 360 + 24)); // Options
+                ASSERT_EQ(DialogId(*menu), "options");
+                EvalIn("main", "OnSaveFailed()");
+                player.Frames(2);
+                ASSERT_EQ(DialogId(*ChildDialog(*menu)), "notice");
+                EvalIn("main",
+                       "screens.Close(ko.core.g_Application.GetMainWindow().get().GetChildWindow().get())");
+                player.Frames(25);
+                ASSERT_EQ(ChildDialog(*menu), nullptr);
+                player.Click(kMenuPlay); // Continue: the level starts again, told by a notice
+                ASSERT_EQ(MainId(player), "game");
+                EXPECT_EQ(DialogId(*player.Main()), "notice");
+            }
+            else
+            {
+                player.Click(kMenuPlay); // Continue: the level starts again, told by a notice
+                ASSERT_EQ(MainId(player), "game");
+                ASSERT_EQ(DialogId(*player.Main()), "notice");
+                EvalIn("main", "OnLevelMenu()");
+                player.Frames(2);
+                ASSERT_EQ(player.Main(), menu.get());
+                EvalIn("main", "OnSaveFailed()");
+                player.Frames(25);
+                ASSERT_EQ(DialogId(*menu), "notice");
+                EXPECT_NE(LabelText(*ChildDialog(*menu), "text").find("not being kept"), std::string::npos);
+            }
+            app.DoShutdown();
+        }
+        EXPECT_EQ(log.Count("Lua Error"), 0u);
+        // The next case starts from a fresh copy.
+        Reset();
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            std::filesystem::remove_all(entry.path());
+    }
+}
+
 // The profiles cannot be saved as Create closes the profiles dialog: the notice is told over the menu, not
 // over the closing dialog, which would take it along unseen.
 TEST_F(DemoDamagedDataTest, DemoAFailedSaveIsToldOverTheWindowThatStays)

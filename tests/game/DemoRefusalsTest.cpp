@@ -273,8 +273,9 @@ TEST_F(DemoRefusalsTest, AfterTheCurrentPlayerIsDeletedOnlyAPlayerIsChosen)
 
 // In the attic: the chest without the key says it is locked, beside it; Hint pressed again while the
 // sparkle of the one before lives (and that one collected) keeps the new sparkle moving with no Lua
-// report and spends nothing; with no hints left Hint says so beside its button. In the menu's levels, Play
-// with nothing chosen and on the locked study say why.
+// report and spends nothing; with no hints left Hint says so beside its button, on a backing that hides
+// the line under it. In the menu's levels, Play with nothing chosen and on the locked study say why, and
+// a row chosen takes the refusal away.
 TEST_F(DemoRefusalsTest, RefusalsAreSaidWhereThePlayerLooks)
 {
     CopyDemo(folder.Path(), "1");
@@ -334,6 +335,27 @@ TEST_F(DemoRefusalsTest, RefusalsAreSaidWhereThePlayerLooks)
     // Under the button, on the shelf, not at the scene's corner above it nor over the box.
     ExpectCaptionIn(sink->GetFrame(), 0, 666 + 48, 176, 768);
     EXPECT_EQ(log.Count("[lua]"), 0u);
+    {
+        SCOPED_TRACE("nothing shows through the backing");
+        // The words are drawn the same with the "Hints left: 0" under them emptied.
+        const std::vector<uint32_t> shown = sink->GetFrame();
+        const auto number = [](const std::string& expression)
+        { return std::stoi(EvalIn("qe_level", "math.floor(" + expression + ")")); };
+        const std::string font = "ko.core.g_Application.GetFontManager().GetItem('default')";
+        const int x = number("quest.said.x"), y = number("quest.said.y");
+        const int w = number(font + ".GetStringWidth(quest.said.text)"), h = number(font + ".PixHeight");
+        ASSERT_EQ(EvalIn("qe_level", "tostring(screens.Widget(quest.window, 'hints_left', "
+                                     "'ko.gui.CLabelWidget').GetText())"),
+                  "Hints left: 0");
+        EvalIn("qe_level", "screens.Widget(quest.window, 'hints_left', 'ko.gui.CLabelWidget').SetText('')");
+        app.Render();
+        int differ = 0;
+        for (int py = y; py < y + h; ++py)
+            for (int px = x + 1; px < x + w; ++px)
+                differ += (shown[size_t(py) * 1024 + px] & 0xFFFFFFu) !=
+                          (sink->GetFrame()[size_t(py) * 1024 + px] & 0xFFFFFFu);
+        EXPECT_EQ(differ, 0);
+    }
 
     // The names of objects are not drawn over a dialog, and are gone when it closes.
     EvalIn("qe_level", "qe.g_Cursor.Instance().SetHintText('$160', false)");
@@ -353,14 +375,26 @@ TEST_F(DemoRefusalsTest, RefusalsAreSaidWhereThePlayerLooks)
     player.Click(kMenuLevels);
     gui::CWindow* levels = ChildDialog(*menu);
     ASSERT_NE(levels, nullptr);
-    player.Click(PointOf(*levels, "play_level"));
-    EXPECT_EQ(LabelText(*levels, "step"), "Choose a level in the list first.");
     auto* list = WidgetOf<gui::CListWidget>(*levels, "levels");
     ASSERT_NE(list, nullptr);
-    list->SelectLine(1, false);
+    EXPECT_EQ(list->GetSelectedLine(), 0) << "the level the player is at";
+    EXPECT_EQ(LabelText(*levels, "step"), "Current level: The Attic");
+    // Each refusal goes as a row is chosen.
+    const auto row = [&](unsigned line)
+    {
+        const std::array<int, 4> r = ListRow(*list, line);
+        return misc::FloatVector(float(r[0] + r[2]) / 2, float(r[1] + r[3]) / 2);
+    };
+    list->SelectLine(-1, false); // nothing chosen
+    player.Click(PointOf(*levels, "play_level"));
+    EXPECT_EQ(LabelText(*levels, "step"), "Choose a level in the list first.");
+    player.Click(row(1));
+    EXPECT_EQ(LabelText(*levels, "step"), "Current level: The Attic");
     player.Click(PointOf(*levels, "play_level"));
     EXPECT_EQ(ChildDialog(*menu), levels);
     EXPECT_EQ(LabelText(*levels, "step"), "The Study is locked: finish The Attic first.");
+    player.Click(row(0));
+    EXPECT_EQ(LabelText(*levels, "step"), "Current level: The Attic");
     app.DoShutdown();
     EXPECT_EQ(log.Count("[lua]"), 0u);
     EXPECT_EQ(log.Count("Lua Error"), 0u);
