@@ -1,5 +1,6 @@
 #include "game/App.h"
 #include "game/LoadWindow.h"
+#include "game/StartChecks.h"
 #include "game/effects/GameEffects.h"
 #include "game/luaapi/GameLuaApi.h"
 #include "game/minigames/MiniGameWidget.h"
@@ -27,12 +28,9 @@
 #include "core/settings/Settings.h"
 #include "core/text/StringTable.h"
 #include "lua/host/Lua.h"
-#include "lua/host/ScriptSource.h"
 #include "luaapi/FrameworkLuaApi.h"
 #include "graphics/render/Renderer.h"
 #include "graphics/resources/TextureManager.h"
-#include "graphics/images/Surface.h"
-#include "graphics/images/Texture.h"
 #include "graphics/resources/TexturesBlob.h"
 #include "graphics/text/FontManager.h"
 #include "core/resources/ResourceDeclarations.h"
@@ -50,13 +48,11 @@
 #include "sound/VideoSoundStream.h"
 
 #include <algorithm>
-#include <functional>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace game
@@ -176,36 +172,6 @@ CApp::~CApp()
 
 // ---- start-up --------------------------------------------------------------------------------------
 
-namespace
-{
-// A game shipped in its pack finds nothing once the pack is gone or empty, and every later line names only
-// the file it missed: the pack is named once. A pack with data that is refused is reported as it opens. A
-// game of loose files needs no pack: a missing one is named only when a file the start needs is missing.
-void ReportMissingPack()
-{
-    if (CGamePack::Instance().HasPack()) return;
-    struct stat st;
-    const bool present = stat("game.pack", &st) == 0;
-    if (present && st.st_size != 0) return;
-    if (!CGamePack::Instance().IsFileExist("game.xml"))
-        CLog::Instance().Print(
-            "app", LogError,
-            "game.pack is %s and the game's folder has no game.xml: the game's files are not found",
-            present ? "empty" : "missing");
-    else if (present)
-        CLog::Instance().Print("app", LogError, "game.pack is empty: only the game's loose files are read");
-}
-
-// A file the start reads that is not there: with no pack to find it in, the pack is named too.
-std::string Missing(const char* file)
-{
-    struct stat st;
-    if (CGamePack::Instance().HasPack()) return std::string(file) + " is missing from game.pack";
-    if (stat("game.pack", &st) != 0) return std::string(file) + " is missing, and there is no game.pack";
-    return std::string(file) + " is missing, and game.pack cannot be read";
-}
-} // namespace
-
 void CApp::NoteStartProblem(const std::string& problem)
 {
     if (std::find(m_StartProblems.begin(), m_StartProblems.end(), problem) == m_StartProblems.end())
@@ -270,26 +236,13 @@ bool CApp::Init()
 
     // The windows and their templates: a file that is there but cannot be read ends the start; one that
     // is missing is said if the scripts then cannot open their windows.
-    const struct
+    std::vector<std::string> missing;
+    const std::string unreadable = LoadStartSettings(GetSettings(), missing);
+    for (const std::string& problem : missing) NoteStartProblem(problem);
+    if (!unreadable.empty())
     {
-        const char* file;
-        bool windows;
-    } settingsFiles[] = {{"properties/constants.xml", false},
-                         {"properties/effects.xml", false},
-                         {"properties/guitemplates.xml", true},
-                         {"properties/gui.xml", true}};
-    for (const auto& [file, windows] : settingsFiles)
-    {
-        log.Print("app", LogTrace, "CApp::Init(): GetSettings().LoadXml(L\"%s\");", file);
-        const bool loaded = GetSettings().LoadXml(file);
-        log.Print("app", LogTrace, "CApp::Init(): done");
-        if (loaded || !windows) continue;
-        if (CGamePack::Instance().IsFileExist(file))
-        {
-            FailStart(std::string(file) + " cannot be read: it is empty or damaged");
-            return false;
-        }
-        NoteStartProblem(Missing(file));
+        FailStart(unreadable);
+        return false;
     }
 
     log.Print("app", LogTrace, "CApp::Init(): Bind lua");
@@ -337,7 +290,7 @@ bool CApp::Init()
             FailStart(error.empty() ? "scripts/main.lua cannot be run" : error);
             return false;
         }
-        NoteStartProblem(Missing("scripts/main.lua"));
+        NoteStartProblem(DescribeMissing("scripts/main.lua"));
     }
     ko::lua::CLua::CallStatus status = ko::lua::CLua::CallStatus::Called;
     m_MainLua->CallLuaFunction(status, "Init", this);
@@ -372,7 +325,7 @@ bool CApp::Init()
     sounds.Release();
     CFontManager::Instance().Load(GetResourceDeclarations().GetRoot(), nullptr);
     // The windows' texts are drawn in the declared fonts: a font that cannot be made ends the start.
-    const std::string fonts = CheckFonts();
+    const std::string fonts = CheckFonts(GetSettings(), GetResourceDeclarations());
     if (!fonts.empty())
     {
         FailStart(fonts);
@@ -385,7 +338,7 @@ bool CApp::Init()
     // Every level runs the quest engine's script: a game with levels cannot be played without it.
     if (qe::CQuestData::Instance().GetData())
     {
-        const std::string problem = CheckScript("scripts/game_engine/quest.lua");
+        const std::string problem = CheckScript(*m_MainLua, "scripts/game_engine/quest.lua");
         if (!problem.empty())
         {
             FailStart(problem);
@@ -393,58 +346,6 @@ bool CApp::Init()
         }
     }
     return true;
-}
-
-std::string CApp::CheckFonts()
-{
-    const char* file = "properties/fonts.xml";
-    const bool present = CGamePack::Instance().IsFileExist(file);
-    size_t declared = 0;
-    std::string problem;
-    std::function<void(const CResourceDeclarations&)> check = [&](const CResourceDeclarations& node)
-    {
-        for (const CResourceDeclarations& group : node.GetGroups()) check(group);
-        for (const FontDeclaration& font : node.GetDeclarations())
-        {
-            ++declared;
-            if (!problem.empty() || CFontManager::Instance().GetItem(font.id.c_str())) continue;
-            // Named with every file it is made from: its properties, its image and the image's picture.
-            const ko::graphics::CTexture* image = CTextureManager::Instance().GetItem(font.image.c_str());
-            const std::string picture = image && image->GetSurface() ? image->GetSurface()->GetPath() : "";
-            problem =
-                "the font \"" + std::string(font.id.c_str()) + "\" of " + file + " cannot be made from " +
-                (font.file.empty() ? "its properties" : font.file) + " and its image \"" +
-                font.image.c_str() + "\"" +
-                (picture.empty() ? " (not declared in properties/resources.xml)" : " (" + picture + ")") +
-                ": one of them is missing, empty or damaged";
-        }
-    };
-    check(*GetResourceDeclarations().GetRoot());
-    if (present && declared == 0) return std::string(file) + " declares no font: it is empty or damaged";
-    if (!problem.empty()) return problem;
-    // The fonts the windows and their templates ask for.
-    std::string asked;
-    std::function<void(const CSettingsGroup&)> walk = [&](const CSettingsGroup& group)
-    {
-        const std::string& font = group.GetValue(ko::StringA88("font"));
-        if (asked.empty() && !font.empty() && !CFontManager::Instance().GetItem(font.c_str())) asked = font;
-        for (const auto& child : group.GetChildren())
-            if (asked.empty()) walk(*child);
-    };
-    walk(GetSettings());
-    if (asked.empty()) return std::string();
-    return "the windows ask for the font \"" + asked + "\", which " +
-           (present ? std::string(file) + " does not declare" : "is not declared: " + Missing(file));
-}
-
-std::string CApp::CheckScript(const char* path)
-{
-    std::string bytes;
-    if (!ko::lua::LoadScriptFile(path, bytes))
-        return CGamePack::Instance().IsFileExist(path) ? std::string(path) + " is empty or cannot be read"
-                                                       : Missing(path);
-    // Compiled only: the level's own state runs it when a level starts.
-    return m_MainLua->Compile(bytes, path);
 }
 
 void CApp::RedirectStandardStreams()
