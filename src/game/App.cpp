@@ -67,25 +67,27 @@ public:
     void CollectGarbageStep() override { ko::lua::CLua::CollectGarbageStep(); }
 };
 
-// The state "main", which keeps the first error of the start: it names the script and line that failed
-// when the scripts cannot take the game over.
+// The state "main", which keeps the last error of the start's step that runs (loading main.lua, its Init,
+// the hand-over): it names the script and line that ended the start, not an earlier error that was said
+// and let go.
 class CApp::CStartLua : public ko::lua::CLua
 {
 public:
     CStartLua() : CLua("main", true) {}
     void ReportErrorV(lua_State* L, const char* format, va_list args) override
     {
-        if (m_Starting && m_FirstError.empty())
+        if (m_Starting)
         {
             va_list copy;
             va_copy(copy, args);
-            m_FirstError = ko::VFormatNarrow(format, copy);
+            m_StepError = ko::VFormatNarrow(format, copy);
             va_end(copy);
         }
         CLua::ReportErrorV(L, format, args);
     }
+    void BeginStep() { m_StepError.clear(); }
     bool m_Starting = true;
-    std::string m_FirstError;
+    std::string m_StepError;
 };
 
 namespace
@@ -182,8 +184,6 @@ std::string CApp::StartProblems() const
 {
     std::string text;
     for (const std::string& problem : m_StartProblems) text += (text.empty() ? "" : "; ") + problem;
-    if (m_MainLua && !m_MainLua->m_FirstError.empty())
-        text += (text.empty() ? "" : "; ") + m_MainLua->m_FirstError;
     return text;
 }
 
@@ -192,7 +192,9 @@ void CApp::FailStart(const std::string& problem)
     if (m_StartFailed) return;
     m_StartFailed = true;
     if (m_MainLua) m_MainLua->m_Starting = false;
-    const std::string text = "The game cannot start: " + problem + ".";
+    // A script's error ends with its own full stop.
+    const bool stopped = !problem.empty() && std::string(".!?").find(problem.back()) != std::string::npos;
+    const std::string text = "The game cannot start: " + problem + (stopped ? "" : ".");
     CLog::Instance().Write("app", LogError, text);
     // Also where a player who started the game from a terminal looks.
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -281,23 +283,25 @@ bool CApp::Init()
         LoadSavedState(saves);
 
     log.Print("app", LogTrace, "CApp::Init(): load script main.lua and run it");
+    m_MainLua->BeginStep();
     if (!m_MainLua->LoadScript("scripts/main.lua"))
     {
         // A script that is there and fails ends the start; a missing one is said if "Run" is then missing.
         if (CGamePack::Instance().IsFileExist("scripts/main.lua"))
         {
-            const std::string error = m_MainLua->m_FirstError;
+            const std::string error = m_MainLua->m_StepError;
             FailStart(error.empty() ? "scripts/main.lua cannot be run" : error);
             return false;
         }
         NoteStartProblem(DescribeMissing("scripts/main.lua"));
     }
     ko::lua::CLua::CallStatus status = ko::lua::CLua::CallStatus::Called;
+    m_MainLua->BeginStep();
     m_MainLua->CallLuaFunction(status, "Init", this);
     if (status == ko::lua::CLua::CallStatus::Failed)
     {
-        FailStart(m_MainLua->m_FirstError.empty() ? "the function Init of scripts/main.lua failed"
-                                                  : m_MainLua->m_FirstError);
+        FailStart(m_MainLua->m_StepError.empty() ? "the function Init of scripts/main.lua failed"
+                                                 : m_MainLua->m_StepError);
         return false;
     }
     if (status == ko::lua::CLua::CallStatus::NoFunction)
@@ -458,10 +462,13 @@ void CApp::StartGame()
     // The loading window stays the main window until the scripts open theirs.
     const bool loading = dynamic_cast<CLoadWindow*>(GetMainWindow().get()) != nullptr;
     ko::lua::CLua::CallStatus status = ko::lua::CLua::CallStatus::Called;
+    m_MainLua->BeginStep();
     m_MainLua->CallLuaFunction(status, "Run");
     const bool stopped = !GetSystemIntegration() || m_Shell->HasQuit() || IsQuitRequested();
     if (status == ko::lua::CLua::CallStatus::NoFunction)
         NoteStartProblem("scripts/main.lua has no function Run");
+    else if (!m_MainLua->m_StepError.empty())
+        NoteStartProblem(m_MainLua->m_StepError);
     if (status != ko::lua::CLua::CallStatus::Called ||
         (loading && !stopped && dynamic_cast<CLoadWindow*>(NextMainWindow())))
     {

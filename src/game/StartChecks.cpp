@@ -12,6 +12,7 @@
 #include "lua/host/ScriptSource.h"
 
 #include <functional>
+#include <set>
 #include <sys/stat.h>
 
 namespace game
@@ -44,6 +45,27 @@ std::string DescribeMissing(const char* file)
     return std::string(file) + " is missing, and game.pack cannot be read";
 }
 
+namespace
+{
+const char kTemplatesFile[] = "properties/guitemplates.xml";
+const char kWindowsFile[] = "properties/gui.xml";
+
+// Whether an element, or one inside it, names a template ("window_template", "button_template", ...).
+bool NamesATemplate(const CSettingsGroup& group)
+{
+    for (unsigned i = 0; i < group.EnumAttributes(); ++i)
+    {
+        const std::string name = group.GetAttribute(i).c_str();
+        if (name.size() > 9 && name.compare(name.size() - 9, 9, "_template") == 0 &&
+            !group.GetValue(group.GetAttribute(i)).empty())
+            return true;
+    }
+    for (const auto& child : group.GetChildren())
+        if (NamesATemplate(*child)) return true;
+    return false;
+}
+} // namespace
+
 std::string LoadStartSettings(CSettings& settings, std::vector<std::string>& missing)
 {
     CLog& log = CLog::Instance();
@@ -53,8 +75,8 @@ std::string LoadStartSettings(CSettings& settings, std::vector<std::string>& mis
         bool windows;
     } settingsFiles[] = {{"properties/constants.xml", false},
                          {"properties/effects.xml", false},
-                         {"properties/guitemplates.xml", true},
-                         {"properties/gui.xml", true}};
+                         {kTemplatesFile, true},
+                         {kWindowsFile, true}};
     for (const auto& [file, windows] : settingsFiles)
     {
         log.Print("app", LogTrace, "CApp::Init(): GetSettings().LoadXml(L\"%s\");", file);
@@ -65,6 +87,17 @@ std::string LoadStartSettings(CSettings& settings, std::vector<std::string>& mis
             return std::string(file) + " cannot be read: it is empty or damaged";
         missing.push_back(DescribeMissing(file));
     }
+    // The windows are made of their templates: without them they would open without a look or a text.
+    if (!CGamePack::Instance().IsFileExist(kTemplatesFile))
+    {
+        bool windowsNameTemplates = false;
+        for (const auto& child : settings.GetChildren())
+            windowsNameTemplates =
+                windowsNameTemplates || (CSettings::FileOf(*child) == kWindowsFile && NamesATemplate(*child));
+        if (windowsNameTemplates)
+            return DescribeMissing(kTemplatesFile) + ": the windows of " + kWindowsFile +
+                   " name its templates";
+    }
     return std::string();
 }
 
@@ -74,16 +107,26 @@ std::string CheckFonts(const CSettings& settings, const CResourceDeclarations& f
     const bool present = CGamePack::Instance().IsFileExist(file);
     size_t declared = 0;
     std::string problem;
+    std::set<std::string> decoded; // the pictures checked, each once
     std::function<void(const CResourceDeclarations&)> check = [&](const CResourceDeclarations& node)
     {
         for (const CResourceDeclarations& group : node.GetGroups()) check(group);
         for (const FontDeclaration& font : node.GetDeclarations())
         {
             ++declared;
-            if (!problem.empty() || CFontManager::Instance().GetItem(font.id.c_str())) continue;
-            // Named with every file it is made from: its properties, its image and the image's picture.
+            if (!problem.empty()) continue;
             const ko::graphics::CTexture* image = CTextureManager::Instance().GetItem(font.image.c_str());
             const std::string picture = image && image->GetSurface() ? image->GetSurface()->GetPath() : "";
+            if (CFontManager::Instance().GetItem(font.id.c_str()))
+            {
+                // Pictures load when first drawn: one that cannot be decoded would leave the texts blank.
+                if (!picture.empty() && decoded.insert(picture).second &&
+                    !CTextureManager::CanDecodePicture(picture.c_str()))
+                    problem = "the image " + picture + " of the font \"" + font.id.c_str() + "\" of " + file +
+                              " cannot be decoded: it is cut short or damaged";
+                continue;
+            }
+            // Named with every file it is made from: its properties, its image and the image's picture.
             problem =
                 "the font \"" + std::string(font.id.c_str()) + "\" of " + file + " cannot be made from " +
                 (font.file.empty() ? "its properties" : font.file) + " and its image \"" +
@@ -95,18 +138,22 @@ std::string CheckFonts(const CSettings& settings, const CResourceDeclarations& f
     check(fonts);
     if (present && declared == 0) return std::string(file) + " declares no font: it is empty or damaged";
     if (!problem.empty()) return problem;
-    // The fonts the windows and their templates ask for.
-    std::string asked;
+    // The fonts the windows and their templates ask for, each said as a fault of the file that asks.
+    const CSettingsGroup* asking = nullptr;
     std::function<void(const CSettingsGroup&)> walk = [&](const CSettingsGroup& group)
     {
         const std::string& font = group.GetValue(ko::StringA88("font"));
-        if (asked.empty() && !font.empty() && !CFontManager::Instance().GetItem(font.c_str())) asked = font;
+        if (!asking && !font.empty() && !CFontManager::Instance().GetItem(font.c_str())) asking = &group;
         for (const auto& child : group.GetChildren())
-            if (asked.empty()) walk(*child);
+            if (!asking) walk(*child);
     };
     walk(settings);
-    if (asked.empty()) return std::string();
-    return "the windows ask for the font \"" + asked + "\", which " +
+    if (!asking) return std::string();
+    const std::string asker = CSettings::FileOf(*asking);
+    const std::string& id = asking->GetValue(ko::StringA88("id"));
+    return "the " + std::string(asking->GetId().c_str()) + (id.empty() ? "" : " \"" + id + "\"") + " of " +
+           (asker.empty() ? std::string("the windows") : asker) + " asks for the font \"" +
+           asking->GetValue(ko::StringA88("font")) + "\", which " +
            (present ? std::string(file) + " does not declare" : "is not declared: " + DescribeMissing(file));
 }
 

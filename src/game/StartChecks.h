@@ -25,12 +25,13 @@ void ReportMissingPack();
 std::string DescribeMissing(const char* file);
 
 // The settings files of the start loaded into settings, in their order. A file of the windows that is
-// there but cannot be read is returned, the problem that ends the start; a missing one is added to
-// missing, said if the scripts then cannot open their windows.
+// there but cannot be read, or missing templates that the windows name, is returned, the problem that
+// ends the start; another missing file is added to missing, said if the scripts then cannot open their
+// windows.
 std::string LoadStartSettings(ko::core::CSettings& settings, std::vector<std::string>& missing);
 
-// What keeps a declared font from being made, or a font the windows ask for from being found; empty when
-// nothing does.
+// What keeps a declared font from being made or drawn (its image's picture is decoded now), or a font the
+// windows ask for from being found, named with the file that asks; empty when nothing does.
 std::string CheckFonts(const ko::core::CSettings& settings, const ko::core::CResourceDeclarations& fonts);
 
 // What keeps a script of the game from compiling in lua (its file and line), or empty.

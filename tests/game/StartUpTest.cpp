@@ -9,6 +9,8 @@
 #include "platform/win32/ShellPlatform.h"
 #include "platform/win32/Win32Constants.h"
 #include "quest/luaapi/LevelBinding.h"
+#include "support/FileDamage.h"
+#include "support/SdlTestShells.h"
 #include "support/SourceTree.h"
 
 #include "support/LogCapture.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,16 +276,148 @@ TEST_F(GameStartTest, TheApplicationRegistersTheGameWidgetsAndTheLevelBinding)
 }
 
 // A refused framework start (here the window class cannot be registered) loads no settings and runs no
-// script; the run still shuts down and ends with 0.
-TEST_F(GameStartTest, RefusedStartRunsNoModeAndEndsWithZero)
+// script; the run still shuts down, and ends with a failure.
+TEST_F(GameStartTest, RefusedStartRunsNoModeAndEndsWithAFailure)
 {
     WriteGameXml("product=\"Quest\"");
     folder.Write("scripts/main.lua", kNotingMain);
     prepareShell = [](CHeadlessShellPlatform& shell) { shell.SetFailing("RegisterClass", true); };
-    EXPECT_EQ(game::RunApplication({"game", "--create-dumps"}), 0);
+    EXPECT_NE(game::RunApplication({"game", "--create-dumps"}), 0);
     EXPECT_TRUE(noted.empty());
     EXPECT_FALSE(Logged("dumps written"));
     EXPECT_FALSE(std::filesystem::exists(folder / "properties/resources.bindump"));
+}
+
+// The game run in a child process, as a launcher or a script starts it, standard error into a file: its
+// exit status, or -1 when it does not end (a bound only a stalled run reaches).
+int ExitStatusOfAForkedRun(const std::string& errors, const std::function<void()>& prepare = nullptr)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0)
+    {
+        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(99);
+        if (prepare) prepare();
+        _exit(game::RunApplication({"game"}));
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 1200 && ended == 0; ++i)
+        if ((ended = waitpid(child, &status, WNOHANG)) == 0) usleep(50000);
+    if (ended == 0)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A launcher, a script or a package test sees a failed start as a failure: a start that ends at once, a
+// loop stopped because the scripts opened no window, a refused framework start. Only a game that ran and
+// ended as it asked exits with 0.
+TEST_F(GameStartTest, AFailedStartExitsWithAFailure)
+{
+    struct Case
+    {
+        const char* name;
+        const char* main;
+        bool refused; // the window class cannot be registered
+        int status;
+    } cases[] = {
+        {"InitFails", "function Init(app) error('the data is gone') end\n", false, 1},
+        {"RunOpensNoWindow", "function Init(app) end\nfunction Run() end\n", false, 1},
+        {"RefusedStart", kNotingMain, true, 1},
+        {"EndsAsAsked", "function Init(app) end\nfunction Run() ko.core.g_Application.Stop() end\n", false,
+         0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        WriteGameXml("product=\"Quest\"");
+        folder.Write("scripts/main.lua", c.main);
+        prepareShell = [&c](CHeadlessShellPlatform& shell) { shell.SetFailing("RegisterClass", c.refused); };
+        EXPECT_EQ(ExitStatusOfAForkedRun(folder / "stderr.txt"), c.status)
+            << ko::test::ReadWholeFile(folder / "stderr.txt");
+    }
+}
+
+// The start names the error of the step that ended it, with one full stop, not an error said earlier and
+// let go (here "init.lua" without "ShoudDisableSaves", which leaves saves on).
+TEST_F(GameStartTest, AFailedStartSaysTheErrorThatEndedIt)
+{
+    struct Case
+    {
+        const char* name;
+        const char* main;
+        const char* said;
+    } cases[] = {
+        {"InitRaises", "local screens = {}\n\nfunction Init(app)\n  error('the data is gone.')\nend\n",
+         "The game cannot start: [string \"scripts/main.lua\"]:4: the data is gone."},
+        {"MainRaises", "local screens = {}\nerror('main.lua broke')\n",
+         "The game cannot start: [string \"scripts/main.lua\"]:2: main.lua broke."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        lines.clear();
+        WriteGameXml("product=\"Quest\"");
+        folder.Write("scripts/init.lua", "local settings = {}\n");
+        folder.Write("scripts/main.lua", c.main);
+        game::CApp app;
+        EXPECT_FALSE(app.Init());
+        EXPECT_TRUE(Logged("can't find function ShoudDisableSaves")); // said, and let go
+        EXPECT_TRUE(Logged(std::string("[app][3]: ") + c.said));
+        const std::vector<std::string>& journal = platform->GetJournal();
+        EXPECT_NE(std::find(journal.begin(), journal.end(), std::string("MessageBox(Error,") + c.said + ")"),
+                  journal.end());
+        app.DoShutdown();
+    }
+}
+
+// The start decodes each font's image: one whose pixels cannot be used (cut short, damaged) ends it with the
+// image named, rather than leaving the game without a word on its menus.
+TEST_F(GameStartTest, AFontImageThatCannotBeDecodedEndsTheStartNamingIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> damage;
+        bool starts;
+    } cases[] = {
+        {"Intact", [](const std::filesystem::path&) {}, true},
+        {"CutTo1000Bytes", [](const std::filesystem::path& png) { std::filesystem::resize_file(png, 1000); },
+         false},
+        {"CutTo10000Bytes",
+         [](const std::filesystem::path& png) { std::filesystem::resize_file(png, 10000); }, false},
+        {"BitsFlipped",
+         [](const std::filesystem::path& png) { ko::test::Damage(png, ko::test::FileDamage::BitsFlipped); },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        lines.clear();
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            std::filesystem::remove_all(entry.path());
+        std::filesystem::copy(ko::test::DemoFolder(), folder.Path(),
+                              std::filesystem::copy_options::recursive);
+        folder.Write("scripts/main.lua", kNotingMain);
+        std::filesystem::remove(folder / "scripts/init.lua");
+        c.damage(folder / "fonts/default.png");
+        game::CApp app;
+        EXPECT_EQ(app.Init(), c.starts);
+        std::string failure;
+        for (const std::string& line : lines)
+            if (line.rfind("[app][3]: The game cannot start: ", 0) == 0) failure = line;
+        EXPECT_EQ(failure.find("fonts/default.png") != std::string::npos, !c.starts) << failure;
+        app.DoShutdown();
+    }
 }
 
 // A game whose files are in its pack finds nothing once the pack is gone or empty: the pack is named once,
@@ -446,6 +581,41 @@ TEST_F(GameStartTest, StreamsThatCannotBeRedirectedStay)
     EXPECT_EQ(ko::test::ReadWholeFile(folder / "outside.txt"), "keep");
     EXPECT_TRUE(Logged("cannot open vx4_stdout.txt"));
     EXPECT_TRUE(Logged("cannot open vx4_stderr.txt"));
+}
+
+// A box the window system cannot show (SDL's box answers -1, as on an X server without the fonts it needs):
+// the failure is logged beside the message, which is on standard error and in the log, and the run fails.
+TEST_F(GameStartTest, ABoxThatCannotBeShownIsLoggedBesideItsMessage)
+{
+    WriteGameXml("company=\"Maker\" product=\"Quest\"");
+    folder.Write("scripts/main.lua", "function Init(app) error('the data is gone') end\n");
+    const std::string runtime = folder.Path();
+    const int status =
+        ExitStatusOfAForkedRun(folder / "stderr.txt",
+                               [runtime]
+                               {
+                                   setenv("SDL_VIDEODRIVER", "offscreen", 1);
+                                   setenv("SDL_AUDIODRIVER", "dummy", 1);
+                                   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+                                   ko::platform::SetShellPlatformFactoryForTests(
+                                       [runtime]
+                                       {
+                                           auto shell = std::make_unique<ko::test::NoBoxShell>();
+                                           shell->SetRuntimeFolder(runtime);
+                                           return std::unique_ptr<CShellPlatform>(std::move(shell));
+                                       });
+                               });
+    EXPECT_EQ(status, 1);
+    const std::string said = "The game cannot start: [string \"scripts/main.lua\"]:1: the data is gone.";
+    const std::string log = ko::test::ReadWholeFile(folder / "data/Maker/Quest/log.kolog");
+    const size_t message = log.find("[message][1]: caption: Error\nmessage: " + said + "\n");
+    ASSERT_NE(message, std::string::npos) << log;
+    EXPECT_NE(log.find("[message][3]: the box \"Error\" cannot be shown: Couldn't find any fonts for the "
+                       "message box\n",
+                       message),
+              std::string::npos)
+        << log;
+    EXPECT_NE(ko::test::ReadWholeFile(folder / "stderr.txt").find(said), std::string::npos);
 }
 
 // A company name of 50 MB is refused like any unsafe name: the defaults name the data folder, the start
