@@ -64,6 +64,14 @@ bool NamesATemplate(const CSettingsGroup& group)
         if (NamesATemplate(*child)) return true;
     return false;
 }
+// Whether a font has a glyph of its own: space and line feed are given to every font.
+bool HasGlyphs(const ko::graphics::CFont& font)
+{
+    const ko::graphics::FontProperties* block = font.GetProperties();
+    for (uint32_t g = 0; block && g < block->glyphCount; ++g)
+        if (block->Glyphs()[g].code != ' ' && block->Glyphs()[g].code != '\n') return true;
+    return false;
+}
 } // namespace
 
 std::string LoadStartSettings(CSettings& settings, std::vector<std::string>& missing)
@@ -117,11 +125,17 @@ std::string CheckFonts(const CSettings& settings, const CResourceDeclarations& f
             if (!problem.empty()) continue;
             const ko::graphics::CTexture* image = CTextureManager::Instance().GetItem(font.image.c_str());
             const std::string picture = image && image->GetSurface() ? image->GetSurface()->GetPath() : "";
-            if (CFontManager::Instance().GetItem(font.id.c_str()))
+            if (const ko::graphics::CFont* made = CFontManager::Instance().GetItem(font.id.c_str()))
             {
+                // A description that declares no character (damaged, or some other document) draws nothing.
+                if (!HasGlyphs(*made))
+                    problem = "the font \"" + std::string(font.id.c_str()) + "\" of " + file +
+                              " has no character: " +
+                              (font.file.empty() ? "its properties are" : font.file + " is") +
+                              " empty or damaged";
                 // Pictures load when first drawn: one that cannot be decoded would leave the texts blank.
-                if (!picture.empty() && decoded.insert(picture).second &&
-                    !CTextureManager::CanDecodePicture(picture.c_str()))
+                else if (!picture.empty() && decoded.insert(picture).second &&
+                         !CTextureManager::CanDecodePicture(picture.c_str()))
                     problem = "the image " + picture + " of the font \"" + font.id.c_str() + "\" of " + file +
                               " cannot be decoded: it is cut short or damaged";
                 continue;

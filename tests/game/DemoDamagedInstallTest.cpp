@@ -49,12 +49,14 @@ private:
     int m_Saved = -1;
 };
 
-// A button whose label draws its text: a font with the glyphs of it.
+// A button whose label has a font with characters of its own (every font is given space and line feed):
+// one without leaves the menu without a word.
 bool Reads(gui::CWindow& window, const char* id)
 {
     const auto* button = dynamic_cast<const gui::CButtonWidget*>(window.GetWidget(StringA88(id)).get());
     const gui::CLabelWidget* label = button ? button->GetLabel() : nullptr;
-    return label && label->GetFont() && label->GetFont()->GetStringWidth(label->GetText()) > 0;
+    return label && label->GetFont() && label->GetFont()->GetProperties() &&
+           label->GetFont()->GetProperties()->glyphCount > 2;
 }
 
 struct Outcome

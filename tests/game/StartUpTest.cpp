@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <filesystem>
 #include <sys/stat.h>
@@ -379,43 +380,61 @@ TEST_F(GameStartTest, AFailedStartSaysTheErrorThatEndedIt)
     }
 }
 
-// The start decodes each font's image: one whose pixels cannot be used (cut short, damaged) ends it with the
-// image named, rather than leaving the game without a word on its menus.
-TEST_F(GameStartTest, AFontImageThatCannotBeDecodedEndsTheStartNamingIt)
+// A font's files that cannot be used (an image cut short or damaged, a description that is no XML or
+// declares no character) end the start with the file named, rather than leaving the game without a word on
+// its menus: the start reads the description and decodes the image as it checks the font.
+TEST_F(GameStartTest, AFontFileThatCannotBeUsedEndsTheStartNamingIt)
 {
+    namespace fs = std::filesystem;
+    const auto write = [](const fs::path& file, const std::string& text)
+    { std::ofstream(file, std::ios::binary | std::ios::trunc) << text; };
     struct Case
     {
         const char* name;
-        std::function<void(const std::filesystem::path&)> damage;
-        bool starts;
+        const char* file; // damaged, and named
+        std::function<void(const fs::path&)> damage;
     } cases[] = {
-        {"Intact", [](const std::filesystem::path&) {}, true},
-        {"CutTo1000Bytes", [](const std::filesystem::path& png) { std::filesystem::resize_file(png, 1000); },
-         false},
-        {"CutTo10000Bytes",
-         [](const std::filesystem::path& png) { std::filesystem::resize_file(png, 10000); }, false},
-        {"BitsFlipped",
-         [](const std::filesystem::path& png) { ko::test::Damage(png, ko::test::FileDamage::BitsFlipped); },
-         false},
+        {"Intact", nullptr, nullptr},
+        {"ImageCutTo1000Bytes", "fonts/default.png", [](const fs::path& f) { fs::resize_file(f, 1000); }},
+        {"ImageCutTo10000Bytes", "fonts/default.png", [](const fs::path& f) { fs::resize_file(f, 10000); }},
+        {"ImageBitsFlipped", "fonts/default.png",
+         [](const fs::path& f) { ko::test::Damage(f, ko::test::FileDamage::BitsFlipped); }},
+        {"DescriptionLinkedToASystemFile", "fonts/default.xml",
+         [](const fs::path& f) { ko::test::Damage(f, ko::test::FileDamage::LinkedAway); }},
+        {"DescriptionNested100000Deep", "fonts/default.xml",
+         [&](const fs::path& f)
+         {
+             std::string deep = "<?xml version=\"1.0\"?>\n<Font>";
+             for (int i = 0; i < 100000; ++i) deep += "<a>";
+             for (int i = 0; i < 100000; ++i) deep += "</a>";
+             write(f, deep + "</Font>\n");
+         }},
+        // One bit of the root's "<": the document holds no element, so no character.
+        {"DescriptionBitFlippedInItsRoot", "fonts/default.xml",
+         [&](const fs::path& f)
+         {
+             std::string text = ko::test::ReadWholeFile(f);
+             text[text.find("<Font")] ^= 0x24;
+             write(f, text);
+         }},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         Reset();
         lines.clear();
-        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-            std::filesystem::remove_all(entry.path());
-        std::filesystem::copy(ko::test::DemoFolder(), folder.Path(),
-                              std::filesystem::copy_options::recursive);
+        for (const auto& entry : fs::directory_iterator(folder.Path())) fs::remove_all(entry.path());
+        fs::copy(ko::test::DemoFolder(), folder.Path(), fs::copy_options::recursive);
         folder.Write("scripts/main.lua", kNotingMain);
-        std::filesystem::remove(folder / "scripts/init.lua");
-        c.damage(folder / "fonts/default.png");
+        fs::remove(folder / "scripts/init.lua");
+        if (c.damage) c.damage(folder / c.file);
         game::CApp app;
-        EXPECT_EQ(app.Init(), c.starts);
+        EXPECT_EQ(app.Init(), c.file == nullptr);
         std::string failure;
         for (const std::string& line : lines)
             if (line.rfind("[app][3]: The game cannot start: ", 0) == 0) failure = line;
-        EXPECT_EQ(failure.find("fonts/default.png") != std::string::npos, !c.starts) << failure;
+        if (c.file) EXPECT_NE(failure.find(c.file), std::string::npos) << failure;
+        EXPECT_EQ(failure.empty(), c.file == nullptr) << failure;
         app.DoShutdown();
     }
 }
