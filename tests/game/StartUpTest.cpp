@@ -289,23 +289,27 @@ TEST_F(GameStartTest, RefusedStartRunsNoModeAndEndsWithAFailure)
     EXPECT_FALSE(std::filesystem::exists(folder / "properties/resources.bindump"));
 }
 
-// The game run in a child process, as a launcher or a script starts it, standard error into a file: its
-// exit status, or -1 when it does not end (a bound only a stalled run reaches).
-int ExitStatusOfAForkedRun(const std::string& errors, const std::function<void()>& prepare = nullptr)
+// The game run in a child process, as a launcher or a script starts it, its standard error into a file;
+// prepare runs in the child first.
+pid_t ForkGame(const std::string& errors, const std::function<void()>& prepare = nullptr)
 {
     std::fflush(nullptr);
     const pid_t child = fork();
+    if (child != 0) return child;
+    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(99);
+    if (prepare) prepare();
+    _exit(game::RunApplication({"game"}));
+}
+
+// The child's exit status, or -1 when it has not ended after polls of 50 ms (a bound only a stalled run
+// reaches; it is then killed).
+int ExitStatusOf(pid_t child, int polls = 1200)
+{
     if (child < 0) return -1;
-    if (child == 0)
-    {
-        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(99);
-        if (prepare) prepare();
-        _exit(game::RunApplication({"game"}));
-    }
     int status = 0;
     pid_t ended = 0;
-    for (int i = 0; i < 1200 && ended == 0; ++i)
+    for (int i = 0; i < polls && ended == 0; ++i)
         if ((ended = waitpid(child, &status, WNOHANG)) == 0) usleep(50000);
     if (ended == 0)
     {
@@ -314,6 +318,14 @@ int ExitStatusOfAForkedRun(const std::string& errors, const std::function<void()
         return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A child's SDL on the display-less driver, without sound or a session bus.
+void UseOffscreenSdl()
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
 }
 
 // A launcher, a script or a package test sees a failed start as a failure: a start that ends at once, a
@@ -341,7 +353,7 @@ TEST_F(GameStartTest, AFailedStartExitsWithAFailure)
         WriteGameXml("product=\"Quest\"");
         folder.Write("scripts/main.lua", c.main);
         prepareShell = [&c](CHeadlessShellPlatform& shell) { shell.SetFailing("RegisterClass", c.refused); };
-        EXPECT_EQ(ExitStatusOfAForkedRun(folder / "stderr.txt"), c.status)
+        EXPECT_EQ(ExitStatusOf(ForkGame(folder / "stderr.txt")), c.status)
             << ko::test::ReadWholeFile(folder / "stderr.txt");
     }
 }
@@ -610,20 +622,18 @@ TEST_F(GameStartTest, ABoxThatCannotBeShownIsLoggedBesideItsMessage)
     folder.Write("scripts/main.lua", "function Init(app) error('the data is gone') end\n");
     const std::string runtime = folder.Path();
     const int status =
-        ExitStatusOfAForkedRun(folder / "stderr.txt",
-                               [runtime]
-                               {
-                                   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-                                   setenv("SDL_AUDIODRIVER", "dummy", 1);
-                                   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-                                   ko::platform::SetShellPlatformFactoryForTests(
-                                       [runtime]
-                                       {
-                                           auto shell = std::make_unique<ko::test::NoBoxShell>();
-                                           shell->SetRuntimeFolder(runtime);
-                                           return std::unique_ptr<CShellPlatform>(std::move(shell));
-                                       });
-                               });
+        ExitStatusOf(ForkGame(folder / "stderr.txt",
+                              [runtime]
+                              {
+                                  UseOffscreenSdl();
+                                  ko::platform::SetShellPlatformFactoryForTests(
+                                      [runtime]
+                                      {
+                                          auto shell = std::make_unique<ko::test::NoBoxShell>();
+                                          shell->SetRuntimeFolder(runtime);
+                                          return std::unique_ptr<CShellPlatform>(std::move(shell));
+                                      });
+                              }));
     EXPECT_EQ(status, 1);
     const std::string said = "The game cannot start: [string \"scripts/main.lua\"]:1: the data is gone.";
     const std::string log = ko::test::ReadWholeFile(folder / "data/Maker/Quest/log.kolog");
@@ -650,38 +660,22 @@ TEST_F(GameStartTest, AHugeCompanyTakesTheDefaultsAndTheRunEndsOnSigterm)
                  "  ko.core.g_Application.SetMainWindow(ko.gui.CBaseWindowPtrT(ko.gui.CWindow())) end\n");
     const std::string errors = folder / "stderr.txt";
     const std::string data = folder / "data/Vintrel Peldrum/Quest";
-    const pid_t child = fork();
+    const pid_t child = ForkGame(errors,
+                                 []
+                                 {
+                                     UseOffscreenSdl();
+                                     ko::platform::SetShellPlatformFactoryForTests(nullptr);
+                                 });
     ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(3);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-        ko::platform::SetShellPlatformFactoryForTests(nullptr);
-        _exit(game::RunApplication({"game"}));
-    }
     // Bounds that only a stalled run reaches.
     auto runs = [&]
     { return ko::test::ReadWholeFile(data + "/log.kolog").find("the loop runs") != std::string::npos; };
     for (int i = 0; i < 1200 && !runs(); ++i) usleep(50000);
     EXPECT_TRUE(runs()) << "the run did not reach its loop";
     kill(child, SIGTERM);
-    int status = 0;
-    pid_t ended = 0;
-    for (int i = 0; i < 600 && ended == 0; ++i)
-        if ((ended = waitpid(child, &status, WNOHANG)) == 0) usleep(50000);
-    if (ended == 0)
-    {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        ADD_FAILURE() << "SIGTERM did not end the run";
-    }
-    else
-    {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+    const int status = ExitStatusOf(child, 600);
+    EXPECT_NE(status, -1) << "SIGTERM did not end the run";
+    EXPECT_EQ(status, 0);
     EXPECT_TRUE(std::filesystem::is_directory(data));
     // The refusal comes before the log opens: it is on standard error, the name cut short.
     const std::string early = ko::test::ReadWholeFile(errors);
