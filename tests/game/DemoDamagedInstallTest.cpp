@@ -7,6 +7,8 @@
 #include "game/effects/EffectSettings.h"
 #include "graphics/text/FontManager.h"
 #include "gui/WidgetLoading.h"
+#include "gui/widgets/ButtonWidget.h"
+#include "gui/widgets/LabelWidget.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -49,6 +51,16 @@ private:
     std::string m_Path;
     int m_Saved = -1;
 };
+
+// A button whose label has a font with characters of its own (every font is given space and line feed):
+// one without leaves the menu without a word.
+bool Reads(gui::CWindow& window, const char* id)
+{
+    const auto* button = dynamic_cast<const gui::CButtonWidget*>(window.GetWidget(StringA88(id)).get());
+    const gui::CLabelWidget* label = button ? button->GetLabel() : nullptr;
+    return label && label->GetFont() && label->GetFont()->GetProperties() &&
+           label->GetFont()->GetProperties()->glyphCount > 2;
+}
 
 struct Outcome
 {
@@ -100,7 +112,7 @@ protected:
         outcome.box = boxShown();
         auto* window = dynamic_cast<gui::CWindow*>(app.GetMainWindow().get());
         outcome.menu = !outcome.ended && window && std::string(window->GetId().c_str()) == "menu" &&
-                       IsShown(*window, "play") && core::CFontManager::Instance().GetItem("default");
+                       IsShown(*window, "play") && Reads(*window, "play");
         app.DoShutdown();
         return outcome;
     }
@@ -113,13 +125,12 @@ protected:
     }
 
     // A start on the damaged file: it ends with the file named everywhere a player may look, or plays on.
-    void ExpectEndsNamingOrPlaysOn(const std::string& file, FileDamage damage, bool optional = false)
+    void ExpectEndsNamingOrPlaysOn(const std::string& file, const char* damage, bool optional = false)
     {
         LogCapture log;
         StandardErrorCapture errors(folder / "stderr.txt");
         const Outcome outcome = Start();
         EXPECT_FALSE(optional && outcome.ended) << "an optional file ended the game";
-        (void)damage;
         const std::string said = errors.Text();
         std::string lines;
         for (const std::string& line : log.Lines())
@@ -143,7 +154,7 @@ protected:
             EXPECT_TRUE(outcome.menu) << "waits without a word after " << outcome.frames << " frames:\n"
                                       << lines;
         }
-        std::printf("%-32s %-13s %s after %d frames\n", file.c_str(), DamageName(damage),
+        std::printf("%-32s %-13s %s after %d frames\n", file.c_str(), damage,
                     outcome.ended  ? "ends"
                     : outcome.menu ? "plays on"
                                    : "WAITS",
@@ -151,8 +162,8 @@ protected:
     }
 };
 
-const FileDamage kDamages[] = {FileDamage::Deleted, FileDamage::Emptied, FileDamage::Halved,
-                               FileDamage::BitsFlipped, FileDamage::NestedDeep};
+const FileDamage kDamages[] = {FileDamage::Deleted,     FileDamage::Emptied,    FileDamage::Halved,
+                               FileDamage::BitsFlipped, FileDamage::NestedDeep, FileDamage::LinkedAway};
 
 TEST_P(DemoDamagedInstallTest, EndsNamingTheFileOrPlaysOn)
 {
@@ -163,7 +174,7 @@ TEST_P(DemoDamagedInstallTest, EndsNamingTheFileOrPlaysOn)
         Clear();
         CopyDemo(folder.Path(), "0");
         Damage(folder / file, damage);
-        ExpectEndsNamingOrPlaysOn(file, damage, GetParam().optional);
+        ExpectEndsNamingOrPlaysOn(file, DamageName(damage), GetParam().optional);
     }
 }
 
@@ -197,8 +208,41 @@ TEST_F(DemoDamagedPackTest, ADamagedPackIsNamedWhateverStandsBesideIt)
             folder.Write("game.pack", bytes);
             if (looseGameXml) folder.Write("game.xml", gameXml);
             Damage(folder / "game.pack", damage);
-            ExpectEndsNamingOrPlaysOn("game.pack", damage);
+            ExpectEndsNamingOrPlaysOn("game.pack", DamageName(damage));
         }
+}
+
+// One reference of a file changed to name what no file of the game declares: the start says it as a
+// fault of the file that holds the reference.
+struct DanglingReference
+{
+    const char* path;
+    const char* reference; // as the file has it
+    const char* dangling;  // in its place
+};
+
+const DanglingReference kDanglingReferences[] = {
+    {"properties/guitemplates.xml", "<label_template id=\"caption\" font=\"default\"",
+     "<label_template id=\"caption\" font=\"no_such_font\""},
+};
+
+class DemoDanglingReferenceTest : public DemoDamagedInstallTest
+{
+};
+
+TEST_F(DemoDanglingReferenceTest, EndsNamingTheFileThatHoldsItOrPlaysOn)
+{
+    for (const DanglingReference& edit : kDanglingReferences)
+    {
+        SCOPED_TRACE(std::string(edit.path) + " " + edit.dangling);
+        Clear();
+        CopyDemo(folder.Path(), "0");
+        std::string text = ReadWholeFile(folder / edit.path);
+        const size_t at = text.find(edit.reference);
+        ASSERT_NE(at, std::string::npos);
+        folder.Write(edit.path, text.replace(at, std::strlen(edit.reference), edit.dangling));
+        ExpectEndsNamingOrPlaysOn(edit.path, "dangling");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -238,8 +238,8 @@ void CLua::CheckFileChanges()
 {
     if (!m_Watcher || !m_Watcher->IsFilesChanged()) return;
     Pin pin(this);
-    for (const std::u16string& path : m_Watcher->GetChangedFiles()) LoadScript(ToAnsi(path).c_str());
-    m_Watcher->ResetChanges();
+    // Taken before the reload: a file saved again while a slow reload runs is reloaded at the next check.
+    for (const std::u16string& path : m_Watcher->TakeChangedFiles()) LoadScript(ToAnsi(path).c_str());
 }
 
 void CLua::ReportErrorV(lua_State*, const char* format, va_list args)
