@@ -2,7 +2,9 @@
 // additive particles each, stepped by 16 ms a frame, alone and with drawing, against the same number of
 // 8 x 8 additive quads sent straight to the batcher (the raster benchmark's tiny additive case). Rates
 // are particles (or quads) per second in the runs and per millisecond in the table at the end, beside the
-// targets; the quads shifted between pixels show what filtering costs the raster.
+// targets; the quads shifted between pixels show what filtering costs the raster. One system declared at
+// every bound the loader holds declarations to (512 particles, each covering the screen) must step and
+// draw within a frame of 60 a second.
 #include "BenchQuads.h"
 #include "PngFile.h"
 #include "anim/particles/ParticleSystem.h"
@@ -38,6 +40,23 @@ constexpr int kPerSystem = 500;   // 250 births a second, each living 2000 ms
 constexpr uint32_t kFrameMs = 16; // one frame's step
 
 using SinkWindow = CSinkRenderWindow;
+
+// Every count, time and size a declaration may ask for at the most the loader lets through: 512 particles
+// a system, the longest lives, the most births and the largest sizes (each particle of the 8 x 8 picture
+// then covers the whole screen), continuous and additive.
+std::string AtTheBound()
+{
+    const double size = CParticleSystem::kMaxSize, reach = CParticleSystem::kMaxReach;
+    char text[768];
+    std::snprintf(text, sizeof text,
+                  "<particle id=\"bound\" tex_id=\"tiny\" flags=\"2560\" emission=\"%g\" "
+                  "life_time_min=\"%g\" life_time_max=\"%g\" max_life_particles=\"%d\" pos=\"512 384\" "
+                  "emiter_size=\"%g %g\" spread=\"6.28\" size=\"%g %g %g 1 %g\" base_var_color=\"0\"/>",
+                  double(CParticleSystem::kMaxEmission), double(CParticleSystem::kMaxLifeMs),
+                  double(CParticleSystem::kMaxLifeMs), CParticleSystem::kMaxCapacity, reach, reach, size,
+                  size, size, size);
+    return text;
+}
 
 bool WritePng(const std::string& path, int w, int h, const std::vector<uint32_t>& argb)
 {
@@ -78,7 +97,7 @@ public:
                "emission=\"250\" life_time_min=\"2000\" life_time_max=\"2000\" max_life_particles=\"512\" "
                "pos=\"512 384\" emiter_size=\"1000 740\" start_speed_min=\"5\" start_speed_max=\"20\" "
                "spread=\"6.28\" grav_min=\"2\" grav_max=\"6\" size=\"1 1 1 0 0\" base_var_color=\"0\"/>"
-               "</particles>";
+            << AtTheBound() << "</particles>";
 
         ko::platform::RegisterPresentSink(&m_Sink, &m_Sink);
         m_Renderer = std::make_unique<CRenderer>();
@@ -105,14 +124,15 @@ public:
         std::filesystem::remove_all(m_Folder);
     }
 
-    // count systems, run for a whole life so each holds its steady 500 particles.
-    void MakeSystems(int count)
+    // count systems of the template, run for a whole life (of the tiny ones) so each holds its steady
+    // particles.
+    void MakeSystems(int count, const char* id = "tiny")
     {
         m_Systems.clear();
         for (int i = 0; i < count; ++i)
         {
             auto system = std::make_unique<CParticleSystem>(ko::core::CTimeManager::Instance().AttachTimer());
-            system->LoadById(ko::StringA88("tiny"));
+            system->LoadById(ko::StringA88(id));
             system->Reset();
             for (int t = 0; t < 2000; t += int(kFrameMs)) system->Step(kFrameMs);
             m_Systems.push_back(std::move(system));
@@ -161,10 +181,12 @@ void Particles_Update(benchmark::State& state)
     SetRate(state, live);
 }
 
-void Particles_UpdateAndDraw(benchmark::State& state)
+// count systems of the template stepped and drawn a frame an iteration; the rate counts particles, or
+// frames when perFrame.
+void StepAndDraw(benchmark::State& state, int count, const char* id, bool perFrame)
 {
     World world;
-    world.MakeSystems(int(state.range(0)));
+    world.MakeSystems(count, id);
     const int live = world.LiveParticles();
     CRenderer& renderer = world.Renderer();
     for (auto _ : state)
@@ -178,7 +200,18 @@ void Particles_UpdateAndDraw(benchmark::State& state)
         renderer.EndScene();
     }
     state.counters["live"] = live;
-    SetRate(state, live);
+    SetRate(state, perFrame ? 1 : live);
+}
+
+void Particles_UpdateAndDraw(benchmark::State& state)
+{
+    StepAndDraw(state, int(state.range(0)), "tiny", false);
+}
+
+// One system at the bound: the time is that of a frame.
+void Particles_AtTheBound(benchmark::State& state)
+{
+    StepAndDraw(state, 1, "bound", true);
 }
 
 // The quads of the raster benchmark, whole pixels apart, each texel on a pixel centre; shifted by a fraction
@@ -219,6 +252,7 @@ void RawQuadsBetweenPixels(benchmark::State& state)
 
 BENCHMARK(Particles_Update)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Particles_UpdateAndDraw)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Particles_AtTheBound)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawQuads)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawQuadsBetweenPixels)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -254,7 +288,10 @@ int main(int argc, char** argv)
         std::printf("%3s systems        %12.0f %12.0f %12.0f %8.2f %14.0f %8.2f\n", n, update, drawn, raw,
                     raw > 0 ? drawn / raw : 0.0, between, between > 0 ? drawn / between : 0.0);
     }
-    std::printf("targets: update >= 20000 particles/ms; with draw >= 0.50 of the raw quads\n");
+    const double frames = reporter.Rate("Particles_AtTheBound/real_time");
+    std::printf("one system at the bound %12.2f ms a frame\n", frames > 0 ? 1.0 / frames : 0.0);
+    std::printf("targets: update >= 20000 particles/ms; with draw >= 0.50 of the raw quads; at the bound "
+                "<= 16.7 ms a frame\n");
     benchmark::Shutdown();
     return 0;
 }

@@ -95,7 +95,8 @@ local function LoadRecords()
     end
     local problems = {}
     local settings = ko.core.CSettings()
-    if not settings.LoadXmlDirect(path) then problems[#problems + 1] = 'it cannot be read whole' end
+    -- A file that cannot be read whole is named by the settings' own line: once is enough.
+    local whole = settings.LoadXmlDirect(path)
     local root = settings.GetChildRef('records', true)
     if not root then problems[#problems + 1] = 'it holds no records' end
     local node = root and root.GetFirstChildRef()
@@ -119,7 +120,7 @@ local function LoadRecords()
     if cut > 0 then
         problems[#problems + 1] = cut .. ' names are longer than ' .. MAX_NAME .. ' characters and are cut'
     end
-    if #problems > 0 then
+    if whole and #problems > 0 then
         ko.diag.LogA('game', ko.diag.LogWarning, 'the records file ' .. tostring(T_(path)) .. ' is damaged: ' ..
             table.concat(problems, '; ') .. '; what can be read is kept')
     end
@@ -155,37 +156,59 @@ local function IsDead(window)
     return math.floor(window.GetFlags() / DEAD) % 2 == 1
 end
 
--- One notice at a time, in the middle of the screen: one asked for while another is up waits until that
--- one is closed, then opens over the same window.
-local notice_up = nil -- the notice shown, while it stands over a window
+-- The window last made the main one, as the chains of windows give it: the application takes it over at
+-- its next frame, and until then it is the one that is shown.
+local main_window = nil
+
+local function SetMainWindow(window)
+    local held = ko.gui.CBaseWindowPtrT(window)
+    main_window = held.get()
+    ko.core.g_Application.SetMainWindow(held)
+end
+
+-- The windows shown: the main one, then the dialogs open over it, each over the one before, up to the
+-- first that is closing. A window left behind (the level's, once the menu is back) is none of them.
+local function ShownWindows()
+    local shown, top = {}, main_window
+    while top and not IsDead(top) do
+        shown[#shown + 1] = top
+        local child = top.GetChildWindow()
+        top = child and child.get()
+    end
+    return shown
+end
+
+-- One notice at a time, in the middle of the screen: one asked for while another is shown waits until
+-- that one is closed, then opens over the same window. A notice that went away with the window under it
+-- holds up none.
+local notice_up = nil -- the notice last opened, as the chain of windows gives it
 local waiting_notices = {}
 
-local function Notify(parent, text)
-    if notice_up and not IsDead(notice_up) and notice_up.GetParentWindow() then
-        waiting_notices[#waiting_notices + 1] = text
-        return
-    end
+local function ShowNextNotice(parent)
+    local text = table.remove(waiting_notices, 1)
+    if not text then return end
     local notice = screens.Open(parent, 'notice')
     -- Its place in properties/gui.xml is the middle of the screen, whatever window it opens over.
     local at, over = notice.GetOffset(), parent.GetAbsPos(true)
     notice.SetOffset(at.X - over.X, at.Y - over.Y)
     SetText(notice, 'text', text)
-    notice_up = notice
+    notice_up = parent.GetChildWindow().get()
+end
+
+local function Notify(parent, text)
+    waiting_notices[#waiting_notices + 1] = text
+    for _, window in ipairs(ShownWindows()) do
+        if window == notice_up then return end
+    end
+    ShowNextNotice(parent)
 end
 
 function OnSaveFailed()
     if save_failure_told or Profiles().GetSavesFolder().empty() then return end
-    local held = ko.core.g_Application.GetMainWindow()
-    local top = held and held.get()
-    if not top then return end
+    local shown = ShownWindows()
+    if #shown == 0 then return end
     save_failure_told = true
-    while true do
-        local child = top.GetChildWindow()
-        child = child and child.get()
-        if not child or IsDead(child) then break end
-        top = child
-    end
-    Notify(top, Text(109))
+    Notify(shown[#shown], Text(109))
 end
 
 -- The profiles with their levels' checksums; a failure is told.
@@ -232,7 +255,7 @@ end
 local function ShowMenu()
     if not menu then menu = screens.Load('menu') end
     UpdateMenu()
-    ko.core.g_Application.SetMainWindow(ko.gui.CBaseWindowPtrT(menu))
+    SetMainWindow(menu)
     game.g_TrackManager.Instance().SetActiveGroup('menu')
 end
 
@@ -291,7 +314,7 @@ local function StartLevel(id, continue)
     level_window = window
     profile.SetLevelState(P.LevelStateTypeInGame)
     local saved = Profiles().Save()
-    ko.core.g_Application.SetMainWindow(ko.gui.CBaseWindowPtrT(window))
+    SetMainWindow(window)
     if result == 3 then Notify(window, Text(154)) end
     if not saved then OnSaveFailed() end
     return window
@@ -425,6 +448,15 @@ function IntroVideo.OnMouseDown(widget, pos, button, modifiers, broadcast)
     return true
 end
 
+-- Escape, Space and Enter skip it too, as a click does.
+local SKIP_KEYS = {[ko.gui.KO_ESC] = true, [ko.gui.KO_SPACE] = true, [ko.gui.KO_RETURN] = true}
+
+function InterludeScreen.OnKeyDown(window, key, modifiers, data, broadcast)
+    if not SKIP_KEYS[key] then return window.SuperOnKeyDown(key, modifiers, data, broadcast) end
+    EndInterlude()
+    return true
+end
+
 -- A new game: a new game GUID, the hints back, no level done yet, the intro, then the first level.
 local function NewGame()
     local profile = Profile()
@@ -444,7 +476,7 @@ local function NewGame()
         StartLevel(LEVELS[1].id, false)
         return
     end
-    ko.core.g_Application.SetMainWindow(ko.gui.CBaseWindowPtrT(screens.Load('interlude')))
+    SetMainWindow(screens.Load('interlude'))
 end
 
 -- ---- the dialogs --------------------------------------------------------------------------------------
@@ -461,6 +493,9 @@ LetterScreen = {}
 local function FillProfiles(window)
     local list = Widget(window, 'players', 'ko.gui.CListWidget')
     list.ClearLines()
+    -- The list keeps its selection through ClearLines: the chosen line is the current player's or none,
+    -- never a line that is no longer there.
+    list.SelectLine(-1, false)
     local manager = Profiles()
     for i = 0, manager.EnumProfiles() - 1 do list.AddLine(manager.GetProfile(i).GetName()) end
     local current = Profile()
@@ -527,8 +562,12 @@ end
 local function SelectedProfileName(window)
     local list = Widget(window, 'players', 'ko.gui.CListWidget')
     local line = list.GetSelectedLine()
-    if line < 0 then return nil end
-    return list.GetLine(line)
+    if line < 0 or line >= list.EnumLines() then return nil end
+    -- Only a name that is a player's: any other would make the first player current, with another's
+    -- options.
+    local name = list.GetLine(line)
+    if not Profiles().GetProfile(name) then return nil end
+    return name
 end
 
 local HasDialog = screens.HasDialog
@@ -547,7 +586,7 @@ function ProfilesScreen.OnChar(window, char, modifiers, data, broadcast)
 end
 
 -- Escape leaves the dialog, as Close does, once a player is chosen. Enter presses Create for a name typed
--- in the field; with none, Select for the player chosen in the list.
+-- in the field; with none, Select, which asks for a player when none is chosen in the list.
 function ProfilesScreen.OnKeyDown(window, key, modifiers, data, broadcast)
     if HasDialog(window) then return window.SuperOnKeyDown(key, modifiers, data, broadcast) end
     local field = Widget(window, 'name', 'ko.gui.CEditWidget')
@@ -556,7 +595,7 @@ function ProfilesScreen.OnKeyDown(window, key, modifiers, data, broadcast)
         return true
     elseif key == ko.gui.KO_RETURN then
         local typed = field ~= nil and field.GetText().size() > 0
-        local button = (typed or not SelectedProfileName(window)) and 'create' or 'select'
+        local button = typed and 'create' or 'select'
         ProfilesScreen.OnChildAction(window, 'pressed', window.GetWidget(button, true).get())
         return true
     end
@@ -623,6 +662,24 @@ function ProfilesScreen.OnChildAction(window, action, sender)
     end
 end
 
+-- The index of the level the player is at: the one of the step that can be played, else the first; nil
+-- after the end.
+local function CurrentLevel(profile)
+    if profile.GetLevelState() == P.LevelStateTypeFinished then return nil end
+    local at = 1
+    for index, level in ipairs(LEVELS) do
+        if level.id == tostring(profile.GetStep()) and IsOpen(profile, index) then at = index end
+    end
+    return at
+end
+
+-- The line under the list names the level the player is at (none after the end).
+local function ShowStep(window)
+    local at = CurrentLevel(Profile())
+    SetText(window, 'step', at and Text(118, Text(LEVELS[at].name)) or '')
+end
+
+-- The list opens on the level the player is at (the first after the end): Enter plays it at once.
 local function OpenLevels()
     local window = screens.Open(menu, 'levels')
     local list = Widget(window, 'levels', 'ko.gui.CListWidget')
@@ -633,17 +690,13 @@ local function OpenLevels()
         local line = Text(123, Text(level.name), found and CountObjects(found) or 0)
         list.AddLine(tostring(line) .. ' - ' .. tostring(Text(LevelState(profile, index))))
     end
-    -- The level the player is at, by its name: the one of the step, else the first. After the end there is
-    -- none.
-    if profile.GetLevelState() == P.LevelStateTypeFinished then return end
-    local at = LEVELS[1]
-    for _, level in ipairs(LEVELS) do
-        if level.id == tostring(profile.GetStep()) then at = level end
-    end
-    SetText(window, 'step', Text(118, Text(at.name)))
+    list.SelectLine((CurrentLevel(profile) or 1) - 1, false)
+    ShowStep(window)
 end
 
 function LevelsScreen.OnChildAction(window, action, sender)
+    -- A row chosen: a refusal of the choice before goes.
+    if action == 'line_selected' then return ShowStep(window) end
     if action ~= 'pressed' then return end
     local id = tostring(sender.GetId())
     if id == 'back' then
@@ -733,8 +786,7 @@ function NoticeScreen.OnChildAction(window, action, sender)
     screens.Close(window)
     notice_up = nil
     local parent = window.GetParentWindow()
-    local text = table.remove(waiting_notices, 1)
-    if parent and text then Notify(parent, text) end
+    if parent then ShowNextNotice(parent) end
 end
 
 -- The word between two levels: the next one waits behind it.

@@ -1,5 +1,6 @@
 #include "game/App.h"
 #include "game/LoadWindow.h"
+#include "game/StartChecks.h"
 #include "game/effects/GameEffects.h"
 #include "game/luaapi/GameLuaApi.h"
 #include "game/minigames/MiniGameWidget.h"
@@ -27,12 +28,9 @@
 #include "core/settings/Settings.h"
 #include "core/text/StringTable.h"
 #include "lua/host/Lua.h"
-#include "lua/host/ScriptSource.h"
 #include "luaapi/FrameworkLuaApi.h"
 #include "graphics/render/Renderer.h"
 #include "graphics/resources/TextureManager.h"
-#include "graphics/images/Surface.h"
-#include "graphics/images/Texture.h"
 #include "graphics/resources/TexturesBlob.h"
 #include "graphics/text/FontManager.h"
 #include "core/resources/ResourceDeclarations.h"
@@ -50,13 +48,11 @@
 #include "sound/VideoSoundStream.h"
 
 #include <algorithm>
-#include <functional>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace game
@@ -71,25 +67,27 @@ public:
     void CollectGarbageStep() override { ko::lua::CLua::CollectGarbageStep(); }
 };
 
-// The state "main", which keeps the first error of the start: it names the script and line that failed
-// when the scripts cannot take the game over.
+// The state "main", which keeps the last error of the start's step that runs (loading main.lua, its Init,
+// the hand-over): it names the script and line that ended the start, not an earlier error that was said
+// and let go.
 class CApp::CStartLua : public ko::lua::CLua
 {
 public:
     CStartLua() : CLua("main", true) {}
     void ReportErrorV(lua_State* L, const char* format, va_list args) override
     {
-        if (m_Starting && m_FirstError.empty())
+        if (m_Starting)
         {
             va_list copy;
             va_copy(copy, args);
-            m_FirstError = ko::VFormatNarrow(format, copy);
+            m_StepError = ko::VFormatNarrow(format, copy);
             va_end(copy);
         }
         CLua::ReportErrorV(L, format, args);
     }
+    void BeginStep() { m_StepError.clear(); }
     bool m_Starting = true;
-    std::string m_FirstError;
+    std::string m_StepError;
 };
 
 namespace
@@ -176,36 +174,6 @@ CApp::~CApp()
 
 // ---- start-up --------------------------------------------------------------------------------------
 
-namespace
-{
-// A game shipped in its pack finds nothing once the pack is gone or empty, and every later line names only
-// the file it missed: the pack is named once. A pack with data that is refused is reported as it opens. A
-// game of loose files needs no pack: a missing one is named only when a file the start needs is missing.
-void ReportMissingPack()
-{
-    if (CGamePack::Instance().HasPack()) return;
-    struct stat st;
-    const bool present = stat("game.pack", &st) == 0;
-    if (present && st.st_size != 0) return;
-    if (!CGamePack::Instance().IsFileExist("game.xml"))
-        CLog::Instance().Print(
-            "app", LogError,
-            "game.pack is %s and the game's folder has no game.xml: the game's files are not found",
-            present ? "empty" : "missing");
-    else if (present)
-        CLog::Instance().Print("app", LogError, "game.pack is empty: only the game's loose files are read");
-}
-
-// A file the start reads that is not there: with no pack to find it in, the pack is named too.
-std::string Missing(const char* file)
-{
-    struct stat st;
-    if (CGamePack::Instance().HasPack()) return std::string(file) + " is missing from game.pack";
-    if (stat("game.pack", &st) != 0) return std::string(file) + " is missing, and there is no game.pack";
-    return std::string(file) + " is missing, and game.pack cannot be read";
-}
-} // namespace
-
 void CApp::NoteStartProblem(const std::string& problem)
 {
     if (std::find(m_StartProblems.begin(), m_StartProblems.end(), problem) == m_StartProblems.end())
@@ -216,8 +184,6 @@ std::string CApp::StartProblems() const
 {
     std::string text;
     for (const std::string& problem : m_StartProblems) text += (text.empty() ? "" : "; ") + problem;
-    if (m_MainLua && !m_MainLua->m_FirstError.empty())
-        text += (text.empty() ? "" : "; ") + m_MainLua->m_FirstError;
     return text;
 }
 
@@ -226,7 +192,9 @@ void CApp::FailStart(const std::string& problem)
     if (m_StartFailed) return;
     m_StartFailed = true;
     if (m_MainLua) m_MainLua->m_Starting = false;
-    const std::string text = "The game cannot start: " + problem + ".";
+    // A script's error ends with its own full stop.
+    const bool stopped = !problem.empty() && std::string(".!?").find(problem.back()) != std::string::npos;
+    const std::string text = "The game cannot start: " + problem + (stopped ? "" : ".");
     CLog::Instance().Write("app", LogError, text);
     // Also where a player who started the game from a terminal looks.
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -270,26 +238,13 @@ bool CApp::Init()
 
     // The windows and their templates: a file that is there but cannot be read ends the start; one that
     // is missing is said if the scripts then cannot open their windows.
-    const struct
+    std::vector<std::string> missing;
+    const std::string unreadable = LoadStartSettings(GetSettings(), missing);
+    for (const std::string& problem : missing) NoteStartProblem(problem);
+    if (!unreadable.empty())
     {
-        const char* file;
-        bool windows;
-    } settingsFiles[] = {{"properties/constants.xml", false},
-                         {"properties/effects.xml", false},
-                         {"properties/guitemplates.xml", true},
-                         {"properties/gui.xml", true}};
-    for (const auto& [file, windows] : settingsFiles)
-    {
-        log.Print("app", LogTrace, "CApp::Init(): GetSettings().LoadXml(L\"%s\");", file);
-        const bool loaded = GetSettings().LoadXml(file);
-        log.Print("app", LogTrace, "CApp::Init(): done");
-        if (loaded || !windows) continue;
-        if (CGamePack::Instance().IsFileExist(file))
-        {
-            FailStart(std::string(file) + " cannot be read: it is empty or damaged");
-            return false;
-        }
-        NoteStartProblem(Missing(file));
+        FailStart(unreadable);
+        return false;
     }
 
     log.Print("app", LogTrace, "CApp::Init(): Bind lua");
@@ -328,23 +283,25 @@ bool CApp::Init()
         LoadSavedState(saves);
 
     log.Print("app", LogTrace, "CApp::Init(): load script main.lua and run it");
+    m_MainLua->BeginStep();
     if (!m_MainLua->LoadScript("scripts/main.lua"))
     {
         // A script that is there and fails ends the start; a missing one is said if "Run" is then missing.
         if (CGamePack::Instance().IsFileExist("scripts/main.lua"))
         {
-            const std::string error = m_MainLua->m_FirstError;
+            const std::string error = m_MainLua->m_StepError;
             FailStart(error.empty() ? "scripts/main.lua cannot be run" : error);
             return false;
         }
-        NoteStartProblem(Missing("scripts/main.lua"));
+        NoteStartProblem(DescribeMissing("scripts/main.lua"));
     }
     ko::lua::CLua::CallStatus status = ko::lua::CLua::CallStatus::Called;
+    m_MainLua->BeginStep();
     m_MainLua->CallLuaFunction(status, "Init", this);
     if (status == ko::lua::CLua::CallStatus::Failed)
     {
-        FailStart(m_MainLua->m_FirstError.empty() ? "the function Init of scripts/main.lua failed"
-                                                  : m_MainLua->m_FirstError);
+        FailStart(m_MainLua->m_StepError.empty() ? "the function Init of scripts/main.lua failed"
+                                                 : m_MainLua->m_StepError);
         return false;
     }
     if (status == ko::lua::CLua::CallStatus::NoFunction)
@@ -372,7 +329,7 @@ bool CApp::Init()
     sounds.Release();
     CFontManager::Instance().Load(GetResourceDeclarations().GetRoot(), nullptr);
     // The windows' texts are drawn in the declared fonts: a font that cannot be made ends the start.
-    const std::string fonts = CheckFonts();
+    const std::string fonts = CheckFonts(GetSettings(), GetResourceDeclarations());
     if (!fonts.empty())
     {
         FailStart(fonts);
@@ -385,7 +342,7 @@ bool CApp::Init()
     // Every level runs the quest engine's script: a game with levels cannot be played without it.
     if (qe::CQuestData::Instance().GetData())
     {
-        const std::string problem = CheckScript("scripts/game_engine/quest.lua");
+        const std::string problem = CheckScript(*m_MainLua, "scripts/game_engine/quest.lua");
         if (!problem.empty())
         {
             FailStart(problem);
@@ -393,58 +350,6 @@ bool CApp::Init()
         }
     }
     return true;
-}
-
-std::string CApp::CheckFonts()
-{
-    const char* file = "properties/fonts.xml";
-    const bool present = CGamePack::Instance().IsFileExist(file);
-    size_t declared = 0;
-    std::string problem;
-    std::function<void(const CResourceDeclarations&)> check = [&](const CResourceDeclarations& node)
-    {
-        for (const CResourceDeclarations& group : node.GetGroups()) check(group);
-        for (const FontDeclaration& font : node.GetDeclarations())
-        {
-            ++declared;
-            if (!problem.empty() || CFontManager::Instance().GetItem(font.id.c_str())) continue;
-            // Named with every file it is made from: its properties, its image and the image's picture.
-            const ko::graphics::CTexture* image = CTextureManager::Instance().GetItem(font.image.c_str());
-            const std::string picture = image && image->GetSurface() ? image->GetSurface()->GetPath() : "";
-            problem =
-                "the font \"" + std::string(font.id.c_str()) + "\" of " + file + " cannot be made from " +
-                (font.file.empty() ? "its properties" : font.file) + " and its image \"" +
-                font.image.c_str() + "\"" +
-                (picture.empty() ? " (not declared in properties/resources.xml)" : " (" + picture + ")") +
-                ": one of them is missing, empty or damaged";
-        }
-    };
-    check(*GetResourceDeclarations().GetRoot());
-    if (present && declared == 0) return std::string(file) + " declares no font: it is empty or damaged";
-    if (!problem.empty()) return problem;
-    // The fonts the windows and their templates ask for.
-    std::string asked;
-    std::function<void(const CSettingsGroup&)> walk = [&](const CSettingsGroup& group)
-    {
-        const std::string& font = group.GetValue(ko::StringA88("font"));
-        if (asked.empty() && !font.empty() && !CFontManager::Instance().GetItem(font.c_str())) asked = font;
-        for (const auto& child : group.GetChildren())
-            if (asked.empty()) walk(*child);
-    };
-    walk(GetSettings());
-    if (asked.empty()) return std::string();
-    return "the windows ask for the font \"" + asked + "\", which " +
-           (present ? std::string(file) + " does not declare" : "is not declared: " + Missing(file));
-}
-
-std::string CApp::CheckScript(const char* path)
-{
-    std::string bytes;
-    if (!ko::lua::LoadScriptFile(path, bytes))
-        return CGamePack::Instance().IsFileExist(path) ? std::string(path) + " is empty or cannot be read"
-                                                       : Missing(path);
-    // Compiled only: the level's own state runs it when a level starts.
-    return m_MainLua->Compile(bytes, path);
 }
 
 void CApp::RedirectStandardStreams()
@@ -557,10 +462,13 @@ void CApp::StartGame()
     // The loading window stays the main window until the scripts open theirs.
     const bool loading = dynamic_cast<CLoadWindow*>(GetMainWindow().get()) != nullptr;
     ko::lua::CLua::CallStatus status = ko::lua::CLua::CallStatus::Called;
+    m_MainLua->BeginStep();
     m_MainLua->CallLuaFunction(status, "Run");
     const bool stopped = !GetSystemIntegration() || m_Shell->HasQuit() || IsQuitRequested();
     if (status == ko::lua::CLua::CallStatus::NoFunction)
         NoteStartProblem("scripts/main.lua has no function Run");
+    else if (!m_MainLua->m_StepError.empty())
+        NoteStartProblem(m_MainLua->m_StepError);
     if (status != ko::lua::CLua::CallStatus::Called ||
         (loading && !stopped && dynamic_cast<CLoadWindow*>(NextMainWindow())))
     {

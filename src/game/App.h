@@ -94,10 +94,6 @@ private:
     std::string StartProblems() const;
     // The main window from the next update on.
     ko::core::IMainWindow* NextMainWindow();
-    // What keeps a declared font from being made, or empty.
-    std::string CheckFonts();
-    // What keeps a script of the game from compiling (its file and line), or empty.
-    std::string CheckScript(const char* path);
 
     bool SetReplayMode(States state, const char* file);
     // Standard output and error go to "vx4_stdout.txt" and "vx4_stderr.txt" in the working folder.

@@ -48,7 +48,8 @@ int RunApplication(const std::vector<std::string>& arguments)
     CApp app;
     app.SetWorkingDirectory(CurrentDirectory());
     app.SetCommandLine(arguments);
-    if (app.Init())
+    const bool started = app.Init();
+    if (started)
     {
         switch (ChooseRunMode(arguments))
         {
@@ -70,8 +71,10 @@ int RunApplication(const std::vector<std::string>& arguments)
         }
         }
     }
+    // A launcher, a script or a package test must see a start that failed, also one that stopped the loop.
+    const bool failed = !started || app.HasStartFailed();
     app.DoShutdown();
-    return 0;
+    return failed ? 1 : 0;
 }
 
 } // namespace game

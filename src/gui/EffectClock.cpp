@@ -16,7 +16,7 @@ CGroupTimer* GroupByName(const char* name)
 {
     if (!name || !*name) return nullptr;
     CGroupTimer* group = CTimeManager::Instance().GetTimer(StringA24(name));
-    if (!group) WarnOnce("timer group", name, "does not exist; effects use the root group");
+    if (!group) WarnOnce(std::string(), "timer group", name, "does not exist; effects use the root group");
     return group;
 }
 } // namespace

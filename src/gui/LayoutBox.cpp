@@ -92,7 +92,8 @@ void CLayoutBox::Load(const CSettingsGroup& element, const CSettingsGroup& templ
         {
             // The inner element of a named child is read by name by whoever wants it.
             if (!element.IsNamedChild(child.get()))
-                WarnOnce("element", name.c_str(), "is neither a layout box nor a widget type; skipped");
+                WarnOnce(*child, "element", name.c_str(),
+                         "is neither a layout box nor a widget type; skipped");
             continue;
         }
         AddChild(box);

@@ -2,6 +2,7 @@
 
 #include "core/log/Log.h"
 #include "core/math/Vector.h"
+#include "core/settings/Settings.h"
 #include "gui/SelfHold.h"
 #include "gui/WidgetWarning.h"
 
@@ -54,10 +55,18 @@ CLoadHold::~CLoadHold()
     g_InnermostLoad = m_Outer;
 }
 
-void WarnOnce(const char* what, const std::string& name, const char* tail)
+void WarnOnce(const CSettingsGroup& source, const char* what, const std::string& name, const char* tail)
 {
-    if (!Warned().emplace(what, name).second) return;
-    CLog::Instance().Print("gui", LogWarning, "%s \"%s\" %s", what, name.c_str(), tail);
+    WarnOnce(core::CSettings::FileOf(source), what, name, tail);
+}
+
+void WarnOnce(const std::string& file, const char* what, const std::string& name, const char* tail)
+{
+    if (!Warned().emplace(file + "\n" + what, name).second) return;
+    if (file.empty())
+        CLog::Instance().Print("gui", LogWarning, "%s \"%s\" %s", what, name.c_str(), tail);
+    else
+        CLog::Instance().Print("gui", LogWarning, "%s: %s \"%s\" %s", file.c_str(), what, name.c_str(), tail);
 }
 
 void ResetGuiWarningsForTests()
@@ -107,7 +116,7 @@ core::HeldGroupPtrT FindTemplate(const CSettingsGroup& element, const CSettingsG
     if (name.empty()) return core::HeldGroup(CSettingsGroup::Empty());
     if (const CSettingsGroup* found = templates.GetChildByAttributeRef(key, StringA88("id"), name, false))
         return core::HeldGroup(*found);
-    WarnOnce(templateKey, name, "names no template");
+    WarnOnce(element, templateKey, name, "names no template");
     return core::HeldGroup(CSettingsGroup::Empty());
 }
 

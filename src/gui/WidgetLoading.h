@@ -26,8 +26,13 @@ core::HeldGroupPtrT FindNamedChild(const core::CSettingsGroup& group, const char
 // False, and insets untouched, when the group has no such child.
 bool ReadNamedInsets(const core::CSettingsGroup& group, const char* name, FloatInsets& insets);
 
-// One Warning on channel "gui" per distinct (what, name): "<what> \"<name>\" <tail>".
-void WarnOnce(const char* what, const std::string& name, const char* tail);
+// One Warning on channel "gui" per distinct (file, what, name): "<file>: <what> \"<name>\" <tail>", file
+// being the one source (the group that holds the name) was read from; without a file, the line starts at
+// <what>.
+void WarnOnce(const core::CSettingsGroup& source, const char* what, const std::string& name,
+              const char* tail);
+// The same with the file given (empty for a name that comes from no file).
+void WarnOnce(const std::string& file, const char* what, const std::string& name, const char* tail);
 // Tests only: forgets which names were warned about.
 void ResetGuiWarningsForTests();
 

@@ -2,7 +2,7 @@
 
 #include "core/app/Application.h"
 #include "core/log/Log.h"
-#include "core/settings/SettingsGroup.h"
+#include "core/settings/Settings.h"
 #include "graphics/images/Image.h"
 #include "graphics/render/Renderer.h"
 #include "gui/EffectFactory.h"
@@ -96,11 +96,13 @@ void CWindow::Load(const core::CSettingsGroup& element, const core::CSettingsGro
     t.ReadFixedString(StringA88("close_sound"), m_CloseSound);
     m_ShowEffect = t.GetWString(StringA88("show_effect"));
     m_HideEffect = t.GetWString(StringA88("hide_effect"));
+    m_EffectsFile = core::CSettings::FileOf(t);
     m_TileStep = IntVector(t.GetInt(StringA88("tile_step_x")), t.GetInt(StringA88("tile_step_y")));
 
     const std::string& luaName = element.GetValue(StringA88("lua"));
     lua::CLua* state = luaName.empty() ? nullptr : lua::CLua::GetLua(luaName);
-    if (!luaName.empty() && !state) WarnOnce("lua", luaName, "names no Lua state; no handlers are called");
+    if (!luaName.empty() && !state)
+        WarnOnce(element, "lua", luaName, "names no Lua state; no handlers are called");
     SetLua(state);
     m_ActionScript = element.GetValue(StringA88("on_action_script"));
     SetLuaTable(element.GetValue(StringA88("lua_overload_table")));
@@ -116,7 +118,7 @@ void CWindow::Load(const core::CSettingsGroup& element, const core::CSettingsGro
     t.ReadFixedString(StringA88("background"), backgroundName);
     CImageWidgetPtr background(new CImageWidget(backgroundName, StringA88(), CWidget::LayerTop, 0));
     if (!backgroundName.empty() && !background->GetImage().GetTexture())
-        WarnOnce("background", backgroundName.c_str(), "names no texture");
+        WarnOnce(t, "background", backgroundName.c_str(), "names no texture");
 
     m_ToolTipLabel.reset();
     m_ToolTipBackground.reset();
@@ -175,7 +177,8 @@ void CWindow::StartEffect(std::u16string& name)
     if (factory.IsRegistered(name))
         AddEffect(factory.Create(name));
     else
-        WarnOnce("effect", WideToUtf8(name), "names no effect type; the window opens or closes without it");
+        WarnOnce(m_EffectsFile, "effect", WideToUtf8(name),
+                 "names no effect type; the window opens or closes without it");
     name.clear();
 }
 

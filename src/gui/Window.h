@@ -105,6 +105,7 @@ private:
     misc::FloatVector m_DragAnchor;
     std::u16string m_ShowEffect;
     std::u16string m_HideEffect;
+    std::string m_EffectsFile; // where the two effects were named
     StringA88 m_OpenSound;
     StringA88 m_CloseSound;
     misc::IntVector m_TileStep;

@@ -4,8 +4,13 @@
 #include "GameFixture.h"
 #include "support/FileDamage.h"
 
+#include "game/effects/EffectSettings.h"
 #include "graphics/text/FontManager.h"
+#include "gui/WidgetLoading.h"
+#include "gui/widgets/ButtonWidget.h"
+#include "gui/widgets/LabelWidget.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,6 +51,16 @@ private:
     std::string m_Path;
     int m_Saved = -1;
 };
+
+// A button whose label has a font with characters of its own (every font is given space and line feed):
+// one without leaves the menu without a word.
+bool Reads(gui::CWindow& window, const char* id)
+{
+    const auto* button = dynamic_cast<const gui::CButtonWidget*>(window.GetWidget(StringA88(id)).get());
+    const gui::CLabelWidget* label = button ? button->GetLabel() : nullptr;
+    return label && label->GetFont() && label->GetFont()->GetProperties() &&
+           label->GetFont()->GetProperties()->glyphCount > 2;
+}
 
 struct Outcome
 {
@@ -97,7 +112,7 @@ protected:
         outcome.box = boxShown();
         auto* window = dynamic_cast<gui::CWindow*>(app.GetMainWindow().get());
         outcome.menu = !outcome.ended && window && std::string(window->GetId().c_str()) == "menu" &&
-                       IsShown(*window, "play") && core::CFontManager::Instance().GetItem("default");
+                       IsShown(*window, "play") && Reads(*window, "play");
         app.DoShutdown();
         return outcome;
     }
@@ -110,13 +125,12 @@ protected:
     }
 
     // A start on the damaged file: it ends with the file named everywhere a player may look, or plays on.
-    void ExpectEndsNamingOrPlaysOn(const std::string& file, FileDamage damage, bool optional = false)
+    void ExpectEndsNamingOrPlaysOn(const std::string& file, const char* damage, bool optional = false)
     {
         LogCapture log;
         StandardErrorCapture errors(folder / "stderr.txt");
         const Outcome outcome = Start();
         EXPECT_FALSE(optional && outcome.ended) << "an optional file ended the game";
-        (void)damage;
         const std::string said = errors.Text();
         std::string lines;
         for (const std::string& line : log.Lines())
@@ -140,7 +154,7 @@ protected:
             EXPECT_TRUE(outcome.menu) << "waits without a word after " << outcome.frames << " frames:\n"
                                       << lines;
         }
-        std::printf("%-32s %-13s %s after %d frames\n", file.c_str(), DamageName(damage),
+        std::printf("%-32s %-13s %s after %d frames\n", file.c_str(), damage,
                     outcome.ended  ? "ends"
                     : outcome.menu ? "plays on"
                                    : "WAITS",
@@ -148,8 +162,8 @@ protected:
     }
 };
 
-const FileDamage kDamages[] = {FileDamage::Deleted, FileDamage::Emptied, FileDamage::Halved,
-                               FileDamage::BitsFlipped, FileDamage::NestedDeep};
+const FileDamage kDamages[] = {FileDamage::Deleted,     FileDamage::Emptied,    FileDamage::Halved,
+                               FileDamage::BitsFlipped, FileDamage::NestedDeep, FileDamage::LinkedAway};
 
 TEST_P(DemoDamagedInstallTest, EndsNamingTheFileOrPlaysOn)
 {
@@ -160,7 +174,7 @@ TEST_P(DemoDamagedInstallTest, EndsNamingTheFileOrPlaysOn)
         Clear();
         CopyDemo(folder.Path(), "0");
         Damage(folder / file, damage);
-        ExpectEndsNamingOrPlaysOn(file, damage, GetParam().optional);
+        ExpectEndsNamingOrPlaysOn(file, DamageName(damage), GetParam().optional);
     }
 }
 
@@ -194,8 +208,41 @@ TEST_F(DemoDamagedPackTest, ADamagedPackIsNamedWhateverStandsBesideIt)
             folder.Write("game.pack", bytes);
             if (looseGameXml) folder.Write("game.xml", gameXml);
             Damage(folder / "game.pack", damage);
-            ExpectEndsNamingOrPlaysOn("game.pack", damage);
+            ExpectEndsNamingOrPlaysOn("game.pack", DamageName(damage));
         }
+}
+
+// One reference of a file changed to name what no file of the game declares: the start says it as a
+// fault of the file that holds the reference.
+struct DanglingReference
+{
+    const char* path;
+    const char* reference; // as the file has it
+    const char* dangling;  // in its place
+};
+
+const DanglingReference kDanglingReferences[] = {
+    {"properties/guitemplates.xml", "<label_template id=\"caption\" font=\"default\"",
+     "<label_template id=\"caption\" font=\"no_such_font\""},
+};
+
+class DemoDanglingReferenceTest : public DemoDamagedInstallTest
+{
+};
+
+TEST_F(DemoDanglingReferenceTest, EndsNamingTheFileThatHoldsItOrPlaysOn)
+{
+    for (const DanglingReference& edit : kDanglingReferences)
+    {
+        SCOPED_TRACE(std::string(edit.path) + " " + edit.dangling);
+        Clear();
+        CopyDemo(folder.Path(), "0");
+        std::string text = ReadWholeFile(folder / edit.path);
+        const size_t at = text.find(edit.reference);
+        ASSERT_NE(at, std::string::npos);
+        folder.Write(edit.path, text.replace(at, std::strlen(edit.reference), edit.dangling));
+        ExpectEndsNamingOrPlaysOn(edit.path, "dangling");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,6 +262,117 @@ INSTANTIATE_TEST_SUITE_P(
         for (const char* c = info.param.path; *c; ++c)
             if (std::isalnum(uint8_t(*c))) name += *c;
         return name;
+    });
+
+// One value of the demo's data changed before a start: a reference that names nothing, or a count, time,
+// size or scale past what the engine honours. The game plays on to its menu, every window is usable once
+// the longest effect the data may ask for has run, and the damage is said in exactly one line, which
+// names its file.
+struct ValueDamage
+{
+    const char* file;
+    const char* from; // every occurrence in the file
+    const char* to;
+    const char* said;    // the one line's text
+    const char* mention; // no other warning or error line holds this
+};
+
+class DemoDamagedValueTest : public GameAppFixture, public ::testing::WithParamInterface<ValueDamage>
+{
+};
+
+TEST_P(DemoDamagedValueTest, PlaysOnSayingItOnceWithItsFile)
+{
+    const ValueDamage& damage = GetParam();
+    CopyDemo(folder.Path(), "0");
+    std::string text = ReadWholeFile((fs::path(folder.Path()) / damage.file).string());
+    ASSERT_NE(text.find(damage.from), std::string::npos) << damage.from;
+    for (size_t at = text.find(damage.from); at != std::string::npos;
+         at = text.find(damage.from, at + std::strlen(damage.to)))
+        text.replace(at, std::strlen(damage.from), damage.to);
+    folder.Write(damage.file, text);
+    gui::ResetGuiWarningsForTests();
+
+    LogCapture log;
+    ScopedPresentSink sink;
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    sink.Register();
+    const boost::intrusive_ptr<gui::CWindow> menu = OpenMenuWindow(app, clock);
+    ASSERT_TRUE(menu && std::string(menu->GetId().c_str()) == "menu");
+    // The profiles dialog opens over the menu at a first run, with the game's opening effect.
+    gui::CWindow* dialog = ChildDialog(*menu);
+    ASSERT_NE(dialog, nullptr);
+    clock.Advance(int(game::kMaxEffectTime));
+    app.Tick();
+    app.Tick();
+    EXPECT_FALSE(dialog->GetFlags() & gui::CBaseWidget::FlagDisabled);
+    EXPECT_FALSE(menu->GetFlags() & gui::CBaseWidget::FlagDisabled);
+
+    std::string lines;
+    size_t said = 0, mentions = 0;
+    for (const std::string& line : log.Lines())
+    {
+        if (line.find("[3]") == std::string::npos && line.find("[2]") == std::string::npos) continue;
+        lines += line + "\n";
+        said += line.find(damage.said) != std::string::npos;
+        mentions += line.find(damage.mention) != std::string::npos;
+    }
+    EXPECT_EQ(said, 1u) << lines;
+    EXPECT_EQ(mentions, 1u) << lines;
+    app.DoShutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DemoDamagedValueTest,
+    ::testing::Values(
+        // References that name nothing, with the file of the element that names them.
+        ValueDamage{"properties/gui.xml", "id=\"play\" button_template=\"wooden\"",
+                    "id=\"play\" button_template=\"no_such_button\"",
+                    "properties/gui.xml: button_template \"no_such_button\" names no template",
+                    "no_such_button"},
+        ValueDamage{"properties/guitemplates.xml", "image=\"demo_button\"", "image=\"no_such_image\"",
+                    "properties/guitemplates.xml: image \"no_such_image\" names no texture", "no_such_image"},
+        ValueDamage{"properties/guitemplates.xml", "<label_template id=\"title\"",
+                    "<label_template id=\"titles\"",
+                    "properties/gui.xml: label_template \"title\" names no template", "\"title\""},
+        ValueDamage{"properties/resources.xml", "gfx/button.png", "gfx/no_such_file.png",
+                    "\"gfx/no_such_file.png\", a picture properties/resources.xml declares", "no_such_file"},
+        // Times and scales of the window effects.
+        ValueDamage{"properties/effects.xml", "time=\"400\"", "time=\"4294967296\"",
+                    "properties/effects.xml: gui_effect \"show_window_effect\" time=\"4294967296\" is not "
+                    "within 0..180000; 180000 is used",
+                    "4294967296"},
+        ValueDamage{"properties/effects.xml", "time=\"400\"", "time=\"-1\"",
+                    "properties/effects.xml: gui_effect \"show_window_effect\" time=\"-1\" is not within "
+                    "0..180000; 0 is used",
+                    "effects.xml"},
+        ValueDamage{
+            "properties/effects.xml", "begin_scale=\"0.5 0.5\"", "begin_scale=\"NaN NaN\"",
+            "properties/effects.xml: gui_effect \"show_window_effect\" begin_scale=\"NaN NaN\" is not "
+            "within 0..10; 1 is used",
+            "effects.xml"},
+        // Counts and sizes of the particle declarations.
+        ValueDamage{
+            "properties/particle.xml", "max_life_particles=\"80\"", "max_life_particles=\"4294967296\"",
+            "properties/particle.xml: particle \"attic_dust\" max_life_particles=\"4294967296\" is not "
+            "within 0..512; 512 is used",
+            "4294967296"},
+        ValueDamage{
+            "properties/particle.xml", "emission=\"12\"", "emission=\"-1\"",
+            "properties/particle.xml: particle \"attic_dust\" emission=\"-1\" is not within 0..512000; 0 "
+            "is used",
+            "particle.xml"},
+        ValueDamage{"properties/particle.xml", "size=\"0.3 0.6", "size=\"NaN 0.6",
+                    "properties/particle.xml: particle \"attic_dust\" size=\"NaN 0.6 0.2 0.3 0.15\" is not "
+                    "within 0..1024; 0 is used",
+                    "particle.xml"}),
+    [](const ::testing::TestParamInfo<ValueDamage>& info)
+    {
+        std::string name;
+        for (const char* c = info.param.to; *c; ++c)
+            if (std::isalnum(uint8_t(*c))) name += *c;
+        return name + std::to_string(info.index);
     });
 
 } // namespace

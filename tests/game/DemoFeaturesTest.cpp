@@ -1,5 +1,6 @@
 // The demo's features of a first session, played headless through window messages: the intro at a new
-// game, the options, the hint with its sparkle, the music and the ambient sounds.
+// game (skipped by a click or a key), the options, the hint with its sparkle, the music and the ambient
+// sounds.
 #include "DemoFixture.h"
 #include "GameFixture.h"
 
@@ -22,12 +23,23 @@ namespace
 using DemoFeaturesTest = ko::test::GameAppFixture;
 
 // A new game plays the intro: its frames reach the screen and move on with the clock. A click skips it,
-// and so does its end; either way "attic" starts and the profile holds the comics step "intro".
-TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickOrItsEnd)
+// as Escape, Space and Enter do, and so does its end; either way "attic" starts and the profile holds the
+// comics step "intro".
+TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickAKeyOrItsEnd)
 {
-    for (const bool click : {true, false})
+    const struct
     {
-        SCOPED_TRACE(click ? "skipped by a click" : "played to its end");
+        const char* how;
+        bool click;
+        WPARAM key; // 0: none
+    } ends[] = {{"skipped by a click", true, 0},
+                {"skipped by Escape", false, VK_ESCAPE},
+                {"skipped by Space", false, VK_SPACE},
+                {"skipped by Enter", false, VK_RETURN},
+                {"played to its end", false, 0}};
+    for (const auto& [how, click, key] : ends)
+    {
+        SCOPED_TRACE(how);
         CopyDemo(folder.Path(), "1");
         LogCapture log;
         {
@@ -57,6 +69,8 @@ TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickOrItsEnd)
 
             if (click)
                 player.Click(kIntroSkip);
+            else if (key)
+                player.Key(key);
             else
             {
                 // The clip's 200 pictures last eight seconds, one of which went by.
@@ -100,8 +114,6 @@ TEST_F(DemoFeaturesTest, ANewGameWithoutItsIntroGoesStraightToTheLevel)
     }
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
-
-const misc::FloatVector kMenuOptions(432 + 80, 360 + 24);
 
 // Options: the sliders and the check box show the options, and the volumes are heard as the sliders
 // move; Cancel drops what was changed (the old volumes heard again), OK keeps it: the options and

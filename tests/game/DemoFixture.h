@@ -13,6 +13,7 @@
 #include "graphics/images/PNGDecoder.h"
 #include "gui/Window.h"
 #include "gui/widgets/LabelWidget.h"
+#include "gui/widgets/ListWidget.h"
 #include "lua/host/Lua.h"
 #include "lua/LuaTestSupport.h"
 #include "platform/d3d9/MemoryPresentSink.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -282,7 +284,8 @@ inline bool IsShown(gui::CWindow& window, const char* id)
 }
 
 inline const misc::FloatVector kMenuPlay(432 + 80, 220 + 24);
-inline const misc::FloatVector kMenuLevels(432 + 80, 290 + 24), kMenuProfiles(432 + 80, 500 + 24);
+inline const misc::FloatVector kMenuLevels(432 + 80, 290 + 24), kMenuOptions(432 + 80, 360 + 24),
+    kMenuProfiles(432 + 80, 500 + 24);
 inline const misc::FloatVector kIntroSkip(512, 384);
 inline const misc::FloatVector kHint(8 + 80, 666 + 24), kGameMenu(856 + 80, 666 + 24);
 inline const misc::FloatVector kCandle(205, 318), kKey(90, 590), kChest(520, 560);
@@ -497,6 +500,19 @@ inline int IntroFrameOnScreen(const std::vector<uint32_t>& frame)
             std::fabs(scene.LanternAt(best).x * scale - middle))
             best = f;
     return best;
+}
+
+// The rectangle (left, top, right, bottom) that a list draws its row in, on the screen: the row's label
+// from the list's left inset across to its right one.
+inline std::array<int, 4> ListRow(const gui::CListWidget& list, unsigned line)
+{
+    const gui::CLabelWidget* label = list.GetLineLabel(line);
+    if (!label) return {0, 0, 0, 0};
+    const misc::FloatVector at = list.GetAbsPos(true);
+    const auto& insets = list.GetInsets();
+    const float top = at.y + label->GetOffset().y;
+    return {int(at.x + insets.left), int(top), int(at.x + list.GetSize().x - insets.right),
+            int(top + label->GetSize().y)};
 }
 
 // The ambient sound of that name the level registered; null when there is none.

@@ -97,7 +97,7 @@ protected:
     NoWindowManagerShell* sdl = nullptr;
 };
 
-const misc::FloatVector kProfilesAt(232, 134), kMenuOptions(432 + 80, 360 + 24);
+const misc::FloatVector kProfilesAt(232, 134);
 
 // The window starts at 1024 x 768 in the middle of the desktop; Full screen and OK put it over the whole
 // desktop, where the next start, in full screen, opens it too.

@@ -1,8 +1,8 @@
 // The demo against the habits of its genre, played headless through window messages: hints that are not
 // wasted and come back in each level, the count and the list of objects to find through a save, the key
-// taken by any part of it, Escape and Enter in the dialogs, the levels list asking before a level in
-// progress starts over, names too long for the field, the records before any game, and the intro heard
-// without the menu's music.
+// taken by any part of it, Escape and Enter in the dialogs, the levels list opening on the level the
+// player is at (Enter plays it) and asking before a level in progress starts over, names too long for the
+// field, the records before any game, and the intro heard without the menu's music.
 #include "DemoFixture.h"
 #include "GameFixture.h"
 
@@ -39,10 +39,11 @@ game::CProfile& Profile()
     return *game::CProfileManager::Instance().GetCurrentProfile();
 }
 
-// The name shown beside the cursor for what is under the pointer; empty over nothing.
+// The name shown beside the cursor for what is under the pointer; empty over nothing and over an object
+// to find.
 std::string Hover()
 {
-    return EvalIn("qe_level", "tostring(qe.g_Cursor.Instance().GetHintText())");
+    return EvalIn("qe_level", "tostring(cursor_lua_widget.Name())");
 }
 
 // The list of objects to find as the level shows it: the names in order, a found one marked "+".
@@ -498,6 +499,42 @@ TEST_F(DemoHabitsTest, LevelsListAsksBeforeALevelInProgressStartsOver)
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
+// Levels opens on the level the player is at, so Enter plays it at once: the attic taken up with what was
+// found in it, then, from the study, the study.
+TEST_F(DemoHabitsTest, EnterInLevelsPlaysTheLevelThePlayerIsAt)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
+    ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+    app.Render();
+    player.Click(kCandle);
+    const auto enterInLevels = [&](int row)
+    {
+        player.Click(kGameMenu);
+        ASSERT_EQ(player.Main(), menu.get());
+        player.Click(MenuButton(290));
+        gui::CWindow* levels = ChildDialog(*menu);
+        ASSERT_NE(levels, nullptr);
+        EXPECT_EQ(WidgetOf<gui::CListWidget>(*levels, "levels")->GetSelectedLine(), row);
+        player.Key(VK_RETURN);
+        ASSERT_EQ(MainId(player), "game");
+        EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+    };
+    ASSERT_NO_FATAL_FAILURE(enterInLevels(0));
+    EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "1") << "taken up";
+    EvalIn("main", "OnLevelDone('attic')");
+    player.Frames(2);
+    ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
+    ASSERT_NO_FATAL_FAILURE(enterInLevels(1));
+    EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
 // A letter typed beyond the name field's length is refused with a word. Before any game ends, the Records
 // window says that there are none yet.
 TEST_F(DemoHabitsTest, LongNamesAreRefusedWithAWordAndNoRecordsAreSaid)
@@ -590,8 +627,8 @@ TEST_F(DemoHabitsTest, TheMenuMusicIsSilentUnderTheIntro)
 } // namespace
 
 // The name beside the cursor and the hand tell what is under the pointer now: they go when the pointer
-// leaves the window, when the chest opens under a still pointer, when a dialog comes over the object the
-// hand was on, and after Continue; they come back with the pointer.
+// leaves the window, when the chest opens under a still pointer (the ring it shows is found by eye), when
+// a dialog comes over the object the hand was on, and after Continue; they come back with the pointer.
 TEST_F(DemoHabitsTest, TheHoverFollowsWhatIsUnderThePointer)
 {
     CopyDemo(folder.Path(), "1");
@@ -602,8 +639,8 @@ TEST_F(DemoHabitsTest, TheHoverFollowsWhatIsUnderThePointer)
     ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
     const gui::CCursor& cursor = gui::CCursor::Instance();
     app.Render();
-    player.Move(kBottle);
-    EXPECT_EQ(Hover(), "Bottle");
+    player.Move(kChest);
+    EXPECT_EQ(Hover(), "Chest");
     EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorHand);
 
     {
@@ -612,8 +649,8 @@ TEST_F(DemoHabitsTest, TheHoverFollowsWhatIsUnderThePointer)
         player.Frames(1);
         EXPECT_EQ(Hover(), "");
         EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorPointer);
-        player.Move(kBottle);
-        EXPECT_EQ(Hover(), "Bottle");
+        player.Move(kChest);
+        EXPECT_EQ(Hover(), "Chest");
         EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorHand);
     }
     {
@@ -627,7 +664,9 @@ TEST_F(DemoHabitsTest, TheHoverFollowsWhatIsUnderThePointer)
         ASSERT_EQ(EvalIn("qe_level", "tostring(__cast(quest.scene.FindObjectById('chest', false, true), "
                                      "'qe.CSceneGroup').IsCurrent('open'))"),
                   "true");
-        EXPECT_EQ(Hover(), "Ring");
+        EXPECT_EQ(EvalIn("qe_level", "tostring(qe.g_Cursor.Instance().GetHintText())"), "Ring");
+        EXPECT_EQ(Hover(), "");
+        EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorPointer);
     }
     {
         SCOPED_TRACE("Continue on the word that the level is done");
@@ -664,8 +703,9 @@ TEST_F(DemoHabitsTest, TheHoverHoldsWithTheGameWindowMovedAsFarAsANumberGoes)
     ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
     auto& [sink, app, player, menu] = run;
     ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
-    player.Move(kBottle);
-    ASSERT_EQ(Hover(), "Bottle");
+    app.Render();
+    player.Move(kChest);
+    ASSERT_EQ(Hover(), "Chest");
     const std::string window = "ko.core.g_Application.GetMainWindow().get()";
     for (const char* offset : {"-1e308", "1e308", "-3e9", "3e9", "0"})
     {
@@ -673,11 +713,11 @@ TEST_F(DemoHabitsTest, TheHoverHoldsWithTheGameWindowMovedAsFarAsANumberGoes)
         EvalIn("main", window + ".SetOffset(" + offset + ", " + offset + ")");
         player.Frames(2);
         app.Render();
-        player.Move(kBottle + misc::FloatVector(1, 1));
+        player.Move(kChest + misc::FloatVector(1, 1));
         app.Render();
     }
-    player.Move(kBottle);
-    EXPECT_EQ(Hover(), "Bottle");
+    player.Move(kChest);
+    EXPECT_EQ(Hover(), "Chest");
     app.DoShutdown();
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }

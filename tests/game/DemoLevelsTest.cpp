@@ -796,7 +796,8 @@ TEST_F(DemoDamagedDataTest, DemoOnAFullDiskTellsThePlayerOnceAndLosesNothingSave
 }
 
 // A damaged "records.xml" is named once in the log with what is wrong, and what of it can be read is kept:
-// a name of 50 MB is cut to what the name field takes, converting no more than that.
+// a name of 50 MB is cut to what the name field takes, converting no more than that. A file cut short is
+// named by the settings' own line alone.
 TEST_F(DemoDamagedDataTest, DemoDamagedRecordsAreToldAndTheirNamesBounded)
 {
     struct Case
@@ -804,7 +805,7 @@ TEST_F(DemoDamagedDataTest, DemoDamagedRecordsAreToldAndTheirNamesBounded)
         const char* name;
         std::string xml;
         std::vector<std::pair<size_t, int>> places; // name length and score of the places taken
-        const char* problems;
+        std::string line;                           // after the file's path
     };
     const std::string records = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<records >\n";
     const std::string good = "<record name=\"Ann\" score=\"300\" />\n";
@@ -813,11 +814,9 @@ TEST_F(DemoDamagedDataTest, DemoDamagedRecordsAreToldAndTheirNamesBounded)
          records + "<record name=\"" + std::string(50u << 20, 'n') + "\" score=\"500\" />\n" +
              "<record name=\"Bob\" score=\"nan\" />\n" + good + "</records>\n",
          {{24, 500}, {3, 300}},
-         "1 entries are no record with a score; 1 names are longer than 24 characters and are cut"},
-        {"cut short",
-         records + good + "<record name=\"Bo",
-         {{3, 300}},
-         "it cannot be read whole; 1 entries are no record with a score"},
+         " is damaged: 1 entries are no record with a score; 1 names are longer than 24 characters and are "
+         "cut; what can be read is kept"},
+        {"cut short", records + good + "<record name=\"Bo", {{3, 300}}, ""},
     };
     CopyDemo(folder.Path(), "1");
     for (const Case& c : cases)
@@ -831,10 +830,19 @@ TEST_F(DemoDamagedDataTest, DemoDamagedRecordsAreToldAndTheirNamesBounded)
         LogCapture log;
         DemoRun run(clock, platform);
         ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
-        EXPECT_EQ(log.Count("[game][2]: the records file " + path + " is damaged: " + c.problems +
-                            "; what can be read is kept"),
-                  1u);
-        EXPECT_EQ(log.Count("records file"), 1u);
+        const std::string line = c.line.empty() ? "[core][3]: CSettings::LoadXml failed on file " + path
+                                                : "[game][2]: the records file " + path + c.line;
+        EXPECT_EQ(log.Count(line), 1u) << line;
+        // Said once: no other Warning or Error names the file.
+        const auto& lines = log.Lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l)
+                                {
+                                    return l.find(path) != std::string::npos &&
+                                           (l.find("][2]") != std::string::npos ||
+                                            l.find("][3]") != std::string::npos);
+                                }),
+                  1);
         std::vector<std::pair<size_t, int>> places;
         for (const game::RecordInfo& record : game::CRecordTable::Instance().GetList())
             if (record.Score > 0) places.emplace_back(record.Name.size(), record.Score);
@@ -955,6 +963,60 @@ TEST_F(DemoDamagedDataTest, DemoTwoNoticesAtOnceShowOneAfterTheOtherCentred)
     app.DoShutdown();
     EXPECT_GE(log.Count("the profiles could not be saved"), 1u);
     EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
+// A notice that went away with the window under it, the scripts still holding it, holds up no later
+// notice: the next opens at once. The window under it is the options dialog, closed by a script, and the
+// menu is then continued from (its level's save altered: a notice); or it is that level's window, left
+// by a script for the menu, and a save then fails.
+TEST_F(DemoDamagedDataTest, DemoANoticeGoneWithItsWindowHoldsUpNoneAfterIt)
+{
+    for (const bool dialog : {true, false})
+    {
+        SCOPED_TRACE(dialog ? "the options dialog closed" : "the level left");
+        ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
+        AlterSaveAndItsCopy();
+        LogCapture log;
+        {
+            DemoRun run(clock, platform);
+            ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+            auto& [sink, app, player, menu] = run;
+            if (dialog)
+            {
+                player.Click(misc::FloatVector(432 + 80, 360 + 24)); // Options
+                ASSERT_EQ(DialogId(*menu), "options");
+                EvalIn("main", "OnSaveFailed()");
+                player.Frames(2);
+                ASSERT_EQ(DialogId(*ChildDialog(*menu)), "notice");
+                EvalIn("main",
+                       "screens.Close(ko.core.g_Application.GetMainWindow().get().GetChildWindow().get())");
+                player.Frames(25);
+                ASSERT_EQ(ChildDialog(*menu), nullptr);
+                player.Click(kMenuPlay); // Continue: the level starts again, told by a notice
+                ASSERT_EQ(MainId(player), "game");
+                EXPECT_EQ(DialogId(*player.Main()), "notice");
+            }
+            else
+            {
+                player.Click(kMenuPlay); // Continue: the level starts again, told by a notice
+                ASSERT_EQ(MainId(player), "game");
+                ASSERT_EQ(DialogId(*player.Main()), "notice");
+                EvalIn("main", "OnLevelMenu()");
+                player.Frames(2);
+                ASSERT_EQ(player.Main(), menu.get());
+                EvalIn("main", "OnSaveFailed()");
+                player.Frames(25);
+                ASSERT_EQ(DialogId(*menu), "notice");
+                EXPECT_NE(LabelText(*ChildDialog(*menu), "text").find("not being kept"), std::string::npos);
+            }
+            app.DoShutdown();
+        }
+        EXPECT_EQ(log.Count("Lua Error"), 0u);
+        // The next case starts from a fresh copy.
+        Reset();
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            std::filesystem::remove_all(entry.path());
+    }
 }
 
 // The profiles cannot be saved as Create closes the profiles dialog: the notice is told over the menu, not

@@ -9,6 +9,7 @@
 #include "gui/widgets/ClipWidget.h"
 #include "gui/widgets/LabelWidget.h"
 #include "gui/widgets/ListWidget.h"
+#include "gui/widgets/SliderWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -190,10 +191,91 @@ TEST_F(DemoRefusalsTest, ProfilesAskBeforeDeletingAndASecondStartLogsNoError)
     }
 }
 
+// A player's block of "options.xml", empty when there is none.
+std::string OptionsBlock(const std::string& xml, const std::u16string& guid)
+{
+    const size_t begin = xml.find("<profile_options guid=\"" + WideToUtf8(guid) + "\"");
+    const size_t end = xml.find("</profile_options>", begin);
+    return begin == std::string::npos || end == std::string::npos ? std::string()
+                                                                  : xml.substr(begin, end - begin);
+}
+
+// Tester sets the music to 0; Guest is made (and current) and deleted. The list then chooses no line, and
+// Enter asks for a player instead of making Tester current by a name that is no one's: Tester, chosen,
+// comes back with Tester's own options, and Tester's options in "options.xml" stay as they were.
+TEST_F(DemoRefusalsTest, AfterTheCurrentPlayerIsDeletedOnlyAPlayerIsChosen)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
+    ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
+    game::CProfileManager& manager = game::CProfileManager::Instance();
+    game::CGameOptions& options = game::CGameOptions::Instance();
+    const std::u16string tester = manager.GetCurrentProfile()->GetGUID();
+    const auto musicShown = [&]
+    {
+        player.Click(kMenuOptions);
+        gui::CWindow* dialog = ChildDialog(*menu);
+        EXPECT_EQ(DialogId(*menu), "options");
+        return dialog ? WidgetOf<gui::CSliderWidget>(*dialog, "music") : nullptr;
+    };
+    auto* music = musicShown();
+    ASSERT_NE(music, nullptr);
+    player.Click(PointOf(*ChildDialog(*menu), "music", 0.02f), 2); // within the thumb's half: 0
+    ASSERT_FLOAT_EQ(options.GetMusicVolume(), 0);
+    player.Click(PointOf(*ChildDialog(*menu), "ok"));
+    const std::string kept = OptionsBlock(SavedFile(folder, "options.xml"), tester);
+    ASSERT_NE(kept, "");
+
+    player.Click(kMenuProfiles);
+    gui::CWindow* profiles = ChildDialog(*menu);
+    ASSERT_NE(profiles, nullptr);
+    player.Click(PointOf(*profiles, "name"));
+    player.Type(u"Guest");
+    player.Click(PointOf(*profiles, "create"));
+    ASSERT_EQ(manager.GetCurrentProfile()->GetName(), u"Guest");
+    player.Click(kMenuProfiles);
+    profiles = ChildDialog(*menu);
+    ASSERT_NE(profiles, nullptr);
+    player.Click(PointOf(*profiles, "delete"));
+    ASSERT_EQ(DialogId(*profiles), "confirm");
+    player.Click(profiles->GetOffset() + PointOf(*ChildDialog(*profiles), "yes"));
+    ASSERT_EQ(manager.EnumProfiles(), 1u);
+    EXPECT_EQ(manager.GetCurrentProfile(), nullptr);
+    auto* list = WidgetOf<gui::CListWidget>(*profiles, "players");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetSelectedLine(), -1);
+
+    player.Key(VK_RETURN);
+    EXPECT_EQ(LabelText(*profiles, "notice"), "Choose a player in the list first.");
+    EXPECT_EQ(manager.GetCurrentProfile(), nullptr);
+    ASSERT_EQ(ChildDialog(*menu), profiles);
+    // Tester's line, then Enter.
+    player.Click(profiles->GetOffset() + list->GetOffset() +
+                 misc::FloatVector(list->GetSize().x / 3, list->CalcHeightToFitLines(1) / 2));
+    EXPECT_EQ(list->GetSelectedLine(), 0);
+    player.Key(VK_RETURN);
+    player.Frames(20);
+    EXPECT_EQ(ChildDialog(*menu), nullptr);
+    ASSERT_NE(manager.GetCurrentProfile(), nullptr);
+    EXPECT_EQ(manager.GetCurrentProfile()->GetGUID(), tester);
+    EXPECT_FLOAT_EQ(options.GetMusicVolume(), 0);
+    music = musicShown();
+    ASSERT_NE(music, nullptr);
+    EXPECT_FLOAT_EQ(music->GetValue(), 0);
+    player.Click(PointOf(*ChildDialog(*menu), "ok"));
+    EXPECT_EQ(OptionsBlock(SavedFile(folder, "options.xml"), tester), kept);
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
 // In the attic: the chest without the key says it is locked, beside it; Hint pressed again while the
 // sparkle of the one before lives (and that one collected) keeps the new sparkle moving with no Lua
-// report and spends nothing; with no hints left Hint says so beside its button. In the menu's levels, Play
-// with nothing chosen and on the locked study say why.
+// report and spends nothing; with no hints left Hint says so beside its button, on a backing that hides
+// the line under it. In the menu's levels, Play with nothing chosen and on the locked study say why, and
+// a row chosen takes the refusal away.
 TEST_F(DemoRefusalsTest, RefusalsAreSaidWhereThePlayerLooks)
 {
     CopyDemo(folder.Path(), "1");
@@ -253,6 +335,27 @@ TEST_F(DemoRefusalsTest, RefusalsAreSaidWhereThePlayerLooks)
     // Under the button, on the shelf, not at the scene's corner above it nor over the box.
     ExpectCaptionIn(sink->GetFrame(), 0, 666 + 48, 176, 768);
     EXPECT_EQ(log.Count("[lua]"), 0u);
+    {
+        SCOPED_TRACE("nothing shows through the backing");
+        // The words are drawn the same with the "Hints left: 0" under them emptied.
+        const std::vector<uint32_t> shown = sink->GetFrame();
+        const auto number = [](const std::string& expression)
+        { return std::stoi(EvalIn("qe_level", "math.floor(" + expression + ")")); };
+        const std::string font = "ko.core.g_Application.GetFontManager().GetItem('default')";
+        const int x = number("quest.said.x"), y = number("quest.said.y");
+        const int w = number(font + ".GetStringWidth(quest.said.text)"), h = number(font + ".PixHeight");
+        ASSERT_EQ(EvalIn("qe_level", "tostring(screens.Widget(quest.window, 'hints_left', "
+                                     "'ko.gui.CLabelWidget').GetText())"),
+                  "Hints left: 0");
+        EvalIn("qe_level", "screens.Widget(quest.window, 'hints_left', 'ko.gui.CLabelWidget').SetText('')");
+        app.Render();
+        int differ = 0;
+        for (int py = y; py < y + h; ++py)
+            for (int px = x + 1; px < x + w; ++px)
+                differ += (shown[size_t(py) * 1024 + px] & 0xFFFFFFu) !=
+                          (sink->GetFrame()[size_t(py) * 1024 + px] & 0xFFFFFFu);
+        EXPECT_EQ(differ, 0);
+    }
 
     // The names of objects are not drawn over a dialog, and are gone when it closes.
     EvalIn("qe_level", "qe.g_Cursor.Instance().SetHintText('$160', false)");
@@ -272,14 +375,26 @@ TEST_F(DemoRefusalsTest, RefusalsAreSaidWhereThePlayerLooks)
     player.Click(kMenuLevels);
     gui::CWindow* levels = ChildDialog(*menu);
     ASSERT_NE(levels, nullptr);
-    player.Click(PointOf(*levels, "play_level"));
-    EXPECT_EQ(LabelText(*levels, "step"), "Choose a level in the list first.");
     auto* list = WidgetOf<gui::CListWidget>(*levels, "levels");
     ASSERT_NE(list, nullptr);
-    list->SelectLine(1, false);
+    EXPECT_EQ(list->GetSelectedLine(), 0) << "the level the player is at";
+    EXPECT_EQ(LabelText(*levels, "step"), "Current level: The Attic");
+    // Each refusal goes as a row is chosen.
+    const auto row = [&](unsigned line)
+    {
+        const std::array<int, 4> r = ListRow(*list, line);
+        return misc::FloatVector(float(r[0] + r[2]) / 2, float(r[1] + r[3]) / 2);
+    };
+    list->SelectLine(-1, false); // nothing chosen
+    player.Click(PointOf(*levels, "play_level"));
+    EXPECT_EQ(LabelText(*levels, "step"), "Choose a level in the list first.");
+    player.Click(row(1));
+    EXPECT_EQ(LabelText(*levels, "step"), "Current level: The Attic");
     player.Click(PointOf(*levels, "play_level"));
     EXPECT_EQ(ChildDialog(*menu), levels);
     EXPECT_EQ(LabelText(*levels, "step"), "The Study is locked: finish The Attic first.");
+    player.Click(row(0));
+    EXPECT_EQ(LabelText(*levels, "step"), "Current level: The Attic");
     app.DoShutdown();
     EXPECT_EQ(log.Count("[lua]"), 0u);
     EXPECT_EQ(log.Count("Lua Error"), 0u);

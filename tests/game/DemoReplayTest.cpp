@@ -157,12 +157,13 @@ protected:
                  ASSERT_NE(profiles, nullptr);
                  EXPECT_EQ(LabelText(*profiles, "notice"), "");
              }},
-            {"level_refused",
+            {"attic_from_levels",
              [&](const std::vector<uint32_t>&)
              {
-                 gui::CWindow* levels = Dialog("menu", "levels");
-                 ASSERT_NE(levels, nullptr);
-                 EXPECT_EQ(LabelText(*levels, "step"), "Choose a level in the list first.");
+                 EXPECT_EQ(MainId(), "game");
+                 EXPECT_EQ(ChildDialog(*Main()), nullptr);
+                 EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+                 EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "3");
              }},
             {"menu_with_profile",
              [&](const std::vector<uint32_t>&)

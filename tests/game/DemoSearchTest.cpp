@@ -1,6 +1,7 @@
-// The demo's levels as a search: the objects among clutter, each taking a click exactly where it shows; a
-// click on nothing answered, and a run of them paused; cursors that point with their tip and let the
-// words under them be read; the records' marked row readable.
+// The demo's levels as a search: the objects among clutter, each taking a click exactly where it shows and
+// found by eye (the hand only over what works otherwise); a click on nothing answered, and a run of them
+// paused; cursors that point with their tip and let the words under them be read; the records' marked
+// row and every list row readable.
 #include "DemoFixture.h"
 #include "GameFixture.h"
 
@@ -210,6 +211,96 @@ TEST_F(DemoSearchTest, EveryObjectTakesAClickWhereItShowsAndIsFoundAtItsMiddle)
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
+// Whether a name is drawn beside the pointer: the frame drawn again with the game cursor's text emptied
+// differs. The text is put back: a pointer kept on the object does not set it again.
+bool NameDrawn(game::CApp& app, CMemoryPresentSink& sink)
+{
+    app.Render();
+    const std::vector<uint32_t> with = sink.GetFrame();
+    const std::string text = EvalIn("qe_level", "tostring(qe.g_Cursor.Instance().GetHintText())");
+    EvalIn("qe_level", "qe.g_Cursor.Instance().SetHintText('', false)");
+    app.Render();
+    const bool drawn = sink.GetFrame() != with;
+    EvalIn("qe_level", "qe.g_Cursor.Instance().SetHintText('" + text + "', false)");
+    return drawn;
+}
+
+// Over each of the objects, reached from off the scene: the hand and a name where a click does something
+// of its own, kept through 20 small moves inside it; else the arrow and no name.
+void ExpectCursorsOver(DemoPlayer& player, game::CApp& app, CMemoryPresentSink& sink,
+                       const std::vector<Placed>& objects, bool reacts)
+{
+    const gui::CCursor& cursor = gui::CCursor::Instance();
+    const int kind = reacts ? gui::CCursor::CursorHand : gui::CCursor::CursorPointer;
+    for (const Placed& placed : objects)
+    {
+        SCOPED_TRACE(placed.id);
+        player.Move(kAway);
+        player.Move(placed.at);
+        EXPECT_EQ(cursor.GetCursor(), kind);
+        EXPECT_EQ(NameDrawn(app, sink), reacts);
+        for (int i = 0; i < 20 && reacts; ++i)
+        {
+            player.Move(placed.at + misc::FloatVector(float(i % 5 - 2), float(i / 5 - 2)));
+            EXPECT_EQ(cursor.GetCursor(), kind) << "move " << i;
+        }
+    }
+}
+
+// Objects are found by eye: over every object to find in both scenes (those that the chest and the drawer
+// hide too) the arrow, and no name. The hand and a name only over what a click works on in a way of its
+// own (the chest, its keyhole, the drawer, its knob), while it does: open, the chest and the drawer are
+// found by eye too.
+TEST_F(DemoSearchTest, ObjectsAreFoundByEyeAndTheHandIsForWhatWorks)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    {
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
+        ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+        app.Render();
+        const std::vector<Placed> chest = {{"chest", kChest, false}, {"keyhole", {560, 533}, false}};
+        {
+            SCOPED_TRACE("the attic");
+            ASSERT_NO_FATAL_FAILURE(ExpectCursorsOver(player, app, *sink, kAttic, false));
+            ASSERT_NO_FATAL_FAILURE(ExpectCursorsOver(player, app, *sink, chest, true));
+        }
+        player.Click(kKey);
+        player.Click(BoxCell(1)); // the key, onto the cursor, and onto the chest
+        player.Click(kChest);
+        app.Render();
+        {
+            SCOPED_TRACE("the attic's chest open");
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectCursorsOver(player, app, *sink, {{"ring", {560, 532}, false}}, false));
+            ASSERT_NO_FATAL_FAILURE(ExpectCursorsOver(player, app, *sink, chest, false));
+        }
+        EvalIn("main", "OnLevelDone('attic')");
+        player.Frames(2);
+        ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
+        ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
+        app.Render();
+        const std::vector<Placed> drawer = {{"drawer", {780, 470}, false}, {"knob", {780, 446}, false}};
+        {
+            SCOPED_TRACE("the study");
+            ASSERT_NO_FATAL_FAILURE(ExpectCursorsOver(player, app, *sink, kStudy, false));
+            ASSERT_NO_FATAL_FAILURE(ExpectCursorsOver(player, app, *sink, drawer, true));
+        }
+        EvalIn("qe_level", "study.DrawerOpened()");
+        app.Render();
+        {
+            SCOPED_TRACE("the study's drawer open");
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectCursorsOver(player, app, *sink, {{"letter", {780, 424}, false}}, false));
+            ASSERT_NO_FATAL_FAILURE(ExpectCursorsOver(player, app, *sink, {drawer[0]}, false));
+        }
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
 // The objects with clutter in front of them in their scene, by the order they are found in.
 const std::vector<Placed> kAtticCovered(kAttic.begin(), kAttic.begin() + 4);
 const std::vector<Placed> kStudyCovered = {kStudy[0], kStudy[2], kStudy[3]};
@@ -353,12 +444,18 @@ TEST_F(DemoSearchTest, AMissIsAnsweredAndARunOfThemPausesTheScene)
             player.Move(kNothing + misc::FloatVector(dx, 0));
             EXPECT_EQ(gui::CCursor::Instance().GetCursor(), gui::CCursor::CursorHourglass) << "moved " << dx;
         }
+        // The hourglass is the scene's: the Menu button, which works, keeps its hand.
+        player.Move(kGameMenu);
+        EXPECT_EQ(gui::CCursor::Instance().GetCursor(), gui::CCursor::CursorHand) << "over Menu";
+        player.Move(kNothing);
+        EXPECT_EQ(gui::CCursor::Instance().GetCursor(), gui::CCursor::CursorHourglass) << "back on the scene";
         player.Click(kCandle, 2);
         EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0") << "nothing found while paused";
         EXPECT_EQ(gui::CCursor::Instance().GetCursor(), gui::CCursor::CursorHourglass) << "over the candle";
         player.Frames(150);
         EXPECT_EQ(EvalIn("qe_level", "tostring(quest.IsBusy())"), "false");
-        EXPECT_EQ(gui::CCursor::Instance().GetCursor(), gui::CCursor::CursorHand) << "over the candle again";
+        EXPECT_EQ(gui::CCursor::Instance().GetCursor(), gui::CCursor::CursorPointer)
+            << "over the candle again";
         player.Click(kCandle);
         EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "1");
 
@@ -499,6 +596,86 @@ TEST_F(DemoSearchTest, TheMarkedRowOfTheRecordsIsReadable)
         ASSERT_NE(marked, plain) << "the first row is marked";
         const double contrast = (text + 0.05) / (Luminance(marked) + 0.05);
         EXPECT_GE(contrast, 4.5) << std::hex << marked;
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
+// The WCAG contrast of a row of the frame: its text (the pixel farthest from its back in luminance)
+// against its back (its commonest colour).
+double RowContrast(const std::vector<uint32_t>& frame, int x0, int y0, int x1, int y1)
+{
+    std::map<uint32_t, int> counts;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) ++counts[frame[size_t(y) * 1024 + size_t(x)] & 0xFFFFFFu];
+    const uint32_t back = std::max_element(counts.begin(), counts.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; })
+                              ->first;
+    double contrast = 1;
+    for (const auto& [p, count] : counts)
+    {
+        const double a = Luminance(p), b = Luminance(back);
+        contrast = std::max(contrast, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+    }
+    return contrast;
+}
+
+// Every row of the lists of Levels and Profiles can be read in each of its states: normal, under the
+// pointer, selected, and selected under the pointer. On the drawn frame, each row's text against its back
+// has a contrast of at least 4.5:1.
+TEST_F(DemoSearchTest, EveryListRowIsReadableInEachState)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    {
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
+        ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
+        // A second player, for a second row of the profiles.
+        player.Click(kMenuProfiles);
+        gui::CWindow* profiles = ChildDialog(*menu);
+        ASSERT_NE(profiles, nullptr);
+        player.Click(PointOf(*profiles, "name"));
+        player.Type(u"Second");
+        player.Click(PointOf(*profiles, "create"));
+        ASSERT_EQ(ChildDialog(*menu), nullptr);
+        const struct
+        {
+            misc::FloatVector button;
+            const char* list;
+        } lists[] = {{kMenuLevels, "levels"}, {kMenuProfiles, "players"}};
+        for (const auto& [button, id] : lists)
+        {
+            SCOPED_TRACE(id);
+            player.Click(button);
+            gui::CWindow* dialog = ChildDialog(*menu);
+            ASSERT_NE(dialog, nullptr);
+            auto* list = WidgetOf<gui::CListWidget>(*dialog, id);
+            ASSERT_NE(list, nullptr);
+            ASSERT_GE(list->EnumLines(), 2u);
+            list->SelectLine(0, false);
+            for (const unsigned over : {1u, 0u})
+            {
+                // The pointer at the row's right end, clear of its text.
+                const std::array<int, 4> r = ListRow(*list, over);
+                player.Move(misc::FloatVector(float(r[2] - 8), float(r[1] + r[3]) / 2));
+                ASSERT_EQ(list->GetOverLine(), int(over));
+                ASSERT_EQ(list->GetSelectedLine(), 0);
+                app.Render();
+                for (const unsigned line : {0u, 1u})
+                {
+                    const std::array<int, 4> box = ListRow(*list, line);
+                    const double contrast =
+                        RowContrast(sink->GetFrame(), box[0], box[1], box[2] - 40, box[3]);
+                    EXPECT_GE(contrast, 4.5) << (line == 0 ? "selected" : "not selected")
+                                             << (line == over ? ", under the pointer" : "");
+                }
+            }
+            player.Key(VK_ESCAPE);
+            player.Frames(25);
+            ASSERT_EQ(ChildDialog(*menu), nullptr);
+        }
         app.DoShutdown();
     }
     EXPECT_EQ(log.Count("Lua Error"), 0u);

@@ -220,5 +220,34 @@ TEST_F(GameOptionsTest, NumbersThatAreNotFiniteAreRefused)
     EXPECT_EQ(log.Count("refused"), 12u);
 }
 
+// A profile block whose guid attribute is gone (or empty) belongs to no profile: named with the file and
+// left out, so it is neither taken for an empty GUID nor written back.
+TEST_F(GameOptionsTest, AProfileBlockWithoutItsGuidIsNamedAndLeftOut)
+{
+    Constants("");
+    for (const char* block : {"<profile_options Guid=\"b\">", "<profile_options guid=\"\">"})
+    {
+        SCOPED_TRACE(block);
+        CGameOptions::ResetForTests();
+        m_Folder.Write("saves/options.xml",
+                       std::string("<?xml version=\"1.0\"?>\n<Options><Profiles_Options>") + block +
+                           "<option id=\"music_volume\" value=\"5\"/></profile_options>" +
+                           "<profile_options guid=\"a\"><option id=\"music_volume\" "
+                           "value=\"7\"/></profile_options></Profiles_Options></Options>");
+        LogCapture log;
+        CGameOptions& o = Options();
+        o.Load();
+        EXPECT_EQ(log.Count(saves +
+                            "/options.xml is damaged: a <profile_options> has no guid; those parts are "
+                            "not read"),
+                  1u);
+        EXPECT_EQ(o.FindProfileOptions(u""), nullptr);
+        ASSERT_NE(o.FindProfileOptions(u"a"), nullptr);
+        EXPECT_EQ(o.FindProfileOptions(u"a")->m_MusicVolume, 7.0f);
+        o.Save();
+        EXPECT_EQ(Saved().find("guid=\"\""), std::string::npos) << Saved();
+    }
+}
+
 } // namespace
 } // namespace ko::test

@@ -757,11 +757,14 @@ TEST_F(ProfilesTest, ADamagedLevelSaveFallsBackToItsKeptCopy)
     {
         const char* name;
         void (*damage)(const std::string& save);
+        // What the log says of the save, after its path; {saves} is the saves folder.
+        std::string problem = "does not match its checksum";
     };
     const Case cases[] = {
         {"bytes added", [](const std::string& save) { std::ofstream(save, std::ios::app) << "<!-- x -->"; }},
         {"cut short", [](const std::string& save) { fs::resize_file(save, 5); }},
-        {"gone", [](const std::string& save) { fs::remove(save); }},
+        {"gone", [](const std::string& save) { fs::remove(save); },
+         "that {saves}/saves.xml names for profile \"p\" is missing"},
         {"a folder in its place",
          [](const std::string& save)
          {
@@ -785,16 +788,16 @@ TEST_F(ProfilesTest, ADamagedLevelSaveFallsBackToItsKeptCopy)
         CProfile& loaded = *Profiles().GetCurrentProfile();
         EXPECT_TRUE(loaded.CheckSaveFileCRC());
         EXPECT_EQ(ReadWholeFile(save), LevelSave(3));
-        EXPECT_EQ(log.Count("save file " + save +
-                            " does not match its checksum: the kept copy of the last "
-                            "save is loaded"),
-                  1u);
+        const std::string problem = Replace(c.problem, "{saves}", saves);
+        EXPECT_EQ(
+            log.Count("save file " + save + " " + problem + ": the kept copy of the last save is loaded"),
+            1u);
         // Both damaged: refused.
         CLog::Instance().ResetForTests();
         c.damage(save);
         std::ofstream(save + ".bak", std::ios::app) << "<!-- x -->";
         EXPECT_FALSE(loaded.CheckSaveFileCRC());
-        EXPECT_EQ(log.Count("save file " + save + " does not match its checksum: it is not loaded"), 1u);
+        EXPECT_EQ(log.Count("save file " + save + " " + problem + ": it is not loaded"), 1u);
     }
     // A folder that held something is moved aside whole, never emptied.
     EXPECT_TRUE(fs::is_directory(
@@ -967,11 +970,19 @@ TEST_F(ProfilesTest, DamagedFilesAreNamedInTheLog)
         {"a changed letter in a flag", [&] { optionsFile("\"false\"", "\"falsu\""); },
          "{saves}/options.xml: option \"full_screen\": value=\"falsu\" is neither true nor false, it is not "
          "taken"},
+        {"a block of the options without its guid",
+         [&] { optionsFile("<profile_options guid=", "<profile_options Guid="); },
+         "{saves}/options.xml is damaged: a <profile_options> has no guid; those parts are not read"},
         {"the options deleted", [this] { fs::remove(saves + "/options.xml"); },
          "{saves}/options.xml is missing: the options are the defaults"},
-        {"a negative count under a forged checksum",
-         [&] { forge("hints_count=\"0\"", "hints_count=\"-5\""); },
-         "{saves}/saves.xml: profile \"p\": hints_count=\"-5\" is below 0, 0 is kept"},
+        {"a save of no profile",
+         [this]
+         {
+             WriteSaved("0123456789abcdef.sav", "x");
+             WriteSaved("0123456789abcdef_bonus.sav", "x");
+         },
+         "{saves}/saves.xml: no profile has the guid \"0123456789abcdef\" of the save files "
+         "0123456789abcdef.sav, 0123456789abcdef_bonus.sav: they are kept, unused"},
         {"a variable twice",
          [&]
          { forge("<ach_stats", "<var name=\"v\" value=\"1\" /><var name=\"v\" value=\"2\" /><ach_stats"); },
@@ -1087,6 +1098,48 @@ TEST_F(ProfilesTest, NoFileInThePlaceOfTheStoreIsPutBackFromItsBackupOnce)
             EXPECT_EQ(Saved("saves.xml"), Saved("saves.xml.bak"));
         }
     }
+}
+
+// A folder in a place of the main pair is said once a start: what stood there and what the load did, on
+// one line.
+TEST_F(ProfilesTest, AFolderInThePlaceOfTheMainPairIsSaidOnce)
+{
+    for (const char* name : {"saves.xml.crc", "saves.xml"})
+        for (const bool holding : {false, true})
+        {
+            SCOPED_TRACE(std::string(name) +
+                         (holding ? " held by a folder with a file" : " held by an empty folder"));
+            fs::remove_all(saves);
+            Reload();
+            Profiles().CreateProfile(u"p", true)->SetVariableValue("n", 1);
+            ASSERT_TRUE(Profiles().Save());
+            const std::string place = saves + "/" + name;
+            fs::remove(place);
+            fs::create_directory(place);
+            if (holding) std::ofstream(place + "/notes.txt") << "mine";
+            log.Clear();
+            Reload();
+            ASSERT_EQ(Profiles().EnumProfiles(), 1u);
+            EXPECT_EQ(Profiles().GetCurrentProfile()->GetVariableValue("n"), 1);
+            // The lines that name the place (not a longer name that begins with it).
+            std::vector<std::string> said;
+            for (const std::string& line : log.Lines())
+                for (size_t at = line.find(place); at != std::string::npos; at = line.find(place, at + 1))
+                    if (at + place.size() == line.size() || line[at + place.size()] != '.')
+                    {
+                        said.push_back(line);
+                        break;
+                    }
+            ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+            EXPECT_NE(said[0].find(holding ? " was no file: moved to " : "an empty folder stood at"),
+                      std::string::npos)
+                << said[0];
+            EXPECT_NE(
+                said[0].find("the backup is loaded, and " + saves + "/saves.xml is put back from its backup"),
+                std::string::npos)
+                << said[0];
+            EXPECT_EQ(Saved("saves.xml.crc"), CrcText(Saved("saves.xml")));
+        }
 }
 
 // On a full disk the log file cannot take the line of a failed save either: it goes to standard error.
@@ -1257,6 +1310,124 @@ TEST_F(ProfilesTest, ValuesThatAreNoNumbersAreNamedAndALevelStateIsNotTakenForAN
         // The store names the document it loads from.
         Reload();
         EXPECT_EQ(log.Count(saves + "/saves.xml: profile \"p\": "), 2u);
+    }
+}
+
+// Every int32 a script may give a count is read back as it was written, below 0 too; the checksum alone
+// tells a changed store.
+TEST_F(ProfilesTest, CountsBelowZeroReadBackAsWrittenAndAChangedStoreIsStillRefused)
+{
+    struct Count
+    {
+        const char* name;
+        void (*set)(CProfile&, int32_t);
+        int32_t (*get)(const CProfile&);
+    };
+    const Count counts[] = {
+        {"points", [](CProfile& p, int32_t v) { p.SetPointsCount(v); },
+         [](const CProfile& p) { return int32_t(p.GetPointsCount()); }},
+        {"hints", [](CProfile& p, int32_t v) { p.SetHintsCount(v); },
+         [](const CProfile& p) { return int32_t(p.GetHintsCount()); }},
+        {"thermometer points", [](CProfile& p, int32_t v) { p.SetThermometerPoints(v); },
+         [](const CProfile& p) { return int32_t(p.GetThermometerPoints()); }},
+        {"alpha thermometer points", [](CProfile& p, int32_t v) { p.SetAlphaThermometerPoints(v); },
+         [](const CProfile& p) { return int32_t(p.GetAlphaThermometerPoints()); }},
+        {"hints used", [](CProfile& p, int32_t v) { p.SetHintsUseCount(v); },
+         [](const CProfile& p) { return int32_t(p.GetHintsUseCount()); }},
+        {"right clicks", [](CProfile& p, int32_t v) { p.GetAchievementsStats().m_RightClicksInSuccess = v; },
+         [](const CProfile& p) { return p.GetAchievementsStats().m_RightClicksInSuccess; }},
+        {"objects found",
+         [](CProfile& p, int32_t v) { p.GetAchievementsStats().m_HogObjectsFoundInSuccess = v; },
+         [](const CProfile& p) { return p.GetAchievementsStats().m_HogObjectsFoundInSuccess; }},
+        {"game time", [](CProfile& p, int32_t v) { p.GetAchievementsStats().m_GameTime = v; },
+         [](const CProfile& p) { return p.GetAchievementsStats().m_GameTime; }},
+        {"hog time", [](CProfile& p, int32_t v) { p.GetAchievementsStats().m_HogTime = v; },
+         [](const CProfile& p) { return p.GetAchievementsStats().m_HogTime; }},
+    };
+    for (const int32_t base : {-40, INT32_MIN})
+    {
+        SCOPED_TRACE(base);
+        fs::remove_all(saves);
+        Reload();
+        CProfile* written = Profiles().CreateProfile(u"p", true);
+        for (size_t i = 0; i < std::size(counts); ++i) counts[i].set(*written, base + int32_t(i));
+        ASSERT_TRUE(Profiles().Save());
+        Options().Save();
+        log.Clear();
+        Reload();
+        ASSERT_EQ(Profiles().EnumProfiles(), 1u);
+        for (size_t i = 0; i < std::size(counts); ++i)
+            EXPECT_EQ(counts[i].get(*Profiles().GetProfile(0u)), base + int32_t(i)) << counts[i].name;
+        EXPECT_EQ(log.Count("][2]"), 0u) << "nothing the game wrote is damage";
+
+        // The store changed without its checksum: the backup, as saved, is loaded.
+        const std::string points = "points_count=\"" + std::to_string(base) + "\"";
+        WriteSaved("saves.xml", Replace(Saved("saves.xml"), points, "points_count=\"7\""));
+        Reload();
+        ASSERT_EQ(Profiles().EnumProfiles(), 1u);
+        EXPECT_EQ(Profiles().GetProfile(0u)->GetPointsCount(), base);
+        EXPECT_EQ(log.Count(saves +
+                            "/saves.xml does not match the checksum in saves.xml.crc: the backup is loaded"),
+                  1u);
+    }
+}
+
+// A GUID of the store changed by one bit, its checksum forged to match: the profile's save is said to be
+// missing, with the profile and the store that names it, and the save of the old GUID is named once as
+// no profile's. Every file stays.
+TEST_F(ProfilesTest, AGuidChangedInTheStoreNamesTheMissingSaveAndTheSaveOfNoProfile)
+{
+    struct Case
+    {
+        const char* name;
+        const char* digits; // the first of these in the GUID has the bit flipped
+        char bit;
+        bool keepsForm; // still a GUID of the store's form
+    };
+    // A hex digit but a and f stays one with its lowest bit flipped; none does with the bit 0x40 (b and f
+    // would give a quote and an ampersand).
+    for (const Case& c : {Case{"to another guid", "0123456789bcde", 0x01, true},
+                          Case{"to no guid", "0123456789ace", 0x40, false}})
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(saves);
+        Reload();
+        CProfile* profile = Profiles().CreateProfile(u"p", true);
+        ASSERT_TRUE(SaveLevel(*profile, 2));
+        const std::string old = WideToUtf8(profile->GetGUID());
+        std::string flipped = old;
+        const size_t at = flipped.find_first_of(c.digits);
+        ASSERT_NE(at, std::string::npos) << old;
+        flipped[at] ^= c.bit;
+        const std::string store =
+            Replace(Saved("saves.xml"), "guid=\"" + old + "\"", "guid=\"" + flipped + "\"");
+        WriteSaved("saves.xml", store);
+        WriteSaved("saves.xml.crc", CrcText(store));
+        const std::set<std::string> files{old + ".sav",    old + ".sav.bak", "saves.xml",
+                                          "saves.xml.bak", "saves.xml.crc",  "saves.xml.crc.bak"};
+        log.Clear();
+        Reload();
+        ASSERT_EQ(Profiles().EnumProfiles(), 1u);
+        const CProfile& loaded = *Profiles().GetProfile(0u);
+        EXPECT_EQ(WideToUtf8(loaded.GetGUID()) == flipped, c.keepsForm);
+        EXPECT_EQ(log.Count(saves + "/saves.xml: no profile has the guid \"" + old + "\" of the save files " +
+                            old + ".sav, " + old + ".sav.bak: they are kept, unused"),
+                  1u);
+        EXPECT_EQ(log.Count(saves + "/saves.xml: profile \"p\": guid \"" + flipped +
+                            "\" refused, the profile keeps a new one"),
+                  c.keepsForm ? 0u : 1u);
+        for (int again = 0; again < 2; ++again) EXPECT_FALSE(loaded.CheckSaveFileCRC());
+        EXPECT_EQ(log.Count("save file " + WideToUtf8(loaded.GetSaveFileName()) + " that " + saves +
+                            "/saves.xml names for profile \"p\" is missing: it is not loaded"),
+                  1u);
+        EXPECT_EQ(log.Count("does not match"), 0u);
+        std::set<std::string> left;
+        for (const auto& entry : fs::directory_iterator(saves)) left.insert(entry.path().filename());
+        EXPECT_EQ(left, files) << "nothing is deleted";
+        // The next start says it again, once.
+        log.Clear();
+        Reload();
+        EXPECT_EQ(log.Count("no profile has the guid"), 1u);
     }
 }
 

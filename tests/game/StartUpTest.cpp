@@ -9,6 +9,8 @@
 #include "platform/win32/ShellPlatform.h"
 #include "platform/win32/Win32Constants.h"
 #include "quest/luaapi/LevelBinding.h"
+#include "support/FileDamage.h"
+#include "support/SdlTestShells.h"
 #include "support/SourceTree.h"
 
 #include "support/LogCapture.h"
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,16 +277,178 @@ TEST_F(GameStartTest, TheApplicationRegistersTheGameWidgetsAndTheLevelBinding)
 }
 
 // A refused framework start (here the window class cannot be registered) loads no settings and runs no
-// script; the run still shuts down and ends with 0.
-TEST_F(GameStartTest, RefusedStartRunsNoModeAndEndsWithZero)
+// script; the run still shuts down, and ends with a failure.
+TEST_F(GameStartTest, RefusedStartRunsNoModeAndEndsWithAFailure)
 {
     WriteGameXml("product=\"Quest\"");
     folder.Write("scripts/main.lua", kNotingMain);
     prepareShell = [](CHeadlessShellPlatform& shell) { shell.SetFailing("RegisterClass", true); };
-    EXPECT_EQ(game::RunApplication({"game", "--create-dumps"}), 0);
+    EXPECT_NE(game::RunApplication({"game", "--create-dumps"}), 0);
     EXPECT_TRUE(noted.empty());
     EXPECT_FALSE(Logged("dumps written"));
     EXPECT_FALSE(std::filesystem::exists(folder / "properties/resources.bindump"));
+}
+
+// The game run in a child process, as a launcher or a script starts it, its standard error into a file;
+// prepare runs in the child first.
+pid_t ForkGame(const std::string& errors, const std::function<void()>& prepare = nullptr)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child != 0) return child;
+    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(99);
+    if (prepare) prepare();
+    _exit(game::RunApplication({"game"}));
+}
+
+// The child's exit status, or -1 when it has not ended after polls of 50 ms (a bound only a stalled run
+// reaches; it is then killed).
+int ExitStatusOf(pid_t child, int polls = 1200)
+{
+    if (child < 0) return -1;
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < polls && ended == 0; ++i)
+        if ((ended = waitpid(child, &status, WNOHANG)) == 0) usleep(50000);
+    if (ended == 0)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A child's SDL on the display-less driver, without sound or a session bus.
+void UseOffscreenSdl()
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+}
+
+// A launcher, a script or a package test sees a failed start as a failure: a start that ends at once, a
+// loop stopped because the scripts opened no window, a refused framework start. Only a game that ran and
+// ended as it asked exits with 0.
+TEST_F(GameStartTest, AFailedStartExitsWithAFailure)
+{
+    struct Case
+    {
+        const char* name;
+        const char* main;
+        bool refused; // the window class cannot be registered
+        int status;
+    } cases[] = {
+        {"InitFails", "function Init(app) error('the data is gone') end\n", false, 1},
+        {"RunOpensNoWindow", "function Init(app) end\nfunction Run() end\n", false, 1},
+        {"RefusedStart", kNotingMain, true, 1},
+        {"EndsAsAsked", "function Init(app) end\nfunction Run() ko.core.g_Application.Stop() end\n", false,
+         0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        WriteGameXml("product=\"Quest\"");
+        folder.Write("scripts/main.lua", c.main);
+        prepareShell = [&c](CHeadlessShellPlatform& shell) { shell.SetFailing("RegisterClass", c.refused); };
+        EXPECT_EQ(ExitStatusOf(ForkGame(folder / "stderr.txt")), c.status)
+            << ko::test::ReadWholeFile(folder / "stderr.txt");
+    }
+}
+
+// The start names the error of the step that ended it, with one full stop, not an error said earlier and
+// let go (here "init.lua" without "ShoudDisableSaves", which leaves saves on).
+TEST_F(GameStartTest, AFailedStartSaysTheErrorThatEndedIt)
+{
+    struct Case
+    {
+        const char* name;
+        const char* main;
+        const char* said;
+    } cases[] = {
+        {"InitRaises", "local screens = {}\n\nfunction Init(app)\n  error('the data is gone.')\nend\n",
+         "The game cannot start: [string \"scripts/main.lua\"]:4: the data is gone."},
+        {"MainRaises", "local screens = {}\nerror('main.lua broke')\n",
+         "The game cannot start: [string \"scripts/main.lua\"]:2: main.lua broke."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        lines.clear();
+        WriteGameXml("product=\"Quest\"");
+        folder.Write("scripts/init.lua", "local settings = {}\n");
+        folder.Write("scripts/main.lua", c.main);
+        game::CApp app;
+        EXPECT_FALSE(app.Init());
+        EXPECT_TRUE(Logged("can't find function ShoudDisableSaves")); // said, and let go
+        EXPECT_TRUE(Logged(std::string("[app][3]: ") + c.said));
+        const std::vector<std::string>& journal = platform->GetJournal();
+        EXPECT_NE(std::find(journal.begin(), journal.end(), std::string("MessageBox(Error,") + c.said + ")"),
+                  journal.end());
+        app.DoShutdown();
+    }
+}
+
+// A font's files that cannot be used (an image cut short or damaged, a description that is no XML or
+// declares no character) end the start with the file named, rather than leaving the game without a word on
+// its menus: the start reads the description and decodes the image as it checks the font.
+TEST_F(GameStartTest, AFontFileThatCannotBeUsedEndsTheStartNamingIt)
+{
+    namespace fs = std::filesystem;
+    const auto write = [](const fs::path& file, const std::string& text)
+    { std::ofstream(file, std::ios::binary | std::ios::trunc) << text; };
+    struct Case
+    {
+        const char* name;
+        const char* file; // damaged, and named
+        std::function<void(const fs::path&)> damage;
+    } cases[] = {
+        {"Intact", nullptr, nullptr},
+        {"ImageCutTo1000Bytes", "fonts/default.png", [](const fs::path& f) { fs::resize_file(f, 1000); }},
+        {"ImageCutTo10000Bytes", "fonts/default.png", [](const fs::path& f) { fs::resize_file(f, 10000); }},
+        {"ImageBitsFlipped", "fonts/default.png",
+         [](const fs::path& f) { ko::test::Damage(f, ko::test::FileDamage::BitsFlipped); }},
+        {"DescriptionLinkedToASystemFile", "fonts/default.xml",
+         [](const fs::path& f) { ko::test::Damage(f, ko::test::FileDamage::LinkedAway); }},
+        {"DescriptionNested100000Deep", "fonts/default.xml",
+         [&](const fs::path& f)
+         {
+             std::string deep = "<?xml version=\"1.0\"?>\n<Font>";
+             for (int i = 0; i < 100000; ++i) deep += "<a>";
+             for (int i = 0; i < 100000; ++i) deep += "</a>";
+             write(f, deep + "</Font>\n");
+         }},
+        // One bit of the root's "<": the document holds no element, so no character.
+        {"DescriptionBitFlippedInItsRoot", "fonts/default.xml",
+         [&](const fs::path& f)
+         {
+             std::string text = ko::test::ReadWholeFile(f);
+             text[text.find("<Font")] ^= 0x24;
+             write(f, text);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        lines.clear();
+        for (const auto& entry : fs::directory_iterator(folder.Path())) fs::remove_all(entry.path());
+        fs::copy(ko::test::DemoFolder(), folder.Path(), fs::copy_options::recursive);
+        folder.Write("scripts/main.lua", kNotingMain);
+        fs::remove(folder / "scripts/init.lua");
+        if (c.damage) c.damage(folder / c.file);
+        game::CApp app;
+        EXPECT_EQ(app.Init(), c.file == nullptr);
+        std::string failure;
+        for (const std::string& line : lines)
+            if (line.rfind("[app][3]: The game cannot start: ", 0) == 0) failure = line;
+        if (c.file) EXPECT_NE(failure.find(c.file), std::string::npos) << failure;
+        EXPECT_EQ(failure.empty(), c.file == nullptr) << failure;
+        app.DoShutdown();
+    }
 }
 
 // A game whose files are in its pack finds nothing once the pack is gone or empty: the pack is named once,
@@ -448,6 +614,39 @@ TEST_F(GameStartTest, StreamsThatCannotBeRedirectedStay)
     EXPECT_TRUE(Logged("cannot open vx4_stderr.txt"));
 }
 
+// A box the window system cannot show (SDL's box answers -1, as on an X server without the fonts it needs):
+// the failure is logged beside the message, which is on standard error and in the log, and the run fails.
+TEST_F(GameStartTest, ABoxThatCannotBeShownIsLoggedBesideItsMessage)
+{
+    WriteGameXml("company=\"Maker\" product=\"Quest\"");
+    folder.Write("scripts/main.lua", "function Init(app) error('the data is gone') end\n");
+    const std::string runtime = folder.Path();
+    const int status =
+        ExitStatusOf(ForkGame(folder / "stderr.txt",
+                              [runtime]
+                              {
+                                  UseOffscreenSdl();
+                                  ko::platform::SetShellPlatformFactoryForTests(
+                                      [runtime]
+                                      {
+                                          auto shell = std::make_unique<ko::test::NoBoxShell>();
+                                          shell->SetRuntimeFolder(runtime);
+                                          return std::unique_ptr<CShellPlatform>(std::move(shell));
+                                      });
+                              }));
+    EXPECT_EQ(status, 1);
+    const std::string said = "The game cannot start: [string \"scripts/main.lua\"]:1: the data is gone.";
+    const std::string log = ko::test::ReadWholeFile(folder / "data/Maker/Quest/log.kolog");
+    const size_t message = log.find("[message][1]: caption: Error\nmessage: " + said + "\n");
+    ASSERT_NE(message, std::string::npos) << log;
+    EXPECT_NE(log.find("[message][3]: the box \"Error\" cannot be shown: Couldn't find any fonts for the "
+                       "message box\n",
+                       message),
+              std::string::npos)
+        << log;
+    EXPECT_NE(ko::test::ReadWholeFile(folder / "stderr.txt").find(said), std::string::npos);
+}
+
 // A company name of 50 MB is refused like any unsafe name: the defaults name the data folder, the start
 // does not stall on the name, nothing repeats it on standard error, and SIGTERM (through the window
 // system's quit) ends the run cleanly. The run is a child on the real SDL shell, as a player's is.
@@ -461,38 +660,22 @@ TEST_F(GameStartTest, AHugeCompanyTakesTheDefaultsAndTheRunEndsOnSigterm)
                  "  ko.core.g_Application.SetMainWindow(ko.gui.CBaseWindowPtrT(ko.gui.CWindow())) end\n");
     const std::string errors = folder / "stderr.txt";
     const std::string data = folder / "data/Vintrel Peldrum/Quest";
-    const pid_t child = fork();
+    const pid_t child = ForkGame(errors,
+                                 []
+                                 {
+                                     UseOffscreenSdl();
+                                     ko::platform::SetShellPlatformFactoryForTests(nullptr);
+                                 });
     ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(3);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-        ko::platform::SetShellPlatformFactoryForTests(nullptr);
-        _exit(game::RunApplication({"game"}));
-    }
     // Bounds that only a stalled run reaches.
     auto runs = [&]
     { return ko::test::ReadWholeFile(data + "/log.kolog").find("the loop runs") != std::string::npos; };
     for (int i = 0; i < 1200 && !runs(); ++i) usleep(50000);
     EXPECT_TRUE(runs()) << "the run did not reach its loop";
     kill(child, SIGTERM);
-    int status = 0;
-    pid_t ended = 0;
-    for (int i = 0; i < 600 && ended == 0; ++i)
-        if ((ended = waitpid(child, &status, WNOHANG)) == 0) usleep(50000);
-    if (ended == 0)
-    {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        ADD_FAILURE() << "SIGTERM did not end the run";
-    }
-    else
-    {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+    const int status = ExitStatusOf(child, 600);
+    EXPECT_NE(status, -1) << "SIGTERM did not end the run";
+    EXPECT_EQ(status, 0);
     EXPECT_TRUE(std::filesystem::is_directory(data));
     // The refusal comes before the log opens: it is on standard error, the name cut short.
     const std::string early = ko::test::ReadWholeFile(errors);

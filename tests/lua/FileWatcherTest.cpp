@@ -269,4 +269,42 @@ TEST(FileWatcherTest, StateReloadsChangedScripts)
     ko::core::CGamePack::ResetForTests();
 }
 
+// A script saved again while its reload runs (a slow reload, an editor that saves twice) is reloaded at the
+// next check: the change the watching thread noticed during the reload is not lost.
+TEST(FileWatcherTest, AChangeNoticedDuringAReloadIsReloadedNext)
+{
+    ko::test::TempFolder dir;
+    dir.Write("scripts/a.lua", "count = (count or 0) + 1\nif count == 2 then SaveAgain() end\n");
+    ko::test::ScopedCurrentDir cd(dir.Path());
+    ko::core::CGamePack::ResetForTests();
+    static std::string folder;
+    folder = dir.Path();
+    {
+        ko::lua::CLua lua("", true);
+        // The second save, during the first reload, which lasts until the watching thread has looked at
+        // the script since: a watcher listed after the state's sees a file touched after the save.
+        lua_register(lua.GetState(), "SaveAgain",
+                     [](lua_State*) -> int
+                     {
+                         Touch(folder + "/scripts/a.lua", 10);
+                         CFileWatcher later(true, 1000);
+                         const std::string marker = folder + "/marker";
+                         std::fclose(std::fopen(marker.c_str(), "w"));
+                         later.WatchFile(W(marker), false);
+                         Touch(marker, 10);
+                         EXPECT_TRUE(SeesChange(later));
+                         return 0;
+                     });
+        EXPECT_TRUE(lua.LoadScript("scripts/a.lua"));
+        Touch(dir / "scripts/a.lua", 10);
+        for (int k = 0; k < 100 && ko::lua::test::Eval(lua, "count") != "3"; ++k)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            lua.CheckFileChanges();
+        }
+        EXPECT_EQ(ko::lua::test::Eval(lua, "count"), "3");
+    }
+    ko::core::CGamePack::ResetForTests();
+}
+
 } // namespace

@@ -84,6 +84,10 @@ TEST_F(SceneWidgetTest, HoverRunsEnterAndLeaveScriptsAndMovesTheGameCursorAndHin
     Step();
     EXPECT_EQ(Calls(), "enter key | SetGameCursor hall/key");
     EXPECT_EQ(qe::CCursor::Instance().GetHintText(), u"Take the key");
+    // A move within it has reset the framework cursor: the game cursor chooses again, with no script.
+    Move(101, 101);
+    Step();
+    EXPECT_EQ(Calls(), "SetGameCursor hall/key");
     Move(600, 300); // the door's state "a": the group's id and hint
     Step();
     EXPECT_EQ(Calls(), "leave key | SetGameCursor hall/door");

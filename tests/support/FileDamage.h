@@ -21,6 +21,7 @@ enum class FileDamage
     BitsFlipped,
     NestedDeep, // a document nested far past what its reader takes; any other file: a deep folder in its
                 // place
+    LinkedAway, // a link in its place to a file of the system that is no data of the game
 };
 
 inline const char* DamageName(FileDamage damage)
@@ -37,6 +38,8 @@ inline const char* DamageName(FileDamage damage)
         return "bits flipped";
     case FileDamage::NestedDeep:
         return "nested deep";
+    case FileDamage::LinkedAway:
+        return "linked away";
     }
     return "";
 }
@@ -91,6 +94,10 @@ inline void Damage(const std::filesystem::path& file, FileDamage damage)
             for (int i = 0; i < 100; ++i) deep /= "a";
             fs::create_directories(deep);
         }
+        break;
+    case FileDamage::LinkedAway:
+        fs::remove(file);
+        fs::create_symlink("/etc/passwd", file);
         break;
     }
 }

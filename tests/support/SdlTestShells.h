@@ -71,4 +71,16 @@ private:
     platform::WindowGeometry m_Kept;
 };
 
+// A window system that cannot show SDL's box (an X server without the core fonts the box needs): the box
+// answers -1 with SDL's error set, as SDL_ShowSimpleMessageBox does there.
+class NoBoxShell : public platform::CSdlShellPlatform
+{
+protected:
+    int ShowSimpleMessageBox(Uint32, const char*, const char*, SDL_Window*) override
+    {
+        SDL_SetError("Couldn't find any fonts for the message box");
+        return -1;
+    }
+};
+
 } // namespace ko::test

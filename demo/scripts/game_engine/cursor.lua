@@ -4,18 +4,54 @@
 
 cursor_lua_widget = {}
 
--- The system cursor shows a hand over anything that reacts to a click, and the hourglass while the scene
--- takes no clicks after a run of misses.
+-- The system cursor shows a hand over what reacts to a click in a way of its own (the chest, the drawer),
+-- with its name beside it; an object still to find is found by eye, under the plain arrow and no name.
+-- While the scene takes no clicks after a run of misses it shows the hourglass, over the scene only.
 local function Busy()
     return quest and quest.IsBusy and quest.IsBusy()
 end
 
-function cursor_lua_widget.SetGameCursor(full_id)
-    ko.gui.g_Cursor.Instance().SetCursor(Busy() and ko.gui.CCursor.CursorHourglass or ko.gui.CCursor.CursorHand)
+-- The pointer off the window has a position off the screen.
+local function IsAway(pos)
+    return pos.X < 0 or pos.Y < 0
 end
 
+local function InScene(pos)
+    local size = quest.scene_widget.GetSize()
+    return not IsAway(pos) and pos.X < size.X and pos.Y < size.Y
+end
+
+-- The scene is under the pointer, with no dialog over the level.
+local function OverScene()
+    return quest and quest.scene_widget and not screens.HasDialog(quest.window) and
+               InScene(ko.gui.g_Cursor.Instance().GetPosition())
+end
+
+local reacts = false -- the object under the pointer reacts to a click
+
+local function Choose()
+    local Cursor = ko.gui.CCursor
+    local kind = reacts and Cursor.CursorHand or Cursor.CursorPointer
+    if Busy() and OverScene() then kind = Cursor.CursorHourglass end
+    ko.gui.g_Cursor.Instance().SetCursor(kind)
+end
+
+-- Called at every move and frame while the pointer stays on an object: each move makes the pointer again.
+function cursor_lua_widget.SetGameCursor(full_id)
+    reacts = quest ~= nil and quest.Reacts ~= nil and quest.Reacts(full_id)
+    Choose()
+end
+
+-- Off the scene the widgets under the pointer chose at its move (the Menu button its hand): they keep it.
 function cursor_lua_widget.DropGameCursor()
-    ko.gui.g_Cursor.Instance().SetCursor(Busy() and ko.gui.CCursor.CursorHourglass or ko.gui.CCursor.CursorPointer)
+    reacts = false
+    if OverScene() or (quest and quest.window and screens.HasDialog(quest.window)) then Choose() end
+end
+
+-- The name shown beside the pointer: that of what reacts to a click, none over an object to find.
+function cursor_lua_widget.Name()
+    if not reacts then return '' end
+    return qe.g_Cursor.Instance().GetHintText()
 end
 
 function cursor_lua_widget.AllowChangeCursor() end
@@ -26,10 +62,12 @@ function cursor_lua_widget.__CreateInstance() return '' end
 
 local WHITE = ko.graphics.Color(255, 245, 225, 255)
 local BACKING = ko.graphics.Color(20, 14, 8, 210)
+-- A caption's backing hides what lies under it: a word through its letters would be read as one.
+local CAPTION_BACKING = ko.graphics.Color(20, 14, 8, 255)
 local OUTLINE = ko.graphics.Color(0, 0, 0, 255)
 local NONE = ko.graphics.Color(0, 0, 0, 0)
 
--- A text on a dark backing with a dark rim, readable on any picture: on the cream letter as on the night
+-- A text on an opaque dark backing with a dark rim, readable on any picture: on the cream letter as on the night
 -- sky. Kept inside the scene, or above the given bottom.
 local function Caption(renderer, text, x, y, bottom)
     local font = ko.core.g_Application.GetFontManager().GetItem('default')
@@ -37,7 +75,7 @@ local function Caption(renderer, text, x, y, bottom)
     local width, height = font.GetStringWidth(text), font.PixHeight
     x = math.max(10, math.min(x, 1014 - width))
     y = math.max(6, math.min(y, (bottom or 634) - height))
-    renderer.RenderFilledPoly4(screens.Poly(x - 8, y - 4, x + width + 8, y + height + 4), BACKING)
+    renderer.RenderFilledPoly4(screens.Poly(x - 8, y - 4, x + width + 8, y + height + 4), CAPTION_BACKING)
     for _, d in ipairs({{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) do
         renderer.RenderString(font, text, x + d[1], y + d[2], -1, -1, 1, OUTLINE, NONE)
     end
@@ -57,16 +95,6 @@ local function DrawFade(widget, renderer)
                                ko.graphics.Color(0, 0, 0, math.floor(255 * k + 0.5)))
 end
 
--- The pointer off the window has a position off the screen.
-local function IsAway(pos)
-    return pos.X < 0 or pos.Y < 0
-end
-
-local function InScene(pos)
-    local size = quest.scene_widget.GetSize()
-    return not IsAway(pos) and pos.X < size.X and pos.Y < size.Y
-end
-
 -- What lies under the pointer changes without a move: an object opens or goes, a dialog comes over the
 -- level, the pointer leaves the scene or the window. The name and the hand follow at every frame.
 local was_busy = false
@@ -81,12 +109,13 @@ function cursor_lua_widget.DoUpdate(widget)
         quest.level.UpdateFocusedObject(nil)
         cursor_lua_widget.DropGameCursor()
     end
-    -- Every move makes the pointer again; while the pause lasts the hourglass is set at every frame.
-    if busy then ko.gui.g_Cursor.Instance().SetCursor(ko.gui.CCursor.CursorHourglass) end
-    if screens.HasDialog(quest.window) or not InScene(ko.gui.g_Cursor.Instance().GetPosition()) then
-        quest.level.UpdateFocusedObject(nil)
-    else
+    -- Every move makes the pointer again; while the pause lasts the hourglass is set at every frame over
+    -- the scene.
+    if busy and OverScene() then ko.gui.g_Cursor.Instance().SetCursor(ko.gui.CCursor.CursorHourglass) end
+    if OverScene() then
         quest.scene_widget.UpdateFocusedObject()
+    else
+        quest.level.UpdateFocusedObject(nil)
     end
     return false
 end
@@ -135,7 +164,7 @@ function cursor_lua_widget.DoDraw(widget, renderer)
         if tostring(cursor.GetHintText()) ~= '' then cursor.SetHintText('', false) end
         return false
     end
-    local name = cursor.GetHintText()
+    local name = cursor_lua_widget.Name()
     if not hints and cursor.GetShowHints() and tostring(name) ~= '' and not IsAway(pos) then
         local offset = cursor.GetHintOffset()
         Caption(renderer, name, pos.X + offset.X + 16, pos.Y + offset.Y + 20)

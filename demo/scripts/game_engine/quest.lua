@@ -169,6 +169,19 @@ local function IsFind(object)
     return string.find(tostring(object.GetLuaScript(O.ScriptMouseClick)), 'quest.Find', 1, true) ~= nil
 end
 
+-- Whether a click on what the game cursor names (its full id, "scene/object") does something of its own:
+-- a click script that is no find, until the level says that it has done its work (the chest open).
+function quest.Reacts(full_id)
+    local scene_id, id = string.match(tostring(full_id), '^(.-)/(.+)$')
+    local scene = scene_id and quest.level and quest.level.GetSceneById(scene_id)
+    local object = scene and scene.FindObjectById(id, true, true)
+    if not object or IsFind(object) or tostring(object.GetLuaScript(O.ScriptMouseClick)) == '' then
+        return false
+    end
+    local level = _G[quest.id or '']
+    return not (type(level) == 'table' and type(level.Spent) == 'function' and level.Spent(object))
+end
+
 -- The hidden objects still to find: every object whose click script is a find, in scene order.
 local function Remaining()
     local list = {}

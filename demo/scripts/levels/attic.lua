@@ -32,6 +32,12 @@ function attic.UseOnChest(self)
     quest.Save()
 end
 
+-- The chest's area takes a click (the hand over it) until the chest is open.
+function attic.Spent(object)
+    return tostring(object.GetId()) == 'chest_area' and
+               __cast(quest.scene.FindObjectById('chest', false, true), 'qe.CSceneGroup').IsCurrent('open')
+end
+
 -- Hint, once the ring in the locked chest is all that is left: the key in the box, with a word on how to
 -- use it; while the key rides on the cursor, the chest's keyhole.
 local KEYHOLE_X, KEYHOLE_Y = 560, 533

@@ -26,6 +26,11 @@ function study.DrawerOpened()
     quest.Save()
 end
 
+-- The drawer takes a click (the hand over it) until it is open.
+function study.Spent(object)
+    return tostring(object.GetId()) == 'drawer' and Drawer().IsCurrent('open')
+end
+
 -- Hint, once the letter in the shut drawer is all that is left: the drawer's knob.
 local KNOB_X, KNOB_Y = 780, 446
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace ko::graphics
 {
@@ -29,7 +30,6 @@ namespace
 {
 
 constexpr const char* kChannel = "particle";
-constexpr float kLifeLimit = 65500.0f;
 
 // The one float-to-integer conversion of the particle code: truncation toward zero, held at the
 // target's bounds, NaN giving 0 (data and scripts can produce any float).
@@ -338,7 +338,7 @@ void CParticleSystem::Spawn(Particle& p, float t, int i, int n, const FloatVecto
 
     // Lives from any range of the data stay within 0 .. 65500 ms.
     const float life = RR(tp.lifeMin, tp.lifeMax);
-    p.life = life >= kLifeLimit ? uint16_t(kLifeLimit) : Saturate<uint16_t>(life);
+    p.life = life >= kMaxLifeMs ? uint16_t(kMaxLifeMs) : Saturate<uint16_t>(life);
     // Half a life of at least half a millisecond keeps the rates finite for lives of 0 and 1.
     const float h2 = std::max(float(p.life) / 2.0f, 0.5f);
 
@@ -549,6 +549,10 @@ void CParticleSystem::Render(CRenderer& renderer) const
     const bool animated = m_Texture->IsAnimated();
     const UVRect& still = m_Texture->GetSurfaceRect();
     CRenderState& state = renderer.GetRenderState();
+    // The pixels the particles cover, each quad's box cut to the window: past the budget the rest are
+    // not drawn, so that no declaration, script or scale holds the frame in the raster.
+    const float windowWidth = float(renderer.GetWidth()), windowHeight = float(renderer.GetHeight());
+    double covered = 0;
 
     for (int i = 0; i < m_LiveCount; ++i)
     {
@@ -593,6 +597,21 @@ void CParticleSystem::Render(CRenderer& renderer) const
 
         const FloatVector c00 = FloatVector(x0, y0) * t, c10 = FloatVector(x1, y0) * t;
         const FloatVector c01 = FloatVector(x0, y1) * t, c11 = FloatVector(x1, y1) * t;
+        const float left = std::max(std::min({c00.x, c10.x, c01.x, c11.x}), 0.0f);
+        const float right = std::min(std::max({c00.x, c10.x, c01.x, c11.x}), windowWidth);
+        const float top = std::max(std::min({c00.y, c10.y, c01.y, c11.y}), 0.0f);
+        const float bottom = std::min(std::max({c00.y, c10.y, c01.y, c11.y}), windowHeight);
+        if (right > left && bottom > top) covered += double(right - left) * double(bottom - top);
+        if (covered > kMaxFramePixels)
+        {
+            if (CLog::Instance().IsFirstReport(std::string("particle frame budget ") + m_Template.id.c_str()))
+                CLog::Instance().Print(
+                    kChannel, LogWarning,
+                    "particle \"%s\" covers more than %g pixels in a frame; the rest of its "
+                    "particles are not drawn",
+                    m_Template.id.c_str(), double(kMaxFramePixels));
+            break;
+        }
         // Room for what clipping may make of the two triangles.
         Vertex v[CRenderState::kMaxClippedVertices];
         v[0] = Vertex{c00.x, c00.y, 0, 1, color, 0, uv.u1, uv.v1};

@@ -54,6 +54,16 @@ class CParticleSystem
 {
 public:
     static constexpr int32_t kMaxCapacity = 512;
+    // What a declaration may ask for, beyond which it is held: a particle's life (its age is 16-bit);
+    // births a second, 512 a millisecond, more than any system holds; a size factor that lets a one-pixel
+    // picture span the virtual screen; an emitter box within four screens.
+    static constexpr float kMaxLifeMs = 65500.0f;
+    static constexpr float kMaxEmission = 512000.0f;
+    static constexpr float kMaxSize = 1024.0f;
+    static constexpr float kMaxReach = 4096.0f;
+    // The pixels one system's particles may cover in a frame, eight times a 1024 x 768 window: about a
+    // quarter of a frame at 60 a second in the raster (a smoke of 40 puffs of 256 x 256 covers three).
+    static constexpr float kMaxFramePixels = 8.0f * 1024.0f * 768.0f;
 
     // The system steps on the timer it is given, and owns it; null gives a system that never steps.
     explicit CParticleSystem(core::CTimer* timer = nullptr);

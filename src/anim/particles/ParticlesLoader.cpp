@@ -1,15 +1,20 @@
 #include "anim/particles/ParticlesLoader.h"
 
+#include "anim/particles/ParticleSystem.h"
 #include "core/files/FileMapping.h"
 #include "core/files/Files.h"
 #include "core/files/GamePack.h"
 #include "core/log/Log.h"
 #include "core/resources/CacheString.h"
+#include "core/text/DataRange.h"
 #include "core/text/NumberText.h"
 #include "core/xml/XmlParser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 namespace ko::graphics
 {
@@ -31,12 +36,32 @@ enum class Kind
     Text
 };
 
+// What the engine honours of a count, time or size, so that no declaration holds a frame.
+struct Range
+{
+    float low, high;
+};
+const Range kCount{0, float(CParticleSystem::kMaxCapacity)};
+const Range kEmission{0, CParticleSystem::kMaxEmission};
+const Range kLife{0, CParticleSystem::kMaxLifeMs};
+const Range kSystemLife{0, float(CParticleSystem::kMaxPreRunMs)};
+// An emitter box of negative extent emits as its mirror does.
+const Range kReach[2] = {{-CParticleSystem::kMaxReach, CParticleSystem::kMaxReach},
+                         {-CParticleSystem::kMaxReach, CParticleSystem::kMaxReach}};
+// At birth, half life and death; the variation is a fraction; the random addition may shrink.
+const Range kSizes[5] = {{0, CParticleSystem::kMaxSize},
+                         {0, CParticleSystem::kMaxSize},
+                         {0, CParticleSystem::kMaxSize},
+                         {0, 1},
+                         {-CParticleSystem::kMaxSize, CParticleSystem::kMaxSize}};
+
 struct Attribute
 {
     const char* name;
     Kind kind;
     size_t offset;
     int count;
+    const Range* ranges = nullptr; // one a value; none for values that are not held
 };
 
 #define KO_FIELD(f) offsetof(ParticleTemplate, f)
@@ -55,18 +80,18 @@ const Attribute kAttributes[] = {
     {"grav_min", Kind::Float, KO_FIELD(gravityMin), 1},
     {"wind_max", Kind::Float, KO_FIELD(windMax), 1},
     {"wind_min", Kind::Float, KO_FIELD(windMin), 1},
-    {"life_time_max", Kind::Float, KO_FIELD(lifeMax), 1},
-    {"life_time_min", Kind::Float, KO_FIELD(lifeMin), 1},
-    {"max_life_particles", Kind::Int, KO_FIELD(maxParticles), 1},
-    {"emission", Kind::Float, KO_FIELD(emission), 1},
-    {"system_life_time", Kind::Float, KO_FIELD(systemLife), 1},
+    {"life_time_max", Kind::Float, KO_FIELD(lifeMax), 1, &kLife},
+    {"life_time_min", Kind::Float, KO_FIELD(lifeMin), 1, &kLife},
+    {"max_life_particles", Kind::Int, KO_FIELD(maxParticles), 1, &kCount},
+    {"emission", Kind::Float, KO_FIELD(emission), 1, &kEmission},
+    {"system_life_time", Kind::Float, KO_FIELD(systemLife), 1, &kSystemLife},
     {"flags", Kind::Int, KO_FIELD(flags), 1},
     {"wind_direction", Kind::Float, KO_FIELD(windDirection), 1},
     {"emiter_type", Kind::Int, KO_FIELD(emitterType), 1},
-    {"emiter_size", Kind::Floats, KO_FIELD(emitterSize), 2},
+    {"emiter_size", Kind::Floats, KO_FIELD(emitterSize), 2, kReach},
     {"emiter_angle", Kind::Float, KO_FIELD(emitterAngle), 1},
     {"spin", Kind::Floats, KO_FIELD(spin), 5},
-    {"size", Kind::Floats, KO_FIELD(size), 5},
+    {"size", Kind::Floats, KO_FIELD(size), 5, kSizes},
     {"start_color", Kind::Color, KO_FIELD(startColor), 1},
     {"mid_color", Kind::Color, KO_FIELD(midColor), 1},
     {"end_color", Kind::Color, KO_FIELD(endColor), 1},
@@ -76,7 +101,13 @@ const Attribute kAttributes[] = {
 };
 #undef KO_FIELD
 
-void SetAttribute(ParticleTemplate& t, misc::XmlSlice name, misc::XmlSlice value)
+// An integer text that holds no finite number ("NaN"), kept until the value is held and said.
+constexpr int32_t kNoInt = std::numeric_limits<int32_t>::min();
+
+// The texts of the held values of one template, as written, for the warnings.
+using HeldTexts = std::vector<std::pair<const Attribute*, std::string>>;
+
+void SetAttribute(ParticleTemplate& t, misc::XmlSlice name, misc::XmlSlice value, HeldTexts& texts)
 {
     const std::string_view text = value.View();
     for (const Attribute& a : kAttributes)
@@ -84,27 +115,36 @@ void SetAttribute(ParticleTemplate& t, misc::XmlSlice name, misc::XmlSlice value
         // Names match whole and exactly.
         if (name.View() != a.name) continue;
         uint8_t* field = reinterpret_cast<uint8_t*>(&t) + a.offset;
+        // A held value that is not finite stays NaN until it is held, and so said; others give 0.
+        const float notFinite = a.ranges ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
+        if (a.ranges) texts.emplace_back(&a, std::string(text));
         switch (a.kind)
         {
         case Kind::Float:
         {
-            // A value that is not finite as a float gives 0.
             float v = 0;
-            if (!core::ReadLeadingFloat(text, v)) v = 0;
+            if (!core::ReadLeadingFloat(text, v)) v = notFinite;
             std::memcpy(field, &v, sizeof v);
             break;
         }
         case Kind::Floats:
         {
-            float v[5];
-            std::memcpy(v, field, sizeof(float) * a.count);
-            core::ReadLeadingFloats(text, v, a.count);
+            float v[5], was[5];
+            std::memcpy(was, field, sizeof(float) * a.count);
+            std::fill(v, v + 5, notFinite);
+            const int n = core::ReadLeadingFloats(text, v, a.count);
+            // Values past the last number read keep their defaults; one that was not finite keeps its
+            // default unless it is held.
+            for (int i = 0; i < a.count; ++i)
+                if (i >= n || (!a.ranges && std::isnan(v[i]))) v[i] = was[i];
             std::memcpy(field, v, sizeof(float) * a.count);
             break;
         }
         case Kind::Int:
         {
-            const int32_t v = core::ReadLeadingInt32(text);
+            float probe = 0;
+            const int32_t v =
+                a.ranges && !core::ReadLeadingFloat(text, probe) ? kNoInt : core::ReadLeadingInt32(text);
             std::memcpy(field, &v, sizeof v);
             break;
         }
@@ -128,10 +168,55 @@ void SetAttribute(ParticleTemplate& t, misc::XmlSlice name, misc::XmlSlice value
     }
 }
 
+// Every count, time and size of t held to what the engine honours, each value moved said once (texts as
+// written when given, else the values themselves). False when t was already within.
+bool HoldTemplate(ParticleTemplate& t, const std::string& file, const HeldTexts* texts)
+{
+    bool held = false;
+    for (const Attribute& a : kAttributes)
+    {
+        if (!a.ranges) continue;
+        uint8_t* field = reinterpret_cast<uint8_t*>(&t) + a.offset;
+        std::string written;
+        if (texts)
+            for (const auto& [attribute, text] : *texts)
+                if (attribute == &a) written = text;
+        for (int i = 0; i < a.count; ++i)
+        {
+            uint8_t* at = field + sizeof(float) * size_t(i);
+            float value;
+            if (a.kind == Kind::Int)
+            {
+                int32_t v;
+                std::memcpy(&v, at, sizeof v);
+                value = v == kNoInt ? std::numeric_limits<float>::quiet_NaN() : float(v);
+            }
+            else
+                std::memcpy(&value, at, sizeof value);
+            const Range& r = a.ranges[i];
+            if (value >= r.low && value <= r.high) continue;
+            held = true;
+            const std::string place = std::string("particle \"") + t.id.c_str() + "\" " + a.name;
+            const float used = core::HoldInRange(value, r.low, r.high, 0, kChannel, file, place,
+                                                 texts ? written : FormatA("%g", double(value)));
+            if (a.kind == Kind::Int)
+            {
+                const int32_t v = int32_t(used);
+                std::memcpy(at, &v, sizeof v);
+            }
+            else
+                std::memcpy(at, &used, sizeof used);
+        }
+    }
+    return held;
+}
+
 struct XmlContext
 {
-    std::vector<ParticleTemplate>* list;
+    std::vector<ParticleTemplate>* list = nullptr;
+    std::string file;
     bool inTemplate = false;
+    HeldTexts texts;
 };
 
 void OnElementStart(void* context, misc::XmlRecord* records, int level)
@@ -140,13 +225,22 @@ void OnElementStart(void* context, misc::XmlRecord* records, int level)
     const misc::XmlSlice name = records[level].name;
     // A "particle" at any depth starts a template; any other element ends the current one.
     ctx->inTemplate = name.View() == "particle";
+    ctx->texts.clear();
     if (ctx->inTemplate) ctx->list->emplace_back();
 }
 
 void OnAttribute(void* context, misc::XmlRecord*, int, misc::XmlSlice name, misc::XmlSlice value, int)
 {
     XmlContext* ctx = static_cast<XmlContext*>(context);
-    if (ctx->inTemplate) SetAttribute(ctx->list->back(), name, value);
+    if (ctx->inTemplate) SetAttribute(ctx->list->back(), name, value, ctx->texts);
+}
+
+// Held once its id is known.
+void OnAttributesDone(void* context, misc::XmlRecord*, int)
+{
+    XmlContext* ctx = static_cast<XmlContext*>(context);
+    if (ctx->inTemplate) HoldTemplate(ctx->list->back(), ctx->file, &ctx->texts);
+    ctx->texts.clear();
 }
 
 void ParseFile(const std::u16string& path, std::vector<ParticleTemplate>& list)
@@ -154,11 +248,12 @@ void ParseFile(const std::u16string& path, std::vector<ParticleTemplate>& list)
     uint32_t size = 0;
     const void* data = core::MapFileW(path, &size);
     if (!data) return;
-    XmlContext ctx{&list};
-    if (!misc::ParseXml(static_cast<const char*>(data), size, &ctx, OnElementStart, OnAttribute, nullptr,
-                        nullptr, nullptr))
-        CLog::Instance().Print(kChannel, LogWarning, "%s cannot be read to its end",
-                               WideToUtf8(path).c_str());
+    XmlContext ctx;
+    ctx.list = &list;
+    ctx.file = WideToUtf8(path);
+    if (!misc::ParseXml(static_cast<const char*>(data), size, &ctx, OnElementStart, OnAttribute,
+                        OnAttributesDone, nullptr, nullptr))
+        CLog::Instance().Print(kChannel, LogWarning, "%s cannot be read to its end", ctx.file.c_str());
     core::UnmapFile(data);
 }
 
@@ -238,7 +333,17 @@ bool CParticlesLoader::LoadBindump()
         m_Buffer.clear();
         return false;
     }
-    if (aligned)
+    // Values past what the engine honours are held in a copy of the records.
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        ParticleTemplate record = records[i];
+        if (!HoldTemplate(record, kBindump, nullptr)) continue;
+        if (aligned && m_Buffer.empty()) m_Buffer.assign(records, records + count);
+        m_Buffer[i] = record;
+    }
+    const bool copied = !m_Buffer.empty();
+    if (copied) records = m_Buffer.data();
+    if (aligned && !copied)
         m_PackFile = data;
     else
         pack.FreeFile(data);

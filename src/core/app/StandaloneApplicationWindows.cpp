@@ -44,7 +44,19 @@ CStandaloneApplicationWindows::CStandaloneApplicationWindows(bool resizable,
     // Message boxes are shown by the window system from now on.
     message::SetBoxHandler(
         [](const std::string& caption, const std::string& text)
-        { return MessageBoxW(nullptr, ko::Utf8ToWide(text), ko::Utf8ToWide(caption), MB_OK); });
+        {
+            const int result = MessageBoxW(nullptr, ko::Utf8ToWide(text), ko::Utf8ToWide(caption), MB_OK);
+            // The message itself is logged already; that the player never saw it is said beside it.
+            const CShellPlatform* platform = GetCurrentShellPlatform();
+            if (result == 0 && platform)
+            {
+                const std::string& why = platform->GetLastErrorText();
+                CLog::Instance().Print("message", LogError, "the box \"%s\" cannot be shown: %s",
+                                       caption.c_str(),
+                                       why.empty() ? "the window system gives no reason" : why.c_str());
+            }
+            return result;
+        });
 
     // The whole program runs on the lowest-numbered processor it may use.
     std::uint64_t processMask = 0, systemMask = 0;

@@ -2,6 +2,7 @@
 
 #include "core/app/Application.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsRange.h"
 #include "core/time/TimeManager.h"
 
 namespace game
@@ -29,6 +30,14 @@ float EffectNow()
     return float(ko::core::CTimeManager::Instance().GetTime());
 }
 
+EffectTimes ReadEffectTimes(const CSettingsGroup& entry)
+{
+    EffectTimes t;
+    ko::core::ReadFloatInRange(entry, ko::StringA88("time"), t.time, 0, kMaxEffectTime);
+    ko::core::ReadFloatInRange(entry, ko::StringA88("shift_time"), t.shift, 0, kMaxEffectTime - t.time);
+    return t;
+}
+
 const CSettingsGroup* FindEffectEntry(const char* name)
 {
     const CSettingsGroup* effects = RootChild("Effects");
@@ -47,16 +56,17 @@ void UpDownConstants::LoadDropConstants()
 {
     if (dropTime >= 0) return;
     const CSettingsGroup& group = UpDownGroup();
-    group.ReadFloat(ko::StringA88("drop_time"), dropTime);
-    group.ReadFloat(ko::StringA88("sin_time"), sinTime);
-    group.ReadFloat(ko::StringA88("sin_height"), sinHeight);
+    ko::core::ReadFloatInRange(group, ko::StringA88("drop_time"), dropTime, 0, kMaxEffectTime);
+    ko::core::ReadFloatInRange(group, ko::StringA88("sin_time"), sinTime, 0, kMaxEffectTime);
+    ko::core::ReadFloatInRange(group, ko::StringA88("sin_height"), sinHeight, -kMaxEffectReach,
+                               kMaxEffectReach);
     group.ReadFloat(ko::StringA88("sin_koef"), sinKoef);
 }
 
 void UpDownConstants::LoadGoUpTime()
 {
     if (goUpTime >= 0) return;
-    UpDownGroup().ReadFloat(ko::StringA88("go_up_time"), goUpTime);
+    ko::core::ReadFloatInRange(UpDownGroup(), ko::StringA88("go_up_time"), goUpTime, 0, kMaxEffectTime);
 }
 
 void UpDownConstants::ResetForTests()

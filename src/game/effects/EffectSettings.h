@@ -13,6 +13,21 @@ namespace game
 // The time manager's current time, ms.
 float EffectNow();
 
+// What the game's data may ask of an effect: its time and delay together at most three minutes (a window
+// waits no longer for its opening), scales from 0 (nothing) to ten times the window, and bounces within
+// the virtual screen's width. Values outside are held to these and said once, naming their file.
+constexpr float kMaxEffectTime = 180000.0f;
+constexpr float kMaxEffectScale = 10.0f;
+constexpr float kMaxEffectReach = 1024.0f;
+
+// An entry's "time" and "shift_time", ms (0 when absent), held as said.
+struct EffectTimes
+{
+    float time = 0;
+    float shift = 0;
+};
+EffectTimes ReadEffectTimes(const ko::core::CSettingsGroup& entry);
+
 // The first "gui_effect" below the group "Effects" whose "id" is name; null when there is none.
 const ko::core::CSettingsGroup* FindEffectEntry(const char* name);
 

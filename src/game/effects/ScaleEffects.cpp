@@ -1,6 +1,6 @@
 #include "game/effects/ScaleEffects.h"
 
-#include "core/settings/SettingsGroup.h"
+#include "core/settings/SettingsRange.h"
 #include "core/text/String.h"
 #include "game/effects/DrawWindowWidget.h"
 #include "game/effects/EffectSettings.h"
@@ -15,33 +15,17 @@ namespace game
 using ko::gui::CBaseWidget;
 using ko::misc::FloatVector;
 
-namespace
-{
-struct EntryTimes
-{
-    float time = 0;
-    float shift = 0;
-};
-
-EntryTimes ReadTimes(const ko::core::CSettingsGroup& entry)
-{
-    EntryTimes t;
-    entry.ReadFloat(ko::StringA88("time"), t.time);
-    entry.ReadFloat(ko::StringA88("shift_time"), t.shift);
-    return t;
-}
-} // namespace
-
 // ---- the scale about the centre --------------------------------------------------------------------
 
 CWindowShowHideBaseEffect::CWindowShowHideBaseEffect(const std::u16string& entryName)
 {
     const ko::core::CSettingsGroup* entry = FindEffectEntry(ko::WideToUtf8(entryName).c_str());
     if (!entry) return;
-    entry->ReadPoint(ko::StringA88("begin_scale"), m_BeginScale);
-    entry->ReadPoint(ko::StringA88("end_scale"), m_EndScale);
-    entry->ReadFloat(ko::StringA88("time"), m_Duration);
-    entry->ReadFloat(ko::StringA88("shift_time"), m_StartTime);
+    ko::core::ReadPointInRange(*entry, ko::StringA88("begin_scale"), m_BeginScale, 0, kMaxEffectScale);
+    ko::core::ReadPointInRange(*entry, ko::StringA88("end_scale"), m_EndScale, 0, kMaxEffectScale);
+    const EffectTimes t = ReadEffectTimes(*entry);
+    m_Duration = t.time;
+    m_StartTime = t.shift;
 }
 
 void CWindowShowHideBaseEffect::InitWidget(CBaseWidget& widget)
@@ -99,7 +83,7 @@ void CWindowShowEffect::InitWidget(CBaseWidget& widget)
     const ko::core::CSettingsGroup* shadow = FindEffectEntry("shadow_window_effect");
     const ko::core::CSettingsGroup* show = FindEffectEntry("show_window_effect");
     if (!shadow || !show) return;
-    const EntryTimes t = ReadTimes(*show);
+    const EffectTimes t = ReadEffectTimes(*show);
     widget.AddEffect(new CWindowChangeShadowEffect(shadow->GetColor(ko::StringA88("no_shadow_color")),
                                                    shadow->GetColor(ko::StringA88("shadow_color")), t.time,
                                                    t.shift, true));
@@ -122,7 +106,7 @@ void CWindowHideEffect::InitWidget(CBaseWidget& widget)
     const ko::core::CSettingsGroup* shadow = FindEffectEntry("shadow_window_effect");
     const ko::core::CSettingsGroup* hide = FindEffectEntry("hide_window_effect");
     if (!shadow || !hide) return;
-    const EntryTimes t = ReadTimes(*hide);
+    const EffectTimes t = ReadEffectTimes(*hide);
     draw->AddEffect(new CWindowChangeShadowEffect(shadow->GetColor(ko::StringA88("shadow_color")),
                                                   shadow->GetColor(ko::StringA88("no_shadow_color")), t.time,
                                                   t.shift, false));

@@ -104,10 +104,12 @@ public:
             else if (child->GetId() == "Profiles_Options")
             {
                 for (const ko::core::SettingsGroupPtrT& profile : child->GetChildren())
-                    if (profile->GetId() == "profile_options")
-                        CheckOptions(*profile, kProfileOptions);
-                    else
+                    if (profile->GetId() != "profile_options")
                         Unknown(*profile, "in <Profiles_Options>");
+                    else if (profile->GetValue("guid").empty())
+                        m_Problems.push_back("a <profile_options> has no guid");
+                    else
+                        CheckOptions(*profile, kProfileOptions);
             }
             else
                 Unknown(*child, "in <Options>");
@@ -266,6 +268,8 @@ void CGameOptions::Load()
     {
         if (child->GetId() != "profile_options") continue;
         const std::u16string guid = child->GetWString("guid");
+        // No profile has an empty GUID: the block belongs to no one (the check above names it).
+        if (guid.empty()) continue;
         auto it = m_ProfileOptions.find(guid);
         if (it == m_ProfileOptions.end())
         {

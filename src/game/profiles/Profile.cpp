@@ -49,18 +49,6 @@ public:
                          ko::ShortForLog(element.GetValue(name)).c_str(), value));
     }
 
-    // A count (points, hints, times) below 0 is damage a forged checksum let through: refused like a text.
-    void ReadCount(const CSettingsGroup& element, const char* name, int32_t& value)
-    {
-        const int32_t before = value;
-        Read(element, name, value);
-        if (value >= 0) return;
-        value = before;
-        if (m_Reported.insert(name).second)
-            Warn(ko::FormatA("%s=\"%s\" is below 0, %d is kept", name,
-                             ko::ShortForLog(element.GetValue(name)).c_str(), value));
-    }
-
     // A level state that is no number must not pass for a new game, whose start writes over the level's
     // save: with a step it is taken as in game, so the scripts try that save. One that is a number but
     // none of the three is kept (a game may give it a meaning) and named.
@@ -129,10 +117,10 @@ void WriteIdSet(CXmlElement& parent, const char* name, const std::set<std::strin
 
 void LoadStats(NumberReader& numbers, const CSettingsGroup& element, CProfileAchievementsStats& stats)
 {
-    numbers.ReadCount(element, "right_clicks", stats.m_RightClicksInSuccess);
-    numbers.ReadCount(element, "hog_objects", stats.m_HogObjectsFoundInSuccess);
-    numbers.ReadCount(element, "game_time", stats.m_GameTime);
-    numbers.ReadCount(element, "hog_time", stats.m_HogTime);
+    numbers.Read(element, "right_clicks", stats.m_RightClicksInSuccess);
+    numbers.Read(element, "hog_objects", stats.m_HogObjectsFoundInSuccess);
+    numbers.Read(element, "game_time", stats.m_GameTime);
+    numbers.Read(element, "hog_time", stats.m_HogTime);
     ReadIdSet(element.GetChild("easy"), stats.m_EasyLevels);
     ReadIdSet(element.GetChild("hard"), stats.m_HardLevels);
 }
@@ -308,8 +296,11 @@ bool CProfile::CheckSaveFileCRC() const
     const std::u16string path = GetSaveFileName();
     const int32_t stored = Info().m_SaveGameCRC;
     std::string bytes, why;
-    std::string problem = "does not match its checksum";
     const bool matches = ko::core::CalcFileCRC(path) == stored;
+    // The store names a save that is not there (its GUID changed, say): the words say so, with the
+    // profile and the store that named it.
+    const bool missing = !matches && !path.empty() && !ko::core::PathExists(path);
+    std::string problem = missing ? "is missing" : "does not match its checksum";
     if (matches)
     {
         // A profile that never saved has no file, and its stored checksum says so.
@@ -322,7 +313,14 @@ bool CProfile::CheckSaveFileCRC() const
     }
     // The kept copy holds the last committed save that could be taken up: it stands in for a save that
     // was changed since (then it has the stored checksum) or that cannot be taken up.
-    const std::string key = "save file " + ko::WideToUtf8(path);
+    std::string subject = "save file " + ko::WideToUtf8(path);
+    const std::string key = subject;
+    if (missing)
+        subject += ko::FormatA(
+            " that %s names for profile \"%s\"",
+            ko::WideToUtf8(ko::core::AppendPath(CProfileManager::Instance().GetSavesFolder(), u"saves.xml"))
+                .c_str(),
+            ko::ShortForLog(ko::WideToUtf8(m_Name)).c_str());
     std::string copy, ignored;
     if (stored != -1 && !path.empty() && ReadWholeFile(KeptCopyOf(path), copy) && IsUsableSave(copy, ignored))
     {
@@ -332,16 +330,15 @@ bool CProfile::CheckSaveFileCRC() const
             // The copy is the save from now on: the next commit stores its checksum.
             Info().m_SaveGameCRC = copyCrc;
             if (CLog::Instance().IsFirstReport(key))
-                CLog::Instance().PrintW("game", LogWarning,
-                                        u"save file %ls %ls: the kept copy of the last save is loaded",
-                                        path.c_str(), ko::Utf8ToWide(problem).c_str());
+                CLog::Instance().Print("game", LogWarning, "%s %s: the kept copy of the last save is loaded",
+                                       subject.c_str(), problem.c_str());
             return true;
         }
     }
     // The scripts start the level afresh: the log says which save was refused.
     if (CLog::Instance().IsFirstReport(key))
-        CLog::Instance().PrintW("game", LogWarning, u"save file %ls %ls: it is not loaded", path.c_str(),
-                                ko::Utf8ToWide(problem).c_str());
+        CLog::Instance().Print("game", LogWarning, "%s %s: it is not loaded", subject.c_str(),
+                               problem.c_str());
     return false;
 }
 
@@ -390,20 +387,19 @@ void CProfile::Load(const CSettingsGroup& element, const std::string& file,
     else if (IsProfileGuid(guid))
         m_GUID = guid;
     else if (!guid.empty())
-        CLog::Instance().Print("game", LogWarning,
-                               "profile: guid \"%s\" refused, the profile keeps a new one",
-                               ko::ShortForLog(element.GetValue("guid")).c_str());
+        numbers.Warn(ko::FormatA("guid \"%s\" refused, the profile keeps a new one",
+                                 ko::ShortForLog(element.GetValue("guid")).c_str()));
     LevelsInfo& base = m_LevelsInfo[SaveGameTypeBase];
     const std::u16string step = element.GetWString("step");
     if (!step.empty()) base.m_Step = step;
 
-    numbers.ReadCount(element, "points_count", m_PointsCount);
-    numbers.ReadCount(element, "hints_count", m_HintsCount);
-    numbers.ReadCount(element, "thermometer_points", m_ThermometerPoints);
-    numbers.ReadCount(element, "alpha_thermometer_points", m_AlphaThermometerPoints);
+    numbers.Read(element, "points_count", m_PointsCount);
+    numbers.Read(element, "hints_count", m_HintsCount);
+    numbers.Read(element, "thermometer_points", m_ThermometerPoints);
+    numbers.Read(element, "alpha_thermometer_points", m_AlphaThermometerPoints);
     numbers.Read(element, "step_type", base.m_StepType);
     numbers.ReadLevelState(element, base);
-    numbers.ReadCount(element, "hints_use_count", m_HintsUseCount);
+    numbers.Read(element, "hints_use_count", m_HintsUseCount);
     numbers.Read(element, "hints_use_flag", m_HintsUseFlag);
     element.ReadWString("game_guid", m_GameGUID);
     numbers.Read(element, "save_game_CRC", base.m_SaveGameCRC, ParseCrc);

@@ -10,6 +10,7 @@
 #include "game/profiles/SaveFiles.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -230,14 +231,22 @@ void CProfileManager::Load()
     m_Settings = ko::core::CSettings();
     if (!HasSavesFolder("CProfileManager::Load")) return;
     // Whatever stands in a place of the store that is no file (a folder, say) would fail every save: it is
-    // cleared once, here, as the places of level saves are.
-    bool mainCleared = false;
+    // cleared once, here, as the places of level saves are. What stood in the main pair's place is what
+    // damaged it: said once, with what the load does instead.
+    std::string cleared;
     for (const char16_t* name : {kSavesXml, kSavesCrc, kBackupXml, kBackupCrc})
-        if (HoldsNoFile(PathOf(name)) && ClearFilePlace(PathOf(name)))
-            mainCleared = mainCleared || name == kSavesXml || name == kSavesCrc;
-    const std::string problem = PairProblem(kSavesXml, kSavesCrc, m_Settings);
-    if (problem.empty())
     {
+        const bool main = name == kSavesXml || name == kSavesCrc;
+        std::string told;
+        if (HoldsNoFile(PathOf(name)) && ClearFilePlace(PathOf(name), main ? &told : nullptr) && main)
+            cleared += (cleared.empty() ? "" : "; ") + told;
+    }
+    const std::string found = PairProblem(kSavesXml, kSavesCrc, m_Settings);
+    const std::string problem = cleared.empty() ? found : cleared;
+    const char* const joint = cleared.empty() ? ": " : "; ";
+    if (found.empty())
+    {
+        if (!cleared.empty()) CLog::Instance().Print("game", LogWarning, "%s", cleared.c_str());
         LoadProfiles(kSavesXml);
         return;
     }
@@ -245,13 +254,19 @@ void CProfileManager::Load()
     if (ReadUsablePair(kBackupXml, kBackupCrc, m_Settings) ||
         ReadUsablePair(kBackupXml, kSavesCrc, m_Settings))
     {
-        CLog::Instance().Print("game", LogWarning, "%s: the backup is loaded", problem.c_str());
         LoadProfiles(kBackupXml);
-        if (mainCleared) PutBackMainPair();
+        std::string done = "the backup is loaded";
+        if (!cleared.empty() && PutBackMainPair())
+            done += ", and " + ko::WideToUtf8(PathOf(kSavesXml)) + " is put back from its backup";
+        CLog::Instance().Print("game", LogWarning, "%s%s%s", problem.c_str(), joint, done.c_str());
         return;
     }
     // A first run has neither file (a first save cut short may have left an unfinished backup).
-    if (!ko::core::PathExists(PathOf(kSavesXml)) && !ko::core::PathExists(PathOf(kSavesCrc))) return;
+    if (!ko::core::PathExists(PathOf(kSavesXml)) && !ko::core::PathExists(PathOf(kSavesCrc)))
+    {
+        if (!cleared.empty()) CLog::Instance().Print("game", LogWarning, "%s", cleared.c_str());
+        return;
+    }
     CLog::Instance().Print("game", LogError, "%s, and the store has no backup that verifies",
                            problem.c_str());
     m_CorruptFlag = true;
@@ -260,15 +275,14 @@ void CProfileManager::Load()
     MoveSaveFilesAside(m_SavesFolder, store);
 }
 
-void CProfileManager::PutBackMainPair() const
+bool CProfileManager::PutBackMainPair() const
 {
     // The document first: cut short before its checksum, the backup still loads next time.
     std::string bytes;
-    const std::u16string xml = PathOf(kSavesXml);
-    if (ReadWholeFile(PathOf(kBackupXml), bytes) &&
-        ko::core::WriteFileAtomic(xml, bytes.data(), bytes.size()) &&
-        WriteCrcFile(PathOf(kSavesCrc), static_cast<int32_t>(ko::core::CalcCRC(bytes.data(), bytes.size()))))
-        CLog::Instance().PrintW("game", LogWarning, u"%ls is put back from its backup", xml.c_str());
+    return ReadWholeFile(PathOf(kBackupXml), bytes) &&
+           ko::core::WriteFileAtomic(PathOf(kSavesXml), bytes.data(), bytes.size()) &&
+           WriteCrcFile(PathOf(kSavesCrc),
+                        static_cast<int32_t>(ko::core::CalcCRC(bytes.data(), bytes.size())));
 }
 
 void CProfileManager::LoadProfiles(const char16_t* file)
@@ -288,6 +302,27 @@ void CProfileManager::LoadProfiles(const char16_t* file)
     if (cut > 0)
         CLog::Instance().Print("game", LogWarning, "%s: %d names longer than %zu characters are cut",
                                document.c_str(), cut, kMaxNameLength);
+    ReportUnheldSaves(document, guids);
+}
+
+void CProfileManager::ReportUnheldSaves(const std::string& document,
+                                        const std::set<std::u16string>& guids) const
+{
+    // A save of no profile is progress no one can reach (a GUID damaged in the store, say): kept, and named
+    // once, with all its files on one line.
+    std::map<std::string, std::string> unheld;
+    for (const std::string& name : ListSaveFiles(m_SavesFolder))
+    {
+        const std::string guid = SaveFileGuid(name);
+        if (guids.count(ko::Utf8ToWide(guid))) continue;
+        std::string& files = unheld[guid];
+        files += (files.empty() ? "" : ", ") + name;
+    }
+    for (const auto& [guid, files] : unheld)
+        CLog::Instance().Print(
+            "game", LogWarning,
+            "%s: no profile has the guid \"%s\" of the save files %s: they are kept, unused",
+            document.c_str(), guid.c_str(), files.c_str());
 }
 
 CProfile* CProfileManager::CreateProfile(const std::u16string& name, bool select)

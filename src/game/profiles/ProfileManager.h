@@ -7,6 +7,7 @@
 #include "core/settings/Settings.h"
 #include "game/profiles/Profile.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,11 @@ private:
     bool WouldLoad(int32_t checksum) const;
     // file: the document the settings were read from, for the log.
     void LoadProfiles(const char16_t* file);
-    // After the backup loaded in place of a main pair whose place held no file: the main pair again.
-    void PutBackMainPair() const;
+    // Names, once, each GUID of the save files in the folder that no profile of document holds.
+    void ReportUnheldSaves(const std::string& document, const std::set<std::u16string>& guids) const;
+    // After the backup loaded in place of a main pair whose place held no file: the main pair again. True
+    // when it is written.
+    bool PutBackMainPair() const;
     CProfile* FindProfile(const std::u16string& name) const;
 
     ko::core::CSettings m_Settings;

@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/text/String.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -79,21 +80,45 @@ bool IsProfileGuid(const std::u16string& guid)
     return true;
 }
 
-bool IsSaveFileName(const std::string& name)
+std::string SaveFileGuid(const std::string& name)
 {
     const std::string sav = ".sav", bonus = "_bonus", kept = ".bak";
     std::string stem = name;
     if (stem.size() > kept.size() && stem.compare(stem.size() - kept.size(), kept.size(), kept) == 0)
         stem.resize(stem.size() - kept.size());
     if (stem.size() <= sav.size() || stem.compare(stem.size() - sav.size(), sav.size(), sav) != 0)
-        return false;
+        return std::string();
     stem.resize(stem.size() - sav.size());
     if (stem.size() > bonus.size() && stem.compare(stem.size() - bonus.size(), bonus.size(), bonus) == 0)
         stem.resize(stem.size() - bonus.size());
-    if (stem.empty() || stem.size() > 32) return false;
+    if (stem.empty() || stem.size() > 32) return std::string();
     for (char c : stem)
-        if (!IsHexDigit(static_cast<unsigned char>(c))) return false;
-    return true;
+        if (!IsHexDigit(static_cast<unsigned char>(c))) return std::string();
+    return stem;
+}
+
+bool IsSaveFileName(const std::string& name)
+{
+    return !SaveFileGuid(name).empty();
+}
+
+std::vector<std::string> ListSaveFiles(const std::u16string& folder)
+{
+    const std::string native = ko::core::ToNativePath(folder);
+    std::vector<std::string> names;
+    if (native.empty()) return names;
+    DIR* dir = opendir(native.c_str());
+    if (!dir) return names;
+    while (dirent* entry = readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        struct stat st;
+        if (IsSaveFileName(name) && lstat((native + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::u16string KeptCopyOf(const std::u16string& saveFile)
@@ -136,16 +161,7 @@ int MoveSaveFilesAside(const std::u16string& folder, const std::vector<std::stri
         struct stat st;
         return lstat((native + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
     };
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(native.c_str()))
-    {
-        while (dirent* entry = readdir(dir))
-        {
-            const std::string name = entry->d_name;
-            if (IsSaveFileName(name) && isFile(name)) names.push_back(name);
-        }
-        closedir(dir);
-    }
+    std::vector<std::string> names = ListSaveFiles(folder);
     const size_t saveFiles = names.size();
     for (const std::string& name : storeFiles)
         if (isFile(name)) names.push_back(name);
@@ -179,8 +195,15 @@ bool HoldsNoFile(const std::u16string& path)
     return !native.empty() && lstat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
 }
 
-bool ClearFilePlace(const std::u16string& path)
+bool ClearFilePlace(const std::u16string& path, std::string* told)
 {
+    const auto tell = [told](const std::string& text)
+    {
+        if (told)
+            *told = text;
+        else
+            CLog::Instance().Print("game", LogWarning, "%s", text.c_str());
+    };
     if (!HoldsNoFile(path)) return true;
     const std::string native = ko::core::ToNativePath(path);
     struct stat st;
@@ -188,7 +211,7 @@ bool ClearFilePlace(const std::u16string& path)
     // An empty folder holds nothing to lose.
     if (S_ISDIR(st.st_mode) && rmdir(native.c_str()) == 0)
     {
-        CLog::Instance().Print("game", LogWarning, "an empty folder stood at %s: removed", native.c_str());
+        tell("an empty folder stood at " + native + ": removed");
         return true;
     }
     const size_t slash = native.rfind('/');
@@ -197,8 +220,7 @@ bool ClearFilePlace(const std::u16string& path)
     const std::string aside = MakeAsideFolder(folder);
     if (!aside.empty() && std::rename(native.c_str(), (aside + "/" + name).c_str()) == 0)
     {
-        CLog::Instance().Print("game", LogWarning, "%s was no file: moved to %s", native.c_str(),
-                               aside.c_str());
+        tell(native + " was no file: moved to " + aside);
         return true;
     }
     // Tried again at every save: said once.

@@ -24,6 +24,10 @@ bool IsProfileGuid(const std::u16string& guid);
 // A profile's save file name: 1 to 32 lower-case hexadecimal digits, an optional "_bonus", ".sav", and
 // ".bak" after it for the kept copy of the last save the store committed.
 bool IsSaveFileName(const std::string& name);
+// The GUID a save file name carries; empty when the name is no save file name.
+std::string SaveFileGuid(const std::string& name);
+// The names of the save files directly inside folder (regular files only, links are not followed), sorted.
+std::vector<std::string> ListSaveFiles(const std::u16string& folder);
 // The kept copy of a save file: its name with ".bak" after it.
 std::u16string KeptCopyOf(const std::u16string& saveFile);
 
@@ -36,7 +40,8 @@ int MoveSaveFilesAside(const std::u16string& folder, const std::vector<std::stri
 bool HoldsNoFile(const std::u16string& path);
 // Whatever stands at path that is not a regular file or a link (a folder, say) makes every write of that
 // file fail: an empty folder is removed, anything else is moved into a new "corrupt-<UTC time>" folder
-// beside it. True when the place is free for a file afterwards.
-bool ClearFilePlace(const std::u16string& path);
+// beside it. True when the place is free for a file afterwards. told, when given, takes the Warning that
+// says what was done, for the caller to say with its own outcome; errors are logged all the same.
+bool ClearFilePlace(const std::u16string& path, std::string* told = nullptr);
 
 } // namespace game

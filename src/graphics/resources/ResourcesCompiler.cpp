@@ -5,6 +5,7 @@
 #include "graphics/images/ImageDecoder.h"
 #include "graphics/images/PVRLoader.h"
 #include "graphics/resources/ResourcesCache.h"
+#include "graphics/resources/TexturesBlob.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -352,8 +353,8 @@ void Compiler::FinishImage()
         if (surface)
         {
             if (!ReadImageInfo(surface->path.c_str(), w, h, format))
-                log.Print(kChannel, LogError, "Cannot load surface dimensions: \"%s\"",
-                          surface->path.c_str());
+                core::CTexturesBlob::ReportUnreadablePicture("Cannot load surface dimensions",
+                                                             surface->path.c_str());
             surface->width = uint16_t(w);
             surface->height = uint16_t(h);
             surface->format = format;

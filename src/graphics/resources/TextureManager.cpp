@@ -32,6 +32,15 @@ bool IsPVRPath(const char* path)
     return std::strstr(path, ".pvr") != nullptr;
 }
 
+// The picture's pixels handed to upload: a PVR file's as they stand, another's decoded into the format.
+bool DecodePicture(const char* path, uint8_t format, const graphics::PVRUploadFunction& upload)
+{
+    if (IsPVRPath(path)) return graphics::LoadPVR(path, upload);
+    misc::imagelib::ImageBuffer image;
+    return misc::imagelib::LoadImagePixels(path, image) &&
+           upload(image.pixels.get(), image.width * image.height * 4, image.width, image.height, format);
+}
+
 } // namespace
 
 CTextureManager& CTextureManager::Instance()
@@ -229,17 +238,17 @@ void CTextureManager::LoadPixels(CSurface& surface)
         return;
     }
     const char* path = surface.GetPath();
-    bool loaded;
-    if (IsPVRPath(path))
-        loaded = graphics::LoadPVR(path, &surface);
-    else
-    {
-        misc::imagelib::ImageBuffer image;
-        loaded = misc::imagelib::LoadImagePixels(path, image) &&
-                 surface.UploadPixels(image.pixels.get(), image.width * image.height * 4, image.width,
-                                      image.height, surface.GetFormat());
-    }
-    if (!loaded) CLog::Instance().Print(kChannel, LogError, "Cannot load surface data: \"%s\"", path);
+    const bool loaded = DecodePicture(
+        path, surface.GetFormat(),
+        [&surface](const void* data, uint32_t size, uint32_t width, uint32_t height, uint8_t format)
+        { return surface.UploadPixels(data, size, width, height, format); });
+    if (!loaded) CTexturesBlob::ReportUnreadablePicture("Cannot load surface data", path);
+}
+
+bool CTextureManager::CanDecodePicture(const char* path)
+{
+    return path && *path &&
+           DecodePicture(path, 0, [](const void*, uint32_t, uint32_t, uint32_t, uint8_t) { return true; });
 }
 
 void CTextureManager::AddUsedMemory(uint32_t bytes)

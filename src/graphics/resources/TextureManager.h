@@ -63,6 +63,10 @@ public:
     graphics::CSurface* CopySurface(graphics::CSurface* source);
     void DeleteUnreferencedSurfaces();
 
+    // Whether the picture of a surface's file decodes, read now and not kept: the start checks the
+    // pictures it cannot do without, which would otherwise fail only when first drawn.
+    static bool CanDecodePicture(const char* path);
+
     // Surface owner.
     void LoadSurface(graphics::CSurface& surface) override;
     void AddUsedMemory(uint32_t bytes) override;

@@ -6,6 +6,7 @@
 #include "graphics/resources/ResourcesCompiler.h"
 
 #include <cstring>
+#include <string>
 
 namespace ko
 {
@@ -92,6 +93,12 @@ bool CTexturesBlob::LoadXml()
     m_Owned = true;
     m_BuiltFromXml = true;
     return true;
+}
+
+void CTexturesBlob::ReportUnreadablePicture(const char* what, const char* path)
+{
+    if (!CLog::Instance().IsFirstReport(std::string("unreadable picture ") + path)) return;
+    CLog::Instance().Print("texman", LogError, "%s: \"%s\", a picture %s declares", what, path, kXmlPath);
 }
 
 bool CTexturesBlob::WriteBindump() const

@@ -18,6 +18,11 @@ public:
     static constexpr const char* kBindumpPath = "properties/resources.bindump";
     static constexpr const char* kXmlPath = "properties/resources.xml";
 
+    // A picture that a surface of the declarations names and that cannot be read: said once a start,
+    // whichever of the cache's making (what = "Cannot load surface dimensions") and the surface's loading
+    // finds it first, naming the declarations.
+    static void ReportUnreadablePicture(const char* what, const char* path);
+
     // The running game's cache; the dump runs make their own holder.
     static CTexturesBlob& Instance();
 

@@ -299,7 +299,15 @@ FontBlock BuildFontProperties(const char* text, size_t length, const CTexture* t
     const TextureFrameInfo* info = texture ? texture->GetFrameInfo() : nullptr;
     p.multiFrame = info && info->rectCount > 1;
     ElementState state{&p, {}};
-    misc::ParseXml(text, length, &state, OnElementStart, OnAttribute, OnAttributesDone, nullptr, nullptr);
+    // A file that is no XML (another file linked in its place, damage, nesting past the reader's levels)
+    // would give a font without a glyph: nothing drawn, and nothing said.
+    if (!misc::ParseXml(text, length, &state, OnElementStart, OnAttribute, OnAttributesDone, nullptr,
+                        nullptr))
+    {
+        CLog::Instance().Print("font", LogError, "Font '%s' properties '%s' are not XML or are damaged",
+                               fontId, path);
+        return FontBlock();
+    }
     if (p.frameError)
     {
         CLog::Instance().Print("font", LogError, "Font '%s' needs a texture of one frame", fontId);

@@ -22,7 +22,8 @@ struct FontBlock
 };
 
 // The block of the properties text for the font fontId drawn from texture. Null (logged on channel
-// "font") when the texture has more than one frame or no surface to measure. Values that are not
+// "font") when the text cannot be read as XML, or the texture has more than one frame or no surface to
+// measure. Values that are not
 // numbers or do not fit their fields are clamped, with one warning for the font.
 FontBlock BuildFontProperties(const char* text, size_t length, const CTexture* texture, const char* fontId,
                               const char* path);

@@ -317,7 +317,8 @@ void CButtonWidget::Load(const core::CSettingsGroup& element, const core::CSetti
     StringA88 imageName;
     t.ReadFixedString(StringA88("image"), imageName);
     const graphics::CImage strip(imageName);
-    if (!imageName.empty() && !strip.GetTexture()) WarnOnce("image", imageName.c_str(), "names no texture");
+    if (!imageName.empty() && !strip.GetTexture())
+        WarnOnce(t, "image", imageName.c_str(), "names no texture");
     CreateStateImages(strip);
 
     if (!t.GetValue(StringA88("label_template")).empty())

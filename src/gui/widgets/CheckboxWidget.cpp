@@ -54,7 +54,7 @@ graphics::CImage TemplateImage(const core::CSettingsGroup& t, const char* key)
     StringA88 name;
     t.ReadFixedString(StringA88(key), name);
     graphics::CImage image(name);
-    if (!name.empty() && !image.GetTexture()) WarnOnce("image", name.c_str(), "names no texture");
+    if (!name.empty() && !image.GetTexture()) WarnOnce(t, "image", name.c_str(), "names no texture");
     return image;
 }
 } // namespace
@@ -300,7 +300,7 @@ void CCheckboxWidget::Load(const core::CSettingsGroup& element, const core::CSet
     const std::string& fontName = t.GetValue(StringA88("font"));
     const graphics::CFont* font =
         fontName.empty() ? nullptr : core::CFontManager::Instance().GetItem(fontName.c_str());
-    if (!fontName.empty() && !font) WarnOnce("font", fontName, "names no font");
+    if (!fontName.empty() && !font) WarnOnce(t, "font", fontName, "names no font");
     m_Box = Part(box);
     m_CheckMark = Part(check);
     m_GreyBox = Part(greyBox);

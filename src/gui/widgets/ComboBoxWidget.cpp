@@ -248,7 +248,8 @@ void CComboBoxWidget::Load(const core::CSettingsGroup& element, const core::CSet
     StringA88 backName;
     t.ReadFixedString(StringA88("back_image"), backName);
     const graphics::CImage picture(backName);
-    if (!backName.empty() && !picture.GetTexture()) WarnOnce("image", backName.c_str(), "names no texture");
+    if (!backName.empty() && !picture.GetTexture())
+        WarnOnce(t, "image", backName.c_str(), "names no texture");
     m_Background = new CImageWidget(picture, StringA88(), LayerTop, 0);
     graphics::CImage& image = m_Background->GetImage();
     image.SetFlags(image.GetFlags() | graphics::CImage::FlagBoxImage | graphics::CImage::FlagIntDest);

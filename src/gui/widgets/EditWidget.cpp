@@ -633,7 +633,7 @@ void CEditWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     const core::CSettingsGroup& t = *held;
     const std::string& fontName = t.GetValue(StringA88("font"));
     m_Font = fontName.empty() ? nullptr : core::CFontManager::Instance().GetItem(fontName.c_str());
-    if (!fontName.empty() && !m_Font) WarnOnce("font", fontName, "names no font");
+    if (!fontName.empty() && !m_Font) WarnOnce(t, "font", fontName, "names no font");
     const std::string& justification = t.GetValue(StringA88("justification"));
     if (justification == "left")
         m_JustifyH = TextLeft;
@@ -665,9 +665,10 @@ void CEditWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     m_JustifyV = m_MultiLine ? TextTop : TextCenterV;
 
     const graphics::CImage caret(caretName), background(backName);
-    if (!caretName.empty() && !caret.GetTexture()) WarnOnce("image", caretName.c_str(), "names no texture");
+    if (!caretName.empty() && !caret.GetTexture())
+        WarnOnce(t, "image", caretName.c_str(), "names no texture");
     if (!backName.empty() && !background.GetTexture())
-        WarnOnce("image", backName.c_str(), "names no texture");
+        WarnOnce(t, "image", backName.c_str(), "names no texture");
     m_CaretImage = new CImageWidget(caret, StringA88(), LayerTop, 0);
     m_Background = new CImageWidget(background, StringA88(), LayerTop, 0);
 

@@ -110,7 +110,7 @@ void CImageBoxWidget::Load(const core::CSettingsGroup& element, const core::CSet
     StringA88 name;
     element.ReadFixedString(StringA88("frame_image"), name);
     m_Frame.SetTexture(name, true);
-    if (!name.empty() && !m_Frame.GetTexture()) WarnOnce("image", name.c_str(), "names no texture");
+    if (!name.empty() && !m_Frame.GetTexture()) WarnOnce(element, "image", name.c_str(), "names no texture");
     m_Frame.SetFlags(graphics::CImage::FlagBoxImage);
 
     static const char* const modes[] = {"no", "fit", "width", "height", "fill"};

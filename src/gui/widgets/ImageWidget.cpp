@@ -91,7 +91,7 @@ void CImageWidget::Load(const core::CSettingsGroup& element, const core::CSettin
     StringA88 name;
     element.ReadFixedString(StringA88("image"), name);
     m_Image.SetTexture(name, true);
-    if (!name.empty() && !m_Image.GetTexture()) WarnOnce("image", name.c_str(), "names no texture");
+    if (!name.empty() && !m_Image.GetTexture()) WarnOnce(element, "image", name.c_str(), "names no texture");
     float W = m_Size.x, H = m_Size.y;
     if (W == 0) W = m_Image.GetRect().width;
     if (H == 0) H = m_Image.GetRect().height;

@@ -127,7 +127,7 @@ void CLabelWidget::Load(const core::CSettingsGroup& element, const core::CSettin
     const core::CSettingsGroup& t = *held;
     const std::string& fontName = t.GetValue(StringA88("font"));
     m_Font = fontName.empty() ? nullptr : core::CFontManager::Instance().GetItem(fontName.c_str());
-    if (!fontName.empty() && !m_Font) WarnOnce("font", fontName, "names no font");
+    if (!fontName.empty() && !m_Font) WarnOnce(t, "font", fontName, "names no font");
     t.ReadBool(StringA88("label_underline"), m_Underline);
 
     std::u16string text = AnsiToWide(element.GetValue(StringA88("text")));

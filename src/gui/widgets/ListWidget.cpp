@@ -407,7 +407,7 @@ void CListWidget::Load(const core::CSettingsGroup& element, const core::CSetting
         SetListColors(slot, t.GetColor(StringA88(colorKeys[slot])));
     const std::string& fontName = t.GetValue(StringA88("font"));
     m_Font = fontName.empty() ? nullptr : core::CFontManager::Instance().GetItem(fontName.c_str());
-    if (!fontName.empty() && !m_Font) WarnOnce("font", fontName, "names no font");
+    if (!fontName.empty() && !m_Font) WarnOnce(t, "font", fontName, "names no font");
     SetListHeight(ReadIntClamped(element, "list_height", 0, kKind, id));
 
     if (!t.GetValue(StringA88("scroll_template")).empty())
@@ -432,7 +432,7 @@ void CListWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     t.ReadFixedString(StringA88("background"), backgroundName);
     const graphics::CImage picture(backgroundName);
     if (!backgroundName.empty() && !picture.GetTexture())
-        WarnOnce("image", backgroundName.c_str(), "names no texture");
+        WarnOnce(t, "image", backgroundName.c_str(), "names no texture");
     RemoveWidget(m_Background.get());
     PurgeDeadWidgets();
     MakeBackground(picture);

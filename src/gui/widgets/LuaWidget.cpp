@@ -65,7 +65,7 @@ void CLuaWidget::Load(const core::CSettingsGroup& element, const core::CSettings
     if (!luaName.empty())
     {
         SetLua(luaName);
-        if (!GetLua()) WarnOnce("lua", luaName, "names no Lua state; no handlers are called");
+        if (!GetLua()) WarnOnce(element, "lua", luaName, "names no Lua state; no handlers are called");
     }
     const std::string& table = element.GetValue(StringA88("lua_overload_table"));
     if (!table.empty()) SetOverloadTable(table);

@@ -312,7 +312,7 @@ void CScrollWidget::Load(const core::CSettingsGroup& element, const core::CSetti
     };
     const graphics::CImage thumb = picture("thumb_image"), track = picture("back_image");
     const graphics::CImage decrement = picture("top_image"), increment = picture("bottom_image");
-    if (!missing.empty()) WarnOnce("scroll bar images", missing, "name no texture");
+    if (!missing.empty()) WarnOnce(t, "scroll bar images", missing, "name no texture");
     MakeParts(track, thumb, decrement, increment);
 
     const FloatVector preferred = GetPreferredSize();

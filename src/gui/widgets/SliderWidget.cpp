@@ -33,7 +33,7 @@ boost::intrusive_ptr<CImageWidget> MakePicture(const core::CSettingsGroup& t, co
     t.ReadFixedString(StringA88(key), name);
     boost::intrusive_ptr<CImageWidget> picture(new CImageWidget(name, StringA88(), CWidget::LayerTop, 0));
     if (!name.empty() && !picture->GetImage().GetTexture())
-        WarnOnce("image", name.c_str(), "names no texture");
+        WarnOnce(t, "image", name.c_str(), "names no texture");
     return picture;
 }
 

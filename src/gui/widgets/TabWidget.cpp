@@ -246,7 +246,7 @@ void CTabWidget::Load(const core::CSettingsGroup& element, const core::CSettings
     t.ReadFixedString(StringA88("back_image"), backName);
     m_Background = new CImageWidget(backName, StringA88(), LayerTop, 0);
     if (!backName.empty() && !m_Background->GetImage().GetTexture())
-        WarnOnce("image", backName.c_str(), "names no texture");
+        WarnOnce(t, "image", backName.c_str(), "names no texture");
     for (const Panel& panel : m_Panels)
     {
         panel.content->SetAnchors(kAllAnchors);

@@ -1,6 +1,7 @@
 #include "gui/widgets/TableWidget.h"
 
 #include "core/memory/Snapshot.h"
+#include "core/settings/Settings.h"
 #include "graphics/render/Renderer.h"
 #include "gui/LayoutBox.h"
 #include "gui/SelfHold.h"
@@ -144,10 +145,12 @@ void CTableWidget::AppendRow(const core::CSettingsGroup& element, const core::CS
         cell.content->Load(*child, templates);
         cell.content->AddFlags(FlagHidden);
         child->ReadFixedString(StringA88("back_image"), cell.backImage);
-        if (cell.backImage.empty()) cell.backImage = m_DefaultBackImage;
+        const bool ownBack = !cell.backImage.empty();
+        if (!ownBack) cell.backImage = m_DefaultBackImage;
         cell.back = new CImageWidget(cell.backImage, StringA88(), LayerTop, 0);
         if (!cell.backImage.empty() && !cell.back->GetImage().GetTexture())
-            WarnOnce("cell back image", cell.backImage.c_str(), "names no texture");
+            WarnOnce(ownBack ? core::CSettings::FileOf(*child) : m_DefaultBackImageFile, "cell back image",
+                     cell.backImage.c_str(), "names no texture");
         cell.back->AddFlags(FlagHidden);
         graphics::CImage& image = cell.back->GetImage();
         image.SetFlags(image.GetFlags() | kBoxFlags);
@@ -534,7 +537,7 @@ bool CTableWidget::OnMouseWheel(const IntVector& pos, int steps, int modifiers, 
 
 // ---- loading ---------------------------------------------------------------------------------------
 
-void CTableWidget::BuildLinePieces(const StringA88& name)
+void CTableWidget::BuildLinePieces(const StringA88& name, const core::CSettingsGroup& source)
 {
     m_DrawLines = false;
     for (graphics::CImage& piece : m_LinePieces) piece = graphics::CImage();
@@ -542,14 +545,14 @@ void CTableWidget::BuildLinePieces(const StringA88& name)
     graphics::CImage strip(name);
     if (!strip.GetTexture())
     {
-        WarnOnce("lines image", name.c_str(), "names no texture");
+        WarnOnce(source, "lines image", name.c_str(), "names no texture");
         return;
     }
     const IntVector size = strip.GetTextureSize();
     if (size.x < MinLinesImageWidth)
     {
         // Its fifteenths, less a pixel at each side, would have no width.
-        WarnOnce("lines image", name.c_str(), "is under 45 pixels wide; the table draws no grid");
+        WarnOnce(source, "lines image", name.c_str(), "is under 45 pixels wide; the table draws no grid");
         return;
     }
     const int width = size.x / LinePieces;
@@ -574,9 +577,10 @@ void CTableWidget::Load(const core::CSettingsGroup& element, const core::CSettin
 
     m_DefaultBackImage = StringA88();
     t.ReadFixedString(StringA88("default_back_image"), m_DefaultBackImage);
+    m_DefaultBackImageFile = core::CSettings::FileOf(t);
     StringA88 lines;
     t.ReadFixedString(StringA88("lines_image"), lines);
-    BuildLinePieces(lines);
+    BuildLinePieces(lines, t);
 
     m_TableHeight = ReadIntClamped(element, "table_height", m_TableHeight, kKind, LoadingId(*this, element));
     element.ReadBool(StringA88("has_title"), m_HasTitle);

@@ -101,7 +101,8 @@ private:
                    const std::string& id);
     void UpdateScroll();
     void UpdateCellOffsets();
-    void BuildLinePieces(const StringA88& name);
+    // source: the group that named the strip, for the warnings.
+    void BuildLinePieces(const StringA88& name, const core::CSettingsGroup& source);
     void RemoveCellWidgets(const Row& row);
     float ColumnWidth(size_t column) const;
     float RowHeight(size_t row) const;
@@ -127,6 +128,7 @@ private:
 
     std::vector<Row> m_Rows;
     StringA88 m_DefaultBackImage;
+    std::string m_DefaultBackImageFile; // where the default was named
     misc::IntVector m_CellsCount;
     std::vector<float> m_ColumnWidths;
     std::vector<float> m_RowHeights;

@@ -66,7 +66,7 @@ void CTimeLineWidget::CScaleBarWidget::Load(const core::CSettingsGroup& element,
     element.ReadFixedString(StringA88("thumb_image"), thumbName);
     const graphics::CImage thumbImage(thumbName);
     if (!thumbName.empty() && !thumbImage.GetTexture())
-        WarnOnce("image", thumbName.c_str(), "names no texture");
+        WarnOnce(element, "image", thumbName.c_str(), "names no texture");
     m_Thumb = new CThumbWidget(thumbImage);
     m_Thumb->SetOffset(offset, 0);
     m_Thumb->RemFlags(FlagHidden | FlagDisabled);

@@ -138,7 +138,7 @@ void CTimeLineWidget::Load(const core::CSettingsGroup& element, const core::CSet
     element.ReadBool(StringA88("draggable"), m_Draggable);
     const std::string& fontName = element.GetValue(StringA88("font"));
     m_Font = fontName.empty() ? nullptr : core::CFontManager::Instance().GetItem(fontName.c_str());
-    if (!fontName.empty() && !m_Font) WarnOnce("font", fontName, "names no font");
+    if (!fontName.empty() && !m_Font) WarnOnce(element, "font", fontName, "names no font");
     const int64_t frames = int64_t(length) * m_FramesPerSecond;
     m_TotalFrames = ClampToInt(frames);
     if (m_TotalFrames != frames)

@@ -498,9 +498,9 @@ void CTransformationWidget::Load(const core::CSettingsGroup& element, const core
         t.ReadFixedString(StringA88(key), name);
         return true;
     };
-    auto check = [](const char* key, const StringA88& name, const graphics::CImage& image)
+    auto check = [&t](const char* key, const StringA88& name, const graphics::CImage& image)
     {
-        if (!name.empty() && !image.GetTexture()) WarnOnce(key, name.c_str(), "names no texture");
+        if (!name.empty() && !image.GetTexture()) WarnOnce(t, key, name.c_str(), "names no texture");
     };
     StringA88 name;
     if (read("resize_point_image", name))

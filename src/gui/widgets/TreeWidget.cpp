@@ -919,9 +919,9 @@ void CTreeWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     {
         const graphics::CTexture* expander = graphics::GetSurfaceOwner().GetItem(expanderName.c_str());
         if (!expander)
-            WarnOnce("check_texture", expanderName, "names no texture");
+            WarnOnce(t, "check_texture", expanderName, "names no texture");
         else if (expander->EnumFrames() != 2)
-            WarnOnce("check_texture", expanderName, "is not of two frames; the tree has no expanders");
+            WarnOnce(t, "check_texture", expanderName, "is not of two frames; the tree has no expanders");
         else
             m_Expander = expander;
     }

@@ -236,6 +236,14 @@ void CFileWatcher::ResetChanges()
     for (Entry& e : m_Entries) e.changed = false;
 }
 
+std::vector<std::u16string> CFileWatcher::TakeChangedFiles()
+{
+    std::vector<std::u16string> files;
+    for (Entry& e : m_Entries)
+        if (e.changed.exchange(false)) files.push_back(e.path);
+    return files;
+}
+
 void CFileWatcher::Unlist()
 {
     Watching& watching = TheWatching();

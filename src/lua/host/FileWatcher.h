@@ -30,6 +30,9 @@ public:
     bool IsFilesChanged();
     std::vector<std::u16string> GetChangedFiles() const;
     void ResetChanges();
+    // The changed files, each change taken as it is listed: one noticed after that (a file saved again
+    // while the last change is handled) is reported again.
+    std::vector<std::u16string> TakeChangedFiles();
     void ClearWatches(bool wait);
 
     // Process-wide switch: while set, WatchFile watches nothing.

@@ -155,8 +155,10 @@ bool CLua::LoadScript(const char* path)
             ReportError("%s: calls into Lua nested too deeply", name.c_str());
             return false;
         }
-        const int status =
-            mluabind::i::LoadSourceBuffer(m_LuaState, bytes.data(), bytes.size(), name.c_str());
+        // A script may run scripts of other states, which run more: the native stack budget's door.
+        int status = mluabind::i::NativeStackDoor(m_LuaState);
+        if (status == 0)
+            status = mluabind::i::LoadSourceBuffer(m_LuaState, bytes.data(), bytes.size(), name.c_str());
         if (status == LUA_ERRSYNTAX)
             ShowLoadFailure("failed to load lua file: %s (LUA_ERRSYNTAX)", name.c_str());
         else if (status == LUA_ERRMEM)
@@ -178,7 +180,8 @@ std::string CLua::Compile(const std::string& bytes, const char* name)
     HostScope scope(this);
     if (!scope.Pushed()) return own + ": calls into Lua nested too deeply";
     std::string problem;
-    if (mluabind::i::LoadSourceBuffer(m_LuaState, bytes.data(), bytes.size(), own.c_str()) != 0)
+    if (mluabind::i::NativeStackDoor(m_LuaState) != 0 ||
+        mluabind::i::LoadSourceBuffer(m_LuaState, bytes.data(), bytes.size(), own.c_str()) != 0)
     {
         problem = mluabind::ErrorText(m_LuaState, -1);
         if (problem.empty()) problem = own + " cannot be read";
@@ -216,7 +219,8 @@ bool CLua::Run(const std::string& chunk)
         ReportError("Run: calls into Lua nested too deeply");
         return false;
     }
-    const bool ok = mluabind::i::LoadSourceBuffer(m_LuaState, text.c_str(), std::strlen(text.c_str()),
+    const bool ok = mluabind::i::NativeStackDoor(m_LuaState) == 0 &&
+                    mluabind::i::LoadSourceBuffer(m_LuaState, text.c_str(), std::strlen(text.c_str()),
                                                   text.c_str()) == 0 &&
                     lua_pcall(m_LuaState, 0, LUA_MULTRET, 0) == 0;
     if (!ok) ReportFailure();
@@ -234,8 +238,8 @@ void CLua::CheckFileChanges()
 {
     if (!m_Watcher || !m_Watcher->IsFilesChanged()) return;
     Pin pin(this);
-    for (const std::u16string& path : m_Watcher->GetChangedFiles()) LoadScript(ToAnsi(path).c_str());
-    m_Watcher->ResetChanges();
+    // Taken before the reload: a file saved again while a slow reload runs is reloaded at the next check.
+    for (const std::u16string& path : m_Watcher->TakeChangedFiles()) LoadScript(ToAnsi(path).c_str());
 }
 
 void CLua::ReportErrorV(lua_State*, const char* format, va_list args)

@@ -98,6 +98,7 @@ public:
     virtual bool SetProcessAffinityMask(std::uint64_t mask) = 0;
     virtual bool SetThreadAffinityMask(std::uint64_t mask) = 0;
 
+    // 0 when the window system cannot show the box, with its words for why in GetLastErrorText.
     virtual int MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption,
                            UINT type) = 0;
 
@@ -107,6 +108,9 @@ public:
     bool CloseHandle(HANDLE handle);
     DWORD GetLastError() const { return m_LastError; }
     void SetLastError(DWORD error) { m_LastError = error; }
+    // The window system's own words for the last failure that has them (a box it could not show).
+    const std::string& GetLastErrorText() const { return m_LastErrorText; }
+    void SetLastErrorText(const std::string& text) { m_LastErrorText = text; }
 
     // Where instance locks live. Without a folder no lock can be taken and every instance runs.
     void SetRuntimeFolder(const std::string& folder) { m_RuntimeFolder = folder; }
@@ -125,6 +129,7 @@ protected:
 
 private:
     DWORD m_LastError = ERROR_SUCCESS;
+    std::string m_LastErrorText;
     std::string m_RuntimeFolder;
     std::vector<std::u16string> m_RegisteredMessages;
     std::map<std::intptr_t, std::unique_ptr<CInstanceLock>> m_Mutexes;

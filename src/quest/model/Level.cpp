@@ -127,9 +127,22 @@ void CLevel::UpdateHint(CBaseSceneObject* object)
     if (object && object == m_FocusedObject.get()) HintStep(object, false);
 }
 
+// The game cursor's id for an object: its group's full id, or its own.
+static std::string GameCursorId(const CBaseSceneObject& object)
+{
+    const CSceneGroupPtrT group(object.GetParentGroup());
+    return group ? group->GetFullId() : object.GetFullId();
+}
+
 void CLevel::UpdateFocusedObject(CBaseSceneObject* object)
 {
-    if (object == m_FocusedObject.get()) return;
+    if (object == m_FocusedObject.get())
+    {
+        // Every mouse move resets the framework cursor to the pointer for the widgets under it to choose
+        // again: the game cursor chooses again for the object still focused (no scripts, no hint).
+        if (object) CallLevelFunction("cursor_lua_widget.SetGameCursor", GameCursorId(*object));
+        return;
+    }
     // The scripts run below may drop this level, the new object or the old one.
     const boost::intrusive_ptr<CLevel> self(GetRefCount() ? this : nullptr);
     const CBaseSceneObjectPtrT next(object);
@@ -143,9 +156,7 @@ void CLevel::UpdateFocusedObject(CBaseSceneObject* object)
     if (next)
     {
         RunMouseEnterScript(next.get());
-        const CSceneGroupPtrT group(next->GetParentGroup());
-        const std::string id = group ? group->GetFullId() : next->GetFullId();
-        CallLevelFunction("cursor_lua_widget.SetGameCursor", id);
+        CallLevelFunction("cursor_lua_widget.SetGameCursor", GameCursorId(*next));
         drop = false;
     }
     if (drop) CallLevelFunction("cursor_lua_widget.DropGameCursor");

@@ -196,5 +196,55 @@ TEST_F(ParticleRenderTest, ShortLivesAndOddHalvesKeepTheirColoursInRange)
     }
 }
 
+TEST_F(ParticleRenderTest, NoDeclarationHoldsAFrame)
+{
+    // A burst of up to 512 particles, each covering the window at the largest size a declaration may ask
+    // for, added so that each adds 1 to the blue of every pixel it covers: the frame's blue, summed,
+    // counts the pixels drawn. One value per case is damaged; it is said once, naming the file.
+    struct Case
+    {
+        const char* attribute;
+        const char* text;
+        const char* used;
+    };
+    const Case cases[] = {
+        {"max_life_particles", "4294967296", "0..512; 512 is used"},
+        {"max_life_particles", "-1", "0..512; 0 is used"},
+        {"max_life_particles", "NaN", "0..512; 0 is used"},
+        {"emission", "4294967296", "0..512000; 512000 is used"},
+        {"emission", "-1", "0..512000; 0 is used"},
+        {"emission", "NaN", "0..512000; 0 is used"},
+        {"size", "4294967296 4294967296 4294967296 0 0", "0..1024; 1024 is used"},
+        {"size", "-1 -1 -1 0 0", "0..1024; 0 is used"},
+        {"size", "NaN NaN NaN 0 0", "0..1024; 0 is used"},
+    };
+    const std::pair<const char*, const char*> values[] = {
+        {"max_life_particles", "512"}, {"emission", "512"}, {"size", "1024 1024 1024 0 0"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.attribute) + "=" + c.text);
+        // Burst (4096) and additive (512); colour 0xFF010101.
+        std::string element =
+            "<particle id=\"p\" tex_id=\"white\" flags=\"4608\" emiter_type=\"2\" pos=\"512 384\" "
+            "life_time_min=\"1000\" life_time_max=\"1000\" start_color=\"-16711423\" "
+            "mid_color=\"-16711423\" end_color=\"-16711423\" var_color=\"0\" base_var_color=\"0\"";
+        for (const auto& [name, value] : values)
+            element +=
+                std::string(" ") + name + "=\"" + (name == std::string(c.attribute) ? c.text : value) + "\"";
+        world.Declare(element + "/>");
+        auto system = Emitted("p");
+        ASSERT_TRUE(m_Renderer->BeginScene());
+        system->Render(*m_Renderer);
+        m_Renderer->EndScene();
+        uint64_t drawn = 0;
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x) drawn += Px(x, y) & 0xFF;
+        EXPECT_LE(drawn, uint64_t(CParticleSystem::kMaxFramePixels));
+        EXPECT_EQ(CountLog(std::string("[particle][2]: properties/particle.xml: particle \"p\" ") +
+                           c.attribute + "=\"" + c.text + "\" is not within " + c.used),
+                  1);
+    }
+}
+
 } // namespace
 } // namespace ko::graphics::testing

@@ -43,9 +43,11 @@ TEST_F(ParticleSystemTest, TheCapacityFollowsTheModeAndItsLimits)
         {"flags=\"4096\" emission=\"25\" max_life_particles=\"10\"", 10, -1.0f},
         // Held by the template's maximum, then by 512.
         {"flags=\"2048\" emission=\"100\" life_time_max=\"2000\" max_life_particles=\"50\"", 50, -1.0f},
-        {"flags=\"2048\" emission=\"1000\" life_time_max=\"2000\" max_life_particles=\"10000\"", 512, 3.0f},
-        // A negative count compares as a huge unsigned one.
-        {"flags=\"2048\" emission=\"10\" life_time_max=\"2000\" max_life_particles=\"-5\"", 512, -1.0f},
+        {"flags=\"2048\" emission=\"1000\" life_time_max=\"2000\" max_life_particles=\"512\"", 512, -1.0f},
+        {"flags=\"2048\" emission=\"100\" life_time_max=\"2000\" max_life_particles=\"512\"", 300, 3.0f},
+        // A declared maximum past 512 is read as 512, a negative one as 0 (both said).
+        {"flags=\"2048\" emission=\"1000\" life_time_max=\"2000\" max_life_particles=\"10000\"", 512, -1.0f},
+        {"flags=\"2048\" emission=\"10\" life_time_max=\"2000\" max_life_particles=\"-5\"", 0, -1.0f},
         // A product past the int range is held there, not undefined.
         {"flags=\"2048\" emission=\"3e38\" life_time_max=\"2000\" max_life_particles=\"100\"", 100, -1.0f},
         {"flags=\"2048\" emission=\"3e38\" life_time_max=\"2000\" max_life_particles=\"1000\"", 512, -1.0f},

@@ -632,25 +632,44 @@ INSTANTIATE_TEST_SUITE_P(
                        "<font id=\"bad\" image=\"blocks_tex\" file=\"fonts/none.xml\"/>", BlocksFontXml(),
                        "Cannot find 'bad' font's properties file 'fonts/none.xml'"},
         BrokenFontCase{"UnsafePropertiesPath", "<font id=\"bad\" image=\"blocks_tex\" file=\"../bad.xml\"/>",
-                       BlocksFontXml(), "Cannot find 'bad' font's properties file '../bad.xml'"}),
+                       BlocksFontXml(), "Cannot find 'bad' font's properties file '../bad.xml'"},
+        // A properties file that cannot be read as XML gives no font, rather than one without a glyph.
+        BrokenFontCase{"PropertiesNotXml", "<font id=\"bad\" image=\"blocks_tex\" file=\"fonts/bad.xml\"/>",
+                       "root:x:0:0:root:/root:/bin/bash\n",
+                       "Font 'bad' properties 'fonts/bad.xml' are not XML or are damaged"},
+        BrokenFontCase{"PropertiesNestedPastTheReader",
+                       "<font id=\"bad\" image=\"blocks_tex\" file=\"fonts/bad.xml\"/>",
+                       Doc("<Font>" +
+                           []
+                           {
+                               std::string deep;
+                               for (int i = 0; i < 100; ++i) deep = "<a>" + deep + "</a>";
+                               return deep;
+                           }() +
+                           "<Char Rect=\"0 0 8 15\" Width=\"10\" Code=\"A\"/></Font>"),
+                       "Font 'bad' properties 'fonts/bad.xml' are not XML or are damaged"}),
     [](const ::testing::TestParamInfo<BrokenFontCase>& info) { return std::string(info.param.name); });
 
-TEST_F(TextTest, TruncatedPropertiesFileKeepsWhatWasRead)
+// A properties file cut inside its markup is named and gives no font, rather than one with whichever
+// glyphs came first; one that lost only its end tag has every glyph and is used.
+TEST_F(TextTest, TruncatedPropertiesFileIsRefusedUnlessOnlyItsEndTagIsLost)
 {
     const std::string xml = BlocksFontXml();
-    for (size_t cut : {size_t(10), size_t(60), xml.size() / 2, xml.size() - 9})
+    const std::pair<size_t, bool> cuts[] = {
+        {10, false}, {60, false}, {xml.size() / 2, false}, {xml.size() - std::strlen("\n</Font>\n"), true}};
+    for (const auto& [cut, kept] : cuts)
     {
         SCOPED_TRACE(cut);
         CFontManager::ResetForTests();
+        m_Log.clear();
         WriteData("<font id=\"cut\" image=\"blocks_tex\" file=\"fonts/cut.xml\"/>",
                   {{"fonts/cut.xml", xml.substr(0, cut)}});
         LoadFonts();
         const CFont* font = CFontManager::Instance().GetItem("cut");
-        ASSERT_NE(font, nullptr);
-        EXPECT_TRUE(FontProperties::Validate(font->GetProperties(), font->GetProperties()->size));
-        EXPECT_NE(font->FindGlyph(' '), nullptr);
-        IntVector size;
-        EXPECT_TRUE(Text().CalcTextSize(font, u"abc xyz", misc::IntRect(0, 0, 50, 50), 0, 0, size));
+        EXPECT_EQ(font != nullptr, kept);
+        EXPECT_EQ(CountLog("Font 'cut' properties 'fonts/cut.xml' are not XML or are damaged"), kept ? 0 : 1);
+        if (font)
+            EXPECT_EQ(font->GetProperties()->glyphCount, BlockGlyphs().size() + 2); // and space, line feed
     }
 }
 

@@ -629,9 +629,12 @@ bool CSdlShellPlatform::SetThreadAffinityMask(std::uint64_t mask)
 int CSdlShellPlatform::MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption,
                                   UINT type)
 {
-    const int rc = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, Utf16ToUtf8(caption).c_str(),
-                                            Utf16ToUtf8(text).c_str(), Find(owner));
-    return rc == 0 ? IDOK : 0;
+    const int rc = ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, Utf16ToUtf8(caption).c_str(),
+                                        Utf16ToUtf8(text).c_str(), Find(owner));
+    if (rc == 0) return IDOK;
+    // An X server without the core fonts SDL's box needs, say: the caller says it was not shown.
+    SetLastErrorText(SDL_GetError());
+    return 0;
 }
 
 } // namespace platform

@@ -70,6 +70,11 @@ protected:
     std::vector<HWND> GetTopLevelWindows() override;
     // Asks the window system; a test stands in for one that leaves a full-screen window as it was.
     virtual WindowGeometry QueryGeometry(SDL_Window* window) { return QueryWindowGeometry(window); }
+    // SDL's box (0, or -1 with SDL's error set); a test stands in for a window system that cannot show one.
+    virtual int ShowSimpleMessageBox(Uint32 flags, const char* title, const char* text, SDL_Window* window)
+    {
+        return SDL_ShowSimpleMessageBox(flags, title, text, window);
+    }
 
 private:
     bool EnsureVideo();

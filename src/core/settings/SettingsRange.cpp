@@ -1,0 +1,47 @@
+#include "core/settings/SettingsRange.h"
+
+#include "core/settings/Settings.h"
+#include "core/text/DataRange.h"
+#include "core/text/String.h"
+
+#include <cmath>
+#include <limits>
+
+namespace ko::core
+{
+namespace
+{
+// "<element> \"<id>\" <name>": where a value stands in its file.
+std::string PlaceOf(const CSettingsGroup& group, const StringA88& name)
+{
+    std::string place = group.GetId().c_str();
+    const std::string& id = group.GetValue(StringA88("id"));
+    if (!id.empty()) place += " \"" + ShortForLog(id) + "\"";
+    return place + " " + name.c_str();
+}
+} // namespace
+
+void ReadFloatInRange(const CSettingsGroup& group, const StringA88& name, float& value, float low, float high)
+{
+    if (!group.IsValue(name)) return;
+    // NaN stays when the text is no number, which the read has said.
+    float read = std::numeric_limits<float>::quiet_NaN();
+    group.ReadFloat(name, read);
+    if (std::isnan(read)) return;
+    value = HoldInRange(read, low, high, value, "core", CSettings::FileOf(group), PlaceOf(group, name),
+                        group.GetValue(name));
+}
+
+void ReadPointInRange(const CSettingsGroup& group, const StringA88& name, misc::Vector<float>& value,
+                      float low, float high)
+{
+    if (!group.IsValue(name)) return;
+    misc::Vector<float> read;
+    group.ReadPoint(name, read);
+    const std::string file = CSettings::FileOf(group), place = PlaceOf(group, name);
+    const std::string& text = group.GetValue(name);
+    value.x = HoldInRange(read.x, low, high, value.x, "core", file, place, text);
+    value.y = HoldInRange(read.y, low, high, value.y, "core", file, place, text);
+}
+
+} // namespace ko::core

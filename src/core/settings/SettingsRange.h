@@ -1,0 +1,17 @@
+// Reading the counts, times, sizes and scales of a settings group held to the range the engine honours.
+#pragma once
+
+#include "core/math/Vector.h"
+#include "core/settings/SettingsGroup.h"
+
+namespace ko::core
+{
+
+// A Read held to low..high (each coordinate of a point): a value outside gives the nearer bound, one that
+// is no number leaves value as it was; either is said once a start, naming the file.
+void ReadFloatInRange(const CSettingsGroup& group, const StringA88& name, float& value, float low,
+                      float high);
+void ReadPointInRange(const CSettingsGroup& group, const StringA88& name, misc::Vector<float>& value,
+                      float low, float high);
+
+} // namespace ko::core
