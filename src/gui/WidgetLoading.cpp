@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/math/Vector.h"
 #include "core/settings/Settings.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetWarning.h"
 
 #include <algorithm>
@@ -32,7 +33,27 @@ std::vector<const CSettingsGroup*>& Chain()
     static std::vector<const CSettingsGroup*> chain;
     return chain;
 }
+
+CLoadHold* g_InnermostLoad = nullptr;
 } // namespace
+
+CLoadHold::CLoadHold(CBaseWidget* self, const CSettingsGroup& element, const CSettingsGroup& templates)
+    : m_Outer(g_InnermostLoad), m_Widget(self), m_ElementRead(&element), m_TemplatesRead(&templates)
+{
+    g_InnermostLoad = this;
+    if (m_Outer && m_Outer->m_Widget == self && m_Outer->m_ElementRead == &element &&
+        m_Outer->m_TemplatesRead == &templates)
+        return;
+    // A widget nobody holds yet is left alone (CSelfHold).
+    if (self->GetRefCount()) m_Self = self;
+    m_Element = core::HeldGroup(element);
+    m_Templates = core::HeldGroup(templates);
+}
+
+CLoadHold::~CLoadHold()
+{
+    g_InnermostLoad = m_Outer;
+}
 
 void WarnOnce(const CSettingsGroup& source, const char* what, const std::string& name, const char* tail)
 {
@@ -87,16 +108,21 @@ bool ReadSelectedLine(const CSettingsGroup& element, const char* kind, const std
     return true;
 }
 
-const CSettingsGroup& FindTemplate(const CSettingsGroup& element, const CSettingsGroup& templates,
-                                   const char* templateKey)
+core::HeldGroupPtrT FindTemplate(const CSettingsGroup& element, const CSettingsGroup& templates,
+                                 const char* templateKey)
 {
     const StringA88 key(templateKey);
     const std::string& name = element.GetValue(key);
-    if (name.empty()) return CSettingsGroup::Empty();
+    if (name.empty()) return core::HeldGroup(CSettingsGroup::Empty());
     if (const CSettingsGroup* found = templates.GetChildByAttributeRef(key, StringA88("id"), name, false))
-        return *found;
+        return core::HeldGroup(*found);
     WarnOnce(element, templateKey, name, "names no template");
-    return CSettingsGroup::Empty();
+    return core::HeldGroup(CSettingsGroup::Empty());
+}
+
+core::HeldGroupPtrT FindNamedChild(const CSettingsGroup& group, const char* name)
+{
+    return core::HeldGroup(group.GetNamedChild(StringA88(name)));
 }
 
 bool ReadNamedInsets(const CSettingsGroup& group, const char* name, FloatInsets& insets)
