@@ -326,7 +326,8 @@ TEST_P(MeddledDemoWindow, LoadsLaysOutUpdatesDrawsAndTakesInputWhileScriptsPullE
     core::CSettings& settings = *m_Trees.back();
     for (const char* file : {"guitemplates.xml", "gui.xml"})
         ASSERT_TRUE(settings.LoadXmlDirect(Utf8ToWide((DemoFolder() / "properties" / file).string())));
-    const core::CSettingsGroup& meddling = Xml(kMeddling);
+    // The demo's own states serve the meddling children.
+    const core::CSettingsGroup& meddling = Xml(Replace(kMeddling, "meddled", "main"));
     auto add = [&](const core::CSettingsGroup& group)
     {
         const core::SettingsGroupPtrT child = std::make_shared<core::CSettingsGroup>(meddling);
@@ -339,11 +340,11 @@ TEST_P(MeddledDemoWindow, LoadsLaysOutUpdatesDrawsAndTakesInputWhileScriptsPullE
     if (id == "loading")
     {
         m_Window = new game::CLoadWindow(false);
-        Drive(settings, id.c_str(), {"main", "qe_level", "meddled"}, game::FindLoadingWindow(settings));
+        Drive(settings, id.c_str(), {"main", "qe_level"}, game::FindLoadingWindow(settings));
         return;
     }
     m_Window = new gui::CWindow();
-    Drive(settings, id.c_str(), {"main", "qe_level", "meddled"},
+    Drive(settings, id.c_str(), {"main", "qe_level"},
           settings.GetChildByAttribute(StringA88("window"), StringA88("id"), id, true));
 }
 
