@@ -143,10 +143,8 @@ const Kind kKinds[] = {
      ""},
 };
 
-// How often the meddler runs after a load, and drops the states it made (a bound state takes long to
-// make under the sanitizers): the whole table stays well within a minute.
+// How often the meddler runs after a load: the whole table stays well within a minute.
 constexpr int kEveryAfterLoad = 5;
-constexpr int kStatesEvery = 8;
 
 // Rows the table leaves out, each with its reason; none may be left out silently.
 struct Skipped
@@ -188,43 +186,54 @@ void RegisterGameWidgets()
     kominigames::RegisterMiniGameWidget();
 }
 
+// One meddler, and the states it makes, serve a suite: binding the framework into a state takes long under
+// the sanitizers.
 class Meddled : public GuiTest
 {
 protected:
+    static void SetUpSuite(const std::vector<const char*>& states)
+    {
+        luaapi::InstallFrameworkLuaApi();
+        // The mini-game's class where its scripts run, as the game binds it into a level's state.
+        lua::SetBindStep(lua::BindStep::Application,
+                         [](lua::CLua& state) { kominigames::BindMiniGames(state); });
+        s_Meddler = std::make_unique<Meddler>(1, 0);
+        for (const char* name : states) s_Meddler->AddState(name, kHandlers);
+    }
+    static void TearDownTestSuite()
+    {
+        s_Meddler.reset();
+        lua::SetBindStep(lua::BindStep::Application, nullptr);
+    }
     void SetUp() override
     {
         GuiTest::SetUp();
         Font();
         RegisterGameWidgets();
-        luaapi::InstallFrameworkLuaApi();
-        // The mini-game's class where its scripts run, as the game binds it into a level's state.
-        lua::SetBindStep(lua::BindStep::Application,
-                         [](lua::CLua& state) { kominigames::BindMiniGames(state); });
     }
     void TearDown() override
     {
+        s_Meddler->Reset();
         m_Window.reset();
-        m_Meddler.reset();
-        lua::SetBindStep(lua::BindStep::Application, nullptr);
         GuiTest::TearDown();
     }
 
-    // Loads the window of that id from the element, with the tree's templates, under a meddler that makes
-    // the states named, and drives it; the meddler ran in the load and after it, and every time to its
-    // end. It meddles at every crossing of the load, where what is read is most at stake, and at every
-    // kEveryAfterLoad-th after it; it drops the states at every kStatesEvery-th meddling.
-    void Drive(core::CSettings& tree, const char* id, const std::vector<const char*>& states,
-               const core::CSettingsGroup& element)
+    // Loads the window of that id from the element, with the tree's templates, under the meddler, and
+    // drives it; the meddler ran in the load and after it, and every time to its end. It meddles at every
+    // crossing of the load, where what is read is most at stake, and at every kEveryAfterLoad-th after
+    // it; it drops its states at its first meddling in the load and its first after it.
+    void Drive(core::CSettings& tree, const char* id, const core::CSettingsGroup& element)
     {
-        m_Meddler = std::make_unique<Meddler>(1, kStatesEvery);
-        m_Meddler->AddTree(tree);
-        for (const char* name : states) m_Meddler->AddState(name, kHandlers);
-        m_Meddler->AddWindow(m_Window.get(), tree, "window", id);
+        Meddler& meddler = *s_Meddler;
+        meddler.AddTree(tree);
+        meddler.AddWindow(m_Window.get(), tree, "window", id);
         lua::test::ReportCapture reports;
-        m_Meddler->Start();
+        meddler.DropStatesNext();
+        meddler.Start();
         m_Window->Load(element, tree.GetChild(StringA88("GUITemplates"), true));
-        const int inLoad = m_Meddler->Meddled();
-        m_Meddler->SetEvery(kEveryAfterLoad);
+        const int inLoad = meddler.Meddled();
+        meddler.SetEvery(kEveryAfterLoad);
+        meddler.DropStatesNext();
         m_Window->UpdateLayout();
         m_Window->GetPreferredSize();
         m_Window->SetSize(300, 200);
@@ -232,21 +241,22 @@ protected:
         WidgetFrame(*m_Window);
         WidgetInput(*m_Window, [this] { return MiddleOf(*m_Window, "meddler"); });
         WidgetFrame(*m_Window);
-        m_Meddler->Stop();
+        meddler.Stop();
         EXPECT_GT(inLoad, 0) << "the meddler ran in the load; crossings by door: " << Crossings();
-        EXPECT_GT(m_Meddler->Meddled(), inLoad) << "the meddler ran after the load";
-        EXPECT_EQ(m_Meddler->Finished(), m_Meddler->Meddled()) << "every meddling ran to its end";
+        EXPECT_GT(meddler.Meddled(), inLoad) << "the meddler ran after the load";
+        EXPECT_EQ(meddler.Finished(), meddler.Meddled()) << "every meddling ran to its end";
     }
 
-    std::string Crossings() const
+    // The crossings met, by door.
+    static std::string Crossings()
     {
         std::string text;
         for (int door = 0; door < 6; ++door)
-            text += std::to_string(m_Meddler->Crossings(Meddler::Door(door))) + " ";
+            text += std::to_string(s_Meddler->Crossings(Meddler::Door(door))) + " ";
         return text;
     }
 
-    std::unique_ptr<Meddler> m_Meddler;
+    static inline std::unique_ptr<Meddler> s_Meddler;
     boost::intrusive_ptr<gui::CWindow> m_Window;
 };
 
@@ -256,6 +266,8 @@ typedef std::tuple<Kind, Placement> Param;
 
 class MeddledKind : public Meddled, public ::testing::WithParamInterface<Param>
 {
+protected:
+    static void SetUpTestSuite() { SetUpSuite({"meddled"}); }
 };
 
 TEST_P(MeddledKind, LoadsLaysOutUpdatesDrawsAndTakesInputWhileScriptsPullEverythingAway)
@@ -277,7 +289,7 @@ TEST_P(MeddledKind, LoadsLaysOutUpdatesDrawsAndTakesInputWhileScriptsPullEveryth
     Xml(document);
     core::CSettings& tree = *m_Trees.back();
     m_Window = new gui::CWindow();
-    Drive(tree, "w", {"meddled"}, tree.GetChildByAttribute(StringA88("window"), StringA88("id"), "w", true));
+    Drive(tree, "w", tree.GetChildByAttribute(StringA88("window"), StringA88("id"), "w", true));
 }
 
 std::string KindName(const ::testing::TestParamInfo<Param>& info)
@@ -315,6 +327,9 @@ std::vector<std::string> DemoWindowIds()
 
 class MeddledDemoWindow : public Meddled, public ::testing::WithParamInterface<std::string>
 {
+protected:
+    // The demo's windows name these; the meddling children use the first.
+    static void SetUpTestSuite() { SetUpSuite({"main", "qe_level"}); }
 };
 
 // The demo's windows and templates as the demo tests load them, each window and template given a meddling
@@ -340,12 +355,11 @@ TEST_P(MeddledDemoWindow, LoadsLaysOutUpdatesDrawsAndTakesInputWhileScriptsPullE
     if (id == "loading")
     {
         m_Window = new game::CLoadWindow(false);
-        Drive(settings, id.c_str(), {"main", "qe_level"}, game::FindLoadingWindow(settings));
+        Drive(settings, id.c_str(), game::FindLoadingWindow(settings));
         return;
     }
     m_Window = new gui::CWindow();
-    Drive(settings, id.c_str(), {"main", "qe_level"},
-          settings.GetChildByAttribute(StringA88("window"), StringA88("id"), id, true));
+    Drive(settings, id.c_str(), settings.GetChildByAttribute(StringA88("window"), StringA88("id"), id, true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, MeddledDemoWindow, ::testing::ValuesIn(DemoWindowIds()),

@@ -3,8 +3,9 @@
 // of its own: every group of the trees it was given leaves its parent, deepest first (fresh copies take
 // their place), every widget of its windows leaves its parent, the states scripts made are dropped (and
 // made again under their names), the windows load again from the fresh groups, and the collector runs to
-// the end. It never runs inside itself; it runs at every crossing, or every Nth, and drops the states at
-// every Mth time it runs (a bound state takes long to make).
+// the end, in its own state and in the states it made. It never runs inside itself; it runs at every
+// crossing, or every Nth, and drops the states at every Mth time it runs or when asked (a bound state takes
+// long to make). One meddler may serve many tests: Reset forgets the trees and the windows.
 // The script's pieces (meddler.StripGroups, meddler.StripWidgets) serve other meddling tests too.
 #pragma once
 
@@ -19,7 +20,7 @@
 namespace ko::test
 {
 
-inline const char* const MeddlerScript = R"(
+inline const char* const MeddlerScript = R"lua(
 meddler = {trees = {}, windows = {}, states = {}, made = {}}
 
 -- Every group under group leaves its parent, the deepest first, so no group holds another. (The look-ups
@@ -85,8 +86,16 @@ function meddler.Meddle(dropStates)
         w.window.Load(w.root.GetChildByAttribute(w.element, 'id', w.id, true), w.root.GetChild(w.templates, true))
     end
     collectgarbage('collect')
+    for _, state in pairs(meddler.made) do state.Run(std.string("collectgarbage('collect')")) end
 end
-)";
+
+function meddler.Reset()
+    meddler.trees, meddler.windows = {},
+{
+}
+    collectgarbage('collect')
+end
+)lua";
 
 class Meddler
 {
@@ -95,7 +104,8 @@ public:
 
     // The state the script runs in; the framework is bound into it (and into the states it makes) by
     // whatever steps the test installed.
-    explicit Meddler(int every = 1, int statesEvery = 1) : m_StatesEvery(statesEvery > 0 ? statesEvery : 1)
+    // statesEvery 0: the states are dropped only when asked.
+    explicit Meddler(int every = 1, int statesEvery = 1) : m_StatesEvery(statesEvery)
     {
         SetEvery(every);
         m_Lua = std::make_unique<lua::CLua>("meddler", false);
@@ -120,15 +130,15 @@ public:
 
     // The groups under root leave it at every meddling; a copy of them as they are now comes back.
     void AddTree(core::CSettingsGroup& root) { m_Lua->CallLuaFunction("meddler.AddTree", &root); }
-    // The window (held by the meddler from now on) loads again from the element named element with that id
-    // under root, with root's group templates.
+    // The window (held by the meddler from now on) loads again from the element named element with that
+    // id under root, with root's group templates.
     void AddWindow(gui::CBaseWidget* window, core::CSettingsGroup& root, const char* element, const char* id,
                    const char* templates = "GUITemplates")
     {
         m_Lua->CallLuaFunction("meddler.AddWindow", window, &root, element, id, templates);
     }
-    // A state the script makes under name, bound and with chunk run in it; dropped and made again at every
-    // meddling.
+    // A state the script makes under name, bound and with chunk run in it; dropped and made again at
+    // every meddling.
     void AddState(const char* name, const char* chunk)
     {
         m_Lua->CallLuaFunction("meddler.AddState", name, chunk);
@@ -146,6 +156,18 @@ public:
         s_Active = nullptr;
     }
 
+    // The next meddling drops the states.
+    void DropStatesNext() { m_DropNext = true; }
+    // Stopped, with no trees, windows or counts any more; the states it made stay.
+    void Reset()
+    {
+        Stop();
+        m_Lua->CallLuaFunction("meddler.Reset");
+        m_Count = m_Meddled = m_Finished = 0;
+        m_DropNext = false;
+        m_Crossings = {};
+    }
+
     // How many times the script ran, and ran to its end.
     int Meddled() const { return m_Meddled; }
     int Finished() const { return m_Finished; }
@@ -161,7 +183,10 @@ private:
         ++self->m_Crossings[std::size_t(door)];
         if (++self->m_Count % self->m_Every != 0) return;
         self->m_Busy = true;
-        const bool dropStates = self->m_Meddled++ % self->m_StatesEvery == 0;
+        const bool dropStates =
+            self->m_DropNext || (self->m_StatesEvery > 0 && self->m_Meddled % self->m_StatesEvery == 0);
+        self->m_DropNext = false;
+        ++self->m_Meddled;
         mluabind::CHost::CallStatus status = mluabind::CHost::CallStatus::Failed;
         self->m_Lua->CallLuaFunction(status, "meddler.Meddle", dropStates);
         if (status == mluabind::CHost::CallStatus::Called) ++self->m_Finished;
@@ -176,6 +201,7 @@ private:
     int m_Meddled = 0;
     int m_Finished = 0;
     bool m_Busy = false;
+    bool m_DropNext = false;
     std::array<int, 6> m_Crossings{};
 };
 
