@@ -3,6 +3,8 @@
 // the tree's Update, a routed mouse move (hit-test and broadcast pass), a click (down and up, both
 // passes each), the tree's draw, and the same quads and texts drawn straight through the renderer.
 // Targets: move under 20 us, update under 30 us, tree draw at most 1.25 x the direct draw.
+// Also the loading of the demo's windows (properties/gui.xml with properties/guitemplates.xml), each
+// window made and loaded afresh, in microseconds for all of them: compared with the code before a change.
 #include "core/files/GamePack.h"
 #include "core/resources/ResourceDeclarations.h"
 #include "graphics/device/D3DDevice.h"
@@ -13,8 +15,13 @@
 #include "graphics/resources/TextureManager.h"
 #include "graphics/resources/TexturesBlob.h"
 #include "graphics/text/FontManager.h"
+#include "core/settings/Settings.h"
+#include "game/minigames/MiniGameWidget.h"
+#include "gui/StandardWidgets.h"
+#include "gui/Window.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
+#include "quest/widgets/QuestWidgets.h"
 #include "platform/d3d9/MemoryPresentSink.h"
 #include "graphics/render/SinkRenderWindow.h"
 
@@ -224,11 +231,48 @@ void GuiDrawDirect(benchmark::State& state)
     }
 }
 
+// The demo's window elements and templates, read once; the textures and fonts are the bench's.
+struct DemoWindows
+{
+    core::CSettings gui, templates;
+    const core::CSettingsGroup* templatesRoot = nullptr;
+    std::vector<const core::CSettingsGroup*> windows;
+
+    DemoWindows()
+    {
+        TheBench();
+        gui::RegisterStandardWidgets();
+        qe::RegisterQuestWidgets();
+        kominigames::RegisterMiniGameWidget();
+        if (!gui.LoadXml("properties/gui.xml") || !templates.LoadXml("properties/guitemplates.xml"))
+            std::fprintf(stderr, "bench_gui: the demo's gui.xml or guitemplates.xml did not load\n");
+        templatesRoot = templates.GetChildRef(StringA88("GUITemplates"));
+        if (const core::CSettingsGroup* root = gui.GetChildRef(StringA88("gui")))
+            for (const core::SettingsGroupPtrT& child : root->GetChildren())
+                if (child->GetId() == "window") windows.push_back(child.get());
+        if (!templatesRoot || windows.empty()) std::fprintf(stderr, "bench_gui: no demo windows to load\n");
+    }
+};
+
+void GuiLoadDemoWindows(benchmark::State& state)
+{
+    static DemoWindows demo;
+    if (!demo.templatesRoot) return;
+    for (auto _ : state)
+        for (const core::CSettingsGroup* element : demo.windows)
+        {
+            const boost::intrusive_ptr<gui::CWindow> window(new gui::CWindow());
+            window->Load(*element, *demo.templatesRoot);
+            benchmark::DoNotOptimize(window->GetSize());
+        }
+}
+
 BENCHMARK(GuiUpdate)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(GuiRoutedMove)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(GuiClick)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(GuiDrawTree)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(GuiDrawDirect)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(GuiLoadDemoWindows)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -21,17 +21,17 @@ std::u16string CurrentDirectory()
 }
 } // namespace
 
-const ko::core::CSettingsGroup& FindLoadingWindow(const ko::core::CSettings& settings)
+ko::core::HeldGroupPtrT FindLoadingWindow(const ko::core::CSettings& settings)
 {
     const ko::core::CSettingsGroup* element =
         settings.GetChildByAttributeRef(ko::StringA88("window"), ko::StringA88("id"), "loading", true);
-    if (element) return *element;
+    if (element) return ko::core::HeldGroup(*element);
     // Else the screen stays black with nothing to say why.
     CLog::Instance().Print(
         "game", LogError,
         "properties/gui.xml has no element \"window\" with the id \"loading\"; the loading "
         "window is empty");
-    return ko::core::CSettingsGroup::Empty();
+    return ko::core::HeldGroup(ko::core::CSettingsGroup::Empty());
 }
 
 RunMode ChooseRunMode(const std::vector<std::string>& arguments)
@@ -62,7 +62,7 @@ int RunApplication(const std::vector<std::string>& arguments)
         {
             const boost::intrusive_ptr<CLoadWindow> window(
                 new CLoadWindow(app.GetState() != CApp::StateNormal));
-            window->Load(FindLoadingWindow(app.GetSettings()),
+            window->Load(*FindLoadingWindow(app.GetSettings()),
                          app.GetSettings().GetChild(ko::StringA88("GUITemplates")));
             app.SetMainWindow(ko::core::MainWindowPtr(window.get()));
             app.Run();

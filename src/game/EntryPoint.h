@@ -2,13 +2,14 @@
 // shut down. The process entry (main.cpp) prepares the process and calls it.
 #pragma once
 
+#include "core/settings/SettingsGroup.h"
+
 #include <string>
 #include <vector>
 
 namespace ko::core
 {
 class CSettings;
-class CSettingsGroup;
 } // namespace ko::core
 
 namespace game
@@ -26,8 +27,8 @@ enum class RunMode
 RunMode ChooseRunMode(const std::vector<std::string>& arguments);
 
 // The first element "window" whose "id" is "loading" in the whole settings tree; when there is none, an
-// error is logged and an empty group given.
-const ko::core::CSettingsGroup& FindLoadingWindow(const ko::core::CSettings& settings);
+// error is logged and an empty group given. Held: the window's load runs scripts.
+ko::core::HeldGroupPtrT FindLoadingWindow(const ko::core::CSettings& settings);
 
 // arguments: the program's name first. The result is always 0.
 int RunApplication(const std::vector<std::string>& arguments);

@@ -37,6 +37,7 @@ CLoadWindow::~CLoadWindow() = default;
 
 void CLoadWindow::Load(const ko::core::CSettingsGroup& element, const ko::core::CSettingsGroup& templates)
 {
+    const ko::gui::CLoadHold hold(this, element, templates);
     CWindow::Load(element, templates);
     // The window's own widgets stay unseen while the splash runs.
     SetColor(Color(0, 0, 0, 0));

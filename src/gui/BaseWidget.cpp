@@ -154,6 +154,7 @@ void CBaseWidget::OnChildLayerChanged(CWidget*)
 
 void CBaseWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
+    const CLoadHold hold(this, element, templates);
     CLoadChainGuard chain(element);
     if (!chain.Entered()) return;
 

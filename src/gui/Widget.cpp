@@ -1,6 +1,7 @@
 #include "gui/Widget.h"
 
 #include "core/settings/SettingsGroup.h"
+#include "gui/SelfHold.h"
 
 namespace ko::gui
 {
@@ -32,6 +33,7 @@ void CWidget::OnChildAction(const char* action, CWidget* sender)
 
 void CWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
+    const CLoadHold hold(this, element, templates);
     CBaseWidget::Load(element, templates);
     // Straight into the field: the parent sorts its children as they are added after loading.
     element.ReadUInt(StringA88("layer"), m_Layer);

@@ -78,16 +78,21 @@ bool ReadSelectedLine(const CSettingsGroup& element, const char* kind, const std
     return true;
 }
 
-const CSettingsGroup& FindTemplate(const CSettingsGroup& element, const CSettingsGroup& templates,
-                                   const char* templateKey)
+core::HeldGroupPtrT FindTemplate(const CSettingsGroup& element, const CSettingsGroup& templates,
+                                 const char* templateKey)
 {
     const StringA88 key(templateKey);
     const std::string& name = element.GetValue(key);
-    if (name.empty()) return CSettingsGroup::Empty();
+    if (name.empty()) return core::HeldGroup(CSettingsGroup::Empty());
     if (const CSettingsGroup* found = templates.GetChildByAttributeRef(key, StringA88("id"), name, false))
-        return *found;
+        return core::HeldGroup(*found);
     WarnOnce(templateKey, name, "names no template");
-    return CSettingsGroup::Empty();
+    return core::HeldGroup(CSettingsGroup::Empty());
+}
+
+core::HeldGroupPtrT FindNamedChild(const CSettingsGroup& group, const char* name)
+{
+    return core::HeldGroup(group.GetNamedChild(StringA88(name)));
 }
 
 bool ReadNamedInsets(const CSettingsGroup& group, const char* name, FloatInsets& insets)

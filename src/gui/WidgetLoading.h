@@ -11,11 +11,16 @@
 namespace ko::gui
 {
 
+// The look-ups a load uses hand out held groups (Ownership.h, native callers): the load reads them
+// across the scripts it runs.
+//
 // The template a widget element names in its attribute templateKey ("label_template", ...): the direct
 // child of templates with that element name whose "id" equals the attribute. No attribute, or one that
 // finds nothing (warned once per name), gives the empty group, so every template key reads as missing.
-const core::CSettingsGroup& FindTemplate(const core::CSettingsGroup& element,
-                                         const core::CSettingsGroup& templates, const char* templateKey);
+core::HeldGroupPtrT FindTemplate(const core::CSettingsGroup& element, const core::CSettingsGroup& templates,
+                                 const char* templateKey);
+// The named child `name` of group; the empty group when it has none.
+core::HeldGroupPtrT FindNamedChild(const core::CSettingsGroup& group, const char* name);
 
 // Reads the named child `name` of group as insets ("left", "top", "right", "bottom"; missing ones 0).
 // False, and insets untouched, when the group has no such child.

@@ -86,8 +86,9 @@ FloatVector CWindow::GetPreferredSize() const
 
 void CWindow::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    CSelfHold hold(this);
-    const core::CSettingsGroup& t = FindTemplate(element, templates, "window_template");
+    const CLoadHold hold(this, element, templates);
+    const core::HeldGroupPtrT held = FindTemplate(element, templates, "window_template");
+    const core::CSettingsGroup& t = *held;
 
     m_OpenSound = StringA88();
     m_CloseSound = StringA88();
@@ -122,12 +123,14 @@ void CWindow::Load(const core::CSettingsGroup& element, const core::CSettingsGro
     m_ToolTipInsets = IntInsets();
     if (!t.GetValue(StringA88("label_template")).empty())
     {
-        m_ToolTipLabel = new CLabelWidget();
-        m_ToolTipLabel->Load(t, templates);
-        m_ToolTipLabel->SetJustifications(JustifyCenterH, JustifyTop);
-        m_ToolTipLabel->SetFlags(FlagHidden);
-        m_ToolTipLabel->SetInsets(FloatInsets());
-        m_ToolTipLabel->SetDrawFrame(false);
+        // Held: a script its load runs may load the window again, which lets this label go.
+        const CLabelWidgetPtr label(new CLabelWidget());
+        m_ToolTipLabel = label;
+        label->Load(t, templates);
+        label->SetJustifications(JustifyCenterH, JustifyTop);
+        label->SetFlags(FlagHidden);
+        label->SetInsets(FloatInsets());
+        label->SetDrawFrame(false);
 
         StringA88 frameName;
         t.ReadFixedString(StringA88("tool_tip_background"), frameName);
@@ -146,15 +149,14 @@ void CWindow::Load(const core::CSettingsGroup& element, const core::CSettingsGro
             auto has = [&j](const char* word) { return j.find(word) != std::string::npos; };
             const int h = has("left") ? JustifyLeft : has("right") ? JustifyRight : JustifyCenterH;
             const int v = has("top") ? JustifyTop : has("bottom") ? JustifyBottom : JustifyCenterV;
-            m_ToolTipLabel->SetJustifications(h, v);
+            label->SetJustifications(h, v);
             const bool multiLine = t.GetBool(StringA88("multi_string_flag"));
-            m_ToolTipLabel->SetWordBreak(multiLine);
-            if (multiLine) m_ToolTipLabel->SetSize(t.GetFloat(StringA88("label_width")), 0);
+            label->SetWordBreak(multiLine);
+            if (multiLine) label->SetSize(t.GetFloat(StringA88("label_width")), 0);
         }
-        if (t.IsValue(StringA88("tool_tip_color")))
-            m_ToolTipLabel->SetColor(t.GetColor(StringA88("tool_tip_color")));
+        if (t.IsValue(StringA88("tool_tip_color"))) label->SetColor(t.GetColor(StringA88("tool_tip_color")));
         if (t.IsValue(StringA88("tool_tip_bkcolor")))
-            m_ToolTipLabel->SetTextBackgroundColor(t.GetColor(StringA88("tool_tip_bkcolor")));
+            label->SetTextBackgroundColor(t.GetColor(StringA88("tool_tip_bkcolor")));
     }
 
     SetSize(background->GetSize().x, background->GetSize().y);

@@ -46,7 +46,7 @@ inline boost::intrusive_ptr<game::CLoadWindow> OpenLoadingWindow(game::CApp& app
 {
     boost::intrusive_ptr<game::CLoadWindow> window(
         new game::CLoadWindow(app.GetState() != game::CApp::StateNormal));
-    window->Load(game::FindLoadingWindow(app.GetSettings()),
+    window->Load(*game::FindLoadingWindow(app.GetSettings()),
                  app.GetSettings().GetChild(StringA88("GUITemplates")));
     app.SetMainWindow(core::MainWindowPtr(window.get()));
     app.Tick();

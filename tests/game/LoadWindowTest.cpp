@@ -72,7 +72,7 @@ protected:
         RegisterPresentSink(hwnd, &sink);
         app->Render();
         window = new game::CLoadWindow(app->GetState() != game::CApp::StateNormal);
-        window->Load(game::FindLoadingWindow(app->GetSettings()),
+        window->Load(*game::FindLoadingWindow(app->GetSettings()),
                      app->GetSettings().GetChild(StringA88("GUITemplates")));
         app->SetMainWindow(core::MainWindowPtr(window.get()));
     }

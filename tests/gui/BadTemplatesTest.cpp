@@ -17,11 +17,11 @@ class LoopingWidget : public ProbeWidget
 public:
     void Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates) override
     {
-        const core::CSettingsGroup& t = gui::FindTemplate(element, templates, "looping_template");
-        if (&t != &core::CSettingsGroup::Empty())
+        const core::HeldGroupPtrT t = gui::FindTemplate(element, templates, "looping_template");
+        if (t.get() != &core::CSettingsGroup::Empty())
         {
             CWidgetPtr inner(new ProbeWidget("inner"));
-            inner->Load(t, templates);
+            inner->Load(*t, templates);
             AddWidget(inner);
         }
         ProbeWidget::Load(element, templates);

@@ -143,6 +143,13 @@ const CSettingsGroup& CSettingsGroup::Empty()
     return *empty;
 }
 
+HeldGroupPtrT HeldGroup(const CSettingsGroup& group)
+{
+    if (HeldGroupPtrT shared = group.weak_from_this().lock()) return shared;
+    // No owner to share: an alias that points at the group and keeps nothing.
+    return HeldGroupPtrT(HeldGroupPtrT(), &group);
+}
+
 // ---- lookups ----
 
 const CSettingsGroup* CSettingsGroup::GetChildRef(const StringA88& id, bool recursive) const

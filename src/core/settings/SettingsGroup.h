@@ -126,6 +126,13 @@ private:
     HolderList m_Holders;
 };
 
+// A group held while native code reads it across calls that may run scripts (a load): it shares the
+// group with the tree that owns it, so a script that takes the group out of its tree meanwhile cannot
+// free it. A group no shared pointer owns (the empty group, the application's root, a caller's own) is
+// not a script's to free and is pointed at as it is.
+using HeldGroupPtrT = std::shared_ptr<const CSettingsGroup>;
+HeldGroupPtrT HeldGroup(const CSettingsGroup& group);
+
 // ParseColor: "" gives all channels 0; "#a r g b" reads up to four 16-bit numbers (alpha first; missing
 // ones stay 255); anything else is the signed decimal packed 0xAARRGGBB value.
 ko::graphics::Color ParseColor(const std::string& text);

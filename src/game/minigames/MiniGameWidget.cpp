@@ -72,7 +72,7 @@ template <class... A> bool CMiniGameWidget::Ask(const std::string& handler, cons
 
 void CMiniGameWidget::Load(const ko::core::CSettingsGroup& element, const ko::core::CSettingsGroup& templates)
 {
-    const ko::gui::CSelfHold hold(this);
+    const ko::gui::CLoadHold hold(this, element, templates);
     CWidget::Load(element, templates);
     if (element.IsValue(StringA88("script_name_group")))
         m_Group = element.GetValue(StringA88("script_name_group"));

@@ -302,8 +302,9 @@ bool CButtonWidget::OnDoubleClick(const IntVector& pos, int modifiers, bool broa
 
 void CButtonWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    CSelfHold hold(this);
-    const core::CSettingsGroup& t = FindTemplate(element, templates, "button_template");
+    const CLoadHold hold(this, element, templates);
+    const core::HeldGroupPtrT held = FindTemplate(element, templates, "button_template");
+    const core::CSettingsGroup& t = *held;
     t.ReadInt(StringA88("tile_step_x"), m_TileStepX);
     t.ReadInt(StringA88("tile_step_y"), m_TileStepY);
     t.ReadFloat(StringA88("image_fade_time"), m_FadeTime);

@@ -277,7 +277,7 @@ bool CCheckboxWidget::OnMouseDown(const IntVector&, MouseButtons, int, bool broa
 
 void CCheckboxWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    CSelfHold hold(this);
+    const CLoadHold hold(this, element, templates);
     // The parts of the construction or an earlier load give way to new ones at once.
     for (CWidget* old : {static_cast<CWidget*>(m_Label.get()), static_cast<CWidget*>(m_Box.get()),
                          static_cast<CWidget*>(m_CheckMark.get()), static_cast<CWidget*>(m_GreyCheck.get()),
@@ -285,7 +285,9 @@ void CCheckboxWidget::Load(const core::CSettingsGroup& element, const core::CSet
         RemoveWidget(old);
     PurgeDeadWidgets();
 
-    const core::CSettingsGroup& t = FindTemplate(element, templates, "checkbox_template");
+    const core::HeldGroupPtrT held = FindTemplate(element, templates, "checkbox_template");
+
+    const core::CSettingsGroup& t = *held;
     const graphics::CImage box = TemplateImage(t, "box_image");
     const graphics::CImage check = TemplateImage(t, "check_image");
     const graphics::CImage greyBox = TemplateImage(t, "gray_box_image");

@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/settings/SettingsGroup.h"
 #include "graphics/render/Renderer.h"
+#include "gui/SelfHold.h"
 
 namespace ko::gui
 {
@@ -37,6 +38,7 @@ FloatVector CClipWidget::GetPreferredSize() const
 
 void CClipWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
+    const CLoadHold hold(this, element, templates);
     StringA88 id;
     element.ReadFixedString(StringA88("clip"), id);
     // An id that names no clip leaves it empty; the widget then shows nothing, and the log says why.

@@ -221,10 +221,12 @@ bool CComboBoxWidget::OnMouseDown(const IntVector& pos, MouseButtons button, int
 
 void CComboBoxWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const CSelfHold hold(this);
+    const CLoadHold hold(this, element, templates);
     const std::string id = LoadingId(*this, element);
 
-    const core::CSettingsGroup& t = FindTemplate(element, templates, "combobox_template");
+    const core::HeldGroupPtrT held = FindTemplate(element, templates, "combobox_template");
+
+    const core::CSettingsGroup& t = *held;
     m_SoundOnOpen = StringA88(t.GetValue(StringA88("sound_on_open")).c_str());
     m_SoundOnSelect = StringA88(t.GetValue(StringA88("sound_on_select")).c_str());
 

@@ -626,10 +626,12 @@ void CEditWidget::DoDraw(graphics::CRenderer* renderer)
 
 void CEditWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    CSelfHold hold(this);
+    const CLoadHold hold(this, element, templates);
     CWidget::Load(element, templates);
 
-    const core::CSettingsGroup& t = FindTemplate(element, templates, "edit_template");
+    const core::HeldGroupPtrT held = FindTemplate(element, templates, "edit_template");
+
+    const core::CSettingsGroup& t = *held;
     const std::string& fontName = t.GetValue(StringA88("font"));
     m_Font = fontName.empty() ? nullptr : core::CFontManager::Instance().GetItem(fontName.c_str());
     if (!fontName.empty() && !m_Font) WarnOnce("font", fontName, "names no font");
@@ -732,7 +734,7 @@ void CEditWidget::LoadScrollBars(const core::CSettingsGroup& element, const core
         if (bar) RemoveWidget(bar.get());
         bar = new CScrollWidget(graphics::CImage(), graphics::CImage(), graphics::CImage(),
                                 graphics::CImage(), vertical, StringA88(), LayerTop, 0);
-        bar->Load(editTemplate.GetNamedChild(StringA88(templateName)), templates);
+        bar->Load(*FindNamedChild(editTemplate, templateName), templates);
         bar->SetValue(0);
         bar->SetButtonValue(20);
         bar->SetAnchors(anchors);

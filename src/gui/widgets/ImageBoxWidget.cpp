@@ -100,7 +100,9 @@ bool CImageBoxWidget::OnMouseDown(const IntVector&, MouseButtons, int, bool)
 
 void CImageBoxWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const core::CSettingsGroup& t = FindTemplate(element, templates, "imagebox_template");
+    const CLoadHold hold(this, element, templates);
+    const core::HeldGroupPtrT held = FindTemplate(element, templates, "imagebox_template");
+    const core::CSettingsGroup& t = *held;
     FloatInsets insets;
     ReadNamedInsets(t, "insets", insets);
     SetInsets(insets);

@@ -1,6 +1,7 @@
 #include "gui/widgets/ImageWidget.h"
 
 #include "core/settings/SettingsGroup.h"
+#include "gui/SelfHold.h"
 #include "gui/WidgetLoading.h"
 
 #include <algorithm>
@@ -85,6 +86,7 @@ void CImageWidget::ApplyStretch()
 
 void CImageWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
+    const CLoadHold hold(this, element, templates);
     CWidget::Load(element, templates);
     StringA88 name;
     element.ReadFixedString(StringA88("image"), name);

@@ -5,6 +5,7 @@
 #include "graphics/render/Renderer.h"
 #include "graphics/text/FontManager.h"
 #include "graphics/text/TextRender.h"
+#include "gui/SelfHold.h"
 #include "gui/TextMeasuring.h"
 #include "gui/WidgetLoading.h"
 
@@ -121,7 +122,9 @@ void CLabelWidget::DoDraw(graphics::CRenderer* renderer)
 
 void CLabelWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const core::CSettingsGroup& t = FindTemplate(element, templates, "label_template");
+    const CLoadHold hold(this, element, templates);
+    const core::HeldGroupPtrT held = FindTemplate(element, templates, "label_template");
+    const core::CSettingsGroup& t = *held;
     const std::string& fontName = t.GetValue(StringA88("font"));
     m_Font = fontName.empty() ? nullptr : core::CFontManager::Instance().GetItem(fontName.c_str());
     if (!fontName.empty() && !m_Font) WarnOnce("font", fontName, "names no font");

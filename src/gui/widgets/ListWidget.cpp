@@ -390,10 +390,12 @@ void CListWidget::DoDraw(graphics::CRenderer* renderer)
 
 void CListWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const CSelfHold hold(this);
+    const CLoadHold hold(this, element, templates);
     const std::string id = LoadingId(*this, element);
 
-    const core::CSettingsGroup& t = FindTemplate(element, templates, "list_template");
+    const core::HeldGroupPtrT held = FindTemplate(element, templates, "list_template");
+
+    const core::CSettingsGroup& t = *held;
     m_SoundOnSelect = StringA88(t.GetValue(StringA88("sound_on_select")).c_str());
     FloatInsets insets;
     ReadNamedInsets(t, "insets", insets);

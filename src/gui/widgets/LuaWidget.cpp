@@ -59,7 +59,7 @@ void CLuaWidget::SetOverloadTable(const std::string& name)
 
 void CLuaWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    CSelfHold hold(this);
+    const CLoadHold hold(this, element, templates);
     CWidget::Load(element, templates);
     const std::string& luaName = element.GetValue(StringA88("lua"));
     if (!luaName.empty())

@@ -3,6 +3,7 @@
 #include "core/math/Geometry.h"
 #include "core/settings/SettingsGroup.h"
 #include "graphics/images/Image.h"
+#include "gui/SelfHold.h"
 #include "gui/widgets/ImageWidget.h"
 
 #include <cmath>
@@ -55,6 +56,7 @@ void CProgressBarWidget::UpdateProgress()
 
 void CProgressBarWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
+    const CLoadHold hold(this, element, templates);
     StringA88 frame, progress;
     element.ReadFixedString(StringA88("frame"), frame);
     element.ReadFixedString(StringA88("progress"), progress);

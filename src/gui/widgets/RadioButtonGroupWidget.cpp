@@ -125,7 +125,7 @@ void CRadioButtonGroupWidget::ArrangeButtons()
 
 void CRadioButtonGroupWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    CSelfHold hold(this);
+    const CLoadHold hold(this, element, templates);
     const core::CSettingsGroup& buttons = element.GetChild(StringA88("buttons"));
     int columns = 1;
     element.ReadInt(StringA88("columns_count"), columns);

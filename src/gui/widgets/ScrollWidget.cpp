@@ -286,13 +286,15 @@ bool CScrollWidget::OnMouseWheel(const IntVector& pos, int steps, int modifiers,
 
 void CScrollWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    CSelfHold hold(this);
+    const CLoadHold hold(this, element, templates);
     for (CWidget* part : {static_cast<CWidget*>(m_Track.get()), static_cast<CWidget*>(m_Thumb.get()),
                           static_cast<CWidget*>(m_Decrement.get()), static_cast<CWidget*>(m_Increment.get())})
         RemoveWidget(part);
     PurgeDeadWidgets();
 
-    const core::CSettingsGroup& t = FindTemplate(element, templates, "scroll_template");
+    const core::HeldGroupPtrT held = FindTemplate(element, templates, "scroll_template");
+
+    const core::CSettingsGroup& t = *held;
     m_SoundOnDragAndDrop = StringA88(t.GetValue(StringA88("sound_on_drag_and_drop")).c_str());
     m_SoundOnButtonPress = StringA88(t.GetValue(StringA88("sound_on_button_press")).c_str());
     m_SoundOnSetValue = StringA88(t.GetValue(StringA88("sound_on_set_value")).c_str());

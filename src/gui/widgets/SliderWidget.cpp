@@ -175,8 +175,9 @@ bool CSliderWidget::OnMouseUp(const IntVector& pos, MouseButtons button, int mod
 
 void CSliderWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    CSelfHold hold(this);
-    const core::CSettingsGroup& t = FindTemplate(element, templates, "slider_template");
+    const CLoadHold hold(this, element, templates);
+    const core::HeldGroupPtrT held = FindTemplate(element, templates, "slider_template");
+    const core::CSettingsGroup& t = *held;
     m_Sound = StringA88(t.GetValue(StringA88("sound")).c_str());
     FloatInsets insets;
     ReadNamedInsets(t, "insets", insets);

@@ -174,8 +174,9 @@ void CTabWidget::RemovePanels()
 
 void CTabWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    CSelfHold hold(this);
-    const core::CSettingsGroup& t = FindTemplate(element, templates, "tab_template");
+    const CLoadHold hold(this, element, templates);
+    const core::HeldGroupPtrT held = FindTemplate(element, templates, "tab_template");
+    const core::CSettingsGroup& t = *held;
     FloatInsets tabInsets;
     ReadNamedInsets(t, "tab_insets", tabInsets);
     t.ReadFloat(StringA88("tab_offset_left"), m_TabOffsetLeft);
@@ -188,46 +189,43 @@ void CTabWidget::Load(const core::CSettingsGroup& element, const core::CSettings
     RemovePanels();
 
     const StringA88 tabName("tab");
-    const core::CSettingsGroup* tabs = element.GetNamedChildRef(StringA88("tabs"));
-    if (tabs)
+    const core::HeldGroupPtrT tabs = FindNamedChild(element, "tabs");
+    uint32_t layer = tabs->EnumChildren(tabName) + 2;
+    // A panel's Load may run a script that changes or frees the element's children.
+    for (const core::SettingsGroupPtrT& child : misc::SnapshotOf(tabs->GetChildren()))
     {
-        uint32_t layer = tabs->EnumChildren(tabName) + 2;
-        // A panel's Load may run a script that changes or frees the element's children.
-        for (const core::SettingsGroupPtrT& child : misc::SnapshotOf(tabs->GetChildren()))
+        if (child->GetId() != tabName) continue;
+        Panel panel;
+        // The template doubles as the element every tab button loads from.
+        panel.tab = new CButtonWidget();
+        panel.tab->Load(t, templates);
+        panel.tab->SetAnchors(AnchorLeft | AnchorTop);
+        panel.tab->SetText(AnsiToWide(child->GetValue(StringA88("caption"))));
+        const FloatVector preferred = panel.tab->GetPreferredSize();
+        panel.tab->SetSize(preferred.x, preferred.y);
+        if (m_Panels.empty())
+            panel.tab->SetOffset(m_AlignmentLeft ? 0 : m_TabOffsetLeft,
+                                 m_AlignmentLeft ? m_TabOffsetLeft : 0);
+        else
         {
-            if (child->GetId() != tabName) continue;
-            Panel panel;
-            // The template doubles as the element every tab button loads from.
-            panel.tab = new CButtonWidget();
-            panel.tab->Load(t, templates);
-            panel.tab->SetAnchors(AnchorLeft | AnchorTop);
-            panel.tab->SetText(AnsiToWide(child->GetValue(StringA88("caption"))));
-            const FloatVector preferred = panel.tab->GetPreferredSize();
-            panel.tab->SetSize(preferred.x, preferred.y);
-            if (m_Panels.empty())
-                panel.tab->SetOffset(m_AlignmentLeft ? 0 : m_TabOffsetLeft,
-                                     m_AlignmentLeft ? m_TabOffsetLeft : 0);
+            const CButtonWidget& previous = *m_Panels.back().tab;
+            const FloatVector& at = previous.GetOffset();
+            const FloatVector& size = previous.GetSize();
+            if (m_AlignmentLeft)
+                panel.tab->SetOffset(0, at.y + size.y - tabSpace);
             else
-            {
-                const CButtonWidget& previous = *m_Panels.back().tab;
-                const FloatVector& at = previous.GetOffset();
-                const FloatVector& size = previous.GetSize();
-                if (m_AlignmentLeft)
-                    panel.tab->SetOffset(0, at.y + size.y - tabSpace);
-                else
-                    panel.tab->SetOffset(at.x + size.x - tabSpace, 0);
-            }
-
-            panel.content = new CWidget(StringA88(), LayerTop, 0);
-            panel.content->Load(*child, templates);
-            panel.content->SetInsets(tabInsets);
-            const FloatVector& tabSize = panel.tab->GetSize();
-            panel.content->SetOffset(m_AlignmentLeft ? tabSize.x : 0, m_AlignmentLeft ? 0 : tabSize.y);
-            panel.content->SetLayer(kContentLayer);
-
-            panel.tab->SetLayer(layer--);
-            m_Panels.push_back(panel);
+                panel.tab->SetOffset(at.x + size.x - tabSpace, 0);
         }
+
+        panel.content = new CWidget(StringA88(), LayerTop, 0);
+        panel.content->Load(*child, templates);
+        panel.content->SetInsets(tabInsets);
+        const FloatVector& tabSize = panel.tab->GetSize();
+        panel.content->SetOffset(m_AlignmentLeft ? tabSize.x : 0, m_AlignmentLeft ? 0 : tabSize.y);
+        panel.content->SetLayer(kContentLayer);
+
+        panel.tab->SetLayer(layer--);
+        m_Panels.push_back(panel);
     }
 
     if (m_AlignmentLeft && !m_Panels.empty())

@@ -165,6 +165,7 @@ void CTableWidget::AppendRow(const core::CSettingsGroup& element, const core::CS
 
 void CTableWidget::LoadRow(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
+    const CLoadHold hold(this, element, templates);
     const int columnsBefore = m_CellsCount.x;
     AppendRow(element, templates, GetId().c_str());
     // The grid takes uneven rows (positions without a cell stay empty), but a script rarely means them.
@@ -565,10 +566,11 @@ void CTableWidget::BuildLinePieces(const StringA88& name)
 
 void CTableWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    CSelfHold hold(this);
+    const CLoadHold hold(this, element, templates);
     ClearTable();
     m_SavedTemplates = std::make_shared<const core::CSettingsGroup>(templates);
-    const core::CSettingsGroup& t = FindTemplate(element, templates, "table_template");
+    const core::HeldGroupPtrT held = FindTemplate(element, templates, "table_template");
+    const core::CSettingsGroup& t = *held;
 
     m_DefaultBackImage = StringA88();
     t.ReadFixedString(StringA88("default_back_image"), m_DefaultBackImage);
@@ -598,8 +600,8 @@ void CTableWidget::Load(const core::CSettingsGroup& element, const core::CSettin
     }
 
     m_SavedRows.clear();
-    const core::CSettingsGroup& rows = element.GetNamedChild(StringA88("rows"));
-    for (const core::SettingsGroupPtrT& row : misc::SnapshotOf(rows.GetChildren()))
+    const core::HeldGroupPtrT rows = FindNamedChild(element, "rows");
+    for (const core::SettingsGroupPtrT& row : misc::SnapshotOf(rows->GetChildren()))
     {
         if (row->GetId() != "row") continue;
         m_SavedRows.push_back(*row);

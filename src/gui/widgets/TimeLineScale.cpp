@@ -51,8 +51,10 @@ CTimeLineWidget::CScaleDrawerWidget* CTimeLineWidget::CScaleBarWidget::GetDrawer
     return dynamic_cast<CScaleDrawerWidget*>(GetWidget(StringA88("drawer")).get());
 }
 
-void CTimeLineWidget::CScaleBarWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup&)
+void CTimeLineWidget::CScaleBarWidget::Load(const core::CSettingsGroup& element,
+                                            const core::CSettingsGroup& templates)
 {
+    const CLoadHold hold(this, element, templates);
     // The element is the time line's: only the thumb's picture is read here, and no children are built.
     const float offset = m_TimeLine ? m_TimeLine->m_ScaleOffset : 0;
     boost::intrusive_ptr<CScaleDrawerWidget> drawer(new CScaleDrawerWidget(m_TimeLine));

@@ -126,7 +126,7 @@ StringA88 CTimeLineWidget::GetImageName(const char* role) const
 
 void CTimeLineWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const CSelfHold hold(this);
+    const CLoadHold hold(this, element, templates);
     const std::string name = LoadingId(*this, element);
 
     int length = element.GetInt(StringA88("length"));
@@ -195,7 +195,7 @@ void CTimeLineWidget::Load(const core::CSettingsGroup& element, const core::CSet
         const graphics::CImage none;
         const CScrollWidgetPtr scroll(
             new CScrollWidget(none, none, none, none, vertical, StringA88(), LayerTop, 0));
-        scroll->Load(element.GetNamedChild(StringA88(key)), templates);
+        scroll->Load(*FindNamedChild(element, key), templates);
         return scroll;
     };
     m_VerticalScroll = makeScroll(true, "vertical_scroll");

@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsGroup.h"
 #include "graphics/images/Image.h"
+#include "gui/SelfHold.h"
 #include "gui/widgets/ImageWidget.h"
 
 namespace ko::gui
@@ -46,6 +47,7 @@ bool CToolbarWidget::OnMouseUp(const IntVector& pos, MouseButtons button, int mo
 
 void CToolbarWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
+    const CLoadHold hold(this, element, templates);
     // A second Load replaces the background.
     if (m_Background) RemoveWidget(m_Background.get());
     if (element.IsValue(StringA88("draggable")))

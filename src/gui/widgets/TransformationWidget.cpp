@@ -486,8 +486,10 @@ void CTransformationWidget::UpdateCursorImage()
 
 void CTransformationWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
+    const CLoadHold hold(this, element, templates);
     CWidget::Load(element, templates);
-    const core::CSettingsGroup& t = FindTemplate(element, templates, "transformation_template");
+    const core::HeldGroupPtrT held = FindTemplate(element, templates, "transformation_template");
+    const core::CSettingsGroup& t = *held;
     // A key that is present names a texture; a name that finds none is warned about and leaves the
     // picture without texture (a handle of no size, never hit).
     auto read = [&t](const char* key, StringA88& name)

@@ -886,8 +886,9 @@ bool CTreeWidget::OnMouseWheel(const IntVector& pos, int steps, int modifiers, b
 
 void CTreeWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
-    const CSelfHold hold(this);
-    const core::CSettingsGroup& t = FindTemplate(element, templates, "tree_template");
+    const CLoadHold hold(this, element, templates);
+    const core::HeldGroupPtrT held = FindTemplate(element, templates, "tree_template");
+    const core::CSettingsGroup& t = *held;
     FloatInsets insets;
     if (ReadNamedInsets(t, "insets", insets)) SetInsets(insets);
     m_Colors[ColorTextNormal] = t.GetColor(StringA88("color_text_normal"));
@@ -926,23 +927,28 @@ void CTreeWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     }
 
     const graphics::CImage none;
-    m_VerticalScroll = new CScrollWidget(none, none, none, none, true, StringA88(), LayerTop, 0);
-    m_HorizontalScroll = new CScrollWidget(none, none, none, none, false, StringA88(), LayerTop, 0);
-    m_VerticalScroll->Load(t.GetNamedChild(StringA88("vertical_scroll")), templates);
-    m_HorizontalScroll->Load(t.GetNamedChild(StringA88("horizontal_scroll")), templates);
+    // Held: a script a bar's load runs may load the tree again, which drops the bars of this load.
+    const boost::intrusive_ptr<CScrollWidget> verticalBar(
+        new CScrollWidget(none, none, none, none, true, StringA88(), LayerTop, 0));
+    const boost::intrusive_ptr<CScrollWidget> horizontalBar(
+        new CScrollWidget(none, none, none, none, false, StringA88(), LayerTop, 0));
+    m_VerticalScroll = verticalBar;
+    m_HorizontalScroll = horizontalBar;
+    verticalBar->Load(*FindNamedChild(t, "vertical_scroll"), templates);
+    horizontalBar->Load(*FindNamedChild(t, "horizontal_scroll"), templates);
 
     const FloatVector size = GetPreferredSize();
     const FloatInsets& in = GetInsets();
     const FloatRect inner(in.left, in.top, size.x - in.left - in.right, size.y - in.top - in.bottom);
-    const FloatVector vertical = m_VerticalScroll->GetSize(), horizontal = m_HorizontalScroll->GetSize();
-    m_VerticalScroll->SetOffset(inner.x + inner.width - vertical.x, inner.y);
-    m_VerticalScroll->SetSize(vertical.x, inner.height - horizontal.y);
-    m_VerticalScroll->SetAnchors(AnchorRight | AnchorTop | AnchorBottom);
-    m_VerticalScroll->SetWheelStep(fontH);
-    m_VerticalScroll->SetButtonValue(fontH);
-    m_HorizontalScroll->SetOffset(inner.x, inner.y + inner.height - horizontal.y);
-    m_HorizontalScroll->SetSize(inner.width - vertical.x, horizontal.y);
-    m_HorizontalScroll->SetAnchors(AnchorLeft | AnchorRight | AnchorBottom);
+    const FloatVector vertical = verticalBar->GetSize(), horizontal = horizontalBar->GetSize();
+    verticalBar->SetOffset(inner.x + inner.width - vertical.x, inner.y);
+    verticalBar->SetSize(vertical.x, inner.height - horizontal.y);
+    verticalBar->SetAnchors(AnchorRight | AnchorTop | AnchorBottom);
+    verticalBar->SetWheelStep(fontH);
+    verticalBar->SetButtonValue(fontH);
+    horizontalBar->SetOffset(inner.x, inner.y + inner.height - horizontal.y);
+    horizontalBar->SetSize(inner.width - vertical.x, horizontal.y);
+    horizontalBar->SetAnchors(AnchorLeft | AnchorRight | AnchorBottom);
 
     graphics::CImage background(StringA88(t.GetValue(StringA88("background")).c_str()));
     background.SetFlags(background.GetFlags() | graphics::CImage::FlagBoxImage |
@@ -953,8 +959,8 @@ void CTreeWidget::Load(const core::CSettingsGroup& element, const core::CSetting
 
     SetSize(size.x, size.y);
     AddWidget(m_Background);
-    AddWidget(m_VerticalScroll);
-    AddWidget(m_HorizontalScroll);
+    AddWidget(verticalBar);
+    AddWidget(horizontalBar);
     CWidget::Load(element, templates);
 }
 

@@ -129,7 +129,21 @@ int LuaConst(lua_State* L)
         lua_pushnil(L);
         return 1;
     }
-    if (ObjectHolder* h = ToHolder(L, 1)) h->isConst = lua_gettop(L) >= 2 ? lua_toboolean(L, 2) != 0 : 1;
+    if (ObjectHolder* h = ToHolder(L, 1))
+    {
+        const bool makeConst = lua_gettop(L) < 2 || lua_toboolean(L, 2) != 0;
+        // A counted object its holder neither counts nor owns is native code's own, lent as it is (the
+        // empty settings group every failed look-up shares, the application's groups; a view of one
+        // checks its owner's link instead): a const view of it stays const.
+        if (!makeConst && h->isConst && h->cls->IsCounted() && h->how != Hold::Counted && !h->owned)
+        {
+            if (CHost* host = CHost::FromState(L))
+                host->ReportErrorOn(L, "__const: this %s belongs to native code; it stays const",
+                                    h->cls->FullName.c_str());
+        }
+        else
+            h->isConst = makeConst;
+    }
     lua_pushvalue(L, 1);
     return 1;
 }

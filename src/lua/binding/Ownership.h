@@ -16,6 +16,9 @@
 // once per member and state. Casts, copies of holders and pushes into other states share the link. A
 // push takes the reference or the link before it allocates the holder (GenericClass::PushHolder), so no
 // finalizer runs between a raw pointer and its holder.
+// A counted object that its holder neither counts nor owns is native code's own, seen as its owner
+// allows: a const view of it stays const (__const refuses to lift it), so no script writes into a
+// process-wide object such as the empty settings group every failed look-up shares.
 //
 // Views and their owners. A view (a member returning a reference into its own object) keeps that
 // object's holder alive in its environment and checks that holder's life link, so even a finalizer of
@@ -27,8 +30,10 @@
 // or a call into Lua, it owns, counts or has copied: texts it pushes (a push copies its text before
 // Lua's collection check, Convert.h PushTextCopy), names it calls by (CallByName, IsExist, LoadScript
 // copy theirs on entry), chunks it loads (Run loads a copy), buffers, lists it walks (a snapshot or
-// counted handles), and which state it reports on (the state whose call is running: RunProtected makes
-// its host current). No static buffers on paths that reach Lua.
+// counted handles), the settings groups a load reads (element, template, named child: the look-ups a
+// load uses hand out held groups, ko::core::HeldGroup) and the widget that is loading (every widget's
+// Load takes a ko::gui::CLoadHold first), and which state it reports on (the state whose call is
+// running: RunProtected makes its host current). No static buffers on paths that reach Lua.
 //
 // The in-flight note. An object a checked holder hands native code, pushed from there into another
 // state, carries the same link (CHost::NoteInFlight).

@@ -30,6 +30,7 @@ CAlphaImageWidget::~CAlphaImageWidget() = default;
 void CAlphaImageWidget::Load(const ko::core::CSettingsGroup& element,
                              const ko::core::CSettingsGroup& templates)
 {
+    const ko::gui::CLoadHold hold(this, element, templates);
     CImageWidget::Load(element, templates);
     // The first hit test should not have to make the pixel copy.
     auto* texture = const_cast<ko::graphics::CTexture*>(GetImage().GetTexture());

@@ -21,6 +21,7 @@ CObjectsBoxWidget::~CObjectsBoxWidget() = default;
 void CObjectsBoxWidget::Load(const ko::core::CSettingsGroup& element,
                              const ko::core::CSettingsGroup& templates)
 {
+    const ko::gui::CLoadHold hold(this, element, templates);
     CWidget::Load(element, templates);
     m_CellSize.y = GetSize().y;
     // Read as the int it was written as: "-1" is the largest count, as in the original data.

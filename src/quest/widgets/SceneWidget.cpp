@@ -57,7 +57,7 @@ CSceneWidget::~CSceneWidget() = default;
 
 void CSceneWidget::Load(const ko::core::CSettingsGroup& element, const ko::core::CSettingsGroup& templates)
 {
-    const ko::gui::CSelfHold hold(this);
+    const ko::gui::CLoadHold hold(this, element, templates);
     if (element.GetValue(StringA88("show_border")) == "true") m_ShowBorder = true;
     LoadTemplate(element.GetValue(StringA88("scene_widget_template")), templates);
     CWidget::Load(element, templates);
@@ -65,8 +65,10 @@ void CSceneWidget::Load(const ko::core::CSettingsGroup& element, const ko::core:
 
 void CSceneWidget::LoadTemplate(const std::string& templateId, const ko::core::CSettingsGroup& templates)
 {
-    const ko::core::CSettingsGroup& tmpl =
-        templates.GetChildByAttribute(StringA88("scene_widget_template"), StringA88("id"), templateId);
+    // Held: the button's load may run a script that takes the template from its tree.
+    const ko::core::HeldGroupPtrT held = ko::core::HeldGroup(
+        templates.GetChildByAttribute(StringA88("scene_widget_template"), StringA88("id"), templateId));
+    const ko::core::CSettingsGroup& tmpl = *held;
     if (!m_ShowBorder) return;
 
     // A second template replaces the first one's button instead of adding another.
