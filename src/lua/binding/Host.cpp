@@ -6,6 +6,7 @@
 #include "lua/binding/DispatchShared.h"
 #include "lua/heap/LuaHeap.h"
 #include "lua/binding/RegistryKeys.h"
+#include "lua/binding/memorysafety/MemorySafety.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +50,8 @@ int RunWork(lua_State* L)
 {
     const std::function<void(lua_State*)>* work = g_PendingWork;
     g_PendingWork = nullptr;
+    // Every call from native code into a state comes through here: the door of the native stack budget.
+    i::CheckNativeStack(L);
     if (work) (*work)(L);
     return 0;
 }

@@ -156,8 +156,10 @@ bool CLua::LoadScript(const char* path)
             ReportError("%s: calls into Lua nested too deeply", name.c_str());
             return false;
         }
-        const int status =
-            mluabind::i::LoadSourceBuffer(m_LuaState, bytes.data(), bytes.size(), name.c_str());
+        // A script may run scripts of other states, which run more: the native stack budget's door.
+        int status = mluabind::i::NativeStackDoor(m_LuaState);
+        if (status == 0)
+            status = mluabind::i::LoadSourceBuffer(m_LuaState, bytes.data(), bytes.size(), name.c_str());
         if (status == LUA_ERRSYNTAX)
             ShowLoadFailure("failed to load lua file: %s (LUA_ERRSYNTAX)", name.c_str());
         else if (status == LUA_ERRMEM)
@@ -179,7 +181,8 @@ std::string CLua::Compile(const std::string& bytes, const char* name)
     HostScope scope(this);
     if (!scope.Pushed()) return own + ": calls into Lua nested too deeply";
     std::string problem;
-    if (mluabind::i::LoadSourceBuffer(m_LuaState, bytes.data(), bytes.size(), own.c_str()) != 0)
+    if (mluabind::i::NativeStackDoor(m_LuaState) != 0 ||
+        mluabind::i::LoadSourceBuffer(m_LuaState, bytes.data(), bytes.size(), own.c_str()) != 0)
     {
         problem = mluabind::ErrorText(m_LuaState, -1);
         if (problem.empty()) problem = own + " cannot be read";
@@ -218,7 +221,8 @@ bool CLua::Run(const std::string& chunk)
         ReportError("Run: calls into Lua nested too deeply");
         return false;
     }
-    const bool ok = mluabind::i::LoadSourceBuffer(m_LuaState, text.c_str(), std::strlen(text.c_str()),
+    const bool ok = mluabind::i::NativeStackDoor(m_LuaState) == 0 &&
+                    mluabind::i::LoadSourceBuffer(m_LuaState, text.c_str(), std::strlen(text.c_str()),
                                                   text.c_str()) == 0 &&
                     lua_pcall(m_LuaState, 0, LUA_MULTRET, 0) == 0;
     if (!ok) ReportFailure();

@@ -33,6 +33,8 @@ for _, name in ipairs(names) do
     check(rawequal(getmetatable('').__index[name], string[name]), name)
     check(not rawequal(string[name], library[name]), name .. ' is not bounded')
 end
+-- gmatch's old name, where the library keeps it, is the same bounded function.
+check(string.gfind == nil or rawequal(string.gfind, string.gmatch), 'gfind is not the bounded gmatch')
 
 -- Ordinary patterns: the demo's and the tests' own, the common idioms, and malformed ones.
 local subjects = { '', 'turn3', 'dial12', 'found 12', 'return quest.Find(1)', 'ko.gui.CWidget',

@@ -1,4 +1,5 @@
-// The matching functions of the string library behind a count of the pattern's recursive items.
+// The matching functions of the string library behind a count of the pattern's recursive items and the
+// native stack budget.
 #include "lua/binding/memorysafety/MemorySafety.h"
 
 namespace mluabind::i
@@ -21,6 +22,10 @@ lua_CFunction g_Library[MemberCount] = {};
 // Called on the same stack, so the library checks its arguments and names them as it always does.
 template <Member M> int Bounded(lua_State* L)
 {
+    // Only gsub calls back into Lua (a replacement function or table), so only it can recurse through
+    // Lua, in this state or, through Run, in others: the door of the native stack budget. The others
+    // stay within the pattern bound.
+    if constexpr (M == Gsub) CheckNativeStack(L);
     // A pattern no longer than the bound cannot exceed it: ordinary calls pay for one length. (A number
     // becomes a string in its place, as the library would make it; a table gives its length.)
     if (lua_objlen(L, 2) > PatternRecursionBound && lua_type(L, 2) == LUA_TSTRING &&
@@ -72,6 +77,7 @@ void BoundPatterns(lua_State* L)
 {
     lua_getglobal(L, "string");
     if (lua_istable(L, -1))
+    {
         for (int m = 0; m < MemberCount; ++m)
         {
             lua_getfield(L, -1, MemberNames[m]);
@@ -83,6 +89,15 @@ void BoundPatterns(lua_State* L)
             lua_pushcfunction(L, Wrappers[m]);
             lua_setfield(L, -2, MemberNames[m]);
         }
+        // gmatch's old name, where the library keeps it: the same bounded function.
+        lua_getfield(L, -1, "gfind");
+        if (g_Library[Gmatch] && lua_tocfunction(L, -1) == g_Library[Gmatch])
+        {
+            lua_getfield(L, -2, "gmatch");
+            lua_setfield(L, -3, "gfind");
+        }
+        lua_pop(L, 1);
+    }
     lua_pop(L, 1);
 }
 

@@ -5,12 +5,15 @@
 //                        of the engine and no C frame, and retypes nothing made by native code
 //   SourceOnly.cpp       every loader takes Lua source only: no precompiled chunk, no native code
 //   BoundedPatterns.cpp  the string library's matcher recurses only so deep
+//   NativeStack.cpp      native recursion through Lua, across states too, ends in a Lua error before
+//                        the thread's native stack does
 // Scripts stay trusted with files and processes (io, os), as in any Lua host.
 #pragma once
 
 #include <lua.hpp>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace mluabind::i
 {
@@ -35,16 +38,49 @@ int LoadSourceBuffer(lua_State* L, const char* bytes, std::size_t size, const ch
 // without a base or package library keeps what it has).
 void FenceChunkLoaders(lua_State* L);
 
+// Lua counts about 200 nested C calls in each state, but not across states, and a state may call into
+// another (CLua.Run) up to CHost::MaxNesting deep: a gsub in a gsub costs about 10 KiB of native stack a
+// level, and chained through states it would overflow the thread's stack. So every native entry that can
+// recurse (each call from native code into a state, Run, LoadScript, gsub and its replacement) is a door
+// that checks the native stack left on its thread against one margin, and below it raises an ordinary
+// Lua error: "native stack exhausted". Whatever runs between two doors stays within one state's count
+// of C calls (measured at about 150 KiB of Lua's own frames for 200 levels; a gsub's is a door each
+// level), so the margin holds that several times over, under ASan too.
+constexpr std::size_t NativeStackMargin = std::size_t(1) << 20;
+// This thread's lowest stack address plus the margin; UINTPTR_MAX until the thread's first check, 0
+// where its bounds are unknown (then nothing is refused).
+inline thread_local std::uintptr_t t_NativeStackFloor = UINTPTR_MAX;
+// Finds and keeps this thread's floor (pthread_getattr_np: the main thread's from its stack limit).
+std::uintptr_t FindNativeStackFloor();
+// The one check every door makes: a compare of this frame's address (the real stack's, also where ASan
+// keeps locals on its fake stack) with the thread's floor.
+inline bool NativeStackLow()
+{
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    return here < t_NativeStackFloor && here < FindNativeStackFloor();
+}
+// A door inside a C function or a protected call: raises "native stack exhausted" on L when low.
+int RaiseNativeStackExhausted(lua_State* L);
+inline void CheckNativeStack(lua_State* L)
+{
+    if (NativeStackLow()) RaiseNativeStackExhausted(L);
+}
+// A door for native code outside any protected call: 0, or LUA_ERRRUN with the error on L's stack, as a
+// failed lua_pcall leaves it.
+int NativeStackDoor(lua_State* L);
+
 // Lua 5.1's pattern matcher recurses once per repetition or capture with no depth limit, so a long
-// enough pattern overflows the native stack. The string functions that match refuse such a pattern.
-// The most items that recurse (?, *, +, -, parentheses, %b, %f) a pattern may hold: far beyond any
-// written pattern, and about 100 KiB of native stack at worst.
+// enough pattern overflows the native stack. The string functions that match refuse such a pattern: the
+// cheap first fence, before the native stack budget. The most items that recurse (?, *, +, -,
+// parentheses, %b, %f) a pattern may hold: far beyond any written pattern, and about 100 KiB of native
+// stack at worst for one call (a chain of calls, a gsub's replacement calling gsub, meets the budget).
 constexpr std::size_t PatternRecursionBound = 1000;
 // The items of the pattern, up to its first zero byte (where the matcher stops), that may recurse. An
 // upper bound on the matcher's depth: characters inside a set count too.
 std::size_t PatternRecursionItems(const char* pattern);
-// Replaces string.find, match, gmatch and gsub (also reached as methods of strings) with ones that refuse
-// a pattern past the bound and otherwise are the library's own.
+// Replaces string.find, match, gmatch and gsub (also reached as methods of strings, and gfind, where it is
+// gmatch's old name) with ones that refuse a pattern past the bound (and gsub a call below the native
+// stack budget), and otherwise are the library's own.
 void BoundPatterns(lua_State* L);
 
 } // namespace mluabind::i
