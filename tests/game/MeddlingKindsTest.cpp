@@ -355,7 +355,7 @@ TEST_P(MeddledDemoWindow, LoadsLaysOutUpdatesDrawsAndTakesInputWhileScriptsPullE
     if (id == "loading")
     {
         m_Window = new game::CLoadWindow(false);
-        Drive(settings, id.c_str(), game::FindLoadingWindow(settings));
+        Drive(settings, id.c_str(), *game::FindLoadingWindow(settings));
         return;
     }
     m_Window = new gui::CWindow();
