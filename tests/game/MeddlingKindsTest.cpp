@@ -143,8 +143,8 @@ const Kind kKinds[] = {
      ""},
 };
 
-// How often the meddler runs after a load: the whole table stays well within a minute.
-constexpr int kEveryAfterLoad = 5;
+// How often the meddler runs in the frames and the input: the whole table stays well within a minute.
+constexpr int kEveryAfterLayout = 5;
 
 // Rows the table leaves out, each with its reason; none may be left out silently.
 struct Skipped
@@ -220,8 +220,9 @@ protected:
 
     // Loads the window of that id from the element, with the tree's templates, under the meddler, and
     // drives it; the meddler ran in the load and after it, and every time to its end. It meddles at every
-    // crossing of the load, where what is read is most at stake, and at every kEveryAfterLoad-th after
-    // it; it drops its states at its first meddling in the load and its first after it.
+    // crossing of the load and the layout, where what is read is most at stake, and at every
+    // kEveryAfterLayout-th after them; it drops its states at its first meddling in the load and its first
+    // after the layout.
     void Drive(core::CSettings& tree, const char* id, const core::CSettingsGroup& element)
     {
         Meddler& meddler = *s_Meddler;
@@ -232,12 +233,12 @@ protected:
         meddler.Start();
         m_Window->Load(element, tree.GetChild(StringA88("GUITemplates"), true));
         const int inLoad = meddler.Meddled();
-        meddler.SetEvery(kEveryAfterLoad);
-        meddler.DropStatesNext();
         m_Window->UpdateLayout();
         m_Window->GetPreferredSize();
         m_Window->SetSize(300, 200);
         m_Window->UpdateLayout();
+        meddler.SetEvery(kEveryAfterLayout);
+        meddler.DropStatesNext();
         WidgetFrame(*m_Window);
         WidgetInput(*m_Window, [this] { return MiddleOf(*m_Window, "meddler"); });
         WidgetFrame(*m_Window);
