@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ko::gui
 {
@@ -27,6 +28,13 @@ public:
         return m_Creators.insert(typename Map::value_type(name, std::move(creator))).second;
     }
     bool IsRegistered(const Key& name) const { return m_Creators.find(name) != m_Creators.end(); }
+    // Every registered name, in the map's order.
+    std::vector<Key> Names() const
+    {
+        std::vector<Key> names;
+        for (const auto& entry : m_Creators) names.push_back(entry.first);
+        return names;
+    }
     ProductPtr Create(const Key& name) const
     {
         auto it = m_Creators.find(name);

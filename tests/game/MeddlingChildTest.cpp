@@ -12,6 +12,7 @@
 #include "lua/LuaTestSupport.h"
 #include "luaapi/FrameworkLuaApi.h"
 #include "support/GuiHarness.h"
+#include "support/Meddler.h"
 
 #include <cstring>
 
@@ -25,15 +26,10 @@ using lua::test::Eval;
 const char* const kMeddler = R"(
 meddled = {}
 local busy = false
--- Every group under the element goes (each held by the element alone, with what is under it; the
--- script's holders of them are collected below), and junk takes their place.
+-- Every group under the element goes (the script's holders of them are collected below), and junk takes
+-- their place.
 local function strip(group)
-    local c = group.GetFirstChildRef()
-    while c do
-        local n = c.GetNextSiblingRef()
-        group.RemoveChild(c)
-        c = n
-    end
+    meddler.StripGroups(group)
     for i = 1, 8 do group.AddChild(ko.core.SettingsGroupPtrT(ko.core.CSettingsGroup('junk')), 'junk' .. i) end
 end
 function meddle(handler)
@@ -199,6 +195,7 @@ protected:
         m_Lua = std::make_unique<lua::CLua>("qe_level", false);
         lua::BindKO(*m_Lua);
         kominigames::BindMiniGames(*m_Lua);
+        ASSERT_TRUE(m_Lua->Run(MeddlerScript));
         ASSERT_TRUE(m_Lua->Run(kMeddler));
     }
     void TearDown() override
@@ -216,44 +213,6 @@ protected:
         const std::string document = "<?xml version=\"1.0\"?>" + text;
         EXPECT_TRUE(core::ParseSettingsXml(*m_Trees.back(), document.data(), document.size())) << text;
         return m_Trees.back()->GetChildren().front();
-    }
-
-    // A point inside the meddler as it is now, in the container's space; else the container's middle.
-    misc::IntVector AtMeddler() const
-    {
-        const gui::CWidgetPtr meddler = m_Container->GetWidget(StringA88("meddler"), true);
-        if (!meddler)
-            return misc::IntVector(int(m_Container->GetSize().x / 2), int(m_Container->GetSize().y / 2));
-        const misc::FloatVector p = meddler->GetAbsPos(false) + meddler->GetSize() * 0.5f;
-        return misc::IntVector(int(p.x), int(p.y));
-    }
-
-    // The frame and the input go to the container itself (a window has no widget parent): each event's
-    // hit-test pass, then its broadcast pass.
-    void ContainerFrame()
-    {
-        m_Clock.Advance(16);
-        core::CTimeManager::Instance().Update();
-        m_Container->Update();
-        ASSERT_TRUE(m_Renderer->BeginScene());
-        m_Container->Draw(m_Renderer.get());
-        m_Renderer->EndScene();
-    }
-    void ContainerInput()
-    {
-        using B = gui::CBaseWidget;
-        for (bool broadcast : {false, true}) m_Container->OnMouseMove(AtMeddler(), 0, broadcast);
-        for (bool broadcast : {false, true})
-            m_Container->OnMouseDown(AtMeddler(), B::LeftButton, 0, broadcast);
-        for (bool broadcast : {false, true}) m_Container->OnMouseUp(AtMeddler(), B::LeftButton, 0, broadcast);
-        for (bool broadcast : {false, true}) m_Container->OnDoubleClick(AtMeddler(), 0, broadcast);
-        for (bool broadcast : {false, true}) m_Container->OnMouseWheel(AtMeddler(), 1, 0, broadcast);
-        for (bool broadcast : {false, true})
-        {
-            m_Container->OnChar(u'a', 0, 0, broadcast);
-            m_Container->OnKeyDown('A', 0, 0, broadcast);
-            m_Container->OnKeyUp('A', 0, 0, broadcast);
-        }
     }
 
     std::vector<std::unique_ptr<core::CSettings>> m_Trees;
@@ -280,9 +239,10 @@ TEST_P(MeddlingChild, EveryHandlerTheContainerCallsMayChangeItsChildrenAndReload
     m_Container->GetPreferredSize();
     m_Container->SetSize(300, 200);
     m_Container->UpdateLayout();
-    ContainerFrame();
-    ContainerInput();
-    ContainerFrame();
+    // The frame and the input go to the container itself.
+    WidgetFrame(*m_Container);
+    WidgetInput(*m_Container, [this] { return MiddleOf(*m_Container, "meddler"); });
+    WidgetFrame(*m_Container);
 
     // The meddler was reached in every handler the container calls (keys go to subscribers only).
     std::string expected = child.reached;

@@ -257,6 +257,42 @@ protected:
         m_Renderer->EndScene();
     }
 
+    // The middle of the first widget of that id under within, in within's space; else within's middle.
+    static misc::IntVector MiddleOf(const gui::CBaseWidget& within, const char* id)
+    {
+        const gui::CWidgetPtr found = within.GetWidget(StringA88(id), true);
+        if (!found) return misc::IntVector(int(within.GetSize().x / 2), int(within.GetSize().y / 2));
+        const misc::FloatVector p = found->GetAbsPos(false) + found->GetSize() * 0.5f;
+        return misc::IntVector(int(p.x), int(p.y));
+    }
+    // The same for a widget on its own (a window has no widget parent): its update and its drawing.
+    void WidgetFrame(gui::CBaseWidget& widget, double ms = 16)
+    {
+        m_Clock.Advance(ms);
+        core::CTimeManager::Instance().Update();
+        widget.Update();
+        ASSERT_TRUE(m_Renderer->BeginScene());
+        widget.Draw(m_Renderer.get());
+        m_Renderer->EndScene();
+    }
+    // Every kind of input to a widget on its own, each event's hit-test pass, then its broadcast pass, at
+    // the point at() gives at the time (in the widget's space), as handlers may move things meanwhile.
+    void WidgetInput(gui::CBaseWidget& widget, const std::function<misc::IntVector()>& at)
+    {
+        using B = gui::CBaseWidget;
+        for (bool broadcast : {false, true}) widget.OnMouseMove(at(), 0, broadcast);
+        for (bool broadcast : {false, true}) widget.OnMouseDown(at(), B::LeftButton, 0, broadcast);
+        for (bool broadcast : {false, true}) widget.OnMouseUp(at(), B::LeftButton, 0, broadcast);
+        for (bool broadcast : {false, true}) widget.OnDoubleClick(at(), 0, broadcast);
+        for (bool broadcast : {false, true}) widget.OnMouseWheel(at(), 1, 0, broadcast);
+        for (bool broadcast : {false, true})
+        {
+            widget.OnChar(u'a', 0, 0, broadcast);
+            widget.OnKeyDown('A', 0, 0, broadcast);
+            widget.OnKeyUp('A', 0, 0, broadcast);
+        }
+    }
+
     enum Mouse
     {
         Move,

@@ -111,6 +111,8 @@ FloatVector CMiniGameWidget::GetPreferredSize() const
     FloatVector size = CWidget::GetPreferredSize();
     ko::lua::CLua* lua = GetLua();
     if (!lua || m_OnPreferredSize.empty()) return size;
+    // A layout asks through a plain pointer: the handler, or a look-up before it, may drop the last holder.
+    const ko::gui::CSelfHold hold(const_cast<CMiniGameWidget*>(this));
     const CMiniGameWidget* self = this;
     const FloatVector asked = lua->CallLuaFunction<FloatVector>((m_Group + m_OnPreferredSize).c_str(), self);
     return FloatVector(std::max(size.x, asked.x), std::max(size.y, asked.y));

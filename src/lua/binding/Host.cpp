@@ -596,6 +596,7 @@ int CHost::PushGlobalProtected(const char* name)
 bool CHost::IsExist(const char* path)
 {
     Pin pin(this);
+    Crossing(this, Door::IsExist);
     // Asked again after a look-up that ran script code: a copy of its own.
     const std::string own(path ? path : "");
     const char* name = own.c_str();

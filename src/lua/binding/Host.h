@@ -132,6 +132,24 @@ public:
     static CHost* CurrentHost();
     static int CurrentHostDepth();
 
+    // The native doors into a state. Tests only: a hook run first at each door (once the door holds what
+    // a call through it holds), standing for whatever a script run there could do; null in the game.
+    enum class Door
+    {
+        CallByName,
+        IsExist,
+        Run,
+        LoadScript,
+        Finalizer,
+        Event
+    };
+    using CrossingHook = void (*)(CHost* host, Door door);
+    static inline CrossingHook s_CrossingHook = nullptr;
+    static void Crossing(CHost* host, Door door)
+    {
+        if (s_CrossingHook) s_CrossingHook(host, door);
+    }
+
     // The moments of a state's life, in the order they come; a state never goes back.
     enum class Life : unsigned char
     {

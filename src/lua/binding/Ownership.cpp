@@ -407,6 +407,7 @@ void Anchor(lua_State* L, int holder, int value)
 
 int GenericClass::Deleter(lua_State* L)
 {
+    CHost::Crossing(CHost::FromState(L), CHost::Door::Finalizer);
     ObjectHolder* h = ToHolder(L, 1);
     if (!h) return 0;
     // One made while the state closes is no longer the host's to finalize.

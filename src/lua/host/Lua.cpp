@@ -141,6 +141,7 @@ CLua* CLua::GetLua(const std::string& name)
 bool CLua::LoadScript(const char* path)
 {
     Pin pin(this);
+    Crossing(this, Door::LoadScript);
     // The path is the chunk's name and is named in reports after the chunk ran: a copy of its own.
     const std::string name(path ? path : "");
     std::string bytes;
@@ -209,6 +210,7 @@ void CLua::LoadLuaScripts(const char* folder)
 bool CLua::Run(const std::string& chunk)
 {
     Pin pin(this);
+    Crossing(this, Door::Run);
     // Loaded from a copy: the loader's collection checks may run a finalizer that changes the caller's
     // text (a script's std.string).
     const std::string text(chunk);

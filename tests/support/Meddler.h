@@ -1,0 +1,208 @@
+// A hostile script at every native door into Lua, as a test tool. While it runs, each door (a call by name,
+// a look-up, a run, a script load, a finalizer, a widget's event) first runs the meddling script, in a state
+// of its own: every group of the trees it was given leaves its parent, deepest first (fresh copies take
+// their place), every widget of its windows leaves its parent, the states scripts made are dropped (and
+// made again under their names), the windows load again from the fresh groups, and the collector runs to
+// the end, in its own state and in the states it made. It never runs inside itself; it runs at every
+// crossing, or every Nth, and drops the states at every Mth time it runs or when asked (a bound state takes
+// long to make). One meddler may serve many tests: Reset forgets the trees and the windows.
+// The script's pieces (meddler.StripGroups, meddler.StripWidgets) serve other meddling tests too.
+#pragma once
+
+#include "core/settings/SettingsGroup.h"
+#include "gui/BaseWidget.h"
+#include "lua/host/Lua.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace ko::test
+{
+
+inline const char* const MeddlerScript = R"lua(
+meddler = {trees = {}, windows = {}, states = {}, made = {}}
+
+-- Every group under group leaves its parent, the deepest first, so no group holds another. (The look-ups
+-- hand out read-only views: a hostile script makes them writable.)
+function meddler.StripGroups(group)
+    group = __const(group, false)
+    local c = group.GetFirstChildRef()
+    while c do
+        local n = c.GetNextSiblingRef()
+        meddler.StripGroups(c)
+        group.RemoveChild(c)
+        c = n
+    end
+end
+
+-- Every widget under widget leaves its parent, the deepest first.
+function meddler.StripWidgets(widget)
+    local children = widget.GetWidgets()
+    while not children.IsEnd() do
+        meddler.StripWidgets(children.Get().get())
+        children.Next()
+    end
+    widget.RemoveAllWidgets()
+end
+
+function meddler.AddTree(root)
+    local pristine = ko.core.CSettingsGroup('pristine')
+    root.CopyTo(pristine)
+    meddler.trees[#meddler.trees + 1] = {root = root, pristine = pristine}
+end
+
+-- The window loads again from the element of that name and id under root, with the group of that name
+-- under root as its templates.
+function meddler.AddWindow(window, root, element, id, templates)
+    meddler.windows[#meddler.windows + 1] =
+        {window = window, root = root, element = element, id = id, templates = templates}
+end
+
+local function Make(name, chunk)
+    local state = ko.lua.CLua(name, false)
+    ko.lua.BindKO(state)
+    state.Run(std.string(chunk))
+    return state
+end
+function meddler.AddState(name, chunk)
+    meddler.states[name] = chunk
+    meddler.made[name] = Make(name, chunk)
+end
+
+function meddler.Meddle(dropStates)
+    for _, tree in ipairs(meddler.trees) do
+        meddler.StripGroups(tree.root)
+        tree.pristine.CopyTo(tree.root)
+    end
+    for _, w in ipairs(meddler.windows) do meddler.StripWidgets(w.window) end
+    -- A state in a call closes when the call ends; a new one takes its name at once.
+    if dropStates then
+        for name in pairs(meddler.made) do meddler.made[name] = nil end
+        collectgarbage('collect')
+        for name, chunk in pairs(meddler.states) do meddler.made[name] = Make(name, chunk) end
+    end
+    for _, w in ipairs(meddler.windows) do
+        w.window.Load(w.root.GetChildByAttribute(w.element, 'id', w.id, true), w.root.GetChild(w.templates, true))
+    end
+    collectgarbage('collect')
+    for _, state in pairs(meddler.made) do state.Run(std.string("collectgarbage('collect')")) end
+end
+
+function meddler.Reset()
+    meddler.trees, meddler.windows = {},
+{
+}
+    collectgarbage('collect')
+end
+)lua";
+
+class Meddler
+{
+public:
+    using Door = mluabind::CHost::Door;
+
+    // The state the script runs in; the framework is bound into it (and into the states it makes) by
+    // whatever steps the test installed.
+    // statesEvery 0: the states are dropped only when asked.
+    explicit Meddler(int every = 1, int statesEvery = 1) : m_StatesEvery(statesEvery)
+    {
+        SetEvery(every);
+        m_Lua = std::make_unique<lua::CLua>("meddler", false);
+        lua::BindKO(*m_Lua);
+        m_Lua->Run(MeddlerScript);
+    }
+    ~Meddler()
+    {
+        Stop();
+        m_Lua.reset();
+    }
+    Meddler(const Meddler&) = delete;
+    Meddler& operator=(const Meddler&) = delete;
+
+    lua::CLua& State() { return *m_Lua; }
+    // From the next crossing on, it runs at every every-th.
+    void SetEvery(int every)
+    {
+        m_Every = every > 0 ? every : 1;
+        m_Count = 0;
+    }
+
+    // The groups under root leave it at every meddling; a copy of them as they are now comes back.
+    void AddTree(core::CSettingsGroup& root) { m_Lua->CallLuaFunction("meddler.AddTree", &root); }
+    // The window (held by the meddler from now on) loads again from the element named element with that
+    // id under root, with root's group templates.
+    void AddWindow(gui::CBaseWidget* window, core::CSettingsGroup& root, const char* element, const char* id,
+                   const char* templates = "GUITemplates")
+    {
+        m_Lua->CallLuaFunction("meddler.AddWindow", window, &root, element, id, templates);
+    }
+    // A state the script makes under name, bound and with chunk run in it; dropped and made again at
+    // every meddling.
+    void AddState(const char* name, const char* chunk)
+    {
+        m_Lua->CallLuaFunction("meddler.AddState", name, chunk);
+    }
+
+    void Start()
+    {
+        s_Active = this;
+        mluabind::CHost::s_CrossingHook = &Crossed;
+    }
+    void Stop()
+    {
+        if (s_Active != this) return;
+        mluabind::CHost::s_CrossingHook = nullptr;
+        s_Active = nullptr;
+    }
+
+    // The next meddling drops the states.
+    void DropStatesNext() { m_DropNext = true; }
+    // Stopped, with no trees, windows or counts any more; the states it made stay.
+    void Reset()
+    {
+        Stop();
+        m_Lua->CallLuaFunction("meddler.Reset");
+        m_Count = m_Meddled = m_Finished = 0;
+        m_DropNext = false;
+        m_Crossings = {};
+    }
+
+    // How many times the script ran, and ran to its end.
+    int Meddled() const { return m_Meddled; }
+    int Finished() const { return m_Finished; }
+    // The crossings met at each door (the meddler's own excepted).
+    int Crossings(Door door) const { return m_Crossings[std::size_t(door)]; }
+
+private:
+    static void Crossed(mluabind::CHost* host, Door door)
+    {
+        Meddler* self = s_Active;
+        // Its own state and states on their way out are no door; inside the script nothing is.
+        if (!self || self->m_Busy || !host || host == self->m_Lua.get() || host->CloseAsked()) return;
+        ++self->m_Crossings[std::size_t(door)];
+        if (++self->m_Count % self->m_Every != 0) return;
+        self->m_Busy = true;
+        const bool dropStates =
+            self->m_DropNext || (self->m_StatesEvery > 0 && self->m_Meddled % self->m_StatesEvery == 0);
+        self->m_DropNext = false;
+        ++self->m_Meddled;
+        mluabind::CHost::CallStatus status = mluabind::CHost::CallStatus::Failed;
+        self->m_Lua->CallLuaFunction(status, "meddler.Meddle", dropStates);
+        if (status == mluabind::CHost::CallStatus::Called) ++self->m_Finished;
+        self->m_Busy = false;
+    }
+
+    static inline Meddler* s_Active = nullptr;
+    std::unique_ptr<lua::CLua> m_Lua;
+    int m_Every = 1;
+    int m_StatesEvery;
+    int m_Count = 0;
+    int m_Meddled = 0;
+    int m_Finished = 0;
+    bool m_Busy = false;
+    bool m_DropNext = false;
+    std::array<int, 6> m_Crossings{};
+};
+
+} // namespace ko::test
