@@ -586,17 +586,21 @@ function ProfilesScreen.OnChar(window, char, modifiers, data, broadcast)
 end
 
 -- Escape leaves the dialog, as Close does, once a player is chosen. Enter presses Create for a name typed
--- in the field; with none, Select, which asks for a player when none is chosen in the list.
+-- in the field; with none, Select, which asks for a player when none is chosen in the list. Up and Down
+-- choose in the list, unless the field is being typed in: there they move its caret.
 function ProfilesScreen.OnKeyDown(window, key, modifiers, data, broadcast)
     if HasDialog(window) then return window.SuperOnKeyDown(key, modifiers, data, broadcast) end
     local field = Widget(window, 'name', 'ko.gui.CEditWidget')
+    local typed = field ~= nil and field.GetText().size() > 0
     if key == ko.gui.KO_ESC then
         if Profile() then screens.Close(window) end
         return true
     elseif key == ko.gui.KO_RETURN then
-        local typed = field ~= nil and field.GetText().size() > 0
         local button = typed and 'create' or 'select'
         ProfilesScreen.OnChildAction(window, 'pressed', window.GetWidget(button, true).get())
+        return true
+    elseif not (typed and field.IsFocused())
+        and screens.StepList(Widget(window, 'players', 'ko.gui.CListWidget'), key) then
         return true
     end
     return window.SuperOnKeyDown(key, modifiers, data, broadcast)
@@ -826,12 +830,12 @@ for _, screen in ipairs({ProfilesScreen, LevelsScreen, OptionsScreen, RecordsScr
 end
 
 -- Escape in a dialog does what its Close, Cancel or only button does; Enter presses its default button
--- (the menu's is Continue or Play, whichever is shown).
-for screen, ids in pairs({[LevelsScreen] = {'back', 'play_level'}, [OptionsScreen] = {'cancel', 'ok'},
+-- (the menu's is Continue or Play, whichever is shown); Up and Down move in the Levels list.
+for screen, ids in pairs({[LevelsScreen] = {'back', 'play_level', 'levels'}, [OptionsScreen] = {'cancel', 'ok'},
                           [RecordsScreen] = {'close', 'close'}, [NoticeScreen] = {'ok', 'ok'},
                           [LevelDoneScreen] = {'next', 'next'}, [EndScreen] = {'menu', 'records'},
                           [LetterScreen] = {'next', 'next'}, [MenuScreen] = {nil, {'continue', 'play'}}}) do
-    screens.KeysPress(screen, ids[1], ids[2])
+    screens.KeysPress(screen, ids[1], ids[2], ids[3])
 end
 
 function MenuScreen.OnChildAction(window, action, sender)

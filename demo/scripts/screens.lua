@@ -74,17 +74,36 @@ local function ShownButton(window, ids)
     end
 end
 
+local LIST_STEPS = {[ko.gui.KO_UP] = -1, [ko.gui.KO_DOWN] = 1}
+
+-- Up and Down choose the row above or below the chosen one in the list, as a click on it does (reported
+-- as "line_selected"), and stop at the ends; with none chosen either chooses the first. False for other
+-- keys.
+function screens.StepList(list, key)
+    local step = LIST_STEPS[key]
+    if not step or not list then return false end
+    local count = list.EnumLines()
+    if count == 0 then return true end
+    local line = list.GetSelectedLine()
+    local target = 0
+    if line >= 0 and line < count then target = math.max(0, math.min(count - 1, line + step)) end
+    if target ~= line then list.SelectLine(target, true) end
+    return true
+end
+
 -- In the screen's window (with no dialog over it) Escape presses the button escape, as its Close or Cancel,
--- and Enter the default button enter (an id, or ids of which the shown one counts); other keys go their
--- usual way.
-function screens.KeysPress(screen, escape, enter)
+-- and Enter the default button enter (an id, or ids of which the shown one counts); Up and Down move in
+-- the list of the id list, if given; other keys go their usual way.
+function screens.KeysPress(screen, escape, enter, list)
     function screen.OnKeyDown(window, key, modifiers, data, broadcast)
+        if screens.HasDialog(window) then return window.SuperOnKeyDown(key, modifiers, data, broadcast) end
         local ids = ({[ko.gui.KO_ESC] = escape, [ko.gui.KO_RETURN] = enter})[key]
-        if ids and not screens.HasDialog(window) then
+        if ids then
             local button = ShownButton(window, ids)
             if button then screen.OnChildAction(window, 'pressed', button) end
             return true
         end
+        if list and screens.StepList(screens.Widget(window, list, 'ko.gui.CListWidget'), key) then return true end
         return window.SuperOnKeyDown(key, modifiers, data, broadcast)
     end
 end

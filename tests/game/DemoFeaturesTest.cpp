@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -22,9 +23,9 @@ namespace
 
 using DemoFeaturesTest = ko::test::GameAppFixture;
 
-// A new game plays the intro: its frames reach the screen and move on with the clock. A click skips it,
-// as Escape, Space and Enter do, and so does its end; either way "attic" starts and the profile holds the
-// comics step "intro".
+// A new game plays the intro: its frames reach the screen and move on with the clock; the label saying how
+// to skip it fits where it is drawn. A click skips it, as Escape, Space and Enter do, and so does its end;
+// either way "attic" starts and the profile holds the comics step "intro".
 TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickAKeyOrItsEnd)
 {
     const struct
@@ -61,6 +62,26 @@ TEST_F(DemoFeaturesTest, TheIntroPlaysAtANewGameUntilAClickAKeyOrItsEnd)
             EXPECT_LE(first, 14);
             EXPECT_NE(sink->GetFrame()[384 * 1024 + 512] & 0xFFFFFF, 0u); // a picture, not the black window
             EXPECT_EQ(sink->GetFrame()[40 * 1024 + 512] & 0xFFFFFF, 0u);  // the bar above it
+            if (click)
+            {
+                // Below the picture only the skip label is drawn, whole inside its 400 x 40 at (312, 716).
+                const auto& frame = sink->GetFrame();
+                int left = 1024, right = -1, top = 768, bottom = -1;
+                for (int y = 672; y < 768; ++y)
+                    for (int x = 0; x < 1024; ++x)
+                        if (frame[size_t(y) * 1024 + x] & 0xFFFFFF)
+                        {
+                            left = std::min(left, x);
+                            right = std::max(right, x);
+                            top = std::min(top, y);
+                            bottom = std::max(bottom, y);
+                        }
+                EXPECT_LE(left, right) << "nothing drawn";
+                EXPECT_GT(left, 312);
+                EXPECT_LT(right, 711);
+                EXPECT_GT(top, 716);
+                EXPECT_LT(bottom, 755);
+            }
             player.Frames(25);
             app.Render();
             const int later = IntroFrameOnScreen(sink->GetFrame());

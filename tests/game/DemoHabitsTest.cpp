@@ -535,6 +535,86 @@ TEST_F(DemoHabitsTest, EnterInLevelsPlaysTheLevelThePlayerIsAt)
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
+// Up and Down choose the row above or below in Levels, as a click on it does, and stop at the ends: the
+// locked study chosen so, Enter says so, and Up back on the attic clears that and Enter plays it. In
+// Profiles they choose the player while the name field is empty (Enter selects the one chosen); in a
+// field being typed in they move its caret and leave the list alone.
+TEST_F(DemoHabitsTest, UpAndDownChooseInTheLists)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
+    ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
+
+    player.Click(MenuButton(290));
+    gui::CWindow* levels = ChildDialog(*menu);
+    ASSERT_NE(levels, nullptr);
+    auto* rows = WidgetOf<gui::CListWidget>(*levels, "levels");
+    ASSERT_NE(rows, nullptr);
+    const std::string current = "Current level: The Attic";
+    const struct
+    {
+        WPARAM key;
+        int row;
+        const char* step;
+    } steps[] = {{VK_DOWN, 1, ""},
+                 {VK_RETURN, 1, "The Study is locked: finish The Attic first."},
+                 {VK_DOWN, 1, "The Study is locked: finish The Attic first."},
+                 {VK_UP, 0, ""},
+                 {VK_UP, 0, ""}};
+    for (const auto& [key, row, step] : steps)
+    {
+        SCOPED_TRACE(std::to_string(key) + " to " + std::to_string(row));
+        player.Key(key);
+        ASSERT_EQ(ChildDialog(*menu), levels);
+        EXPECT_EQ(rows->GetSelectedLine(), row);
+        EXPECT_EQ(LabelText(*levels, "step"), *step ? step : current);
+    }
+    player.Key(VK_RETURN);
+    ASSERT_EQ(MainId(player), "game");
+    EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+    player.Key(VK_ESCAPE);
+    ASSERT_EQ(player.Main(), menu.get());
+
+    // A second player, then back to the first by the keys alone.
+    player.Click(MenuButton(500));
+    gui::CWindow* profiles = ChildDialog(*menu);
+    ASSERT_NE(profiles, nullptr);
+    player.Type(u"Guest");
+    player.Key(VK_RETURN);
+    player.Frames(20);
+    ASSERT_EQ(Profile().GetName(), u"Guest");
+    player.Click(MenuButton(500));
+    profiles = ChildDialog(*menu);
+    ASSERT_NE(profiles, nullptr);
+    auto* players = WidgetOf<gui::CListWidget>(*profiles, "players");
+    auto* field = WidgetOf<gui::CEditWidget>(*profiles, "name");
+    ASSERT_TRUE(players && field);
+    ASSERT_TRUE(field->IsFocused());
+    const int guest = int(players->FindLine(u"Guest")), tester = int(players->FindLine(u"Tester"));
+    ASSERT_EQ(players->GetSelectedLine(), guest);
+    // Typed in, the field keeps its keys: Up to the start, Down to the end.
+    player.Type(u"Ab");
+    player.Key(VK_UP);
+    EXPECT_EQ(field->GetCaretPos(), 0);
+    player.Key(VK_DOWN);
+    EXPECT_EQ(field->GetCaretPos(), 2);
+    EXPECT_EQ(players->GetSelectedLine(), guest);
+    player.Key(VK_BACK);
+    player.Key(VK_BACK);
+    ASSERT_EQ(field->GetText(), u"");
+    player.Key(tester < guest ? VK_UP : VK_DOWN);
+    EXPECT_EQ(players->GetSelectedLine(), tester);
+    player.Key(VK_RETURN);
+    player.Frames(20);
+    EXPECT_EQ(ChildDialog(*menu), nullptr);
+    EXPECT_EQ(Profile().GetName(), u"Tester");
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
 // A letter typed beyond the name field's length is refused with a word. Before any game ends, the Records
 // window says that there are none yet.
 TEST_F(DemoHabitsTest, LongNamesAreRefusedWithAWordAndNoRecordsAreSaid)

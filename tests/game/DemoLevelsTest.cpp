@@ -406,14 +406,16 @@ TEST_F(DemoLevelsTest, DemoAtticInProgressIsListedAndContinuedAfterARestart)
                                          u"The Study: 5 objects - locked", u"Current level: The Attic"}));
         // The locked study does not start from the list.
         player.Click(kMenuLevels);
-        player.Click(misc::FloatVector(212 + 40 + 260, 164 + 76 + 40 + 20)); // the study's line
-        player.Click(misc::FloatVector(212 + 110 + 80, 164 + 350 + 24));     // Play level
-        EXPECT_EQ(player.Main(), menu.get());
         ASSERT_NE(ChildDialog(*menu), nullptr);
-        EXPECT_EQ(std::string(ChildDialog(*menu)->GetId().c_str()), "levels");
         auto* list =
             dynamic_cast<gui::CListWidget*>(ChildDialog(*menu)->GetWidget(StringA88("levels")).get());
         ASSERT_NE(list, nullptr);
+        const std::array<int, 4> study = ListRow(*list, 1);
+        player.Click(misc::FloatVector(float(study[0] + study[2]) / 2, float(study[1] + study[3]) / 2));
+        player.Click(misc::FloatVector(212 + 110 + 80, 164 + 350 + 24)); // Play level
+        EXPECT_EQ(player.Main(), menu.get());
+        ASSERT_NE(ChildDialog(*menu), nullptr);
+        EXPECT_EQ(std::string(ChildDialog(*menu)->GetId().c_str()), "levels");
         EXPECT_EQ(list->GetSelectedLine(), 1);
         EXPECT_EQ(EvalIn("main", "tostring(game.g_ProfileManager.Instance().GetCurrentProfile().GetStep())"),
                   "attic");

@@ -18,8 +18,8 @@ using misc::FloatVector;
 typedef std::vector<CWidget*> Senders;
 
 // The combo box "combo" at (200, 100): a label 90 x 20 on a background as wide, the button 20 x 20 at
-// its right; open, the list lies below them from y 120, 106 wide, its line i hit between y 130 + 20 i
-// and 150 + 20 i.
+// its right; open, the list lies below them from y 120, 106 wide, its line i on the rows 125 + 20 i to
+// 144 + 20 i.
 class Combos : public ListBench
 {
 protected:

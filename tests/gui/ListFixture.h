@@ -5,7 +5,7 @@
 // Geometry of the list template "plain": insets 4 / 4 / 5 / 5 (left, right, top, bottom), label insets
 // top and bottom 5 on the font's pixel height 10, so a line is 20 high; a 100 x 40 background; a bar 16
 // wide whose 12 x 12 arrows leave its outer columns at the ends empty. A list at (x, y) shows its line i
-// from y + 5 + 20 i and is hit by presses between y + 10 + 20 i and y + 30 + 20 i.
+// on the rows y + 5 + 20 i to y + 24 + 20 i, and presses on those rows pick it.
 #pragma once
 
 #include "CheckboxTestSupport.h"

@@ -23,7 +23,7 @@ class Lists : public ListBench
 {
 protected:
     // The middle of line i of a list at (100, 100), for presses and moves.
-    static int LineY(int i) { return 120 + 20 * i; }
+    static int LineY(int i) { return 115 + 20 * i; }
 };
 
 TEST_F(Lists, TheFactoryMakesAnEmptyListWithItsDefaults)
@@ -149,7 +149,7 @@ TEST_F(Lists, PressesOnLinesBelowThemAndInTheBarsColumn)
     Frame();
     EXPECT_EQ(list->GetSelectedLine(), 2);
     EXPECT_EQ(record->selected.size(), 1u);
-    EXPECT_EQ(under->events, (Events{"up 150,200"})); // the press stayed with the list
+    EXPECT_EQ(under->events, (Events{"up 150,195"})); // the press stayed with the list
     EXPECT_EQ(SoundsPlayed(), Events{"tick"});
     under->events.clear();
 
@@ -168,6 +168,32 @@ TEST_F(Lists, PressesOnLinesBelowThemAndInTheBarsColumn)
     EXPECT_EQ(tall->GetScrollOffset(), 20.0f);
     for (const std::string& e : under->events) EXPECT_NE(e.rfind("down", 0), 0u) << e; // the bar took it
     EXPECT_EQ(tall->GetSelectedLine(), 0);
+}
+
+// A press or the pointer on the top, middle or bottom row of a line as the selection bar draws it (below
+// the top inset) picks that line, not the one above.
+TEST_F(Lists, PressesPickTheLineDrawnUnderThem)
+{
+    CListWidgetPtr list = List({"alpha", "beta", "gamma"});
+    for (int line = 0; line < 3; ++line)
+    {
+        list->SelectLine(line, false);
+        Frame();
+        const misc::IntRect drawn = LitBox(kSelectionBar, 100, 100, 200, 210);
+        ASSERT_EQ(drawn.height, 20) << line;
+        for (const int y : {drawn.y, drawn.y + drawn.height / 2, drawn.y + drawn.height - 1})
+        {
+            SCOPED_TRACE(std::to_string(line) + " at " + std::to_string(y));
+            const int other = line == 0 ? 2 : 0;
+            list->SelectLine(other, false);
+            Move(150, y);
+            Frame();
+            EXPECT_EQ(list->GetOverLine(), line);
+            Click(150, y);
+            Frame();
+            EXPECT_EQ(list->GetSelectedLine(), line);
+        }
+    }
 }
 
 // The line under the pointer takes the hover colour, also over the selection; it goes when the pointer

@@ -309,11 +309,12 @@ void CListWidget::ArrangeLines()
 
 int CListWidget::LineAt(const IntVector& pos) const
 {
-    // The point moved by the insets against each line's outline: the outline moved the other way.
-    const FloatInsets& in = GetInsets();
-    const FloatVector shift(in.left, in.top);
+    // The lines already lie inside the insets: the point is tested against each line where it is drawn.
+    // A pixel's centre is tested, so the top row of a line, on the edge it shares with the line above, is
+    // that line's.
+    const FloatVector toCentre(-0.5f, -0.5f);
     for (size_t i = 0; i < m_Lines.size(); ++i)
-        if (IsInsideQuad(m_Lines[i]->GetPoly() + shift, pos)) return int(i);
+        if (IsInsideQuad(m_Lines[i]->GetPoly() + toCentre, pos)) return int(i);
     return -1;
 }
 
