@@ -5,6 +5,7 @@
 #include "core/memory/Snapshot.h"
 #include "core/memory/TreeLevels.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsRange.h"
 #include "graphics/device/ColorOps.h"
 #include "graphics/render/Renderer.h"
 #include "gui/Effect.h"
@@ -160,8 +161,8 @@ void CBaseWidget::Load(const core::CSettingsGroup& element, const core::CSetting
 
     const std::string& id = element.GetValue(StringA88("id"));
     if (!id.empty()) m_Id = CInternedString(id);
-    element.ReadFloat(StringA88("x"), m_Offset.x);
-    element.ReadFloat(StringA88("y"), m_Offset.y);
+    core::ReadFloatInRange(element, StringA88("x"), m_Offset.x, -kMaxWidgetReach, kMaxWidgetReach);
+    core::ReadFloatInRange(element, StringA88("y"), m_Offset.y, -kMaxWidgetReach, kMaxWidgetReach);
     if (element.IsValue(StringA88("color"))) m_Color = element.GetColor(StringA88("color"));
 
     DropLayoutBox();

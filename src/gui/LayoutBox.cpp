@@ -2,6 +2,7 @@
 
 #include "core/memory/Snapshot.h"
 #include "core/settings/SettingsGroup.h"
+#include "core/settings/SettingsRange.h"
 #include "gui/WidgetFactory.h"
 #include "gui/WidgetLoading.h"
 #include "gui/Widget.h"
@@ -54,7 +55,10 @@ void CLayoutBox::SetInsets(const FloatInsets& insets)
 
 void CLayoutBox::Load(const CSettingsGroup& element, const CSettingsGroup& templates, CBaseWidget* widget)
 {
-    SetMinSize(element.GetFloat(StringA88("width")), element.GetFloat(StringA88("height")));
+    float width = 0, height = 0;
+    core::ReadFloatInRange(element, StringA88("width"), width, 0, kMaxWidgetReach);
+    core::ReadFloatInRange(element, StringA88("height"), height, 0, kMaxWidgetReach);
+    SetMinSize(width, height);
     element.ReadBool(StringA88("abs_pos"), m_AbsPos);
     const std::string& orient = element.GetValue(StringA88("orient"));
     if (orient == "horizontal")

@@ -352,6 +352,19 @@ INSTANTIATE_TEST_SUITE_P(
             "properties/effects.xml: gui_effect \"show_window_effect\" begin_scale=\"NaN NaN\" is not "
             "within 0..10; 1 is used",
             "effects.xml"},
+        // Positions and sizes of the windows and widgets: beyond a screen position's reach, or negative.
+        ValueDamage{"properties/gui.xml", "x=\"232\" y=\"134\"", "x=\"4294967296\" y=\"134\"",
+                    "properties/gui.xml: window \"profiles\" x=\"4294967296\" is not within -32767..32767; "
+                    "32767 is used",
+                    "4294967296"},
+        ValueDamage{"properties/gui.xml", "width=\"300\" height=\"48\"", "width=\"-1\" height=\"48\"",
+                    "properties/gui.xml: edit_widget \"name\" width=\"-1\" is not within 0..32767; 0 is used",
+                    "width=\"-1\""},
+        ValueDamage{
+            "properties/gui.xml", "width=\"480\" height=\"190\"", "width=\"480\" height=\"4294967296\"",
+            "properties/gui.xml: list_widget \"players\" height=\"4294967296\" is not within 0..32767; "
+            "32767 is used",
+            "4294967296"},
         // Counts and sizes of the particle declarations.
         ValueDamage{
             "properties/particle.xml", "max_life_particles=\"80\"", "max_life_particles=\"4294967296\"",

@@ -6,6 +6,7 @@
 #include "core/log/Log.h"
 #include "core/memory/TreeLevels.h"
 #include "core/settings/Settings.h"
+#include "core/text/NumberText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -390,9 +391,10 @@ void CSettingsGroup::ReadPoint(const StringA88& name, ko::misc::Vector<float>& v
 {
     const Value* v = FindValue(name);
     if (!v) return;
-    float x = 0, y = 0;
-    std::sscanf(v->second.c_str(), "%f %f", &x, &y);
-    value = ko::misc::Vector<float>(x, y);
+    // Locale-free; "nan", "inf" and numbers beyond a float leave their coordinate 0.
+    float xy[2] = {0, 0};
+    ReadLeadingFloats(v->second.str(), xy, 2);
+    value = ko::misc::Vector<float>(xy[0], xy[1]);
 }
 
 void CSettingsGroup::ReadFixedString(const StringA88& name, StringA88& value) const

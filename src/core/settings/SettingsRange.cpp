@@ -2,6 +2,7 @@
 
 #include "core/settings/Settings.h"
 #include "core/text/DataRange.h"
+#include "core/text/NumberText.h"
 #include "core/text/String.h"
 
 #include <cmath>
@@ -36,10 +37,12 @@ void ReadPointInRange(const CSettingsGroup& group, const StringA88& name, misc::
                       float low, float high)
 {
     if (!group.IsValue(name)) return;
-    misc::Vector<float> read;
-    group.ReadPoint(name, read);
-    const std::string file = CSettings::FileOf(group), place = PlaceOf(group, name);
+    // A coordinate that is no finite number stays NaN, so it is said; one not given at all reads 0.
+    float xy[2] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
     const std::string& text = group.GetValue(name);
+    for (int i = ReadLeadingFloats(text, xy, 2); i < 2; ++i) xy[i] = 0;
+    const misc::Vector<float> read(xy[0], xy[1]);
+    const std::string file = CSettings::FileOf(group), place = PlaceOf(group, name);
     value.x = HoldInRange(read.x, low, high, value.x, "core", file, place, text);
     value.y = HoldInRange(read.y, low, high, value.y, "core", file, place, text);
 }

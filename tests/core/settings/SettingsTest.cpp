@@ -229,6 +229,11 @@ TEST(Settings, PointsColoursStringsAndUnsigned)
     g.AddValue("neg", "-1");
     EXPECT_EQ(g.GetPoint("p1"), Vector<float>(3.5f, 0));
     EXPECT_EQ(g.GetPoint("p2"), Vector<float>(1, -2.25f));
+    // A coordinate that is no finite number reads 0, never NaN or infinity.
+    g.AddValue("p3", "nan 2");
+    g.AddValue("p4", "inf 2");
+    g.AddValue("p5", "1e39 2");
+    for (const char* name : {"p3", "p4", "p5"}) EXPECT_EQ(g.GetPoint(name), Vector<float>(0, 2)) << name;
     EXPECT_EQ(g.GetWString("text"), u"\u00e9t\u00e9");
     unsigned u = 0;
     g.ReadUInt("u", u);
