@@ -20,17 +20,26 @@ std::string PlaceOf(const CSettingsGroup& group, const StringA88& name)
     if (!id.empty()) place += " \"" + ShortForLog(id) + "\"";
     return place + " " + name.c_str();
 }
+
+// The value when it is in range; else the one HoldInRange uses and says. The file and the place are worked
+// out only then: every widget's position and size is read this way at every load.
+float Held(const CSettingsGroup& group, const StringA88& name, float read, float low, float high,
+           float fallback, const std::string& text)
+{
+    if (read >= low && read <= high) return read;
+    return HoldInRange(read, low, high, fallback, "core", CSettings::FileOf(group), PlaceOf(group, name),
+                       text);
+}
 } // namespace
 
 void ReadFloatInRange(const CSettingsGroup& group, const StringA88& name, float& value, float low, float high)
 {
-    if (!group.IsValue(name)) return;
-    // NaN stays when the text is no number, which the read has said.
+    // NaN stays when the value is absent, or when its text is no number, which the read has said.
     float read = std::numeric_limits<float>::quiet_NaN();
     group.ReadFloat(name, read);
     if (std::isnan(read)) return;
-    value = HoldInRange(read, low, high, value, "core", CSettings::FileOf(group), PlaceOf(group, name),
-                        group.GetValue(name));
+    value =
+        read >= low && read <= high ? read : Held(group, name, read, low, high, value, group.GetValue(name));
 }
 
 void ReadPointInRange(const CSettingsGroup& group, const StringA88& name, misc::Vector<float>& value,
@@ -42,9 +51,8 @@ void ReadPointInRange(const CSettingsGroup& group, const StringA88& name, misc::
     const std::string& text = group.GetValue(name);
     for (int i = ReadLeadingFloats(text, xy, 2); i < 2; ++i) xy[i] = 0;
     const misc::Vector<float> read(xy[0], xy[1]);
-    const std::string file = CSettings::FileOf(group), place = PlaceOf(group, name);
-    value.x = HoldInRange(read.x, low, high, value.x, "core", file, place, text);
-    value.y = HoldInRange(read.y, low, high, value.y, "core", file, place, text);
+    value.x = Held(group, name, read.x, low, high, value.x, text);
+    value.y = Held(group, name, read.y, low, high, value.y, text);
 }
 
 } // namespace ko::core
