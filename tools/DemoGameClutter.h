@@ -26,27 +26,41 @@ inline void PaintThings(Picture& p, const std::vector<Thing>& things)
     for (const Thing& thing : things) p.Fill(thing.shape, thing.colour);
 }
 
-// Where an object lies in its scene, as quest.xml places it: its middle, its picture drawn 1:1 about it.
+// Where an object lies in its scene, as quest.xml places it: its middle, its size there (its picture is
+// scaled to it) and its turn in radians, as the engine draws it.
 struct Placement
 {
-    float x, y;
+    float x, y, width, height, angle = 0;
+
+    // The scene's point under the middle of the pixel (px, py) of the object's picture, w x h.
+    void ToScene(int px, int py, int w, int h, float& sx, float& sy) const
+    {
+        const float u = (float(px) + 0.5f - float(w) / 2) * width / float(w);
+        const float v = (float(py) + 0.5f - float(h) / 2) * height / float(h);
+        const float c = std::cos(angle), s = std::sin(angle);
+        sx = x + c * u - s * v;
+        sy = y + s * u + c * v;
+    }
 };
 
 // The object's picture without what the things in front of it cover: its alpha is taken away by their
 // coverage, so the pixel hit test finds it only where it shows.
 inline void CutOut(Picture& object, const Placement& at, const std::vector<Thing>& front)
 {
-    const float left = at.x - float(object.Width()) / 2, top = at.y - float(object.Height()) / 2;
     for (int y = 0; y < object.Height(); ++y)
         for (int x = 0; x < object.Width(); ++x)
         {
             Rgba& c = object.At(x, y);
-            for (const Thing& thing : front)
-                c.a *= 1 - Cover(thing.shape(left + float(x) + 0.5f, top + float(y) + 0.5f));
+            float sx, sy;
+            at.ToScene(x, y, object.Width(), object.Height(), sx, sy);
+            for (const Thing& thing : front) c.a *= 1 - Cover(thing.shape(sx, sy));
             // A sliver of a pixel left would take clicks the eye gives to the thing in front.
             if (c.a < 0.5f / 255) c.a = 0;
         }
 }
+
+// How much darker the attic grows towards its corners.
+constexpr float kAtticDarkening = 0.45f;
 
 // Grain of wicker or sacking: a light and dark weave.
 inline float Weave(float x, float y, float period)
@@ -272,12 +286,24 @@ inline std::vector<Thing> AtticFront()
     return things;
 }
 
+// Every thing of a scene's clutter in the order it is painted: those behind the objects, then those in
+// front. The tests read the same records to know where each piece lies.
+inline std::vector<Thing> InPaintOrder(std::vector<Thing> behind, const std::vector<Thing>& front)
+{
+    behind.insert(behind.end(), front.begin(), front.end());
+    return behind;
+}
+
+inline std::vector<Thing> AtticThings()
+{
+    return InPaintOrder(AtticBehind(), AtticFront());
+}
+
 // The attic's clutter as one layer, to lay over its room before the vignette.
 inline Picture AtticClutter()
 {
     Picture p(1024, 640);
-    PaintThings(p, AtticBehind());
-    PaintThings(p, AtticFront());
+    PaintThings(p, AtticThings());
     return p;
 }
 
@@ -382,6 +408,11 @@ inline std::vector<Thing> StudyFront()
                           return Shade(kPorcelain, 1.0f - 0.3f * (x - 846) / 24);
                       }});
     return things;
+}
+
+inline std::vector<Thing> StudyThings()
+{
+    return InPaintOrder(StudyBehind(), StudyFront());
 }
 
 } // namespace ko::tools::demo

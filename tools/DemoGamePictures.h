@@ -124,8 +124,7 @@ inline Picture Study()
            });
     p.Fill([](float x, float y) { return RoundRect(x, y, kDeskX0, kDeskTop - 18, kDeskX1, kDeskTop, 4); },
            [](float, float y) { return Lerp(kOakLight, kOak, (y - kDeskTop + 18) / 18); });
-    PaintThings(p, StudyBehind());
-    PaintThings(p, StudyFront());
+    PaintThings(p, StudyThings());
     // Vignette.
     p.Layer(
         [&](float x, float y)
@@ -624,17 +623,17 @@ inline std::function<Picture()> Placed(Picture (*paint)(), Placement at, std::ve
 inline std::vector<std::pair<std::string, std::function<Picture()>>> GamePictures()
 {
     return {{"study.png", Study},
-            {"candle.png", Placed(Candle, {205, 318}, AtticFront)},
-            {"book.png", Placed(Book, {330, 590}, AtticFront)},
-            {"watch.png", Placed(Watch, {780, 250}, AtticFront)},
-            {"bottle.png", Placed(Bottle, {930, 530}, AtticFront)},
+            {"candle.png", Placed(Candle, {205, 318, 48, 96}, AtticFront)},
+            {"book.png", Placed(Book, {330, 590, 96, 64}, AtticFront)},
+            {"watch.png", Placed(Watch, {780, 250, 72, 88}, AtticFront)},
+            {"bottle.png", Placed(Bottle, {930, 530, 48, 104}, AtticFront)},
             {"feather.png", Feather},
             {"ring.png", Ring},
             {"key.png", Key},
-            {"globe.png", Placed(Globe, {680, 322}, StudyFront)},
+            {"globe.png", Placed(Globe, {680, 322, 88, 104}, StudyFront)},
             {"spectacles.png", Spectacles},
-            {"teacup.png", Placed(Teacup, {890, 342}, StudyFront)},
-            {"inkwell.png", Placed(Inkwell, {240, 112}, StudyFront)},
+            {"teacup.png", Placed(Teacup, {890, 342, 88, 64}, StudyFront)},
+            {"inkwell.png", Placed(Inkwell, {240, 112, 72, 96}, StudyFront)},
             {"letter.png", Letter},
             // Whole, as the box shows them once found.
             {"candle_whole.png", Candle},
