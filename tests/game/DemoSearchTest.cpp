@@ -301,10 +301,6 @@ TEST_F(DemoSearchTest, ObjectsAreFoundByEyeAndTheHandIsForWhatWorks)
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
-// The objects with clutter in front of them in their scene, by the order they are found in.
-const std::vector<Placed> kAtticCovered(kAttic.begin(), kAttic.begin() + 4);
-const std::vector<Placed> kStudyCovered = {kStudy[0], kStudy[2], kStudy[3]};
-
 std::string PictureOf(DemoPlayer& player, const char* id)
 {
     qe::CScene* scene = SceneOf(player);
@@ -312,8 +308,8 @@ std::string PictureOf(DemoPlayer& player, const char* id)
     return object ? std::string(object->GetSourceId().c_str()) : std::string("no object ") + id;
 }
 
-// Found, in the box's cells from the first in that order, each object is drawn from its whole picture: the
-// cell shows what the whole picture draws there, not the picture cut for the scene.
+// Found, in the box's cells from the first in the order given, each object is drawn from its whole picture:
+// the cell shows what the whole picture draws there, not the picture shaded and cut for the scene.
 void ExpectFoundWhole(DemoPlayer& player, game::CApp& app, CMemoryPresentSink& sink,
                       const std::vector<Placed>& found)
 {
@@ -345,8 +341,8 @@ void ExpectFoundWhole(DemoPlayer& player, game::CApp& app, CMemoryPresentSink& s
     }
 }
 
-// The objects partly covered in their scenes show whole once found: on their way to the box, in it, and in
-// it again when the level is taken up from its save.
+// The objects, drawn in their scenes' shade and some partly covered, show whole and in full light once found:
+// on their way to the box, in it, and in it again when the level is taken up from its save.
 TEST_F(DemoSearchTest, FoundObjectsShowWholeOnTheirWayAndInTheBox)
 {
     CopyDemo(folder.Path(), "1");
@@ -357,7 +353,7 @@ TEST_F(DemoSearchTest, FoundObjectsShowWholeOnTheirWayAndInTheBox)
         auto& [sink, app, player, menu] = run;
         ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
         app.Render();
-        for (const Placed& placed : kAtticCovered)
+        for (const Placed& placed : kAttic)
         {
             EXPECT_EQ(PictureOf(player, placed.id), std::string("obj_") + placed.id) << "in the scene";
             player.Click(placed.at, 5);
@@ -367,24 +363,24 @@ TEST_F(DemoSearchTest, FoundObjectsShowWholeOnTheirWayAndInTheBox)
         }
         {
             SCOPED_TRACE("the attic");
-            ASSERT_NO_FATAL_FAILURE(ExpectFoundWhole(player, app, *sink, kAtticCovered));
+            ASSERT_NO_FATAL_FAILURE(ExpectFoundWhole(player, app, *sink, kAttic));
         }
         player.Click(kGameMenu);
         player.Click(kMenuPlay); // Continue
-        ASSERT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "4");
+        ASSERT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "6");
         {
             SCOPED_TRACE("the attic taken up");
-            ASSERT_NO_FATAL_FAILURE(ExpectFoundWhole(player, app, *sink, kAtticCovered));
+            ASSERT_NO_FATAL_FAILURE(ExpectFoundWhole(player, app, *sink, kAttic));
         }
         EvalIn("main", "OnLevelDone('attic')");
         player.Frames(2);
         ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
         ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
         app.Render();
-        for (const Placed& placed : kStudyCovered) player.Click(placed.at);
+        for (const Placed& placed : kStudy) player.Click(placed.at);
         {
             SCOPED_TRACE("the study");
-            ASSERT_NO_FATAL_FAILURE(ExpectFoundWhole(player, app, *sink, kStudyCovered));
+            ASSERT_NO_FATAL_FAILURE(ExpectFoundWhole(player, app, *sink, kStudy));
         }
         app.DoShutdown();
     }
