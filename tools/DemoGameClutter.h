@@ -1,6 +1,7 @@
 // The clutter of the demo's two scenes, among which the hidden objects lie: things behind the objects,
 // painted into the scene's picture, and things in front of some of them, painted there too and cut out
-// of the object's own picture, so an object shows, and takes a click, only where it is not covered.
+// of the object's own picture, so an object shows, and takes a click, only where it is not covered. Each
+// object lies in its scene's light, beside clutter of its own tones and of a like shape or colour.
 #pragma once
 
 #include "DemoPicture.h"
@@ -26,26 +27,64 @@ inline void PaintThings(Picture& p, const std::vector<Thing>& things)
     for (const Thing& thing : things) p.Fill(thing.shape, thing.colour);
 }
 
-// Where an object lies in its scene, as quest.xml places it: its middle, its picture drawn 1:1 about it.
+// Where an object lies in its scene, as quest.xml places it: its middle, its size there (its picture is
+// scaled to it) and its turn in radians, as the engine draws it.
 struct Placement
 {
-    float x, y;
+    float x, y, width, height, angle = 0;
+
+    // The scene's point under the middle of the pixel (px, py) of the object's picture, w x h.
+    void ToScene(int px, int py, int w, int h, float& sx, float& sy) const
+    {
+        const float u = (float(px) + 0.5f - float(w) / 2) * width / float(w);
+        const float v = (float(py) + 0.5f - float(h) / 2) * height / float(h);
+        const float c = std::cos(angle), s = std::sin(angle);
+        sx = x + c * u - s * v;
+        sy = y + s * u + c * v;
+    }
 };
 
 // The object's picture without what the things in front of it cover: its alpha is taken away by their
 // coverage, so the pixel hit test finds it only where it shows.
 inline void CutOut(Picture& object, const Placement& at, const std::vector<Thing>& front)
 {
-    const float left = at.x - float(object.Width()) / 2, top = at.y - float(object.Height()) / 2;
     for (int y = 0; y < object.Height(); ++y)
         for (int x = 0; x < object.Width(); ++x)
         {
             Rgba& c = object.At(x, y);
-            for (const Thing& thing : front)
-                c.a *= 1 - Cover(thing.shape(left + float(x) + 0.5f, top + float(y) + 0.5f));
+            float sx, sy;
+            at.ToScene(x, y, object.Width(), object.Height(), sx, sy);
+            for (const Thing& thing : front) c.a *= 1 - Cover(thing.shape(sx, sy));
             // A sliver of a pixel left would take clicks the eye gives to the thing in front.
             if (c.a < 0.5f / 255) c.a = 0;
         }
+}
+
+// The object's picture in its scene's light: each pixel darkened as the scene is where it lies, so that it
+// is no brighter than the clutter about it.
+inline void InLight(Picture& object, const Placement& at, float (*light)(float, float))
+{
+    for (int y = 0; y < object.Height(); ++y)
+        for (int x = 0; x < object.Width(); ++x)
+        {
+            float sx, sy;
+            at.ToScene(x, y, object.Width(), object.Height(), sx, sy);
+            Rgba& c = object.At(x, y);
+            c = WithAlpha(Shade(c, light(sx, sy)), c.a);
+        }
+}
+
+// How much darker each scene grows towards its corners; the light left at a point of it.
+constexpr float kAtticDarkening = 0.45f, kStudyDarkening = 0.4f;
+
+inline float AtticLight(float x, float y)
+{
+    return Vignette(x, y, 1024, 640, kAtticDarkening);
+}
+
+inline float StudyLight(float x, float y)
+{
+    return Vignette(x, y, 1024, 640, kStudyDarkening);
 }
 
 // Grain of wicker or sacking: a light and dark weave.
@@ -58,10 +97,17 @@ const Rgba kClay = Solid(0.55f, 0.34f, 0.20f);
 const Rgba kWicker = Solid(0.56f, 0.42f, 0.24f);
 const Rgba kSacking = Solid(0.50f, 0.40f, 0.27f);
 const Rgba kSheet = Solid(0.80f, 0.78f, 0.73f);
-const Rgba kWax = Solid(0.93f, 0.89f, 0.76f);
-const Rgba kPorcelain = Solid(0.95f, 0.95f, 0.98f);
-const Rgba kBlueBand = Solid(0.25f, 0.35f, 0.75f);
 const Rgba kRust = Solid(0.42f, 0.22f, 0.12f);
+// The tones the objects share with the clutter about them: old wax, tarnished brass, old iron, aged paper,
+// worn leather, dark bottle glass, porcelain in the lamp's shade and its faded blue.
+const Rgba kOldWax = Solid(0.78f, 0.71f, 0.54f);
+const Rgba kTarnish = Solid(0.56f, 0.45f, 0.25f);
+const Rgba kIron = Solid(0.40f, 0.35f, 0.30f);
+const Rgba kAgedPaper = Solid(0.72f, 0.66f, 0.52f);
+const Rgba kLeather = Solid(0.42f, 0.17f, 0.11f);
+const Rgba kBottleGreen = Solid(0.10f, 0.27f, 0.16f);
+const Rgba kPorcelain = Solid(0.82f, 0.81f, 0.77f);
+const Rgba kBlueBand = Solid(0.30f, 0.37f, 0.60f);
 
 // A book lying flat, seen from the front: its cover of one colour and a band of pages along its top.
 inline Thing LyingBook(float x0, float y0, float x1, float y1, Rgba cover)
@@ -69,7 +115,7 @@ inline Thing LyingBook(float x0, float y0, float x1, float y1, Rgba cover)
     return {[=](float x, float y) { return RoundRect(x, y, x0, y0, x1, y1, 2); },
             [=](float x, float y)
             {
-                if (y < y0 + 3 && x > x0 + 3) return kPaper;
+                if (y < y0 + 3 && x > x0 + 3) return Shade(kAgedPaper, 0.9f);
                 return Shade(cover, 0.8f + 0.2f * (x - x0) / (x1 - x0));
             }};
 }
@@ -85,7 +131,39 @@ inline Thing Flask(float cx, float y1, float w, float h, Rgba glass)
             [=](float x, float) { return Shade(glass, 0.75f + 0.4f * (x - cx + w / 2) / w); }};
 }
 
+// A stub of a candle in a dish, its top at top; lit, a small flame burns on it.
+inline Thing CandleStub(float cx, float top, bool lit)
+{
+    return {[=](float x, float y)
+            {
+                const float stub =
+                    std::min(RoundRect(x, y, cx - 6, top, cx + 6, 366, 2), Ellipse(x, y, cx, 366, 11, 4));
+                return lit ? std::min(stub, Ellipse(x, y, cx, top - 8, 3.5f, 7)) : stub;
+            },
+            [=](float x, float y)
+            {
+                if (y < top)
+                    return Lerp(Solid(1, 0.92f, 0.6f), Solid(0.95f, 0.5f, 0.12f), (y - top + 15) / 14);
+                if (y > 363) return kBrassDark;
+                return Shade(kOldWax, 1.0f - 0.3f * (x - cx + 6) / 12);
+            }};
+}
+
+// Porcelain lit from the left, its band of faded blue at band (none when 0).
+inline Rgba Porcelain(float x, float y, float left, float width, float band)
+{
+    if (band > 0 && std::fabs(y - band) < 2.5f) return kBlueBand;
+    return Shade(kPorcelain, 1.0f - 0.3f * (x - left) / width);
+}
+
 // ---- the attic ---------------------------------------------------------------------------------------
+
+// The dust sheet's cloth, in folds, greyer towards the floor.
+inline Rgba SheetCloth(float x, float y)
+{
+    const float fold = 0.9f + 0.1f * std::sin(x * 0.11f + y * 0.02f);
+    return Shade(kSheet, fold * (1.0f - 0.15f * (y - 300) / 170));
+}
 
 // Behind the objects: crates' load, the things hung on the wall, the floor's litter.
 inline std::vector<Thing> AtticBehind()
@@ -125,20 +203,13 @@ inline std::vector<Thing> AtticBehind()
                           if (x < 299 || x > 345 || y < 247 || y > 305) return kBrassDark;
                           return Lerp(Solid(0.18f, 0.16f, 0.12f), Solid(0.30f, 0.26f, 0.18f), (y - 247) / 58);
                       }});
-    // On the crates: two stubs of candles and a roll of old papers beside the candle.
-    for (const float cx : {158.0f, 262.0f})
-    {
-        const float top = cx < 200 ? 326 : 340;
-        things.push_back({[=](float x, float y) {
-                              return std::min(RoundRect(x, y, cx - 6, top, cx + 6, 366, 2),
-                                              Ellipse(x, y, cx, 366, 11, 4));
-                          },
-                          [=](float x, float y)
-                          { return y > 363 ? kBrassDark : Shade(kWax, 1.0f - 0.25f * (x - cx + 6) / 12); }});
-    }
+    // On the crates, by the candle: two stubs of candles of the same old wax, the right one lit, and a roll
+    // of old papers.
+    things.push_back(CandleStub(158, 326, false));
+    things.push_back(CandleStub(262, 340, true));
     things.push_back({[](float x, float y) { return RoundRect(x, y, 268, 346, 318, 366, 9); },
                       [](float, float y)
-                      { return Shade(kPaper, 0.8f + 0.2f * std::fabs(std::sin(y * 0.4f))); }});
+                      { return Shade(kAgedPaper, 0.85f + 0.2f * std::fabs(std::sin(y * 0.4f))); }});
     // On the wall by the watch: a horseshoe, a small brass mirror and its nail.
     things.push_back({[](float x, float y)
                       { return std::max(std::fabs(Ellipse(x, y, 712, 214, 16, 18)) - 3.5f, 210.0f - y); },
@@ -151,7 +222,7 @@ inline std::vector<Thing> AtticBehind()
                                            : Lerp(Solid(0.55f, 0.55f, 0.5f), Solid(0.3f, 0.3f, 0.3f),
                                                   (y - 252) / 48);
                       }});
-    // A dust sheet over a chair by the wall, where the feather lies.
+    // A dust sheet over a chair by the wall, where the feather lies, and a dry leaf blown onto it.
     things.push_back({[](float x, float y)
                       {
                           const float hem = 468 + 6 * std::sin(x * 0.09f);
@@ -159,16 +230,32 @@ inline std::vector<Thing> AtticBehind()
                                                       RoundRect(x, y, 676, 360, 846, 490, 18));
                           return std::max(back, y - hem);
                       },
-                      [](float x, float y)
-                      {
-                          const float fold = 0.9f + 0.1f * std::sin(x * 0.11f + y * 0.02f);
-                          return Shade(kSheet, fold * (1.0f - 0.15f * (y - 300) / 170));
-                      }});
-    // The floor on the left: a plank, a coil of rope, a rusty horseshoe and nails, a brass padlock.
+                      SheetCloth});
+    things.push_back(
+        {[](float x, float y)
+         {
+             // Along a line turned a little up to the right: a broad blade and its stalk.
+             const float u = (x - 812) * 0.97f - (y - 440) * 0.26f, v = (x - 812) * 0.26f + (y - 440) * 0.97f;
+             const float blade = Ellipse(u, v, 0, 0, 19, 10) + std::max(0.0f, u - 8) * 0.35f;
+             return std::min(blade, Segment(u, v, -27, 1, -16, 0, 2));
+         },
+         [](float x, float y)
+         {
+             const float u = (x - 812) * 0.97f - (y - 440) * 0.26f, v = (x - 812) * 0.26f + (y - 440) * 0.97f;
+             const bool vein = std::fabs(v) < 0.8f || std::fabs(std::fabs(v) - (u + 14) * 0.5f) < 0.7f ||
+                               std::fabs(std::fabs(v) - (u + 2) * 0.5f) < 0.7f;
+             return Shade(Solid(0.58f, 0.34f, 0.15f), vein ? 0.7f : 0.9f + 0.1f * std::sin(u * 0.4f));
+         }});
+    // The floor on the left: a plank, a coil of rope, a rusty horseshoe and nails, a brass padlock and old
+    // iron scissors, rings and blades like the key's bow and shaft.
     things.push_back({[](float x, float y) { return Segment(x, y, 8, 628, 210, 566, 20); },
                       [](float x, float) { return Shade(kOakLight, 0.8f + 0.1f * std::sin(x * 0.3f)); }});
     things.push_back({[](float x, float y) { return std::fabs(Ellipse(x, y, 40, 602, 28, 13)) - 4; },
-                      [](float x, float) { return Shade(kWicker, 0.85f + 0.15f * std::sin(x * 1.3f)); }});
+                      [](float x, float y)
+                      {
+                          const float twist = 0.8f + 0.2f * std::sin((x + y) * 1.3f);
+                          return Shade(kWicker, twist * (1.0f - 0.2f * (y - 588) / 28));
+                      }});
     things.push_back({[](float x, float y)
                       { return std::max(std::fabs(Ellipse(x, y, 158, 616, 14, 12)) - 3, y - 622.0f); },
                       [](float, float) { return kRust; }});
@@ -185,13 +272,26 @@ inline std::vector<Thing> AtticBehind()
                                               (y > 556 ? 99.0f : 0.0f));
                       },
                       [](float, float y) { return Lerp(kBrassLight, kBrassDark, (y - 545) / 31); }});
+    things.push_back(
+        {[](float x, float y)
+         {
+             return std::min({std::fabs(Ellipse(x, y, 207, 593, 8, 6)) - 2.5f,
+                              std::fabs(Ellipse(x, y, 210, 610, 8, 6)) - 2.5f,
+                              Segment(x, y, 214, 596, 266, 601, 5), Segment(x, y, 217, 607, 266, 601, 5)});
+         },
+         [](float x, float y)
+         {
+             const Rgba iron = Lerp(Shade(kIron, 1.0f), Shade(kIron, 0.6f), (y - 586) / 30);
+             return std::sin(x * 0.9f) * std::cos(y * 1.1f) > 0.5f ? Lerp(iron, kRust, 0.6f) : iron;
+         }});
     // Books on the floor under and beside the book to find, of the same reds and browns.
     things.push_back(LyingBook(262, 566, 328, 586, Solid(0.45f, 0.20f, 0.12f)));
     things.push_back(LyingBook(300, 614, 400, 634, Solid(0.50f, 0.12f, 0.09f)));
     things.push_back(LyingBook(380, 560, 440, 578, Solid(0.35f, 0.16f, 0.10f)));
-    // Beside the bottle: more bottles and a stone jar.
+    // Beside the bottle: more bottles of dark glass and a stone jar.
     things.push_back(Flask(968, 560, 30, 80, Solid(0.40f, 0.22f, 0.10f)));
-    things.push_back(Flask(896, 566, 24, 62, Solid(0.12f, 0.36f, 0.20f)));
+    things.push_back(Flask(896, 566, 24, 62, Shade(kBottleGreen, 1.2f)));
+    things.push_back(Flask(1000, 522, 18, 56, Shade(kBottleGreen, 0.9f)));
     things.push_back({[](float x, float y) { return RoundRect(x, y, 990, 520, 1024, 566, 8); },
                       [](float x, float)
                       { return Shade(Solid(0.62f, 0.58f, 0.50f), 0.8f + 0.2f * (x - 990) / 34); }});
@@ -217,6 +317,19 @@ inline std::vector<Thing> AtticBehind()
                           return std::min(d, Segment(x, y, 48, 238, 94, 238, 5));
                       },
                       [](float, float y) { return y < 242 ? kRust : Shade(kOakLight, 0.9f); }});
+    // By the chest's foot: brass curtain rings, the ring's like, and a copper pan.
+    for (const auto& [cx, cy] : {std::pair{660.0f, 606.0f}, std::pair{676.0f, 614.0f}})
+        things.push_back({[=](float x, float y) { return std::fabs(Ellipse(x, y, cx, cy, 9, 6)) - 2; },
+                          [=](float, float y) { return Lerp(kTarnish, kBrassDark, (y - cy + 8) / 16); }});
+    things.push_back(
+        {[](float x, float y)
+         { return std::min(Ellipse(x, y, 716, 588, 30, 12), Segment(x, y, 740, 582, 786, 566, 6)); },
+         [](float x, float y)
+         {
+             if (x > 744) return Shade(kOakDark, 0.9f);
+             const float shine = 1.1f - std::hypot(x - 704, y - 582) / 40;
+             return Shade(Solid(0.62f, 0.32f, 0.18f), std::clamp(shine, 0.55f, 1.05f));
+         }});
     // Cobwebs in the right corner too.
     things.push_back({[](float x, float y)
                       {
@@ -236,7 +349,7 @@ inline std::vector<Thing> AtticBehind()
 }
 
 // In front of the objects: a clay jug by the candle, a sack over the book's end, a warming pan over the
-// watch's rim, a basket before the bottle's foot.
+// watch's rim, a basket before the bottle's foot, a fold of the dust sheet over the feather's quill.
 inline std::vector<Thing> AtticFront()
 {
     std::vector<Thing> things;
@@ -251,8 +364,8 @@ inline std::vector<Thing> AtticFront()
                           const float light = 1.1f - std::hypot(x - 222, y - 344) / 30;
                           return Shade(kClay, std::clamp(light, 0.6f, 1.1f));
                       }});
-    things.push_back({[](float x, float y) { return Ellipse(x, y, 400, 604, 36, 26); }, [](float x, float y)
-                      { return Shade(kSacking, Weave(x, y, 5) * (1.05f - (y - 578) / 104)); }});
+    things.push_back({[](float x, float y) { return Ellipse(x, y, 398, 604, 40, 27); }, [](float x, float y)
+                      { return Shade(kSacking, Weave(x, y, 5) * (1.05f - (y - 577) / 108)); }});
     things.push_back(
         {[](float x, float y)
          { return std::min(Ellipse(x, y, 822, 292, 28, 28), Segment(x, y, 842, 272, 900, 196, 6)); },
@@ -269,15 +382,40 @@ inline std::vector<Thing> AtticFront()
                           if (y < 568) return Shade(kWicker, 0.7f);
                           return Shade(kWicker, Weave(x, y, 8) * (1.0f - 0.3f * (y - 562) / 68));
                       }});
+    things.push_back({[](float x, float y)
+                      {
+                          // A ridge of cloth hanging down the sheet where the quill lies, to its hem.
+                          return std::max(RoundRect(x, y, 694, 370, 722, 490, 14),
+                                          y - 468 - 6 * std::sin(x * 0.09f));
+                      },
+                      [](float x, float y)
+                      {
+                          // Lit along its crest, a shadow down its right side.
+                          const float u = (x - 706) / 16;
+                          const float shadow = std::clamp((u - 0.5f) * 2.5f, 0.0f, 1.0f);
+                          return Shade(SheetCloth(x, y), 1.0f + 0.08f * (1 - u * u) - 0.15f * shadow);
+                      }});
     return things;
+}
+
+// Every thing of a scene's clutter in the order it is painted: those behind the objects, then those in
+// front. The tests read the same records to know where each piece lies.
+inline std::vector<Thing> InPaintOrder(std::vector<Thing> behind, const std::vector<Thing>& front)
+{
+    behind.insert(behind.end(), front.begin(), front.end());
+    return behind;
+}
+
+inline std::vector<Thing> AtticThings()
+{
+    return InPaintOrder(AtticBehind(), AtticFront());
 }
 
 // The attic's clutter as one layer, to lay over its room before the vignette.
 inline Picture AtticClutter()
 {
     Picture p(1024, 640);
-    PaintThings(p, AtticBehind());
-    PaintThings(p, AtticFront());
+    PaintThings(p, AtticThings());
     return p;
 }
 
@@ -286,42 +424,77 @@ inline Picture AtticClutter()
 inline std::vector<Thing> StudyBehind()
 {
     std::vector<Thing> things;
-    // A picture on the wall and a candlestick on the desk.
+    // A picture and a barometer, its dial round as the globe, on the wall; a candlestick on the desk.
     things.push_back({[](float x, float y) { return RoundRect(x, y, 600, 70, 672, 138, 3); },
                       [](float x, float y)
                       {
                           if (x < 607 || x > 665 || y < 77 || y > 131) return kBrassDark;
                           return Lerp(Solid(0.35f, 0.42f, 0.30f), Solid(0.55f, 0.45f, 0.28f), (y - 77) / 54);
                       }});
+    things.push_back(
+        {[](float x, float y)
+         { return std::min(RoundRect(x, y, 616, 150, 644, 252, 12), Ellipse(x, y, 630, 262, 25, 25)); },
+         [](float x, float y)
+         {
+             const float d = std::hypot(x - 630, y - 262);
+             if (d < 18) return Segment(x, y, 630, 262, 618, 252, 1.5f) < 0 ? kInk : Shade(kAgedPaper, 0.9f);
+             if (d < 22) return kTarnish;
+             return Lerp(kOakLight, kOakDark, (y - 150) / 140);
+         }});
     things.push_back({[](float x, float y)
                       {
                           return std::min({Ellipse(x, y, 628, 372, 14, 4),
                                            Segment(x, y, 628, 372, 628, 326, 5),
                                            RoundRect(x, y, 623, 296, 633, 326, 2)});
                       },
-                      [](float, float y) { return y < 326 ? kWax : kBrass; }});
-    // Papers and a stack of books on the desk; a teapot behind the cup.
+                      [](float, float y) { return y < 326 ? kOldWax : kTarnish; }});
+    // A writing box on the desk with papers on it, books, a brass oil lamp with a round glass shade (the
+    // globe's like), a teapot behind the cup.
+    things.push_back({[](float x, float y) { return RoundRect(x, y, 722, 326, 822, 374, 3); },
+                      [](float x, float y)
+                      {
+                          if (std::fabs(x - 772) < 7 && std::fabs(y - 350) < 4) return kTarnish;
+                          if (y < 336) return Shade(kOakLight, 0.9f);
+                          return Lerp(kOak, kOakDark, (y - 336) / 38);
+                      }});
     things.push_back({[](float x, float y) { return RoundRect(x, y, 742, 360, 820, 376, 1); },
-                      [](float x, float) { return Shade(kPaper, 0.85f + 0.1f * std::fmod(x, 7.0f) / 7); }});
+                      [](float x, float)
+                      { return Shade(kAgedPaper, 0.9f + 0.1f * std::fmod(x, 7.0f) / 7); }});
     things.push_back(LyingBook(608, 352, 646, 364, Solid(0.15f, 0.25f, 0.45f)));
     things.push_back(LyingBook(612, 340, 642, 352, Solid(0.55f, 0.12f, 0.10f)));
     things.push_back({[](float x, float y)
                       {
-                          return std::min({Ellipse(x, y, 934, 344, 26, 24),
-                                           Segment(x, y, 912, 340, 896, 318, 5),
-                                           RoundRect(x, y, 926, 314, 942, 322, 3)});
+                          return std::min(
+                              {RoundRect(x, y, 824, 354, 852, 374, 4), Segment(x, y, 838, 354, 838, 336, 6),
+                               Ellipse(x, y, 838, 318, 17, 17), RoundRect(x, y, 833, 286, 843, 302, 2)});
                       },
                       [](float x, float y)
                       {
-                          if (std::fabs(y - 344) < 3) return kBlueBand;
-                          return Shade(kPorcelain, 1.0f - 0.25f * (x - 908) / 52);
+                          if (y > 334 || y < 302) return Shade(kTarnish, 0.8f + 0.3f * (852 - x) / 28);
+                          const float glow = 1.1f - std::hypot(x - 832, y - 312) / 26;
+                          return Shade(Solid(0.70f, 0.64f, 0.50f), std::clamp(glow, 0.6f, 1.05f));
                       }});
-    // On the shelf by the inkwell: a small blue vase.
+    things.push_back({[](float x, float y)
+                      {
+                          return std::min({Ellipse(x, y, 936, 340, 34, 30),
+                                           Segment(x, y, 906, 336, 886, 308, 6),
+                                           RoundRect(x, y, 926, 302, 946, 312, 3)});
+                      },
+                      [](float x, float y) { return Porcelain(x, y, 902, 68, 340); }});
+    // On the shelf by the inkwell: a small blue vase and a wooden box.
     things.push_back(
         {[](float x, float y)
          { return std::min(Ellipse(x, y, 286, 146, 10, 14), RoundRect(x, y, 281, 122, 291, 136, 2)); },
          [](float x, float) { return Shade(Solid(0.16f, 0.22f, 0.42f), 0.8f + 0.3f * (x - 276) / 20); }});
-    // The rug's pattern: brass lozenges on the red, like the spectacles' rims; papers and a slipper on it.
+    things.push_back({[](float x, float y) { return RoundRect(x, y, 104, 118, 170, 158, 3); },
+                      [](float x, float y)
+                      {
+                          if (y < 124) return Shade(kOakLight, 0.85f);
+                          if (std::fabs(x - 137) < 4 && std::fabs(y - 134) < 4) return kTarnish;
+                          return Lerp(kOak, kOakDark, (y - 124) / 34);
+                      }});
+    // The rug's pattern: brass lozenges on the red, like the spectacles' rims; papers, a slipper and a
+    // magnifying glass, the spectacles' like, on it.
     things.push_back({[](float x, float y)
                       {
                           if (Ellipse(x, y, 420, 570, 236, 38) > 0) return 99.0f;
@@ -330,9 +503,15 @@ inline std::vector<Thing> StudyBehind()
                       },
                       [](float, float) { return WithAlpha(kBrassDark, 0.9f); }});
     things.push_back({[](float x, float y) { return RoundRect(x, y, 150, 590, 206, 612, 1); },
-                      [](float x, float) { return Shade(kPaper, 0.8f + 0.1f * std::sin(x * 0.8f)); }});
+                      [](float x, float) { return Shade(kAgedPaper, 0.8f + 0.1f * std::sin(x * 0.8f)); }});
     things.push_back({[](float x, float y) { return Ellipse(x, y, 334, 590, 24, 10); }, [](float x, float)
                       { return Shade(Solid(0.30f, 0.20f, 0.35f), 0.8f + 0.2f * (x - 310) / 48); }});
+    things.push_back({[](float x, float y) {
+                          return std::min(std::fabs(Ellipse(x, y, 404, 552, 13, 11)) - 2,
+                                          Segment(x, y, 416, 558, 446, 572, 5));
+                      },
+                      [](float x, float)
+                      { return x > 418 ? Shade(kOakDark, 1.2f) : Shade(kBrassDark, 1.1f); }});
     // A stack of books at the shelf's foot, a basket of rolled maps, a brass box and a bust on the shelves.
     things.push_back(LyingBook(304, 494, 372, 512, Solid(0.45f, 0.30f, 0.15f)));
     things.push_back(LyingBook(310, 476, 366, 494, Solid(0.15f, 0.25f, 0.45f)));
@@ -341,7 +520,8 @@ inline std::vector<Thing> StudyBehind()
     {
         const float cx = 548 + 12 * float(i), top = 440 + 9 * float(i % 3);
         things.push_back({[=](float x, float y) { return RoundRect(x, y, cx - 5, top, cx + 5, 500, 4); },
-                          [=](float x, float) { return Shade(kPaper, 0.75f + 0.2f * (x - cx + 5) / 10); }});
+                          [=](float x, float)
+                          { return Shade(kAgedPaper, 0.8f + 0.2f * (x - cx + 5) / 10); }});
     }
     things.push_back({[](float x, float y) { return RoundRect(x, y, 536, 476, 604, 526, 6); },
                       [](float x, float y) { return Shade(kWicker, Weave(x, y, 8)); }});
@@ -355,14 +535,14 @@ inline std::vector<Thing> StudyBehind()
          },
          [](float x, float) { return Shade(Solid(0.85f, 0.83f, 0.78f), 0.75f + 0.3f * (x - 214) / 32); }});
     // On the rug: an open book.
-    things.push_back({[](float x, float y) { return RoundRect(x, y, 430, 566, 500, 590, 2); },
-                      [](float x, float)
-                      { return std::fabs(x - 465) < 1.5f ? Shade(kPaper, 0.6f) : Shade(kPaper, 0.9f); }});
+    things.push_back(
+        {[](float x, float y) { return RoundRect(x, y, 430, 566, 500, 590, 2); }, [](float x, float)
+         { return std::fabs(x - 465) < 1.5f ? Shade(kAgedPaper, 0.7f) : Shade(kAgedPaper, 1.0f); }});
     return things;
 }
 
 // In front of the objects: books lying before the inkwell's foot, a stack of books before the globe's
-// stand, a milk jug before the cup.
+// stand, a milk jug before the cup, a folded newspaper over the spectacles' arm.
 inline std::vector<Thing> StudyFront()
 {
     std::vector<Thing> things;
@@ -376,12 +556,27 @@ inline std::vector<Thing> StudyFront()
                                            RoundRect(x, y, 851, 338, 865, 348, 3),
                                            std::fabs(Ellipse(x, y, 846, 356, 5, 7)) - 1.5f});
                       },
+                      [](float x, float y) { return Porcelain(x, y, 846, 24, 352); }});
+    things.push_back({[](float x, float y)
+                      {
+                          // A sheet folded in two, turned a little.
+                          const float u = (x - 322) * 0.99f + (y - 566) * 0.12f,
+                                      v = (y - 566) * 0.99f - (x - 322) * 0.12f;
+                          return RoundRect(u, v, -38, -20, 38, 20, 1);
+                      },
                       [](float x, float y)
                       {
-                          if (std::fabs(y - 352) < 2) return kBlueBand;
-                          return Shade(kPorcelain, 1.0f - 0.3f * (x - 846) / 24);
+                          const float v = (y - 566) * 0.99f - (x - 322) * 0.12f;
+                          const bool print =
+                              std::fmod(v + 40, 5.0f) < 1.2f && std::fabs((x - 322) * 0.99f) < 32;
+                          return Shade(kAgedPaper, print ? 0.7f : (v < 0 ? 0.95f : 0.82f));
                       }});
     return things;
+}
+
+inline std::vector<Thing> StudyThings()
+{
+    return InPaintOrder(StudyBehind(), StudyFront());
 }
 
 } // namespace ko::tools::demo

@@ -1,7 +1,7 @@
 // The pictures of the demo game's levels and screens, painted from simple shapes: the study (1024 x 640),
-// the hidden objects, key, chest and drawer states with alpha, the mini-game's dial, the parts of the
-// screens' widgets and the hint sparkle. Used by demoassets; every picture is computed, so each run
-// writes the same bytes.
+// the hidden objects (each in its scene's light and tones, and whole for the box), the chest and drawer
+// states with alpha, the mini-game's dial, the parts of the screens' widgets and the hint sparkle. Used by
+// demoassets; every picture is computed, so each run writes the same bytes.
 #pragma once
 
 #include "DemoGameClutter.h"
@@ -124,91 +124,119 @@ inline Picture Study()
            });
     p.Fill([](float x, float y) { return RoundRect(x, y, kDeskX0, kDeskTop - 18, kDeskX1, kDeskTop, 4); },
            [](float, float y) { return Lerp(kOakLight, kOak, (y - kDeskTop + 18) / 18); });
-    PaintThings(p, StudyBehind());
-    PaintThings(p, StudyFront());
-    // Vignette.
-    p.Layer(
-        [&](float x, float y)
-        {
-            const float dx = (x - 512) / 512, dy = (y - 320) / 320;
-            return Rgba{0, 0, 0, 0.4f * std::min(1.0f, (dx * dx + dy * dy) * 0.5f)};
-        });
+    PaintThings(p, StudyThings());
+    p.Layer([&](float x, float y) { return Rgba{0, 0, 0, 1 - StudyLight(x, y)}; });
     return p;
 }
 
-// The hidden objects, each on a clear background so that only its pixels take a click; GamePictures cuts
-// out of some of them what lies in front of them in their scene.
+// The hidden objects, each on a clear background so that only its pixels take a click, in the worn tones
+// of the clutter about it; GamePictures lays each in its scene's light and cuts out of some of them what
+// lies in front of them there.
+
+// An old candle, unlit, on a tarnished dish: yellowed wax with a drip down its side, its wick burnt black.
 inline Picture Candle()
 {
     Picture p(48, 96);
-    p.Fill([](float x, float y) { return Ellipse(x, y, 24, 88, 22, 7); },
-           [](float, float) { return kBrass; });
-    p.Fill([](float x, float y) { return RoundRect(x, y, 15, 30, 33, 88, 2); }, [](float x, float)
-           { return Lerp(Solid(0.98f, 0.95f, 0.85f), Solid(0.75f, 0.70f, 0.60f), (x - 15) / 18); });
-    p.Fill([](float x, float y) { return Segment(x, y, 24, 30, 24, 22, 2); },
+    p.Fill([](float x, float y) { return Ellipse(x, y, 24, 88, 20, 6); },
+           [](float x, float) { return Shade(kTarnish, 0.75f + 0.3f * (1 - std::fabs(x - 18) / 24)); });
+    p.Fill(
+        [](float x, float y)
+        {
+            return std::min({RoundRect(x, y, 16, 30, 32, 88, 2), RoundRect(x, y, 27, 30, 33, 52, 3),
+                             Ellipse(x, y, 30, 54, 3, 5)});
+        },
+        [](float x, float) { return Lerp(kOldWax, Shade(kOldWax, 0.6f), (x - 16) / 17); });
+    p.Fill([](float x, float y) { return Ellipse(x, y, 24, 31, 7, 2); },
+           [](float, float) { return Shade(kOldWax, 0.7f); });
+    p.Fill([](float x, float y) { return Segment(x, y, 24, 31, 26, 23, 2); },
            [](float, float) { return kInk; });
-    p.Fill([](float x, float y) { return Ellipse(x, y, 24, 14, 6, 12); },
-           [](float, float y) { return Lerp(Solid(1, 0.95f, 0.6f), Solid(1, 0.5f, 0.1f), (y - 2) / 24); });
     return p;
 }
 
+// A book bound in worn red-brown leather, lying flat: a band of yellowed pages along its top, a darker
+// spine at its left and a faded title label.
 inline Picture Book()
 {
     Picture p(96, 64);
-    p.Fill([](float x, float y) { return RoundRect(x, y, 6, 10, 90, 56, 3); },
+    p.Fill([](float x, float y) { return RoundRect(x, y, 8, 20, 88, 48, 2); },
            [](float x, float y)
            {
-               if (y > 46) return kPaper;
-               return std::fabs(x - 48) < 3 ? Solid(0.35f, 0.06f, 0.05f) : Solid(0.55f, 0.10f, 0.08f);
+               if (y < 24 && x > 12) return Shade(kAgedPaper, 0.8f + 0.1f * std::sin(y * 3));
+               if (x < 16) return Shade(kLeather, 0.65f);
+               // A tooled line round the cover, and scuffs.
+               const bool tooled = std::fabs(RoundRect(x, y, 19, 27, 85, 45, 1)) < 0.6f;
+               const float scuff = 0.95f + 0.05f * std::sin(x * 0.31f) * std::sin(y * 1.7f);
+               return Shade(kLeather, (tooled ? 0.75f : scuff) * (0.8f + 0.2f * (x - 8) / 80));
            });
-    p.Fill([](float x, float y) { return RoundRect(x, y, 30, 22, 66, 34, 2); },
-           [](float, float) { return kBrass; });
+    p.Fill([](float x, float y) { return RoundRect(x, y, 40, 30, 62, 38, 1); },
+           [](float, float) { return Shade(kTarnish, 0.7f); });
     return p;
 }
 
+// An old pocket watch hung by its bow: a case of tarnished brass, a face of yellowed enamel with dark hour
+// marks and hands.
 inline Picture Watch()
 {
     Picture p(72, 88);
     p.Fill([](float x, float y) { return std::fabs(Ellipse(x, y, 36, 12, 9, 9)) - 2.5f; },
-           [](float, float) { return kBrass; });
+           [](float, float) { return Shade(kTarnish, 0.85f); });
     p.Fill([](float x, float y) { return Ellipse(x, y, 36, 54, 32, 32); },
            [](float x, float y)
            {
                const float d = std::hypot(x - 36, y - 54);
-               return d > 26 ? kBrass : Solid(0.97f, 0.95f, 0.90f);
+               if (d > 26) return Shade(kTarnish, 1.05f - 0.35f * (y - 22) / 64);
+               return Lerp(Solid(0.64f, 0.59f, 0.47f), Solid(0.46f, 0.41f, 0.32f), (y - 28) / 52);
            });
-    p.Fill([](float x, float y)
-           { return std::min(Segment(x, y, 36, 54, 36, 34, 2.5f), Segment(x, y, 36, 54, 50, 60, 2.5f)); },
-           [](float, float) { return kInk; });
+    p.Fill(
+        [](float x, float y)
+        {
+            float d = std::min(Segment(x, y, 36, 54, 36, 36, 2.5f), Segment(x, y, 36, 54, 48, 60, 2.5f));
+            for (int h = 0; h < 12; ++h)
+            {
+                const float a = float(h) * 0.5236f;
+                d = std::min(d, Segment(x, y, 36 + 20 * std::sin(a), 54 - 20 * std::cos(a),
+                                        36 + 24 * std::sin(a), 54 - 24 * std::cos(a), 1.5f));
+            }
+            return d;
+        },
+        [](float, float) { return Shade(kInk, 1.5f); });
     return p;
 }
 
+// A bottle of dark green glass, its cork in, a torn and stained label.
 inline Picture Bottle()
 {
     Picture p(48, 104);
     p.Fill([](float x, float y)
            { return std::min(RoundRect(x, y, 8, 40, 40, 100, 8), RoundRect(x, y, 18, 8, 30, 44, 2)); },
-           [](float x, float) {
-               return Rgba{0.15f, 0.45f + 0.15f * (x / 48), 0.25f, 0.9f};
+           [](float x, float)
+           {
+               const float shine = std::fabs(x - 15) < 2 ? 1.6f : 0.75f + 0.4f * x / 48;
+               return WithAlpha(Shade(kBottleGreen, shine), 0.95f);
            });
     p.Fill([](float x, float y) { return RoundRect(x, y, 17, 2, 31, 12, 2); },
-           [](float, float) { return Solid(0.6f, 0.45f, 0.3f); });
-    p.Fill([](float x, float y) { return RoundRect(x, y, 12, 60, 36, 82, 1); },
-           [](float, float) { return kPaper; });
+           [](float, float) { return Solid(0.40f, 0.30f, 0.20f); });
+    p.Fill([](float x, float y)
+           { return std::max(RoundRect(x, y, 13, 62, 35, 80, 1), -Ellipse(x, y, 35, 80, 8, 7)); },
+           [](float x, float y) { return Shade(kAgedPaper, 0.55f + 0.1f * std::sin(x * 0.9f + y * 0.4f)); });
     return p;
 }
 
+// A barred grey-brown feather: its vane in soft stripes, its shaft lighter.
 inline Picture Feather()
 {
     Picture p(104, 40);
     p.Fill([](float x, float y) { return Ellipse(x, y, 56, 20, 44, 13); },
            [](float x, float y)
            {
-               const float barb = 0.85f + 0.15f * std::sin((x + std::fabs(y - 20) * 1.5f) * 0.9f);
-               return Shade(Solid(0.92f, 0.92f, 0.96f), barb);
+               const float bar = std::sin((x + std::fabs(y - 20) * 1.2f) * 0.45f) > 0.4f ? 0.78f : 1.0f;
+               const float barb = 0.9f + 0.1f * std::sin((x + std::fabs(y - 20) * 1.5f) * 0.9f);
+               return Shade(
+                   Lerp(Solid(0.52f, 0.47f, 0.40f), Solid(0.40f, 0.35f, 0.29f), std::fabs(y - 20) / 13),
+                   bar * barb);
            });
     p.Fill([](float x, float y) { return Segment(x, y, 4, 26, 100, 18, 2); },
-           [](float, float) { return Solid(0.75f, 0.7f, 0.6f); });
+           [](float, float) { return Solid(0.62f, 0.57f, 0.48f); });
     return p;
 }
 
@@ -219,19 +247,23 @@ inline void HitShape(Picture& p, const std::function<float(float, float)>& dista
     p.Layer([&](float x, float y) { return Rgba{0, 0, 0, distance(x, y) < 0 ? 1.0f / 255 : 0.0f}; });
 }
 
-// A ring with a blue stone; its hole is hit too.
+// A ring of old gold with a dark garnet; its hole is hit too.
 inline Picture Ring()
 {
     Picture p(56, 56);
     HitShape(p, [](float x, float y) { return Ellipse(x, y, 28, 32, 18, 16); });
-    p.Fill([](float x, float y) { return std::fabs(Ellipse(x, y, 28, 32, 20, 18)) - 4; },
-           [](float, float y) { return Lerp(Solid(1, 0.88f, 0.45f), kBrassDark, (y - 12) / 40); });
-    p.Fill([](float x, float y) { return Ellipse(x, y, 28, 12, 8, 8); },
-           [](float, float) { return Solid(0.3f, 0.5f, 1.0f); });
+    p.Fill([](float x, float y) { return std::fabs(Ellipse(x, y, 28, 32, 20, 18)) - 4; }, [](float, float y)
+           { return Lerp(Solid(0.72f, 0.60f, 0.36f), Solid(0.34f, 0.26f, 0.13f), (y - 12) / 40); });
+    p.Fill([](float x, float y) { return Ellipse(x, y, 28, 12, 7, 7); },
+           [](float x, float y) {
+               return std::hypot(x - 26, y - 10) < 2.5f ? Solid(0.62f, 0.36f, 0.34f)
+                                                        : Solid(0.36f, 0.10f, 0.10f);
+           });
     return p;
 }
 
-// A key; the hole of its bow and the gaps between its bits are hit too, so the whole key takes a click.
+// An old iron key, rust in its pits; the hole of its bow and the gaps between its bits are hit too, so the
+// whole key takes a click.
 inline Picture Key()
 {
     Picture p(104, 48);
@@ -246,29 +278,35 @@ inline Picture Key()
             const float bit2 = Segment(x, y, 94, 24, 94, 34, 5);
             return std::min({bow, shaft, bit1, bit2});
         },
-        [](float, float y) { return Lerp(kBrassLight, kBrassDark, (y - 6) / 36); });
+        [](float x, float y)
+        {
+            const Rgba iron = Lerp(Shade(kIron, 1.3f), Shade(kIron, 0.6f), (y - 6) / 36);
+            return std::sin(x * 0.7f) * std::cos(y * 0.9f) > 0.55f ? Lerp(iron, kRust, 0.6f) : iron;
+        });
     return p;
 }
 
+// An antique globe gone yellow under its varnish, in a dark brass meridian on a wooden stand.
 inline Picture Globe()
 {
     Picture p(88, 104);
     p.Fill([](float x, float y)
-           { return std::min(RoundRect(x, y, 20, 92, 68, 102, 3), Segment(x, y, 44, 80, 44, 94, 6)); },
+           { return std::min(RoundRect(x, y, 26, 92, 62, 102, 3), Segment(x, y, 44, 78, 44, 94, 6)); },
            [](float, float) { return kOakDark; });
-    p.Fill([](float x, float y) { return Ellipse(x, y, 44, 44, 34, 34); },
+    p.Fill([](float x, float y) { return Ellipse(x, y, 44, 48, 25, 25); },
            [](float x, float y)
            {
-               const bool land = std::sin(x * 0.15f) + std::cos(y * 0.12f + x * 0.05f) > 0.6f;
-               const float light = 1.1f - std::hypot(x - 34, y - 32) / 60;
-               return Shade(land ? Solid(0.55f, 0.45f, 0.25f) : Solid(0.25f, 0.45f, 0.65f), light);
+               const bool land = std::sin(x * 0.2f) + std::cos(y * 0.16f + x * 0.06f) > 0.6f;
+               const float light = 1.08f - std::hypot(x - 36, y - 40) / 50;
+               return Shade(land ? Solid(0.44f, 0.37f, 0.20f) : Solid(0.66f, 0.57f, 0.38f), light);
            });
-    p.Fill([](float x, float y) { return std::fabs(Ellipse(x, y, 44, 44, 39, 39)) - 1.5f; },
-           [](float, float) { return kBrass; });
+    p.Fill([](float x, float y) { return std::fabs(Ellipse(x, y, 44, 48, 29, 29)) - 1.5f; },
+           [](float, float) { return Shade(kBrassDark, 1.1f); });
     return p;
 }
 
-// Spectacles; the space between the lenses, under the thin bridge, is hit too.
+// Spectacles in dark horn rims, their lenses all but clear; the space between the lenses, under the thin
+// bridge, is hit too.
 inline Picture Spectacles()
 {
     Picture p(96, 40);
@@ -280,58 +318,64 @@ inline Picture Spectacles()
                              std::fabs(Ellipse(x, y, 70, 22, 16, 13)) - 2, Segment(x, y, 42, 18, 54, 18, 3),
                              Segment(x, y, 10, 18, 2, 10, 2.5f), Segment(x, y, 86, 18, 94, 10, 2.5f)});
         },
-        [](float, float) { return kBrassDark; });
+        [](float x, float) { return Lerp(Solid(0.42f, 0.30f, 0.16f), Solid(0.26f, 0.17f, 0.09f), x / 96); });
     p.Fill([](float x, float y)
            { return std::min(Ellipse(x, y, 26, 22, 14, 11), Ellipse(x, y, 70, 22, 14, 11)); },
            [](float x, float y) {
-               return Rgba{0.8f, 0.9f, 1.0f, (x + y) / 140 < 0.45f ? 0.55f : 0.3f};
+               return Rgba{0.72f, 0.70f, 0.64f, (x + y) / 140 < 0.3f ? 0.3f : 0.12f};
            });
     return p;
 }
 
+// A cup on its saucer, of the porcelain of the teapot and the jug beside it.
 inline Picture Teacup()
 {
     Picture p(88, 64);
-    p.Fill([](float x, float y) { return Ellipse(x, y, 44, 56, 40, 6); },
-           [](float, float) { return Solid(0.9f, 0.9f, 0.95f); });
-    p.Fill([](float x, float y) { return std::fabs(Ellipse(x, y, 70, 30, 10, 10)) - 3; },
-           [](float, float) { return Solid(0.95f, 0.95f, 1); });
+    p.Fill([](float x, float y) { return Ellipse(x, y, 42, 56, 34, 6); },
+           [](float x, float y) { return Shade(Porcelain(x, y, 8, 68, 0), 0.85f); });
+    p.Fill([](float x, float y) { return std::fabs(Ellipse(x, y, 64, 30, 9, 9)) - 3; },
+           [](float x, float y) { return Porcelain(x, y, 16, 48, 0); });
     p.Fill(
         [](float x, float y)
         {
-            if (y < 14) return 1.0f;
-            return Ellipse(x, y, 40, 14, 28, 38);
+            if (y < 18) return 1.0f;
+            return Ellipse(x, y, 40, 18, 24, 34);
         },
-        [](float x, float y)
-        {
-            const bool band = std::fabs(y - 24) < 3;
-            return band ? kBlueBand : Shade(Solid(0.97f, 0.97f, 1.0f), 1.0f - 0.2f * (x - 12) / 56);
-        });
+        [](float x, float y) { return Porcelain(x, y, 16, 48, 27); });
     return p;
 }
 
+// A small inkwell of dark blue glass with a tarnished collar, a grey-brown quill in it.
 inline Picture Inkwell()
 {
     Picture p(72, 96);
-    p.Fill([](float x, float y) { return Segment(x, y, 40, 60, 64, 4, 3); },
-           [](float, float) { return Solid(0.85f, 0.85f, 0.9f); });
     p.Fill([](float x, float y)
-           { return std::min(RoundRect(x, y, 10, 56, 58, 92, 6), RoundRect(x, y, 24, 46, 44, 58, 2)); },
+           { return std::min(Segment(x, y, 40, 56, 60, 8, 2), Segment(x, y, 50, 32, 60, 8, 6)); },
+           [](float x, float y)
+           { return Shade(Solid(0.52f, 0.46f, 0.38f), 0.85f + 0.15f * std::sin((x + y) * 0.8f)); });
+    p.Fill([](float x, float y)
+           { return std::min(RoundRect(x, y, 16, 62, 56, 92, 5), RoundRect(x, y, 27, 50, 45, 64, 2)); },
            [](float x, float)
-           { return Lerp(Solid(0.15f, 0.15f, 0.25f), Solid(0.05f, 0.05f, 0.1f), x / 72); });
+           {
+               if (std::fabs(x - 22) < 1.5f) return Solid(0.34f, 0.42f, 0.60f);
+               return Lerp(Solid(0.14f, 0.22f, 0.42f), Solid(0.06f, 0.09f, 0.20f), (x - 16) / 40);
+           });
+    p.Fill([](float x, float y) { return RoundRect(x, y, 25, 48, 47, 53, 1); },
+           [](float, float) { return kTarnish; });
     return p;
 }
 
+// A letter folded small, of aged paper, sealed in dark red wax.
 inline Picture Letter()
 {
     Picture p(96, 64);
-    p.Fill([](float x, float y) { return RoundRect(x, y, 4, 8, 92, 60, 2); },
-           [](float, float) { return kPaper; });
+    p.Fill([](float x, float y) { return RoundRect(x, y, 18, 14, 78, 50, 2); },
+           [](float x, float y) { return Lerp(kAgedPaper, Shade(kAgedPaper, 0.85f), (x + y - 32) / 96); });
     p.Fill([](float x, float y)
-           { return std::min(Segment(x, y, 6, 10, 48, 38, 2), Segment(x, y, 90, 10, 48, 38, 2)); },
-           [](float, float) { return Shade(kPaper, 0.75f); });
-    p.Fill([](float x, float y) { return Ellipse(x, y, 48, 38, 8, 8); },
-           [](float, float) { return Solid(0.65f, 0.08f, 0.08f); });
+           { return std::min(Segment(x, y, 20, 16, 48, 34, 2), Segment(x, y, 76, 16, 48, 34, 2)); },
+           [](float, float) { return Shade(kAgedPaper, 0.72f); });
+    p.Fill([](float x, float y) { return Ellipse(x, y, 48, 34, 5, 5); },
+           [](float, float) { return Solid(0.45f, 0.10f, 0.08f); });
     return p;
 }
 
@@ -609,12 +653,15 @@ inline Picture Sparkle()
     return p;
 }
 
-// An object's picture without what lies in front of it at its place in the scene (quest.xml's offset).
-inline std::function<Picture()> Placed(Picture (*paint)(), Placement at, std::vector<Thing> (*front)())
+// An object's picture as its scene shows it: in the scene's light where quest.xml places it, without what
+// lies in front of it there.
+inline std::function<Picture()> Placed(Picture (*paint)(), Placement at, float (*light)(float, float),
+                                       std::vector<Thing> (*front)())
 {
     return [=]
     {
         Picture p = paint();
+        InLight(p, at, light);
         CutOut(p, at, front());
         return p;
     };
@@ -624,26 +671,32 @@ inline std::function<Picture()> Placed(Picture (*paint)(), Placement at, std::ve
 inline std::vector<std::pair<std::string, std::function<Picture()>>> GamePictures()
 {
     return {{"study.png", Study},
-            {"candle.png", Placed(Candle, {205, 318}, AtticFront)},
-            {"book.png", Placed(Book, {330, 590}, AtticFront)},
-            {"watch.png", Placed(Watch, {780, 250}, AtticFront)},
-            {"bottle.png", Placed(Bottle, {930, 530}, AtticFront)},
-            {"feather.png", Feather},
-            {"ring.png", Ring},
-            {"key.png", Key},
-            {"globe.png", Placed(Globe, {680, 322}, StudyFront)},
-            {"spectacles.png", Spectacles},
-            {"teacup.png", Placed(Teacup, {890, 342}, StudyFront)},
-            {"inkwell.png", Placed(Inkwell, {240, 112}, StudyFront)},
-            {"letter.png", Letter},
-            // Whole, as the box shows them once found.
+            // The objects where quest.xml places them (middle, size, turn).
+            {"candle.png", Placed(Candle, {205, 318, 48, 96}, AtticLight, AtticFront)},
+            {"book.png", Placed(Book, {330, 590, 96, 64}, AtticLight, AtticFront)},
+            {"watch.png", Placed(Watch, {780, 250, 72, 88}, AtticLight, AtticFront)},
+            {"bottle.png", Placed(Bottle, {930, 530, 48, 104}, AtticLight, AtticFront)},
+            {"feather.png", Placed(Feather, {750, 392, 96, 37, 0.2f}, AtticLight, AtticFront)},
+            {"ring.png", Placed(Ring, {560, 512, 56, 56}, AtticLight, AtticFront)},
+            {"key.png", Placed(Key, {90, 590, 92, 42, -0.3f}, AtticLight, AtticFront)},
+            {"globe.png", Placed(Globe, {680, 322, 88, 104}, StudyLight, StudyFront)},
+            {"spectacles.png", Placed(Spectacles, {250, 560, 96, 40, 0.1f}, StudyLight, StudyFront)},
+            {"teacup.png", Placed(Teacup, {890, 342, 88, 64}, StudyLight, StudyFront)},
+            {"inkwell.png", Placed(Inkwell, {240, 112, 72, 96}, StudyLight, StudyFront)},
+            {"letter.png", Placed(Letter, {780, 424, 96, 64}, StudyLight, StudyFront)},
+            // Whole and in full light, as the box shows them once found.
             {"candle_whole.png", Candle},
             {"book_whole.png", Book},
             {"watch_whole.png", Watch},
             {"bottle_whole.png", Bottle},
+            {"feather_whole.png", Feather},
+            {"ring_whole.png", Ring},
+            {"key_whole.png", Key},
             {"globe_whole.png", Globe},
+            {"spectacles_whole.png", Spectacles},
             {"teacup_whole.png", Teacup},
             {"inkwell_whole.png", Inkwell},
+            {"letter_whole.png", Letter},
             {"chest_closed.png", [] { return Chest(false); }},
             {"chest_open.png", [] { return Chest(true); }},
             {"drawer_closed.png", [] { return Drawer(false); }},

@@ -134,6 +134,14 @@ private:
     std::vector<Rgba> m_Pixels;
 };
 
+// The share of its light a scene keeps at (x, y) under a vignette: none lost in the middle, depth lost in
+// the corners and beyond an ellipse through them.
+inline float Vignette(float x, float y, float width, float height, float depth)
+{
+    const float dx = (x - width / 2) / (width / 2), dy = (y - height / 2) / (height / 2);
+    return 1 - depth * std::min(1.0f, (dx * dx + dy * dy) * 0.5f);
+}
+
 inline Rgba Solid(float r, float g, float b)
 {
     return {r, g, b, 1};

@@ -298,12 +298,12 @@ void LayOver(Canvas& c, const ko::tools::demo::Picture& layer)
 
 void PaintVignette(Canvas& c)
 {
-    const float half = float(c.Height()) / 2;
     c.Paint(0, 0, kWidth, c.Height(), 1.0f,
             [&](float x, float y, Rgb& out)
             {
-                const float dx = (x - 512) / 512, dy = (y - half) / half;
-                out = Scale(c.At(int(x), int(y)), 1.0f - 0.45f * std::min(1.0f, (dx * dx + dy * dy) * 0.5f));
+                out =
+                    Scale(c.At(int(x), int(y)), ko::tools::demo::Vignette(x, y, kWidth, float(c.Height()),
+                                                                          ko::tools::demo::kAtticDarkening));
                 return true;
             });
 }

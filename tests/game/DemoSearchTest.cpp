@@ -1,8 +1,9 @@
-// The demo's levels as a search: the objects among clutter, each taking a click exactly where it shows and
-// found by eye (the hand only over what works otherwise); a click on nothing answered, and a run of them
-// paused; cursors that point with their tip and let the words under them be read; the records' marked
-// row and every list row readable.
+// The demo's levels as a search: the objects among clutter, each in the light and the palette of the clutter
+// about it and no larger than all of it, taking a click exactly where it shows and found by eye (the hand
+// only over what works otherwise); a click on nothing answered, and a run of them paused; cursors that point
+// with their tip and let the words under them be read; the records' marked row and every list row readable.
 #include "DemoFixture.h"
+#include "DemoGameClutter.h"
 #include "GameFixture.h"
 
 #include "gui/Cursor.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -301,10 +303,6 @@ TEST_F(DemoSearchTest, ObjectsAreFoundByEyeAndTheHandIsForWhatWorks)
     EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
-// The objects with clutter in front of them in their scene, by the order they are found in.
-const std::vector<Placed> kAtticCovered(kAttic.begin(), kAttic.begin() + 4);
-const std::vector<Placed> kStudyCovered = {kStudy[0], kStudy[2], kStudy[3]};
-
 std::string PictureOf(DemoPlayer& player, const char* id)
 {
     qe::CScene* scene = SceneOf(player);
@@ -312,8 +310,8 @@ std::string PictureOf(DemoPlayer& player, const char* id)
     return object ? std::string(object->GetSourceId().c_str()) : std::string("no object ") + id;
 }
 
-// Found, in the box's cells from the first in that order, each object is drawn from its whole picture: the
-// cell shows what the whole picture draws there, not the picture cut for the scene.
+// Found, in the box's cells from the first in the order given, each object is drawn from its whole picture:
+// the cell shows what the whole picture draws there, not the picture shaded and cut for the scene.
 void ExpectFoundWhole(DemoPlayer& player, game::CApp& app, CMemoryPresentSink& sink,
                       const std::vector<Placed>& found)
 {
@@ -345,8 +343,8 @@ void ExpectFoundWhole(DemoPlayer& player, game::CApp& app, CMemoryPresentSink& s
     }
 }
 
-// The objects partly covered in their scenes show whole once found: on their way to the box, in it, and in
-// it again when the level is taken up from its save.
+// The objects, drawn in their scenes' shade and some partly covered, show whole and in full light once found:
+// on their way to the box, in it, and in it again when the level is taken up from its save.
 TEST_F(DemoSearchTest, FoundObjectsShowWholeOnTheirWayAndInTheBox)
 {
     CopyDemo(folder.Path(), "1");
@@ -357,7 +355,7 @@ TEST_F(DemoSearchTest, FoundObjectsShowWholeOnTheirWayAndInTheBox)
         auto& [sink, app, player, menu] = run;
         ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
         app.Render();
-        for (const Placed& placed : kAtticCovered)
+        for (const Placed& placed : kAttic)
         {
             EXPECT_EQ(PictureOf(player, placed.id), std::string("obj_") + placed.id) << "in the scene";
             player.Click(placed.at, 5);
@@ -367,24 +365,24 @@ TEST_F(DemoSearchTest, FoundObjectsShowWholeOnTheirWayAndInTheBox)
         }
         {
             SCOPED_TRACE("the attic");
-            ASSERT_NO_FATAL_FAILURE(ExpectFoundWhole(player, app, *sink, kAtticCovered));
+            ASSERT_NO_FATAL_FAILURE(ExpectFoundWhole(player, app, *sink, kAttic));
         }
         player.Click(kGameMenu);
         player.Click(kMenuPlay); // Continue
-        ASSERT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "4");
+        ASSERT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "6");
         {
             SCOPED_TRACE("the attic taken up");
-            ASSERT_NO_FATAL_FAILURE(ExpectFoundWhole(player, app, *sink, kAtticCovered));
+            ASSERT_NO_FATAL_FAILURE(ExpectFoundWhole(player, app, *sink, kAttic));
         }
         EvalIn("main", "OnLevelDone('attic')");
         player.Frames(2);
         ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
         ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
         app.Render();
-        for (const Placed& placed : kStudyCovered) player.Click(placed.at);
+        for (const Placed& placed : kStudy) player.Click(placed.at);
         {
             SCOPED_TRACE("the study");
-            ASSERT_NO_FATAL_FAILURE(ExpectFoundWhole(player, app, *sink, kStudyCovered));
+            ASSERT_NO_FATAL_FAILURE(ExpectFoundWhole(player, app, *sink, kStudy));
         }
         app.DoShutdown();
     }
@@ -675,6 +673,210 @@ TEST_F(DemoSearchTest, EveryListRowIsReadableInEachState)
             player.Key(VK_ESCAPE);
             player.Frames(25);
             ASSERT_EQ(ChildDialog(*menu), nullptr);
+        }
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
+// ---- objects that blend into their scene ---------------------------------------------------------------
+
+// Saturation as chroma: the strongest channel less the weakest, from 0 to 1. Unlike the colour wheel's
+// saturation, it does not call a dark brown vivid.
+double Saturation(uint32_t p)
+{
+    const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
+    return double(std::max({r, g, b}) - std::min({r, g, b})) / 255;
+}
+
+// How a thing looks on the frame: the sums of luminance and saturation over the pixels it shows, and the
+// pixels it covers.
+struct Look
+{
+    double luminance = 0, saturation = 0;
+    int shown = 0, area = 0;
+
+    void Add(uint32_t p)
+    {
+        luminance += Luminance(p);
+        saturation += Saturation(p);
+        ++shown;
+    }
+    double MeanLuminance() const { return shown ? luminance / shown : 0; }
+    double MeanSaturation() const { return shown ? saturation / shown : 0; }
+    std::string Text() const
+    {
+        std::ostringstream text;
+        text << "luminance " << MeanLuminance() << ", saturation " << MeanSaturation() << ", area " << area;
+        return text.str();
+    }
+};
+
+// A piece of a scene's clutter as the frame shows it: where the generator painted it, less what a piece
+// painted later or a scene object covers.
+struct Piece
+{
+    Look look;
+    int x0 = 1024, y0 = 640, x1 = -1, y1 = -1; // the box of the pixels shown
+    std::vector<size_t> pixels;
+};
+
+// The clutter's pieces, from the generator's own records of the shapes it painted, in its order; bare is the
+// frame drawn with every scene object hidden, which shows the scene's picture alone.
+std::vector<Piece> PiecesAsShown(const std::vector<tools::demo::Thing>& things,
+                                 const std::vector<uint32_t>& frame, const std::vector<uint32_t>& bare)
+{
+    std::vector<int> owner(size_t(1024) * 640, -1);
+    for (size_t t = 0; t < things.size(); ++t)
+        for (int y = 0; y < 640; ++y)
+            for (int x = 0; x < 1024; ++x)
+                if (things[t].shape(float(x) + 0.5f, float(y) + 0.5f) < 0)
+                    owner[size_t(y) * 1024 + x] = int(t);
+    std::vector<Piece> pieces(things.size());
+    for (size_t i = 0; i < owner.size(); ++i)
+    {
+        if (owner[i] < 0 || (frame[i] & 0xFFFFFFu) != (bare[i] & 0xFFFFFFu)) continue;
+        Piece& piece = pieces[size_t(owner[i])];
+        piece.look.Add(frame[i]);
+        ++piece.look.area;
+        piece.pixels.push_back(i);
+        const int x = int(i % 1024), y = int(i / 1024);
+        piece.x0 = std::min(piece.x0, x), piece.y0 = std::min(piece.y0, y);
+        piece.x1 = std::max(piece.x1, x), piece.y1 = std::max(piece.y1, y);
+    }
+    return pieces;
+}
+
+// An object to find as the frame shows it: its area is every pixel that takes a click for it in the engine's
+// own hit test (its clear parts too), its colour that of the pixels it visibly paints (those that change when
+// it is hidden).
+Look ObjectAsShown(game::CApp& app, CMemoryPresentSink& sink, qe::CScene& scene, qe::CBaseSceneObject& object,
+                   const misc::FloatVector& at, const std::vector<uint32_t>& frame)
+{
+    const int flags = object.GetObjectFlags();
+    object.SetObjectFlags(flags | qe::CBaseSceneObject::ObjectFlagHidden);
+    app.Render();
+    const std::vector<uint32_t> without = sink.GetFrame();
+    object.SetObjectFlags(flags);
+    const auto sum = [](uint32_t p) { return int(p & 255) + int((p >> 8) & 255) + int((p >> 16) & 255); };
+    Look look;
+    constexpr int kReach = 80;
+    for (int y = std::max(int(at.y) - kReach, 0); y < std::min(int(at.y) + kReach, 640); ++y)
+        for (int x = std::max(int(at.x) - kReach, 0); x < std::min(int(at.x) + kReach, 1024); ++x)
+        {
+            if (qe::CSceneWidget::HitTest(scene, misc::FloatVector(float(x), float(y))) != &object) continue;
+            ++look.area;
+            const size_t i = size_t(y) * 1024 + size_t(x);
+            // A clear part's faint fill changes a pixel by a step at most.
+            if (std::abs(sum(frame[i]) - sum(without[i])) > 6) look.Add(frame[i]);
+        }
+    return look;
+}
+
+// Every object of the list, as drawn now, lies in the light and the palette of the clutter within 150 pixels
+// of its middle: its mean luminance and saturation within the range of those pieces', its area below the
+// largest's.
+void ExpectBlendingIn(DemoPlayer& player, game::CApp& app, CMemoryPresentSink& sink,
+                      const std::vector<Placed>& objects, const std::vector<tools::demo::Thing>& things)
+{
+    qe::CScene* scene = SceneOf(player);
+    ASSERT_NE(scene, nullptr);
+    // The list of the objects to find is drawn over the scene's corner: not measured.
+    const auto list = player.Main()->GetWidget(StringA88("objects"));
+    ASSERT_NE(list, nullptr);
+    const int listFlags = list->GetFlags();
+    list->SetFlags(listFlags | gui::CBaseWidget::FlagHidden);
+    player.Move(kAway);
+    app.Render();
+    const std::vector<uint32_t> frame = sink.GetFrame();
+    std::vector<std::pair<qe::CBaseSceneObject*, int>> shown;
+    for (const qe::CBaseSceneObjectPtrT& object : scene->GetChildList())
+        if (object->GetId() != StringA88("background"))
+        {
+            shown.emplace_back(object.get(), object->GetObjectFlags());
+            object->SetObjectFlags(object->GetObjectFlags() | qe::CBaseSceneObject::ObjectFlagHidden);
+        }
+    app.Render();
+    const std::vector<uint32_t> bare = sink.GetFrame();
+    for (const auto& [object, flags] : shown) object->SetObjectFlags(flags);
+    const std::vector<Piece> pieces = PiecesAsShown(things, frame, bare);
+
+    for (const Placed& placed : objects)
+    {
+        SCOPED_TRACE(placed.id);
+        qe::CBaseSceneObject* object = ObjectOf(*scene, placed.id);
+        ASSERT_NE(object, nullptr);
+        const Look look = ObjectAsShown(app, sink, *scene, *object, placed.at, frame);
+        ASSERT_GT(look.shown, 100) << "it shows";
+        std::ostringstream near;
+        double lowL = 1e9, highL = -1, lowS = 1e9, highS = -1;
+        int largest = 0, count = 0;
+        for (size_t p = 0; p < pieces.size(); ++p)
+        {
+            const Piece& piece = pieces[p];
+            const bool isNear = std::any_of(piece.pixels.begin(), piece.pixels.end(),
+                                            [&](size_t i)
+                                            {
+                                                const float dx = float(i % 1024) + 0.5f - placed.at.x,
+                                                            dy = float(i / 1024) + 0.5f - placed.at.y;
+                                                return dx * dx + dy * dy <= 150.0f * 150.0f;
+                                            });
+            if (!isNear) continue;
+            ++count;
+            lowL = std::min(lowL, piece.look.MeanLuminance());
+            highL = std::max(highL, piece.look.MeanLuminance());
+            lowS = std::min(lowS, piece.look.MeanSaturation());
+            highS = std::max(highS, piece.look.MeanSaturation());
+            largest = std::max(largest, piece.look.area);
+            near << "\n  piece " << p << " (" << piece.x0 << ", " << piece.y0 << ")-(" << piece.x1 << ", "
+                 << piece.y1 << "): " << piece.look.Text();
+        }
+        SCOPED_TRACE("the object: " + look.Text() + "; the clutter near it:" + near.str());
+        EXPECT_GE(count, 2);
+        EXPECT_GE(look.MeanLuminance(), lowL) << "darker than all";
+        EXPECT_LE(look.MeanLuminance(), highL) << "brighter than all";
+        EXPECT_GE(look.MeanSaturation(), lowS) << "greyer than all";
+        EXPECT_LE(look.MeanSaturation(), highS) << "more vivid than all";
+        EXPECT_LT(look.area, largest) << "the largest";
+    }
+    list->SetFlags(listFlags);
+}
+
+// In both scenes, each object to find shares its neighbourhood's light and palette and is not the largest
+// thing there: those in plain sight at the start, the ring in the chest opened, the letter in the drawer.
+TEST_F(DemoSearchTest, EveryObjectBlendsIntoTheClutterAboutIt)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    {
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
+        ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+        {
+            SCOPED_TRACE("the attic");
+            ExpectBlendingIn(player, app, *sink, kAttic, tools::demo::AtticThings());
+        }
+        player.Click(kKey);
+        player.Click(BoxCell(1)); // the key, onto the cursor, and onto the chest
+        player.Click(kChest);
+        {
+            SCOPED_TRACE("the attic's chest open");
+            ExpectBlendingIn(player, app, *sink, {{"ring", {560, 512}, true}}, tools::demo::AtticThings());
+        }
+        EvalIn("main", "OnLevelDone('attic')");
+        player.Frames(2);
+        ASSERT_NO_FATAL_FAILURE(LeaveLevelDone(player));
+        ASSERT_EQ(EvalIn("qe_level", "quest.id"), "study");
+        {
+            SCOPED_TRACE("the study");
+            ExpectBlendingIn(player, app, *sink, kStudy, tools::demo::StudyThings());
+        }
+        EvalIn("qe_level", "study.DrawerOpened()");
+        player.Frames(25);
+        {
+            SCOPED_TRACE("the study's drawer open");
+            ExpectBlendingIn(player, app, *sink, {{"letter", {780, 424}, false}}, tools::demo::StudyThings());
         }
         app.DoShutdown();
     }
