@@ -100,6 +100,9 @@ public:
 };
 CMiniGamesLevelBinding g_LevelBinding;
 
+// The quest engine's script, which every level runs: a game that ships it has levels.
+const char kQuestScript[] = "scripts/game_engine/quest.lua";
+
 // The saved state in the saves folder: options, profiles, the options applied, the records.
 void LoadSavedState(const std::u16string& savesFolder)
 {
@@ -339,10 +342,21 @@ bool CApp::Init()
     log.Print("app", LogTrace, "CApp::Init(): done");
 
     if (!m_SavesDisabled) qe::CQuestData::Instance().Load();
+    // A game with levels (it ships the quest engine's script) cannot be played without its quest: the
+    // first level would find no level to start, and the player's progress would be saved on nothing.
+    if (CGamePack::Instance().IsFileExist(kQuestScript))
+    {
+        const std::string problem = CheckQuest(!m_SavesDisabled);
+        if (!problem.empty())
+        {
+            FailStart(problem);
+            return false;
+        }
+    }
     // Every level runs the quest engine's script: a game with levels cannot be played without it.
     if (qe::CQuestData::Instance().GetData())
     {
-        const std::string problem = CheckScript(*m_MainLua, "scripts/game_engine/quest.lua");
+        const std::string problem = CheckScript(*m_MainLua, kQuestScript);
         if (!problem.empty())
         {
             FailStart(problem);
@@ -441,7 +455,13 @@ bool CApp::WriteDumps(bool all)
             ok = ko::graphics::CParticlesLoader::Instance().SaveBindump() && ok;
         ok = ko::misc::CStringTable::Instance().SaveDumps() && ok;
         ok = CFontManager::Instance().WriteBindumps() && ok;
-        if (qe::CQuestData::Instance().IsOwned()) ok = qe::CQuestData::Instance().SaveDump() && ok;
+        // With saves disabled the start leaves the quest to the scripts: the image is made here, or the
+        // dumps would go without it and say nothing.
+        qe::CQuestData& quest = qe::CQuestData::Instance();
+        const bool questXml = CGamePack::Instance().IsFileExist("properties/quest.xml");
+        if (m_SavesDisabled && !quest.GetData() && questXml) quest.Load();
+        if (quest.IsOwned()) ok = quest.SaveDump() && ok;
+        if (questXml && !quest.GetData()) ok = false;
     }
     CLog::Instance().Print("game", ok ? LogInfo : LogError,
                            ok ? "dumps written" : "writing the dumps failed");

@@ -10,6 +10,7 @@
 #include "graphics/text/FontManager.h"
 #include "lua/host/Lua.h"
 #include "lua/host/ScriptSource.h"
+#include "quest/image/QuestData.h"
 
 #include <functional>
 #include <set>
@@ -169,6 +170,22 @@ std::string CheckFonts(const CSettings& settings, const CResourceDeclarations& f
            (asker.empty() ? std::string("the windows") : asker) + " asks for the font \"" +
            asking->GetValue(ko::StringA88("font")) + "\", which " +
            (present ? std::string(file) + " does not declare" : "is not declared: " + DescribeMissing(file));
+}
+
+std::string CheckQuest(bool loaded)
+{
+    const char* xml = "properties/quest.xml";
+    const char* image = "properties/quest.bindump";
+    const CGamePack& pack = CGamePack::Instance();
+    if (!pack.IsFileExist(xml) && !pack.IsFileExist(image))
+        return DescribeMissing(xml) + ", nor is there " + image +
+               ": the levels have no quest to be made from";
+    if (!loaded) return std::string();
+    const qe::CQuestData& quest = qe::CQuestData::Instance();
+    if (!quest.GetData()) return quest.GetLoadProblem();
+    if (!quest.HasLevels())
+        return std::string(quest.IsOwned() ? xml : image) + " holds no level: it is empty or damaged";
+    return std::string();
 }
 
 std::string CheckScript(ko::lua::CLua& lua, const char* path)

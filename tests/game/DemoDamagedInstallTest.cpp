@@ -12,6 +12,8 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <unistd.h>
 
 namespace ko::test
@@ -52,14 +54,19 @@ private:
     int m_Saved = -1;
 };
 
-// A button whose label has a font with characters of its own (every font is given space and line feed):
-// one without leaves the menu without a word.
+// A button whose label is drawn whole, in a colour that shows: its font has a character for every letter
+// of the text (a font cut short keeps only its first few signs) and is opaque (a colour read from a word is
+// transparent).
 bool Reads(gui::CWindow& window, const char* id)
 {
     const auto* button = dynamic_cast<const gui::CButtonWidget*>(window.GetWidget(StringA88(id)).get());
     const gui::CLabelWidget* label = button ? button->GetLabel() : nullptr;
-    return label && label->GetFont() && label->GetFont()->GetProperties() &&
-           label->GetFont()->GetProperties()->glyphCount > 2;
+    const graphics::CFont* font = label ? label->GetFont() : nullptr;
+    if (!font || !font->GetProperties() || label->GetText().empty() || font->GetColor().alpha != 255)
+        return false;
+    for (char16_t c : label->GetText())
+        if (!font->FindGlyph(uint16_t(c))) return false;
+    return true;
 }
 
 struct Outcome
@@ -74,6 +81,14 @@ struct InstallFile
 {
     const char* path;
     bool optional; // logged and left out: the game always plays on
+};
+
+// What a start on a damaged file may do.
+enum class Expect
+{
+    EndsOrPlaysOn, // either, as long as it ends with the file named or reaches a usable menu
+    PlaysOn,       // the file is one the game can do without
+    Ends,          // the game would be spoilt: the start ends, naming the file
 };
 
 class DemoDamagedInstallTest : public GameAppFixture, public ::testing::WithParamInterface<InstallFile>
@@ -125,12 +140,14 @@ protected:
     }
 
     // A start on the damaged file: it ends with the file named everywhere a player may look, or plays on.
-    void ExpectEndsNamingOrPlaysOn(const std::string& file, const char* damage, bool optional = false)
+    void ExpectEndsNamingOrPlaysOn(const std::string& file, const char* damage,
+                                   Expect expect = Expect::EndsOrPlaysOn)
     {
         LogCapture log;
         StandardErrorCapture errors(folder / "stderr.txt");
         const Outcome outcome = Start();
-        EXPECT_FALSE(optional && outcome.ended) << "an optional file ended the game";
+        EXPECT_FALSE(expect == Expect::PlaysOn && outcome.ended) << "an optional file ended the game";
+        EXPECT_FALSE(expect == Expect::Ends && !outcome.ended) << "the game plays on without the file whole";
         const std::string said = errors.Text();
         std::string lines;
         for (const std::string& line : log.Lines())
@@ -174,7 +191,8 @@ TEST_P(DemoDamagedInstallTest, EndsNamingTheFileOrPlaysOn)
         Clear();
         CopyDemo(folder.Path(), "0");
         Damage(folder / file, damage);
-        ExpectEndsNamingOrPlaysOn(file, DamageName(damage), GetParam().optional);
+        ExpectEndsNamingOrPlaysOn(file, DamageName(damage),
+                                  GetParam().optional ? Expect::PlaysOn : Expect::EndsOrPlaysOn);
     }
 }
 
@@ -212,36 +230,52 @@ TEST_F(DemoDamagedPackTest, ADamagedPackIsNamedWhateverStandsBesideIt)
         }
 }
 
-// One reference of a file changed to name what no file of the game declares: the start says it as a
-// fault of the file that holds the reference.
-struct DanglingReference
+// One damage that would spoil the game: the start ends, naming the file.
+struct SpoilingDamage
 {
     const char* path;
-    const char* reference; // as the file has it
-    const char* dangling;  // in its place
+    const char* damage; // what it is, for the trace
+    std::function<void(const fs::path&)> apply;
 };
 
-const DanglingReference kDanglingReferences[] = {
-    {"properties/guitemplates.xml", "<label_template id=\"caption\" font=\"default\"",
-     "<label_template id=\"caption\" font=\"no_such_font\""},
-};
-
-class DemoDanglingReferenceTest : public DemoDamagedInstallTest
+// The file's one occurrence of text replaced by edited.
+std::function<void(const fs::path&)> Edit(std::string text, std::string edited)
 {
-};
-
-TEST_F(DemoDanglingReferenceTest, EndsNamingTheFileThatHoldsItOrPlaysOn)
-{
-    for (const DanglingReference& edit : kDanglingReferences)
+    return [=](const fs::path& file)
     {
-        SCOPED_TRACE(std::string(edit.path) + " " + edit.dangling);
+        std::string bytes = ReadWholeFile(file.string());
+        const size_t at = bytes.find(text);
+        ASSERT_NE(at, std::string::npos) << text;
+        ASSERT_EQ(bytes.find(text, at + 1), std::string::npos) << text;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.replace(at, text.size(), edited);
+    };
+}
+
+const SpoilingDamage kSpoilingDamages[] = {
+    // A reference that names what no file of the game declares: a fault of the file that holds it.
+    {"properties/guitemplates.xml", "dangling",
+     Edit("<label_template id=\"caption\" font=\"default\"",
+          "<label_template id=\"caption\" font=\"no_such_font\"")},
+    // One byte of the font's description (offset 4172, the ">" closing the apostrophe's character): the
+    // reader stops there, the font keeps the signs before it and no letter.
+    {"fonts/default.xml", "a byte changed", Edit("Code=\"'\"/>", "Code=\"'\"/6")},
+    // No quest and no quest image: the first level would have nothing to start.
+    {"properties/quest.xml", "deleted", [](const fs::path& file) { Damage(file, FileDamage::Deleted); }},
+};
+
+class DemoSpoilingDamageTest : public DemoDamagedInstallTest
+{
+};
+
+TEST_F(DemoSpoilingDamageTest, EndsNamingTheFile)
+{
+    for (const SpoilingDamage& damage : kSpoilingDamages)
+    {
+        SCOPED_TRACE(std::string(damage.path) + " " + damage.damage);
         Clear();
         CopyDemo(folder.Path(), "0");
-        std::string text = ReadWholeFile(folder / edit.path);
-        const size_t at = text.find(edit.reference);
-        ASSERT_NE(at, std::string::npos);
-        folder.Write(edit.path, text.replace(at, std::strlen(edit.reference), edit.dangling));
-        ExpectEndsNamingOrPlaysOn(edit.path, "dangling");
+        ASSERT_NO_FATAL_FAILURE(damage.apply(folder / damage.path));
+        ExpectEndsNamingOrPlaysOn(damage.path, damage.damage, Expect::Ends);
     }
 }
 
@@ -254,7 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
                       InstallFile{"game.xml", false}, InstallFile{"gfx/button.png", false},
                       InstallFile{"scripts/main.lua", false}, InstallFile{"scripts/screens.lua", false},
                       InstallFile{"scripts/game_engine/quest.lua", false},
-                      InstallFile{"properties/sounds.xml", true}, InstallFile{"properties/clips.xml", true},
+                      InstallFile{"properties/quest.xml", false}, InstallFile{"properties/sounds.xml", true},
+                      InstallFile{"properties/clips.xml", true},
                       InstallFile{"properties/particle.xml", true}),
     [](const ::testing::TestParamInfo<InstallFile>& info)
     {
@@ -308,6 +343,10 @@ TEST_P(DemoDamagedValueTest, PlaysOnSayingItOnceWithItsFile)
     app.Tick();
     EXPECT_FALSE(dialog->GetFlags() & gui::CBaseWidget::FlagDisabled);
     EXPECT_FALSE(menu->GetFlags() & gui::CBaseWidget::FlagDisabled);
+    // The dialog is left at its own size, so it shows, and the menu's texts read.
+    EXPECT_FLOAT_EQ(dialog->GetRotation().m[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(dialog->GetRotation().m[1][1], 1.0f);
+    EXPECT_TRUE(Reads(*menu, "levels"));
 
     std::string lines;
     size_t said = 0, mentions = 0;
@@ -338,7 +377,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "properties/gui.xml: label_template \"title\" names no template", "\"title\""},
         ValueDamage{"properties/resources.xml", "gfx/button.png", "gfx/no_such_file.png",
                     "\"gfx/no_such_file.png\", a picture properties/resources.xml declares", "no_such_file"},
-        // Times and scales of the window effects.
+        // A font colour that is no colour: the font's own is used, so its texts show.
+        ValueDamage{"properties/fonts.xml", "color=\"-1\"", "color=\"abc\"",
+                    "properties/fonts.xml: font \"default\" color=\"abc\" is no colour", "abc"},
+        // Times, scales and colours of the window effects.
+        ValueDamage{"properties/effects.xml", "end_scale=\"1 1\"", "end_scale=\"-1 -1\"",
+                    "properties/effects.xml: gui_effect \"show_window_effect\" end_scale=\"-1 -1\" is not "
+                    "within 0..10; 1 is used",
+                    "end_scale"},
+        ValueDamage{
+            "properties/effects.xml", "shadow_color=\"#96 0 0 0\"", "shadow_color=\"#t-alpha\"",
+            "properties/effects.xml: gui_effect \"shadow_window_effect\" shadow_color=\"#t-alpha\" is "
+            "not within 0..255; 0 is used",
+            "t-alpha"},
         ValueDamage{"properties/effects.xml", "time=\"400\"", "time=\"4294967296\"",
                     "properties/effects.xml: gui_effect \"show_window_effect\" time=\"4294967296\" is not "
                     "within 0..180000; 180000 is used",
@@ -387,6 +438,82 @@ INSTANTIATE_TEST_SUITE_P(
             if (std::isalnum(uint8_t(*c))) name += *c;
         return name + std::to_string(info.index);
     });
+
+// A file of the game damaged so that it is used in part or not at all while the game plays on: the log
+// file, where the player and the game's maker look, has a line that names the file.
+// Where the damage shows.
+enum class Reach
+{
+    Menu,
+    Options, // the options dialog, opened from the menu
+    Hint,    // the first level's hint
+};
+
+struct SaidDamage
+{
+    const char* path;
+    const char* damage;
+    std::function<void(const fs::path&)> apply;
+    Reach reach;
+    const char* said; // in the line, with the file's name
+};
+
+const SaidDamage kSaidDamages[] = {
+    {"properties/particle.xml", "deleted", [](const fs::path& file) { Damage(file, FileDamage::Deleted); },
+     Reach::Hint, "cannot load particle: hint_sparkle (there is no properties/particle.xml"},
+    {"properties/strings.xml", "halved", [](const fs::path& file) { Damage(file, FileDamage::Halved); },
+     Reach::Menu, "before the log opened: properties/strings.xml could not be read to its end"},
+    {"properties/guitemplates.xml", "a huge check time",
+     Edit("check_time=\"150\"", "check_time=\"4294967296\""), Reach::Options,
+     "properties/guitemplates.xml: checkbox_template \"brass\" check_time=\"4294967296\""},
+    {"game.xml", "made a folder",
+     [](const fs::path& file)
+     {
+         fs::remove(file);
+         fs::create_directories(file / "a");
+     },
+     Reach::Menu, "game.xml cannot be read whole"},
+};
+
+class DemoDamagedFileSaidTest : public GameAppFixture, public ::testing::WithParamInterface<SaidDamage>
+{
+};
+
+TEST_P(DemoDamagedFileSaidTest, PlaysOnWithALineNamingTheFileInTheLog)
+{
+    const SaidDamage& damage = GetParam();
+    CopyDemo(folder.Path(), "0");
+    ASSERT_NO_FATAL_FAILURE(damage.apply(folder / damage.path));
+    {
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        EXPECT_TRUE(Reads(*run.menu, "play"));
+        if (damage.reach == Reach::Options)
+        {
+            ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(run.player, *run.menu));
+            run.player.Click(kMenuOptions);
+            gui::CWindow* dialog = ChildDialog(*run.menu);
+            ASSERT_TRUE(dialog && std::string(dialog->GetId().c_str()) == "options");
+        }
+        if (damage.reach == Reach::Hint)
+        {
+            ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(run.player, *run.menu));
+            run.player.Click(kHint, 10);
+        }
+    }
+    CLog::Instance().Flush();
+    const std::string log = ReadWholeFile(CLog::Instance().Path());
+    EXPECT_NE(log.find(damage.said), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Said, DemoDamagedFileSaidTest, ::testing::ValuesIn(kSaidDamages),
+                         [](const ::testing::TestParamInfo<SaidDamage>& info)
+                         {
+                             std::string name;
+                             for (const char* c = info.param.path; *c; ++c)
+                                 if (std::isalnum(uint8_t(*c))) name += *c;
+                             return name;
+                         });
 
 } // namespace
 } // namespace ko::test

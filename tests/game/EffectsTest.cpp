@@ -11,6 +11,7 @@
 #include "gui/EffectFactory.h"
 #include "gui/Window.h"
 #include "support/GuiHarness.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,64 @@ TEST_F(GameEffectsTest, ScriptEffects)
     game::AddRemoveEffectToWidget(nullptr, 0);
     game::AddRemoveEffectToWidget(v.get(), nan);
     EXPECT_EQ(v->GetEffects().size(), before);
+}
+
+// An effect's end scale and colours as read from its entry: a scale below 0 would leave the window at
+// nothing for good, so it keeps the effect's own, as one that is no number does; a colour that is no colour
+// (a word after "#" reads as opaque white over the screen) is that of an absent key, channels past 0..255
+// are held. Each is said once.
+TEST(EffectSettingsTest, EndScalesAndColoursOutsideTheirRangeAreHeldAndSaid)
+{
+    struct Case
+    {
+        const char* attributes;
+        FloatVector scale;
+        graphics::Color color;
+        const char* said; // null: nothing
+    } cases[] = {
+        {"end_scale='0.5 2' c='#128 1 2 3'", {0.5f, 2}, {1, 2, 3, 128}, nullptr},
+        {"end_scale='0 0' c='-1'", {0, 0}, {255, 255, 255, 255}, nullptr},
+        {"c=''", {1, 1}, {0, 0, 0, 0}, nullptr},
+        {"c='#255'", {1, 1}, {255, 255, 255, 255}, nullptr},
+        {"end_scale='-1 0.5'",
+         {1, 0.5f},
+         {0, 0, 0, 0},
+         "gui_effect \"e\" end_scale=\"-1 0.5\" is not within 0..10; 1 is used"},
+        {"end_scale='20 -3'",
+         {10, 1},
+         {0, 0, 0, 0},
+         "gui_effect \"e\" end_scale=\"20 -3\" is not within 0..10; 10 is used"},
+        {"end_scale='nan 2'", {1, 2}, {0, 0, 0, 0}, "end_scale=\"nan 2\" is not within 0..10; 1 is used"},
+        {"c='#t-alpha'",
+         {1, 1},
+         {0, 0, 0, 0},
+         "gui_effect \"e\" c=\"#t-alpha\" is not within 0..255; 0 is used"},
+        {"c='#300 -5 0 9'",
+         {1, 1},
+         {0, 0, 9, 255},
+         "gui_effect \"e\" c=\"#300 -5 0 9\" is not within 0..255; 255 is used"},
+        {"c='NaN'", {1, 1}, {0, 0, 0, 0}, "c=\"NaN\" is not within 0..255; 0 is used"},
+        {"c='4294967296'", {1, 1}, {0, 0, 0, 0}, "c=\"4294967296\" is not within 0..255; 0 is used"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attributes);
+        CLog::Instance().ResetForTests();
+        core::CSettingsGroup root;
+        const std::string xml =
+            std::string("<?xml version=\"1.0\"?><gui_effect id='e' ") + c.attributes + "/>";
+        ASSERT_TRUE(core::ParseSettingsXml(root, xml.data(), xml.size()));
+        ko::test::LogCapture log;
+        FloatVector scale(1, 1);
+        game::ReadEffectEndScale(*root.GetFirstChildRef(), scale);
+        EXPECT_EQ(scale, c.scale);
+        EXPECT_EQ(game::ReadEffectColor(*root.GetFirstChildRef(), "c"), c.color);
+        EXPECT_EQ(log.Lines().size(), c.said ? 1u : 0u);
+        if (c.said)
+        {
+            EXPECT_EQ(log.Count(c.said), 1u);
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "gui/WidgetFactory.h"
 #include "platform/win32/ShellPlatform.h"
 #include "platform/win32/Win32Constants.h"
+#include "quest/image/QuestData.h"
 #include "quest/luaapi/LevelBinding.h"
 #include "support/FileDamage.h"
 #include "support/SdlTestShells.h"
@@ -451,6 +452,81 @@ TEST_F(GameStartTest, AFontFileThatCannotBeUsedEndsTheStartNamingIt)
     }
 }
 
+// A game with levels (it ships the quest engine's script) needs its quest: with no quest and no quest
+// image, or either that cannot be used, the start ends naming the file, as the first level would find
+// nothing to start. With saves disabled the start does not load the quest (the scripts do), so it only
+// looks for its files. A game without the script starts without a quest.
+TEST_F(GameStartTest, AGameWithLevelsEndsTheStartWithoutItsQuest)
+{
+    namespace fs = std::filesystem;
+    const std::string quest = ko::test::ReadWholeFile(ko::test::DemoFolder() / "properties/quest.xml");
+    struct Case
+    {
+        const char* name;
+        bool levels;      // the quest engine's script is there
+        bool disabled;    // saves disabled
+        const char* xml;  // properties/quest.xml; null: none
+        bool image;       // a quest image written from the demo's quest
+        const char* said; // in the line that ends the start; null: it starts
+    } cases[] = {
+        {"whole", true, false, quest.c_str(), false, nullptr},
+        {"only its image", true, false, nullptr, true, nullptr},
+        {"neither", true, false, nullptr, false,
+         "properties/quest.xml is missing, and there is no game.pack, nor is there properties/quest.bindump"},
+        {"empty", true, false, "", false, "properties/quest.xml cannot be read whole"},
+        {"cut between two levels", true, false,
+         "<?xml version=\"1.0\"?>\n<quest><level id=\"a\" s1=\"\" s2=\"\"/>", false,
+         "properties/quest.xml cannot be read whole"},
+        {"no level", true, false, "<?xml version=\"1.0\"?>\n<quest/>", false,
+         "properties/quest.xml holds no level"},
+        {"damaged beside its image", true, false, "", true, nullptr},
+        {"neither, saves disabled", true, true, nullptr, false, "properties/quest.xml is missing"},
+        {"empty, saves disabled", true, true, "", false, nullptr},
+        {"neither, no levels", false, false, nullptr, false, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        lines.clear();
+        fs::remove_all(folder / "properties");
+        fs::remove_all(folder / "scripts");
+        WriteGameXml("product=\"Quest\"");
+        folder.Write("scripts/main.lua", kNotingMain);
+        if (c.levels) folder.Write("scripts/game_engine/quest.lua", "quest = {}\n");
+        if (c.disabled) folder.Write("scripts/init.lua", "function ShoudDisableSaves() return true end");
+        if (c.image)
+        {
+            folder.Write("properties/quest.xml", quest);
+            qe::CQuestData::Instance().Load();
+            ASSERT_TRUE(qe::CQuestData::Instance().SaveDump());
+            Reset();
+            fs::remove(folder / "properties/quest.xml");
+        }
+        if (c.xml) folder.Write("properties/quest.xml", c.xml);
+        game::CApp app;
+        EXPECT_EQ(app.Init(), c.said == nullptr);
+        std::string failure;
+        for (const std::string& line : lines)
+            if (line.rfind("[app][3]: The game cannot start: ", 0) == 0) failure = line;
+        if (c.said)
+        {
+            EXPECT_NE(failure.find(c.said), std::string::npos) << failure;
+        }
+        EXPECT_EQ(failure.empty(), c.said == nullptr) << failure;
+        // Saves disabled: the quest is the scripts' to load.
+        if (c.disabled)
+        {
+            EXPECT_EQ(qe::CQuestData::Instance().GetData(), nullptr);
+        }
+        else if (c.levels && !c.said)
+        {
+            EXPECT_NE(qe::CQuestData::Instance().GetData(), nullptr);
+        }
+        app.DoShutdown();
+    }
+}
+
 // A game whose files are in its pack finds nothing once the pack is gone or empty: the pack is named once,
 // beside the lines of the files missed. A game run from loose files needs no pack, but an empty one beside
 // them is named too.
@@ -535,6 +611,27 @@ TEST_F(GameStartTest, CreateDumpsWritesEveryCacheAndTheNextStartReadsThem)
     EXPECT_NE(core::CTextureManager::Instance().GetItem("attic_background"), nullptr);
     EXPECT_NE(core::CAudioManager::Instance().FindSoundType("wind"), nullptr);
     app.DoShutdown();
+}
+
+// With saves disabled the start leaves the quest to the scripts; the dumps run writes its image all the
+// same, and fails when the quest cannot be made.
+TEST_F(GameStartTest, CreateDumpsWritesTheQuestImageWithSavesDisabled)
+{
+    std::filesystem::copy(ko::test::DemoFolder(), folder.Path(), std::filesystem::copy_options::recursive);
+    folder.Write("scripts/main.lua", kNotingMain);
+    folder.Write("scripts/init.lua", "function ShoudDisableSaves() return true end");
+    std::filesystem::remove(folder / "properties/quest.bindump");
+    EXPECT_EQ(game::RunApplication({"game", "--create-dumps"}), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "properties/quest.bindump"));
+    EXPECT_TRUE(Logged("[game][1]: dumps written"));
+
+    Reset();
+    lines.clear();
+    std::filesystem::remove(folder / "properties/quest.bindump");
+    folder.Write("properties/quest.xml", "<?xml version=\"1.0\"?>\n<quest><level id=\"a\"/>");
+    EXPECT_EQ(game::RunApplication({"game", "--create-dumps"}), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "properties/quest.bindump"));
+    EXPECT_TRUE(Logged("[game][3]: writing the dumps failed"));
 }
 
 // The texture cache alone.

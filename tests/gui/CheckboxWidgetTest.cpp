@@ -303,7 +303,8 @@ TEST_F(Checkboxes, LoadingAgainReplacesTheParts)
 }
 
 // Broken definitions load what they can; each mended number is one warning naming the check box, the
-// operation and the value.
+// operation and the value, or, for a time of the templates, its place there (and its file, when read from
+// one).
 TEST_F(Checkboxes, BrokenDefinitions)
 {
     struct Case
@@ -318,11 +319,11 @@ TEST_F(Checkboxes, BrokenDefinitions)
          {"image \"no_box\" names no texture", "image \"no_mark\" names no texture",
           "image \"no_grey\" names no texture", "font \"no_font\" names no font"}},
         {"<checkbox_widget id='huge' checkbox_template='huge'/>",
-         INT_MAX,
-         {"checkbox_widget \"huge\" Load: check time 1e+30 ms does not fit; 2147483647 ms is used"}},
+         1000000000,
+         {"[core][2]: checkbox_template \"huge\" check_time=\"1e30\" is not within 0..1e+09; 1e+09 is used"}},
         {"<checkbox_widget id='negative' checkbox_template='negative'/>",
          0,
-         {"checkbox_widget \"negative\" Load: check time -50 ms is negative"}},
+         {"[core][2]: checkbox_template \"negative\" check_time=\"-50\" is not within 0..1e+09; 0 is used"}},
     };
     for (const Case& c : cases)
     {
@@ -330,7 +331,7 @@ TEST_F(Checkboxes, BrokenDefinitions)
         m_Log.clear();
         CCheckboxWidgetPtr w = Box(c.element, 0, 0);
         EXPECT_EQ(w->GetCheckTime(), c.checkTime);
-        EXPECT_EQ(Warnings(), int(c.warnings.size()));
+        EXPECT_EQ(Warnings() + CountLog("[core][2]"), int(c.warnings.size()));
         for (const std::string& warning : c.warnings) EXPECT_EQ(CountLog(warning), 1) << warning;
         // Without pictures or a font the box has no size to be hit: pressed directly.
         EXPECT_TRUE(w->OnMouseDown(misc::IntVector(0, 0), CBaseWidget::LeftButton, 0, false));

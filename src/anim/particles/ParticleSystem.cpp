@@ -95,7 +95,8 @@ bool CParticleSystem::LoadById(const StringA88& id)
     const ParticleTemplate* t = CParticlesLoader::Instance().FindParticle(id);
     if (!t)
     {
-        CLog::Instance().Print(kChannel, LogError, "cannot load particle: %s", id.c_str());
+        CLog::Instance().Print(kChannel, LogError, "cannot load particle: %s (%s)", id.c_str(),
+                               CParticlesLoader::Instance().GetMissReason().c_str());
         return false;
     }
     m_Template = *t;

@@ -243,18 +243,27 @@ void OnAttributesDone(void* context, misc::XmlRecord*, int)
     ctx->texts.clear();
 }
 
-void ParseFile(const std::u16string& path, std::vector<ParticleTemplate>& list)
+// False, said naming the file, when the file cannot be read whole: its templates before the damage stay.
+bool ParseFile(const std::u16string& path, std::vector<ParticleTemplate>& list)
 {
-    uint32_t size = 0;
-    const void* data = core::MapFileW(path, &size);
-    if (!data) return;
     XmlContext ctx;
     ctx.list = &list;
     ctx.file = WideToUtf8(path);
-    if (!misc::ParseXml(static_cast<const char*>(data), size, &ctx, OnElementStart, OnAttribute,
-                        OnAttributesDone, nullptr, nullptr))
-        CLog::Instance().Print(kChannel, LogWarning, "%s cannot be read to its end", ctx.file.c_str());
+    uint32_t size = 0;
+    const void* data = core::MapFileW(path, &size);
+    if (!data)
+    {
+        CLog::Instance().Print(kChannel, LogError, "%s cannot be read: it is empty or no file",
+                               ctx.file.c_str());
+        return false;
+    }
+    // A document cut between two templates walks without a fault, the later ones missing.
+    bool whole = false;
+    misc::ParseXml(static_cast<const char*>(data), size, &ctx, OnElementStart, OnAttribute, OnAttributesDone,
+                   nullptr, nullptr, &whole);
     core::UnmapFile(data);
+    if (!whole) CLog::Instance().Print(kChannel, LogError, "%s cannot be read to its end", ctx.file.c_str());
+    return whole;
 }
 
 } // namespace
@@ -284,6 +293,7 @@ void CParticlesLoader::Release()
     m_Records = nullptr;
     m_Count = 0;
     m_Owned = false;
+    m_MissReason = "no particle is loaded";
 }
 
 bool CParticlesLoader::ValidateBindump(const ParticleTemplate* records, uint32_t count, std::string& why)
@@ -350,6 +360,7 @@ bool CParticlesLoader::LoadBindump()
     m_Records = records;
     m_Count = count;
     m_Owned = false;
+    m_MissReason = std::string(kBindump) + " does not declare it";
     return true;
 }
 
@@ -357,12 +368,18 @@ void CParticlesLoader::LoadXml()
 {
     std::vector<ParticleTemplate> list;
     if (core::FileAccessW(u"properties/particle.xml", 0) == 0)
-        ParseFile(u"properties/particle.xml", list);
+        m_MissReason = ParseFile(u"properties/particle.xml", list)
+                           ? "properties/particle.xml does not declare it"
+                           : "properties/particle.xml cannot be read whole";
     else
     {
         std::vector<std::u16string> files;
         core::FindFiles(files, u"properties/particles/*.xml");
-        for (const std::u16string& file : files) ParseFile(file, list);
+        m_MissReason = files.empty() ? "there is no properties/particle.xml, properties/particles.bindump or "
+                                       "properties/particles/*.xml"
+                                     : "no properties/particles/*.xml declares it";
+        for (const std::u16string& file : files)
+            if (!ParseFile(file, list)) m_MissReason = WideToUtf8(file) + " cannot be read whole";
     }
     std::stable_sort(list.begin(), list.end(),
                      [](const ParticleTemplate& a, const ParticleTemplate& b)

@@ -35,6 +35,9 @@ public:
     const ParticleTemplate* GetTemplates() const { return m_Records; }
     // True when the templates were built from XML (and so may be written as the cache).
     bool IsOwned() const { return m_Owned; }
+    // Why an id has no template, naming the file read (or the files looked for, or the one that could not
+    // be read whole): said with the id.
+    const std::string& GetMissReason() const { return m_MissReason; }
 
     // Whether bytes are a whole cache: records of 384 bytes, ids in order, whole strings with their own
     // hashes. why tells the first fault.
@@ -55,6 +58,7 @@ private:
     bool m_Owned = false;
     const void* m_PackFile = nullptr; // the game pack's bytes, when the records are used in place
     std::vector<ParticleTemplate> m_Buffer;
+    std::string m_MissReason = "no particle is loaded";
 };
 
 } // namespace ko::graphics

@@ -1,6 +1,7 @@
 #include "core/app/Application.h"
 
 #include "core/files/DataFolder.h"
+#include "core/files/GamePack.h"
 #include "core/app/FrameLimiter.h"
 #include "core/log/Log.h"
 #include "core/replay/Playback.h"
@@ -109,7 +110,8 @@ CApplication::CApplication()
     // Until the data folder is known there is no log file: what goes wrong before goes to standard error.
     CLog::Instance().ReportEarlyProblems();
     misc::CStringTable::Instance().Load();
-    m_Settings->LoadXml("game.xml");
+    // Read whole or said: a part of it may lack the company or the product, and so the player's folder.
+    const bool gameXml = m_Settings->LoadWholeXml("game.xml");
 
     const CSettingsGroup& settings = m_Settings->GetChild(StringA88("settings"));
     const misc::CStringTable& strings = misc::CStringTable::Instance();
@@ -127,6 +129,20 @@ CApplication::CApplication()
 
     CLog::Instance().Open(m_DataFolder + u"/log.kolog");
     CLog::Instance().Print("app", LogInfo, "app created");
+    // Said before the log opened, on standard error only: said again where the game's maker and a player
+    // look. For game.xml, where the data went is what the player needs to know.
+    if (!strings.GetLoadProblems().empty())
+        CLog::Instance().Print("StringTable", LogError, "before the log opened: %s",
+                               strings.GetLoadProblems().c_str());
+    if (!gameXml)
+        CLog::Instance().Print("app", LogError,
+                               "game.xml %s: the game runs with what it could read (company \"%s\", product "
+                               "\"%s\"), its data in \"%s\"",
+                               CGamePack::Instance().IsFileExist("game.xml")
+                                   ? "cannot be read whole: it is empty, cut short, damaged or no file"
+                                   : "is missing",
+                               ShortForLog(WideToUtf8(m_Company)).c_str(),
+                               ShortForLog(WideToUtf8(m_Product)).c_str(), WideToUtf8(m_DataFolder).c_str());
 }
 
 CApplication::~CApplication()

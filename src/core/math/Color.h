@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace ko
 {
@@ -39,6 +40,13 @@ struct Color
 // Settings text: empty gives all channels 0; "#a r g b" reads up to four integers (C integer syntax),
 // missing ones stay 255; anything else is the packed value in decimal, signed or unsigned.
 Color ParseColor(const char* text);
+
+// A colour's text read whole, for data whose damage must be said rather than drawn: the packed value in
+// decimal (signed or unsigned 32-bit, blanks around it) or, when hashForm is set, "#a r g b" as ParseColor
+// reads it. argb gets alpha, red, green and blue; those of the "#" form as written, for the caller to hold
+// to 0..255. False, argb untouched, for a text that is no colour: words, "nan", a number with more after
+// it, a packed value beyond 32 bits, a channel beyond 32 bits.
+bool ReadColorText(std::string_view text, bool hashForm, long long (&argb)[4]);
 // The attribute text form is FormatColor (core/XmlValueFormat.h), beside the other value formatters.
 
 } // namespace graphics

@@ -1,7 +1,5 @@
 #include "core/resources/FontDeclaration.h"
 
-#include "core/text/NumberText.h"
-
 namespace ko
 {
 namespace core
@@ -18,9 +16,19 @@ void FontDeclaration::SetAttribute(misc::XmlSlice name, misc::XmlSlice value)
         file = text.str();
     else if (misc::XmlNameIs(name, "color"))
     {
-        // A signed 32-bit number: larger values are held at its bounds, not wrapped.
-        const int packed = core::ReadLeadingInt32(std::string_view(text.c_str(), text.length()));
-        color.InitFromARGB(static_cast<uint32_t>(packed));
+        // A text that is no colour would draw every text of the font in whatever it read as (all channels
+        // 0 for a word, so invisible): the font keeps its own colour, and the reader says it.
+        long long argb[4];
+        if (graphics::ReadColorText(value.View(), false, argb))
+        {
+            color.InitARGB(int(argb[0]), int(argb[1]), int(argb[2]), int(argb[3]));
+            refusedColor.reset();
+        }
+        else
+        {
+            color = graphics::Color();
+            refusedColor = std::string(value.View());
+        }
     }
 }
 

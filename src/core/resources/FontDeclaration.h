@@ -1,6 +1,7 @@
 // One declared font: its id, the texture it draws from, its property file and its colour.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/math/Color.h"
@@ -21,6 +22,8 @@ public:
     CInternedString image;
     std::string file;
     graphics::Color color;
+    // The "color" text that is no colour (the font then keeps opaque white), for the reader to say.
+    std::optional<std::string> refusedColor;
 };
 
 } // namespace core

@@ -27,6 +27,7 @@ struct LoadContext
     Kind kinds[misc::kXmlMaxLevels];
     CResourceDeclarations* groups[misc::kXmlMaxLevels]; // the group, or the group holding the declaration
     std::set<const InternedText*> declared;
+    const char* file; // named in what is said of the declarations
 };
 
 bool InRange(int level)
@@ -89,6 +90,11 @@ void OnAttributesDone(void* context, misc::XmlRecord*, int level)
     std::vector<FontDeclaration>& declarations = ctx->groups[level]->GetDeclarations();
     FontDeclaration& declaration = declarations.back();
     declaration.OnAttributesDone();
+    if (declaration.refusedColor)
+        CLog::Instance().Print(
+            "resdecl", LogWarning,
+            "%s%sfont \"%s\" color=\"%s\" is no colour; the font's own, opaque white, is used", ctx->file,
+            *ctx->file ? ": " : "", declaration.id.c_str(), ShortForLog(*declaration.refusedColor).c_str());
     if (!ctx->declared.insert(declaration.id.get()).second)
     {
         CLog::Instance().Print("resdecl", LogWarning, "Resource declaration \"%s\" already loaded.",
@@ -111,7 +117,7 @@ CResourceDeclarations* CResourceDeclarations::FindGroup(const char* name, bool r
     return nullptr;
 }
 
-void CResourceDeclarations::LoadText(const char* text, size_t length, const char* groupName)
+void CResourceDeclarations::LoadText(const char* text, size_t length, const char* groupName, const char* file)
 {
     CResourceDeclarations* target = this;
     bool named = groupName && *groupName;
@@ -126,6 +132,7 @@ void CResourceDeclarations::LoadText(const char* text, size_t length, const char
     }
     LoadContext ctx;
     ctx.target = target;
+    ctx.file = file ? file : "";
     misc::ParseXml(text, length, &ctx, OnElementStart, OnAttribute, OnAttributesDone, nullptr, nullptr);
     if (named) target->SetId(CInternedString(groupName));
 }
@@ -137,7 +144,7 @@ void CResourceDeclarations::Load(const char* path, const char* groupName)
     uint32_t size = 0;
     const void* data = pack.LoadFile(path, &size);
     if (!data) return;
-    LoadText(static_cast<const char*>(data), size, groupName);
+    LoadText(static_cast<const char*>(data), size, groupName, path);
     pack.FreeFile(data);
 }
 

@@ -20,8 +20,8 @@ public:
     // Reads the file through the game pack into the root (no name) or into the root's child group of
     // that name, made when missing. A missing file is skipped silently. Loading again appends.
     void Load(const char* path, const char* groupName);
-    // The same over a document in memory.
-    void LoadText(const char* text, size_t length, const char* groupName);
+    // The same over a document in memory; file, when given, is named in what is said of it.
+    void LoadText(const char* text, size_t length, const char* groupName, const char* file = nullptr);
 
     CResourceDeclarations* GetRoot() { return this; }
     // The child group with that id; with recursive set, then each child's subtree in order (all direct

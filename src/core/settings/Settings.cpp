@@ -214,7 +214,7 @@ void OnAttributesDone(void* context, XmlRecord*, int)
 
 } // namespace
 
-bool ParseSettingsXml(CSettingsGroup& target, const char* data, size_t size)
+bool ParseSettingsXml(CSettingsGroup& target, const char* data, size_t size, bool* whole)
 {
     auto loader = std::make_unique<Loader>();
     loader->target = &target;
@@ -223,13 +223,23 @@ bool ParseSettingsXml(CSettingsGroup& target, const char* data, size_t size)
     // About one new pooled text for every 64 bytes of a typical settings file.
     CSettingsRefCountedConstString::Reserve(size / 64);
     const bool ok = ko::misc::ParseXml(data, size, loader.get(), OnElementStart, OnAttribute,
-                                       OnAttributesDone, nullptr, nullptr) == 1;
+                                       OnAttributesDone, nullptr, nullptr, whole) == 1;
     // A document cut off inside a start tag keeps the values read so far, as every element before it does.
     loader->FlushValues();
     return ok;
 }
 
 bool CSettings::LoadXml(const std::string& path)
+{
+    return Load(path, false);
+}
+
+bool CSettings::LoadWholeXml(const std::string& path)
+{
+    return Load(path, true);
+}
+
+bool CSettings::Load(const std::string& path, bool whole)
 {
     CLog::Instance().Print("core", LogTrace, "CSettings::LoadXml loading %s", path.c_str());
     const CGamePack& pack = CGamePack::Instance();
@@ -239,7 +249,8 @@ bool CSettings::LoadXml(const std::string& path)
     if (data)
     {
         const size_t first = GetChildren().size();
-        ok = ParseSettingsXml(*this, static_cast<const char*>(data), size);
+        bool walked = false;
+        ok = ParseSettingsXml(*this, static_cast<const char*>(data), size, &walked) && (walked || !whole);
         NoteSource(first, path);
         pack.FreeFile(data);
     }

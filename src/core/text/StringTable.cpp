@@ -114,6 +114,8 @@ void CStringTable::ResetForTests()
 
 void CStringTable::Clear()
 {
+    m_Source.clear();
+    m_LoadProblems.clear();
     m_Block = nullptr;
     m_Size = 0;
     m_Owned = false;
@@ -140,8 +142,15 @@ void CStringTable::IndexEntry(int32_t i, int32_t& id, uint32_t& offset) const
     offset = ReadU32(entry + 4);
 }
 
+void CStringTable::SayLoadProblem(const std::string& text)
+{
+    CLog::Instance().Write(kChannel, LogError, text);
+    m_LoadProblems += (m_LoadProblems.empty() ? "" : "; ") + text;
+}
+
 void CStringTable::Load()
 {
+    m_LoadProblems.clear();
     core::CGamePack& pack = core::CGamePack::Instance();
     const struct
     {
@@ -169,7 +178,8 @@ void CStringTable::Load()
     const void* xml = pack.LoadFile(kXmlName, &size);
     if (!xml)
     {
-        CLog::Instance().Print(kChannel, LogError, "Failed to load StringTable data");
+        SayLoadProblem(std::string("Failed to load StringTable data: ") + kXmlName + " is missing");
+        m_Source = std::string(": ") + kXmlName + " is missing";
         return;
     }
     LoadXmlText(static_cast<const char*>(xml), size);
@@ -181,7 +191,7 @@ bool CStringTable::UseBinary(const void* data, uint32_t size, uint32_t expectedM
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     auto reject = [&](const char* why)
     {
-        CLog::Instance().Print(kChannel, LogError, "%s rejected: %s", name, why);
+        SayLoadProblem(std::string(name) + " rejected: " + why);
         return false;
     };
     if (!bytes || size < kHeaderSize) return reject("shorter than its header");
@@ -203,13 +213,13 @@ bool CStringTable::UseBinary(const void* data, uint32_t size, uint32_t expectedM
         uint32_t offset = ReadU32(bytes + kHeaderSize + kIndexEntrySize * i + 4);
         if (offset < textsStart || offset > end - 2 || (offset & 1u))
         {
-            CLog::Instance().Print(kChannel, LogError,
-                                   "%s rejected: entry %d has offset %u outside the texts", name,
-                                   static_cast<int>(i), offset);
+            SayLoadProblem(FormatA("%s rejected: entry %d has offset %u outside the texts", name,
+                                   static_cast<int>(i), offset));
             return false;
         }
     }
 
+    m_Source = std::string(" in ") + name;
     if (reinterpret_cast<uintptr_t>(bytes) % alignof(uint32_t) != 0)
     {
         std::unique_ptr<uint32_t[]> copy(new uint32_t[(size + 3) / 4]());
@@ -227,13 +237,20 @@ bool CStringTable::UseBinary(const void* data, uint32_t size, uint32_t expectedM
 bool CStringTable::LoadXmlText(const char* text, size_t length)
 {
     XmlContext ctx;
-    bool parsed = ParseXml(text, length, &ctx, nullptr, OnXmlAttribute, nullptr, nullptr, OnXmlText) != 0;
+    // A document cut between two entries walks without a fault, its later texts missing.
+    bool whole = false;
+    const bool parsed =
+        ParseXml(text, length, &ctx, nullptr, OnXmlAttribute, nullptr, nullptr, OnXmlText, &whole) != 0 &&
+        whole;
     if (!parsed)
     {
-        CLog::Instance().Print(kChannel, LogError, "%s could not be read to its end", kXmlName);
+        SayLoadProblem(std::string(kXmlName) + " could not be read to its end");
+        m_Source = std::string(" in ") + kXmlName + ", which could not be read to its end";
         // Entries read before the damage are still worth more than ids without text.
         if (ctx.entries.empty()) return false;
     }
+    else
+        m_Source = std::string(" in ") + kXmlName;
     std::stable_sort(ctx.entries.begin(), ctx.entries.end(),
                      [](const XmlEntry& a, const XmlEntry& b) { return a.id < b.id; });
     std::vector<int32_t> ids;
@@ -266,7 +283,7 @@ const char16_t* CStringTable::GetString(int id) const
             lo = middle + 1;
     }
     if (CLog::Instance().IsFirstReport("string " + std::to_string(id)))
-        CLog::Instance().Print(kChannel, LogWarning, "there is no string $%d", id);
+        CLog::Instance().Print(kChannel, LogWarning, "there is no string $%d%s", id, m_Source.c_str());
     static char16_t missing[255];
     std::u16string text = u"String \"$" + AnsiToWide(std::to_string(id)) + u"\" has not found!";
     size_t n = std::min(text.size(), sizeof missing / sizeof missing[0] - 1);

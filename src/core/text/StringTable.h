@@ -41,6 +41,9 @@ public:
     bool SaveDumps() const;
 
     bool IsLoaded() const { return m_Block != nullptr; }
+    // What the last Load found wrong with the files it read (each also logged as found), or empty: the
+    // table loads before the log file opens, which says it again.
+    const std::string& GetLoadProblems() const { return m_LoadProblems; }
     const uint8_t* GetBlock() const { return m_Block; }
     uint32_t GetBlockSize() const { return m_Size; }
     bool IsOwned() const { return m_Owned; }
@@ -63,11 +66,15 @@ private:
     void IndexEntry(int32_t i, int32_t& id, uint32_t& offset) const;
     void SetOwned(std::unique_ptr<uint32_t[]> storage, uint32_t size);
     void Clear();
+    void SayLoadProblem(const std::string& text);
 
     const uint8_t* m_Block = nullptr;
     uint32_t m_Size = 0;
     bool m_Owned = false;
     std::unique_ptr<uint32_t[]> m_Storage; // owned block, word-aligned
+    // Where the texts came from, said with a missing id: " in <file>", with what kept it from being whole.
+    std::string m_Source;
+    std::string m_LoadProblems;
 };
 
 } // namespace misc

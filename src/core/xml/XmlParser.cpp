@@ -115,8 +115,9 @@ inline size_t Utf8Step(unsigned char lead)
 
 int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallback onElementStart,
              XmlAttributeCallback onAttribute, XmlElementCallback onAttributesDone,
-             XmlElementCallback onElementEnd, XmlTextCallback onText)
+             XmlElementCallback onElementEnd, XmlTextCallback onText, bool* whole)
 {
+    if (whole) *whole = false;
     if (!buffer) return 0;
     const char* const end = buffer + length;
     const char* declEnd = static_cast<const char*>(std::memchr(buffer, '>', length));
@@ -131,6 +132,7 @@ int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallbac
     XmlRecord records[kXmlMaxLevels];
     std::string work;
     int level = 0;
+    bool stopped = false;
     const char* p = declEnd + 1;
 
     while (p < end)
@@ -220,7 +222,11 @@ int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallbac
         if (*q == '/')
         {
             if (q + 1 == end) return 0;
-            if (q[1] != '>') break;
+            if (q[1] != '>')
+            {
+                stopped = true;
+                break;
+            }
             if (onElementEnd) onElementEnd(context, records, level);
             p = q + 2;
             continue;
@@ -231,6 +237,7 @@ int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallbac
         if (level < kXmlMaxLevels) records[level].text = XmlSlice();
         p = q + 1;
     }
+    if (whole) *whole = !stopped && level == 0;
     return 1;
 }
 

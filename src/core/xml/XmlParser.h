@@ -53,8 +53,11 @@ using XmlTextCallback = void (*)(void* context, XmlRecord* records, int level, i
 // without leaving its buffer or its 64 levels (markup truncated by the buffer's end, deeper nesting, an end
 // tag with nothing open). A character reference cut short by the end of its value or text ends there with
 // the digits it has. Callbacks already made before a failure stand. Any callback may be null.
+// A walk that returns 1 may still have stopped early (a "/" not followed by ">") or left elements open (a
+// document cut between two tags): whole, when given, tells whether the walk reached the end of the buffer
+// with every element closed, so a reader that cannot use part of a document can refuse it.
 int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallback onElementStart,
              XmlAttributeCallback onAttribute, XmlElementCallback onAttributesDone,
-             XmlElementCallback onElementEnd, XmlTextCallback onText);
+             XmlElementCallback onElementEnd, XmlTextCallback onText, bool* whole = nullptr);
 
 } // namespace ko::misc

@@ -1,9 +1,15 @@
 #include "game/effects/EffectSettings.h"
 
 #include "core/app/Application.h"
+#include "core/math/Color.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsRange.h"
+#include "core/text/DataRange.h"
+#include "core/text/NumberText.h"
+#include "core/text/String.h"
 #include "core/time/TimeManager.h"
+
+#include <limits>
 
 namespace game
 {
@@ -23,6 +29,20 @@ const CSettingsGroup& UpDownGroup()
     const CSettingsGroup* constants = RootChild("Constants");
     return constants ? constants->GetChild(ko::StringA88("up_down_effects")) : CSettingsGroup::Empty();
 }
+
+// value held to low..high and said, naming the entry's file and its place in it, as a settings value is.
+float HoldEntryValue(const CSettingsGroup& entry, const char* name, float value, float low, float high,
+                     float fallback, const std::string& text)
+{
+    if (value >= low && value <= high) return value;
+    const std::string& id = entry.GetValue(ko::StringA88("id"));
+    const std::string place = std::string(entry.GetId().c_str()) +
+                              (id.empty() ? "" : " \"" + ko::ShortForLog(id) + "\"") + " " + name;
+    return ko::core::HoldInRange(value, low, high, fallback, "core", ko::core::CSettings::FileOf(entry),
+                                 place, text);
+}
+
+constexpr float kNoNumber = std::numeric_limits<float>::quiet_NaN();
 } // namespace
 
 float EffectNow()
@@ -36,6 +56,38 @@ EffectTimes ReadEffectTimes(const CSettingsGroup& entry)
     ko::core::ReadFloatInRange(entry, ko::StringA88("time"), t.time, 0, kMaxEffectTime);
     ko::core::ReadFloatInRange(entry, ko::StringA88("shift_time"), t.shift, 0, kMaxEffectTime - t.time);
     return t;
+}
+
+void ReadEffectEndScale(const CSettingsGroup& entry, ko::misc::FloatVector& scale)
+{
+    const ko::StringA88 name("end_scale");
+    if (!entry.IsValue(name)) return;
+    const std::string& text = entry.GetValue(name);
+    // A coordinate below 0, held to 0, would leave the window at nothing for good: it takes the effect's
+    // own scale, as one that is no number does. One not given at all reads 0, as a point's does.
+    float xy[2] = {kNoNumber, kNoNumber};
+    for (int i = ko::core::ReadLeadingFloats(text, xy, 2); i < 2; ++i) xy[i] = 0;
+    const ko::misc::FloatVector own = scale;
+    scale.x =
+        HoldEntryValue(entry, "end_scale", xy[0] < 0 ? kNoNumber : xy[0], 0, kMaxEffectScale, own.x, text);
+    scale.y =
+        HoldEntryValue(entry, "end_scale", xy[1] < 0 ? kNoNumber : xy[1], 0, kMaxEffectScale, own.y, text);
+}
+
+ko::graphics::Color ReadEffectColor(const CSettingsGroup& entry, const char* name)
+{
+    ko::graphics::Color color(0, 0, 0, 0);
+    const std::string& text = entry.GetValue(ko::StringA88(name));
+    if (text.empty()) return color;
+    // A text that is no colour would be read as some colour from its front ("#" and a word: opaque white
+    // over the whole screen): it gives the colour of an absent key. Channels past 0..255 are held.
+    long long argb[4];
+    const bool colour = ko::graphics::ReadColorText(text, true, argb);
+    int16_t* channels[] = {&color.alpha, &color.red, &color.green, &color.blue};
+    for (int i = 0; i < 4; ++i)
+        *channels[i] =
+            int16_t(HoldEntryValue(entry, name, colour ? float(argb[i]) : kNoNumber, 0, 255, 0, text));
+    return color;
 }
 
 const CSettingsGroup* FindEffectEntry(const char* name)

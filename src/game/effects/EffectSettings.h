@@ -2,6 +2,9 @@
 // "Effects" and the process-wide constants of the drop and go-up effects.
 #pragma once
 
+#include "core/math/Color.h"
+#include "core/math/Vector.h"
+
 namespace ko::core
 {
 class CSettingsGroup;
@@ -27,6 +30,14 @@ struct EffectTimes
     float shift = 0;
 };
 EffectTimes ReadEffectTimes(const ko::core::CSettingsGroup& entry);
+
+// An entry's "end_scale", held to 0..kMaxEffectScale as said above, but for a coordinate below 0 (and one
+// that is no number), which keeps scale's own: the bound would leave the window invisible for good.
+void ReadEffectEndScale(const ko::core::CSettingsGroup& entry, ko::misc::FloatVector& scale);
+
+// An entry's colour: "#a r g b" or the packed value (absent or empty: all channels 0). A text that is no
+// colour gives all channels 0, and channels past 0..255 are held to it, each said once naming the file.
+ko::graphics::Color ReadEffectColor(const ko::core::CSettingsGroup& entry, const char* name);
 
 // The first "gui_effect" below the group "Effects" whose "id" is name; null when there is none.
 const ko::core::CSettingsGroup* FindEffectEntry(const char* name);

@@ -22,7 +22,7 @@ CWindowShowHideBaseEffect::CWindowShowHideBaseEffect(const std::u16string& entry
     const ko::core::CSettingsGroup* entry = FindEffectEntry(ko::WideToUtf8(entryName).c_str());
     if (!entry) return;
     ko::core::ReadPointInRange(*entry, ko::StringA88("begin_scale"), m_BeginScale, 0, kMaxEffectScale);
-    ko::core::ReadPointInRange(*entry, ko::StringA88("end_scale"), m_EndScale, 0, kMaxEffectScale);
+    ReadEffectEndScale(*entry, m_EndScale);
     const EffectTimes t = ReadEffectTimes(*entry);
     m_Duration = t.time;
     m_StartTime = t.shift;
@@ -84,11 +84,11 @@ void CWindowShowEffect::InitWidget(CBaseWidget& widget)
     const ko::core::CSettingsGroup* show = FindEffectEntry("show_window_effect");
     if (!shadow || !show) return;
     const EffectTimes t = ReadEffectTimes(*show);
-    widget.AddEffect(new CWindowChangeShadowEffect(shadow->GetColor(ko::StringA88("no_shadow_color")),
-                                                   shadow->GetColor(ko::StringA88("shadow_color")), t.time,
-                                                   t.shift, true));
+    widget.AddEffect(new CWindowChangeShadowEffect(ReadEffectColor(*shadow, "no_shadow_color"),
+                                                   ReadEffectColor(*shadow, "shadow_color"), t.time, t.shift,
+                                                   true));
     const ko::graphics::Color own = widget.GetColor();
-    widget.SetColor(show->GetColor(ko::StringA88("begin_color")));
+    widget.SetColor(ReadEffectColor(*show, "begin_color"));
     widget.AddEffect(new CColorChangeEffect(own, t.time, t.shift));
 }
 
@@ -107,12 +107,12 @@ void CWindowHideEffect::InitWidget(CBaseWidget& widget)
     const ko::core::CSettingsGroup* hide = FindEffectEntry("hide_window_effect");
     if (!shadow || !hide) return;
     const EffectTimes t = ReadEffectTimes(*hide);
-    draw->AddEffect(new CWindowChangeShadowEffect(shadow->GetColor(ko::StringA88("shadow_color")),
-                                                  shadow->GetColor(ko::StringA88("no_shadow_color")), t.time,
+    draw->AddEffect(new CWindowChangeShadowEffect(ReadEffectColor(*shadow, "shadow_color"),
+                                                  ReadEffectColor(*shadow, "no_shadow_color"), t.time,
                                                   t.shift, false));
     draw->AddEffect(new CWindowShowHideBaseEffect(u"hide_window_effect"));
     draw->AddEffect(new CRemoveWidgetEffect(t.time + t.shift));
-    draw->AddEffect(new CColorChangeEffect(hide->GetColor(ko::StringA88("end_color")), t.time, t.shift));
+    draw->AddEffect(new CColorChangeEffect(ReadEffectColor(*hide, "end_color"), t.time, t.shift));
 }
 
 void CWindowHideEffect::UpdateWidget(CBaseWidget& widget)

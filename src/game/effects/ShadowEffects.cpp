@@ -29,7 +29,7 @@ void FillVirtualScreen(ko::graphics::CRenderer& renderer, const Color& color)
 CWindowShadowEffect::CWindowShadowEffect(const std::u16string&) : m_ShadowColor(0, 0, 0, 0)
 {
     if (const ko::core::CSettingsGroup* entry = FindEffectEntry("shadow_window_effect"))
-        m_ShadowColor = entry->GetColor(ko::StringA88("shadow_color"));
+        m_ShadowColor = ReadEffectColor(*entry, "shadow_color");
 }
 
 void CWindowShadowEffect::PreDraw(ko::gui::CBaseWidget& widget, ko::graphics::CRenderer* renderer)

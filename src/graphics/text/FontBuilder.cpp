@@ -300,11 +300,21 @@ FontBlock BuildFontProperties(const char* text, size_t length, const CTexture* t
     p.multiFrame = info && info->rectCount > 1;
     ElementState state{&p, {}};
     // A file that is no XML (another file linked in its place, damage, nesting past the reader's levels)
-    // would give a font without a glyph: nothing drawn, and nothing said.
-    if (!misc::ParseXml(text, length, &state, OnElementStart, OnAttribute, OnAttributesDone, nullptr,
-                        nullptr))
+    // would give a font without a glyph: nothing drawn, and nothing said. One the reader could not finish
+    // (a byte of a "Char" changed, the file cut short) would keep only the characters before the damage,
+    // and leave the texts blank but for a few signs.
+    bool whole = false;
+    if (!misc::ParseXml(text, length, &state, OnElementStart, OnAttribute, OnAttributesDone, nullptr, nullptr,
+                        &whole))
     {
         CLog::Instance().Print("font", LogError, "Font '%s' properties '%s' are not XML or are damaged",
+                               fontId, path);
+        return FontBlock();
+    }
+    if (!whole)
+    {
+        CLog::Instance().Print("font", LogError,
+                               "Font '%s' properties '%s' cannot be read to their end: cut short or damaged",
                                fontId, path);
         return FontBlock();
     }

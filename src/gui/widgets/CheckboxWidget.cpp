@@ -1,6 +1,7 @@
 #include "gui/widgets/CheckboxWidget.h"
 
 #include "core/settings/SettingsGroup.h"
+#include "core/settings/SettingsRange.h"
 #include "core/text/String.h"
 #include "core/time/TimeManager.h"
 #include "graphics/images/Image.h"
@@ -25,6 +26,8 @@ using misc::detail::TruncToInt;
 namespace
 {
 const char* const kKind = "checkbox_widget";
+// The longest fade of the mark read from the templates, ms: well within an int.
+constexpr float kMaxCheckTime = 1e9f;
 
 void SetAlpha(CImageWidget& image, int alpha)
 {
@@ -315,8 +318,9 @@ void CCheckboxWidget::Load(const core::CSettingsGroup& element, const core::CSet
         SetTextLocation(1);
     ArrangeParts();
 
+    // A time from the templates that the check box cannot keep is said with the file that holds it.
     float checkTime = float(m_CheckTime);
-    t.ReadFloat(StringA88("check_time"), checkTime);
+    core::ReadFloatInRange(t, StringA88("check_time"), checkTime, 0, kMaxCheckTime);
     StoreCheckTime(checkTime, "Load", LoadingId(*this, element));
     if (m_CheckTime != 0)
         if (core::CTimer* timer = FadeTimer()) timer->Pause(false);

@@ -62,6 +62,7 @@ void CQuestData::Release()
     m_Data = nullptr;
     m_Size = 0;
     m_Owned = false;
+    m_Problem.clear();
 }
 
 void CQuestData::Load()
@@ -72,7 +73,7 @@ void CQuestData::Load()
     const void* file = pack.LoadFile(kImageName, &size);
     if (!file)
     {
-        Compile();
+        Compile(std::string("there is no ") + kImageName + ", and ");
         return;
     }
     const uint8_t* bytes = static_cast<const uint8_t*>(file);
@@ -84,7 +85,7 @@ void CQuestData::Load()
         CLog::Instance().Print(kChannel, LogError,
                                "%s has another version or is damaged; %s is compiled instead", kImageName,
                                kXmlName);
-        Compile();
+        Compile(std::string(kImageName) + " has another version or is damaged, and ");
         return;
     }
     std::string why;
@@ -93,7 +94,7 @@ void CQuestData::Load()
         pack.FreeFile(file);
         CLog::Instance().Print(kChannel, LogError, "%s is damaged (%s); %s is compiled instead", kImageName,
                                why.c_str(), kXmlName);
-        Compile();
+        Compile(std::string(kImageName) + " is damaged, and ");
         return;
     }
     m_PackData = file;
@@ -102,25 +103,37 @@ void CQuestData::Load()
     m_Owned = false;
 }
 
-void CQuestData::Compile()
+void CQuestData::Compile(const std::string& before)
 {
     if (!ko::core::CGamePack::Instance().IsFileExist(kXmlName))
     {
         CLog::Instance().Print(kChannel, LogError, "%s not found: there is no quest image", kXmlName);
+        m_Problem = before + kXmlName + " is missing";
         return;
     }
+    // Levels cut off with the rest of a damaged file would be missed only when a player reaches them.
     ko::core::CSettings document;
-    if (!document.LoadXml(kXmlName))
+    if (!document.LoadWholeXml(kXmlName))
     {
         CLog::Instance().Print(kChannel, LogError, "%s can't be read: there is no quest image", kXmlName);
+        m_Problem = before + kXmlName + " cannot be read whole: it is empty, cut short or damaged";
         return;
     }
     std::vector<uint8_t> compiled;
-    if (!image::CompileQuest(document, compiled)) return;
+    if (!image::CompileQuest(document, compiled))
+    {
+        m_Problem = before + kXmlName + " holds what the quest image cannot take, as the log says";
+        return;
+    }
     m_Compiled.swap(compiled);
     m_Data = m_Compiled.data();
     m_Size = uint32_t(m_Compiled.size());
     m_Owned = true;
+}
+
+bool CQuestData::HasLevels() const
+{
+    return m_Size > image::kMagicSize;
 }
 
 bool CQuestData::SaveDump() const

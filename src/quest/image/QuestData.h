@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qe
@@ -29,6 +30,10 @@ public:
     const uint8_t* GetData() const { return m_Data; }
     uint32_t GetSize() const { return m_Size; }
     bool IsOwned() const { return m_Owned; }
+    // Whether the image holds a level: a quest of none has nothing to play.
+    bool HasLevels() const;
+    // What kept the last Load from an image, naming its files; empty when it has one.
+    const std::string& GetLoadProblem() const { return m_Problem; }
 
     CQuestData(const CQuestData&) = delete;
     CQuestData& operator=(const CQuestData&) = delete;
@@ -39,8 +44,9 @@ private:
     friend struct QuestDataDeleter;
 
     void Release();
-    // Compiles "properties/quest.xml" when it exists; the holder keeps the result.
-    void Compile();
+    // Compiles "properties/quest.xml" when it exists; the holder keeps the result. before says what became
+    // of the quest image, the start of the problem told when the XML cannot be compiled either.
+    void Compile(const std::string& before);
 
     const uint8_t* m_Data = nullptr;
     uint32_t m_Size = 0;
@@ -48,6 +54,7 @@ private:
     // The pack's bytes, released through the pack.
     const void* m_PackData = nullptr;
     std::vector<uint8_t> m_Compiled;
+    std::string m_Problem;
 };
 
 } // namespace qe

@@ -206,7 +206,8 @@ TEST_F(ParticleSystemTest, UnknownTemplatesAreReportedAndLeaveTheSystemEmpty)
     CParticleSystem system(nullptr);
     EXPECT_FALSE(system.LoadById(StringA88("")));
     EXPECT_FALSE(system.LoadById(StringA88("missing")));
-    EXPECT_EQ(world.log.Count("[particle][3]: cannot load particle: missing"), 1u);
+    EXPECT_EQ(world.log.Count("[particle][3]: cannot load particle: missing ("), 1u);
+    EXPECT_EQ(world.log.Count(CParticlesLoader::Instance().GetMissReason() + ")"), 1u);
     // A texture the texture manager does not have: loaded all the same, with a warning.
     EXPECT_TRUE(system.LoadById(StringA88("p")));
     EXPECT_EQ(world.log.Count("[particle][2]: texture not found: nowhere"), 1u);

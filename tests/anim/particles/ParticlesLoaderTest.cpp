@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace ko::graphics
 {
@@ -242,6 +243,74 @@ TEST_F(ParticlesLoaderTest, NoDeclarationsLoadAsAnEmptyList)
     CParticlesLoader& loader = Load();
     EXPECT_EQ(loader.GetCount(), 0u);
     EXPECT_EQ(loader.FindParticle(StringA88("any")), nullptr);
+}
+
+// What an id without a template is said with: the file the templates came from, the files looked for,
+// or the one that could not be read whole (said as it loads, its templates before the damage kept).
+TEST_F(ParticlesLoaderTest, AMissingIdIsSaidWithTheFileItWasLookedForIn)
+{
+    namespace fs = std::filesystem;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+        const char* loadLine; // said as the file loads; null: nothing
+        uint32_t count;
+    } cases[] = {
+        {"nothing", [] {},
+         "there is no properties/particle.xml, properties/particles.bindump or "
+         "properties/particles/*.xml",
+         nullptr, 0},
+        {"the file", [this] { folder.Write("properties/particle.xml", Xml("<p><particle id=\"a\"/></p>")); },
+         "properties/particle.xml does not declare it", nullptr, 1},
+        {"the file empty", [this] { folder.Write("properties/particle.xml", ""); },
+         "properties/particle.xml cannot be read whole",
+         "[particle][3]: properties/particle.xml cannot be read: it is empty or no file", 0},
+        {"a folder in its place", [this] { fs::create_directories(folder / "properties/particle.xml/x"); },
+         "properties/particle.xml cannot be read whole",
+         "[particle][3]: properties/particle.xml cannot be read: it is empty or no file", 0},
+        {"the file cut between two templates",
+         [this] { folder.Write("properties/particle.xml", Xml("<p><particle id=\"a\"/>")); },
+         "properties/particle.xml cannot be read whole",
+         "[particle][3]: properties/particle.xml cannot be read to its end", 1},
+        {"the file cut inside a template",
+         [this] { folder.Write("properties/particle.xml", Xml("<p><particle id=\"a\"/><particle id=\"b")); },
+         "properties/particle.xml cannot be read whole",
+         "[particle][3]: properties/particle.xml cannot be read to its end", 2}, // and b's, with no id
+        {"the folder", [this] { folder.Write("properties/particles/a.xml", Xml("<particle id=\"a\"/>")); },
+         "no properties/particles/*.xml declares it", nullptr, 1},
+        {"the folder with a file cut",
+         [this]
+         {
+             folder.Write("properties/particles/a.xml", Xml("<particle id=\"a\"/>"));
+             folder.Write("properties/particles/b.xml", Xml("<p><particle id=\"b\"/>"));
+         },
+         "properties/particles/b.xml cannot be read whole",
+         "[particle][3]: properties/particles/b.xml cannot be read to its end", 2},
+        {"the cache",
+         [this]
+         {
+             folder.Write("properties/particle.xml", Xml("<p><particle id=\"a\"/></p>"));
+             Load().SaveBindump();
+         },
+         "properties/particles.bindump does not declare it", nullptr, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder / "properties");
+        c.make();
+        log.Clear();
+        CParticlesLoader& loader = Load();
+        EXPECT_EQ(loader.GetCount(), c.count);
+        EXPECT_EQ(loader.GetMissReason(), c.reason);
+        EXPECT_EQ(log.Count("[particle]"), c.loadLine ? 1u : 0u);
+        if (c.loadLine)
+        {
+            EXPECT_EQ(log.Count(c.loadLine), 1u);
+        }
+    }
 }
 
 // ---- Cache ------------------------------------------------------------------------------------------

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 #include <fcntl.h>
@@ -483,6 +485,95 @@ TEST_F(ApplicationTest, StartProblemsBeforeTheLogGoToStandardError)
     const std::string log = ko::test::ReadWholeFile(folder.Path() + "/data/Test Co/Tester/log.kolog");
     EXPECT_NE(log.find("app created"), std::string::npos);
     EXPECT_EQ(log.find("game.pack is invalid"), std::string::npos);
+}
+
+// A game.xml the game cannot read whole, whatever stands in its place, is said in the log file, where the
+// player looks, with the data folder the game then uses: not the player's own, so no profile is found.
+TEST_F(ApplicationTest, AGameXmlThatCannotBeReadIsSaidInTheLogWithTheDataFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path gameXml = fs::path(folder.Path()) / "game.xml";
+    const auto write = [&](const std::string& text) { folder.Write("game.xml", text); };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> place;
+        const char* said;   // null: nothing is said
+        const char* values; // company and product as the line gives them
+        const char* data;   // below the data home
+    } cases[] = {
+        {"whole", [&] { write(kGameXml); }, nullptr, nullptr, "Test Co/Tester"},
+        {"missing", [&] {}, "game.xml is missing", "company \"\", product \"\"", "Vintrel Peldrum/Game"},
+        {"empty", [&] { write(""); }, "game.xml cannot be read whole", "company \"\", product \"\"",
+         "Vintrel Peldrum/Game"},
+        {"a folder", [&] { fs::create_directories(gameXml / "x"); }, "game.xml cannot be read whole",
+         "company \"\", product \"\"", "Vintrel Peldrum/Game"},
+        {"a link to a file that is no XML", [&] { fs::create_symlink("/etc/passwd", gameXml); },
+         "game.xml cannot be read whole", "company \"\", product \"\"", "Vintrel Peldrum/Game"},
+        {"cut after its element", [&] { write(kGameXml.substr(0, kGameXml.size() - 1) + "<more>"); },
+         "game.xml cannot be read whole", "company \"Test Co\", product \"Tester\"", "Test Co/Tester"},
+        {"cut inside its element",
+         [&] { write("<?xml version=\"1.0\"?>\n<settings company=\"Test Co\" pro"); },
+         "game.xml cannot be read whole", "company \"Test Co\", product \"\"", "Test Co"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        app.reset();
+        fs::remove_all(gameXml);
+        fs::remove_all(fs::path(folder.Path()) / "data");
+        CGamePack::ResetForTests();
+        c.place();
+        app.reset(new TestApp(journal));
+        CLog::Instance().Flush();
+        const std::string data = folder.Path() + "/data/" + c.data;
+        EXPECT_EQ(CLog::Instance().Path(), data + "/log.kolog");
+        const std::string log = ko::test::ReadWholeFile(CLog::Instance().Path());
+        if (!c.said)
+        {
+            EXPECT_EQ(log.find("game.xml"), std::string::npos) << log;
+            continue;
+        }
+        const size_t at = log.find(std::string("[app][3]: ") + c.said);
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        EXPECT_NE(line.find(std::string(": the game runs with what it could read (") + c.values +
+                            "), its data in \"" + data + "\""),
+                  std::string::npos)
+            << line;
+    }
+}
+
+// The string table loads before the log opens: what it found wrong is said again in the log file.
+TEST_F(ApplicationTest, TheStringTablesProblemsAreSaidAgainInTheLog)
+{
+    const struct
+    {
+        const char* strings; // null: no file
+        const char* said;    // null: nothing
+    } cases[] = {
+        {"<?xml version=\"1.0\"?><s><t id=\"1\">one</t></s>", nullptr},
+        {nullptr, "[StringTable][3]: before the log opened: Failed to load StringTable data: "
+                  "properties/strings.xml is missing\n"},
+        {"<?xml version=\"1.0\"?><s><t id=\"1\">one</t>",
+         "[StringTable][3]: before the log opened: properties/strings.xml could not be read to its end\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.strings ? c.strings : "no file");
+        app.reset();
+        std::filesystem::remove(std::filesystem::path(folder.Path()) / "properties/strings.xml");
+        if (c.strings) folder.Write("properties/strings.xml", c.strings);
+        CGamePack::ResetForTests();
+        MakeApp();
+        CLog::Instance().Flush();
+        const std::string log = ko::test::ReadWholeFile(CLog::Instance().Path());
+        EXPECT_EQ(log.find("[StringTable]") != std::string::npos, c.said != nullptr) << log;
+        if (c.said)
+        {
+            EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        }
+    }
 }
 
 TEST_F(ApplicationTest, FirstScreenModeMakesTheWindowWithTheTitle)

@@ -61,6 +61,46 @@ TEST(ColorTest, SettingsTextForms)
     EXPECT_EQ(ParseColor(nullptr), Color(0, 0, 0, 0));
 }
 
+// The whole-text reading agrees with ParseColor on every colour, and refuses what ParseColor would read
+// as some colour from the front of a text that is none.
+TEST(ColorTest, WholeTextReadingRefusesWhatIsNoColour)
+{
+    struct Case
+    {
+        const char* text;
+        bool hashForm;
+        bool colour;
+        long long argb[4];
+    } cases[] = {
+        {"-1", true, true, {255, 255, 255, 255}},
+        {"4294967295", false, true, {255, 255, 255, 255}},
+        {"-2130771968", false, true, {128, 255, 0, 0}},
+        {" 16711680 ", false, true, {0, 255, 0, 0}},
+        {"#128 10", true, true, {128, 10, 255, 255}},
+        {"#0x10 010 9", true, true, {16, 8, 9, 255}},
+        {"# 300 -5 0 0 ", true, true, {300, -5, 0, 0}},
+        {"#", true, true, {255, 255, 255, 255}},
+        {"#0 255 255 255", false, false, {}},
+        {"#x 1", true, false, {}},
+        {"#t-alpha", true, false, {}},
+        {"#0 0 0 0 0", true, false, {}},
+        {"#99999999999 0 0 0", true, false, {}},
+        {"4294967296", true, false, {}},
+        {"-2147483649", false, false, {}},
+        {"12abc", false, false, {}},
+        {"NaN", false, false, {}},
+        {"garbage", true, false, {}},
+        {"", true, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        long long argb[4] = {7, 7, 7, 7};
+        EXPECT_EQ(ko::graphics::ReadColorText(c.text, c.hashForm, argb), c.colour);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(argb[i], c.colour ? c.argb[i] : 7) << i;
+    }
+}
+
 TEST(ColorTest, AttributeTextRoundTrips)
 {
     struct Case

@@ -64,28 +64,35 @@ TEST(ResourceDeclarationsTest, ReadsGroupsAndFontsInDocumentOrder)
     EXPECT_EQ(root.FindGroup("absent", true), nullptr);
 }
 
-// "color" is a decimal signed 32-bit packed 0xAARRGGBB: values past that range are held at its bounds.
-TEST(ResourceDeclarationsTest, ColourIsASigned32BitNumberHeldAtItsBounds)
+// "color" is the packed 0xAARRGGBB value in decimal, written signed or unsigned. A text that is no such
+// number (a word, "NaN", a number with more after it, one beyond 32 bits) is no colour: the font keeps its
+// own opaque white, which draws its texts, where the number read from the front would hide or dim them.
+TEST(ResourceDeclarationsTest, ColourIsAPacked32BitNumberOrTheFontKeepsWhite)
 {
     struct Case
     {
         const char* text;
         uint32_t packed;
+        bool refused;
     };
     const Case cases[] = {
-        {"-1", 0xFFFFFFFFu},
-        {"0", 0},
-        {"-2130771968", 0x80FF0000u},
-        {"2147483647", 0x7FFFFFFFu},
-        {"99999999999", 0x7FFFFFFFu},
-        {"4294967295", 0x7FFFFFFFu},
-        {"-2147483648", 0x80000000u},
-        {"-99999999999", 0x80000000u},
-        {"99999999999999999999999999", 0x7FFFFFFFu},
-        {" +16711680", 0x00FF0000u},
-        {"255 trailing", 0x000000FFu},
-        {"#FF00FF00", 0},
-        {"red", 0},
+        {"-1", 0xFFFFFFFFu, false},
+        {"0", 0, false},
+        {"-2130771968", 0x80FF0000u, false},
+        {"2147483647", 0x7FFFFFFFu, false},
+        {"4294967295", 0xFFFFFFFFu, false},
+        {"-2147483648", 0x80000000u, false},
+        {" +16711680 ", 0x00FF0000u, false},
+        {"007", 7, false},
+        {"4294967296", 0xFFFFFFFFu, true},
+        {"-2147483649", 0xFFFFFFFFu, true},
+        {"99999999999999999999999999", 0xFFFFFFFFu, true},
+        {"255 trailing", 0xFFFFFFFFu, true},
+        {"#FF00FF00", 0xFFFFFFFFu, true},
+        {"abc", 0xFFFFFFFFu, true},
+        {"NaN", 0xFFFFFFFFu, true},
+        {"", 0xFFFFFFFFu, true},
+        {"-", 0xFFFFFFFFu, true},
     };
     for (const Case& c : cases)
     {
@@ -95,6 +102,11 @@ TEST(ResourceDeclarationsTest, ColourIsASigned32BitNumberHeldAtItsBounds)
         Color expected;
         expected.InitFromARGB(c.packed);
         EXPECT_EQ(font.color, expected);
+        EXPECT_EQ(font.refusedColor.has_value(), c.refused);
+        // A later colour that is one replaces the refused one whole.
+        font.SetAttribute({"color", 5}, {"0", 1});
+        EXPECT_EQ(font.color, Color(0, 0, 0, 0));
+        EXPECT_FALSE(font.refusedColor.has_value());
     }
 }
 
@@ -179,5 +191,29 @@ TEST(ResourceDeclarationsTest, LoadsThroughThePackAndSkipsMissingFiles)
     root.Load("properties/fonts.xml", nullptr);
     ASSERT_EQ(root.GetRoot()->GetDeclarations().size(), 1u);
     EXPECT_EQ(root.GetDeclarations()[0].file, "a.xml");
+    CGamePack::ResetForTests();
+}
+
+// A colour that is no colour is said once, with its file and its font; good colours say nothing.
+TEST(ResourceDeclarationsTest, AColourThatIsNoColourIsSaidWithItsFileAndFont)
+{
+    ko::test::TempFolder folder;
+    ko::test::ScopedEnv env("LANGUAGE", "C");
+    ko::test::ScopedCurrentDir dir(folder.Path());
+    CGamePack::ResetForTests();
+    folder.Write("properties/fonts.xml",
+                 std::string(kHead) +
+                     "<fonts><font id=\"f\" color=\"abc\"/><font id=\"g\" color=\"-1\"/>"
+                     "<group id=\"x\"><font id=\"h\" color=\"4294967296\"/></group></fonts>");
+    CResourceDeclarations root;
+    ko::test::LogCapture log;
+    root.Load("properties/fonts.xml", nullptr);
+    EXPECT_EQ(log.Count("[resdecl][2]: properties/fonts.xml: font \"f\" color=\"abc\" is no colour; the "
+                        "font's own, opaque white, is used"),
+              1u);
+    EXPECT_EQ(log.Count("properties/fonts.xml: font \"h\" color=\"4294967296\" is no colour"), 1u);
+    EXPECT_EQ(log.Count("[resdecl]"), 2u);
+    EXPECT_EQ(root.GetDeclarations()[0].color, Color());
+    EXPECT_EQ(root.FindGroup("x", false)->GetDeclarations()[0].color, Color());
     CGamePack::ResetForTests();
 }

@@ -615,4 +615,41 @@ TEST(Settings, LoadingThroughTheGamePack)
     ko::core::CGamePack::ResetForTests();
 }
 
+// A file read whole or not at all: one the reader walks without a fault but not to its end, or with an
+// element left open, is refused as one it cannot walk is; either keeps what it read.
+TEST(Settings, AFileReadWholeFailsWhenCutShort)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        bool walked; // LoadXml's answer
+        bool whole;  // LoadWholeXml's
+        size_t children;
+    } cases[] = {
+        {"whole", "<?xml version=\"1.0\"?><q><a v=\"1\"/></q>", true, true, 1},
+        {"cut between elements", "<?xml version=\"1.0\"?><q><a v=\"1\"/>", true, false, 1},
+        {"an element left open", "<?xml version=\"1.0\"?><q><a v=\"1\"/><b></q>", true, false, 1},
+        {"a byte of a tag changed", "<?xml version=\"1.0\"?><q><a v=\"1\"/6<b/></q>", true, false, 1},
+        {"cut inside a tag", "<?xml version=\"1.0\"?><q><a v=\"1\" w=\"2", false, false, 1},
+    };
+    ko::test::TempFolder dir;
+    ko::test::ScopedCurrentDir cwd(dir.Path());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        dir.Write("q.xml", c.text);
+        ko::core::CGamePack::ResetForTests();
+        ko::test::LogCapture log;
+        CSettings some, whole;
+        EXPECT_EQ(some.LoadXml("q.xml"), c.walked);
+        EXPECT_EQ(whole.LoadWholeXml("q.xml"), c.whole);
+        EXPECT_EQ(ChildIds(whole).size(), c.children);
+        EXPECT_EQ(whole.GetChild("q").GetChild("a").GetValue("v"), "1");
+        EXPECT_EQ(log.Count("CSettings::LoadXml failed on file q.xml"),
+                  (c.walked ? 0u : 1u) + (c.whole ? 0u : 1u));
+    }
+    ko::core::CGamePack::ResetForTests();
+}
+
 } // namespace

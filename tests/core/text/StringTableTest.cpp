@@ -137,6 +137,14 @@ TEST_F(StringTableTest, DamagedXmlKeepsWhatWasRead)
     EXPECT_EQ(std::u16string(Table().GetString(1)), u"one");
     EXPECT_EQ(std::u16string(Table().GetString(2)), u"String \"$2\" has not found!");
     EXPECT_EQ(log.Count("[StringTable][3]"), 2u);
+    // Cut between two entries, the root never closed: the walk meets no fault, but the rest is lost.
+    const std::string between = head + "\n";
+    EXPECT_FALSE(Table().LoadXmlText(between.data(), between.size()));
+    EXPECT_EQ(std::u16string(Table().GetString(1)), u"one");
+    EXPECT_EQ(log.Count("[StringTable][3]"), 3u);
+    Table().GetString(3);
+    EXPECT_EQ(
+        log.Count("there is no string $3 in properties/strings.xml, which could not be read to its end"), 1u);
 }
 
 TEST_F(StringTableTest, SourcesAreTriedInOrder)
@@ -151,14 +159,20 @@ TEST_F(StringTableTest, SourcesAreTriedInOrder)
         std::string dumpBytes;
         const char16_t* expected;
         bool boxShown;
+        const char* miss; // what is said of an id the table does not hold
     } cases[] = {
-        {"all three", true, true, true, dump, u"from dump", false},
-        {"no dump", false, true, true, dump, u"from utf16", false},
-        {"xml only", false, false, true, dump, u"from xml", false},
+        {"all three", true, true, true, dump, u"from dump", false,
+         "there is no string $5 in properties/strings.bindump"},
+        {"no dump", false, true, true, dump, u"from utf16", false,
+         "there is no string $5 in properties/strings.xml.bin_utf16le"},
+        {"xml only", false, false, true, dump, u"from xml", false,
+         "there is no string $5 in properties/strings.xml"},
         // The dump must carry its own magic; the other form's magic under its name is refused and the
         // XML is read, not the UTF-16 file.
-        {"dump with utf16 magic", true, true, true, utf16, u"from xml", true},
-        {"nothing", false, false, false, dump, u"String \"$1\" has not found!", false},
+        {"dump with utf16 magic", true, true, true, utf16, u"from xml", true,
+         "there is no string $5 in properties/strings.xml"},
+        {"nothing", false, false, false, dump, u"String \"$1\" has not found!", false,
+         "there is no string $5: properties/strings.xml is missing"},
     };
     for (const Case& c : cases)
     {
@@ -167,12 +181,16 @@ TEST_F(StringTableTest, SourcesAreTriedInOrder)
         if (c.withDump) m_Folder.Write("properties/strings.bindump", c.dumpBytes);
         if (c.withUtf16) m_Folder.Write("properties/strings.xml.bin_utf16le", utf16);
         if (c.withXml) m_Folder.Write("properties/strings.xml", xml);
+        CLog::Instance().ResetForTests();
         ko::test::LogCapture log;
         Load();
         EXPECT_EQ(std::u16string(Table().GetString(1)), c.expected);
+        Table().GetString(5);
+        EXPECT_EQ(log.Count(std::string("[StringTable][2]: ") + c.miss), 1u);
+        EXPECT_EQ(log.Count("there is no string $5"), 1u);
         EXPECT_EQ(log.Count("strings.bindump is corrupted or contains wrong encoding."),
                   c.boxShown ? 1u : 0u);
-        EXPECT_EQ(log.Count("Failed to load StringTable data"),
+        EXPECT_EQ(log.Count("Failed to load StringTable data: properties/strings.xml is missing"),
                   c.withDump || c.withUtf16 || c.withXml ? 0u : 1u);
     }
 }

@@ -44,11 +44,11 @@ void OnText(void* ctx, XmlRecord* records, int level, int utf8)
 }
 
 // The document in a heap block of exactly its size, so any read past its end is caught by the sanitizer.
-int Parse(const std::string& doc, Trace& trace)
+int Parse(const std::string& doc, Trace& trace, bool* whole = nullptr)
 {
     std::unique_ptr<char[]> block(new char[doc.size() ? doc.size() : 1]);
     if (!doc.empty()) std::memcpy(block.get(), doc.data(), doc.size());
-    return ParseXml(block.get(), doc.size(), &trace, OnStart, OnAttribute, OnDone, OnEnd, OnText);
+    return ParseXml(block.get(), doc.size(), &trace, OnStart, OnAttribute, OnDone, OnEnd, OnText, whole);
 }
 
 std::string Nested(int depth)
@@ -64,6 +64,7 @@ struct WellFormed
     const char* what;
     std::string doc;
     std::vector<std::string> events;
+    bool whole = true; // read to the buffer's end with every element closed
 };
 
 TEST(XmlParser, WalksWellFormedDocuments)
@@ -94,8 +95,13 @@ TEST(XmlParser, WalksWellFormedDocuments)
         {"mismatched end tags close what is open",
          "<?xml?><a><b></a></b>",
          {"S0:a", "D0", "S1:b", "D1", "T1:", "E1:b", "E0:a"}},
-        {"unclosed elements are dropped", "<?xml?><a><b>text", {"S0:a", "D0", "S1:b", "D1"}},
-        {"a lone slash ends the walk", "<?xml?><a / x><b/>", {"S0:a", "D0"}},
+        {"unclosed elements are dropped", "<?xml?><a><b>text", {"S0:a", "D0", "S1:b", "D1"}, false},
+        {"a document cut between two tags", "<?xml?><a><b/>", {"S0:a", "D0", "S1:b", "D1", "E1:b"}, false},
+        {"a lone slash ends the walk", "<?xml?><a / x><b/>", {"S0:a", "D0"}, false},
+        {"a lone slash at the root's end",
+         "<?xml?><a><b/></a><c /6",
+         {"S0:a", "D0", "S1:b", "D1", "E1:b", "E0:a", "S0:c", "D0"},
+         false},
         {"UTF-8 value",
          "<?xml encoding=\"UTF-8\"?><a n=\"\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\"/>",
          {"S0:a", "A0:n=\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80 u", "D0", "E0:a"}},
@@ -105,8 +111,10 @@ TEST(XmlParser, WalksWellFormedDocuments)
     {
         SCOPED_TRACE(c.what);
         Trace trace;
-        EXPECT_EQ(Parse(c.doc, trace), 1);
+        bool whole = !c.whole;
+        EXPECT_EQ(Parse(c.doc, trace, &whole), 1);
         EXPECT_EQ(trace.events, c.events);
+        EXPECT_EQ(whole, c.whole);
     }
 }
 
@@ -164,8 +172,10 @@ TEST(XmlParser, ReferencesCutByTheirValueOrTextEndThereAndTheDocumentReadsOn)
     {
         SCOPED_TRACE(c.what);
         Trace trace;
-        EXPECT_EQ(Parse(c.doc, trace), 1);
+        bool whole = !c.whole;
+        EXPECT_EQ(Parse(c.doc, trace, &whole), 1);
         EXPECT_EQ(trace.events, c.events);
+        EXPECT_EQ(whole, c.whole);
     }
 }
 
@@ -249,7 +259,9 @@ TEST(XmlParser, MalformedDocumentsFailWithoutLeavingTheBuffer)
     {
         SCOPED_TRACE(doc);
         Trace trace;
-        const int result = Parse(doc, trace);
+        bool whole = true;
+        const int result = Parse(doc, trace, &whole);
+        EXPECT_FALSE(whole);
         // Text cut short before its end tag is simply never reported; everything else fails.
         if (std::string(doc) == "<?xml?><a>&am")
             EXPECT_EQ(result, 1);

@@ -647,17 +647,32 @@ INSTANTIATE_TEST_SUITE_P(
                                return deep;
                            }() +
                            "<Char Rect=\"0 0 8 15\" Width=\"10\" Code=\"A\"/></Font>"),
-                       "Font 'bad' properties 'fonts/bad.xml' are not XML or are damaged"}),
+                       "Font 'bad' properties 'fonts/bad.xml' are not XML or are damaged"},
+        // One byte of a character's "/>" changed: the walk stops there, every later character lost.
+        BrokenFontCase{"PropertiesWithACharacterCut",
+                       "<font id=\"bad\" image=\"blocks_tex\" file=\"fonts/bad.xml\"/>",
+                       []
+                       {
+                           std::string xml = BlocksFontXml();
+                           xml[xml.find("/>", xml.find("<Char")) + 1] = '6';
+                           return xml;
+                       }(),
+                       "Font 'bad' properties 'fonts/bad.xml' cannot be read to their end"}),
     [](const ::testing::TestParamInfo<BrokenFontCase>& info) { return std::string(info.param.name); });
 
-// A properties file cut inside its markup is named and gives no font, rather than one with whichever
-// glyphs came first; one that lost only its end tag has every glyph and is used.
-TEST_F(TextTest, TruncatedPropertiesFileIsRefusedUnlessOnlyItsEndTagIsLost)
+// A properties file cut short is named and gives no font, rather than one with whichever glyphs came
+// first: cut inside its markup, between two of its characters, or after its last one, its root never closed.
+TEST_F(TextTest, TruncatedPropertiesFileIsRefused)
 {
     const std::string xml = BlocksFontXml();
-    const std::pair<size_t, bool> cuts[] = {
-        {10, false}, {60, false}, {xml.size() / 2, false}, {xml.size() - std::strlen("\n</Font>\n"), true}};
-    for (const auto& [cut, kept] : cuts)
+    const std::pair<size_t, const char*> cuts[] = {
+        {10, "are not XML or are damaged"},
+        {60, "are not XML or are damaged"},
+        {xml.size() / 2, "are not XML or are damaged"},
+        {xml.find("<Char", xml.size() / 2), "cannot be read to their end"},
+        {xml.size() - std::strlen("\n</Font>\n"), "cannot be read to their end"},
+        {xml.size(), nullptr}};
+    for (const auto& [cut, said] : cuts)
     {
         SCOPED_TRACE(cut);
         CFontManager::ResetForTests();
@@ -666,8 +681,12 @@ TEST_F(TextTest, TruncatedPropertiesFileIsRefusedUnlessOnlyItsEndTagIsLost)
                   {{"fonts/cut.xml", xml.substr(0, cut)}});
         LoadFonts();
         const CFont* font = CFontManager::Instance().GetItem("cut");
-        EXPECT_EQ(font != nullptr, kept);
-        EXPECT_EQ(CountLog("Font 'cut' properties 'fonts/cut.xml' are not XML or are damaged"), kept ? 0 : 1);
+        EXPECT_EQ(font != nullptr, said == nullptr);
+        EXPECT_EQ(CountLog("Font 'cut' properties 'fonts/cut.xml' "), said ? 1 : 0);
+        if (said)
+        {
+            EXPECT_EQ(CountLog(said), 1);
+        }
         if (font)
             EXPECT_EQ(font->GetProperties()->glyphCount, BlockGlyphs().size() + 2); // and space, line feed
     }
