@@ -63,7 +63,8 @@ public:
     void FailStart(const std::string& problem);
     bool HasStartFailed() const { return m_StartFailed; }
 
-    // The binary caches of the "--create-dumps" run (all) or of "--dump-textures" (textures only).
+    // The binary caches of the "--create-dumps" run (all) or of "--dump-textures" (textures only). False
+    // when one cannot be written, said with the caches' names in the log and on standard error.
     bool WriteDumps(bool all);
 
     // The program's arguments (the program name first), read by Init.

@@ -49,15 +49,16 @@ int RunApplication(const std::vector<std::string>& arguments)
     app.SetWorkingDirectory(CurrentDirectory());
     app.SetCommandLine(arguments);
     const bool started = app.Init();
+    bool done = true; // the mode did what it was asked
     if (started)
     {
         switch (ChooseRunMode(arguments))
         {
         case RunMode::CreateDumps:
-            app.WriteDumps(true);
+            done = app.WriteDumps(true);
             break;
         case RunMode::DumpTextures:
-            app.WriteDumps(false);
+            done = app.WriteDumps(false);
             break;
         case RunMode::Game:
         {
@@ -71,8 +72,9 @@ int RunApplication(const std::vector<std::string>& arguments)
         }
         }
     }
-    // A launcher, a script or a package test must see a start that failed, also one that stopped the loop.
-    const bool failed = !started || app.HasStartFailed();
+    // A launcher, a script or a package test must see a start that failed, also one that stopped the loop,
+    // and a dumps run that could not write its caches.
+    const bool failed = !started || app.HasStartFailed() || !done;
     app.DoShutdown();
     return failed ? 1 : 0;
 }

@@ -291,7 +291,8 @@ TEST_F(GameStartTest, RefusedStartRunsNoModeAndEndsWithAFailure)
 
 // The game run in a child process, as a launcher or a script starts it, its standard error into a file;
 // prepare runs in the child first.
-pid_t ForkGame(const std::string& errors, const std::function<void()>& prepare = nullptr)
+pid_t ForkGame(const std::string& errors, const std::function<void()>& prepare = nullptr,
+               const std::vector<std::string>& arguments = {"game"})
 {
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -299,7 +300,7 @@ pid_t ForkGame(const std::string& errors, const std::function<void()>& prepare =
     const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(99);
     if (prepare) prepare();
-    _exit(game::RunApplication({"game"}));
+    _exit(game::RunApplication(arguments));
 }
 
 // The child's exit status, or -1 when it has not ended after polls of 50 ms (a bound only a stalled run
@@ -355,6 +356,57 @@ TEST_F(GameStartTest, AFailedStartExitsWithAFailure)
         prepareShell = [&c](CHeadlessShellPlatform& shell) { shell.SetFailing("RegisterClass", c.refused); };
         EXPECT_EQ(ExitStatusOf(ForkGame(folder / "stderr.txt")), c.status)
             << ko::test::ReadWholeFile(folder / "stderr.txt");
+    }
+}
+
+// A dumps run that cannot write a cache it built (a folder stands in its place) ends with a failure that
+// names the cache on standard error and in the log; the other caches are still written. A cache that was
+// read, not built, is not written again, and a run with nothing left to write ends with 0.
+TEST_F(GameStartTest, ADumpsRunThatCannotWriteACacheFailsNamingIt)
+{
+    struct Case
+    {
+        const char* name;
+        const char* option;
+        const char* blocked; // made a folder; null: none
+        int status;
+    } cases[] = {
+        {"TexturesBlocked", "--dump-textures", "properties/resources.bindump", 1},
+        {"SoundsBlocked", "--create-dumps", "properties/sounds.bindump", 1},
+        {"NothingBlocked", "--create-dumps", nullptr, 0},
+        // The caches the case before wrote are read now: nothing is built, nothing written.
+        {"CachesRead", "--create-dumps", nullptr, 0},
+    };
+    WriteGameXml("company=\"Maker\" product=\"Quest\"");
+    folder.Write("scripts/main.lua", "function Init(app) end\n");
+    folder.Write("properties/resources.xml", "<?xml version=\"1.0\"?>\n<resources/>\n");
+    folder.Write("properties/sounds.xml", "<?xml version=\"1.0\"?>\n<sounds/>\n");
+    const char* caches[] = {"properties/resources.bindump", "properties/sounds.bindump"};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        if (c.blocked)
+        {
+            for (const char* cache : caches) std::filesystem::remove_all(folder / cache);
+            std::filesystem::create_directories(folder / c.blocked);
+        }
+        EXPECT_EQ(ExitStatusOf(ForkGame(folder / "stderr.txt", nullptr, {"game", c.option})), c.status);
+        const std::string errors = ko::test::ReadWholeFile(folder / "stderr.txt");
+        const std::string log = ko::test::ReadWholeFile(folder / "data/Maker/Quest/log.kolog");
+        if (!c.blocked)
+        {
+            EXPECT_EQ(errors.find("cannot be written"), std::string::npos) << errors;
+            EXPECT_NE(log.find("[game][1]: dumps written"), std::string::npos) << log;
+            continue;
+        }
+        const std::string said = std::string("The dumps cannot be written: ") + c.blocked + ".";
+        EXPECT_NE(errors.find(said), std::string::npos) << errors;
+        EXPECT_NE(log.find("[game][3]: " + said), std::string::npos) << log;
+        for (const char* cache : caches)
+            if (std::string(cache) != c.blocked && c.option == std::string("--create-dumps"))
+                EXPECT_TRUE(std::filesystem::is_regular_file(folder / cache)) << cache;
+        std::filesystem::remove_all(folder / c.blocked);
     }
 }
 
