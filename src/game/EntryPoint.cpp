@@ -7,6 +7,7 @@
 #include "game/LoadWindow.h"
 
 #include <climits>
+#include <cstdio>
 #include <unistd.h>
 
 namespace game
@@ -72,9 +73,17 @@ int RunApplication(const std::vector<std::string>& arguments)
         }
         }
     }
+    // A second start hands the game over to the one running: a launcher, or a player who started it
+    // twice, sees no error.
+    const bool handedOver = !started && app.HasHandedOver();
+    if (handedOver)
+    {
+        std::fprintf(stderr, "The game is already running; it was asked to come to the front.\n");
+        std::fflush(stderr);
+    }
     // A launcher, a script or a package test must see a start that failed, also one that stopped the loop,
     // and a dumps run that could not write its caches.
-    const bool failed = !started || app.HasStartFailed() || !done;
+    const bool failed = !handedOver && (!started || app.HasStartFailed() || !done);
     app.DoShutdown();
     return failed ? 1 : 0;
 }

@@ -699,6 +699,49 @@ TEST_F(GameStartTest, ABoxThatCannotBeShownIsLoggedBesideItsMessage)
     EXPECT_NE(ko::test::ReadWholeFile(folder / "stderr.txt").find(said), std::string::npos);
 }
 
+// A second start beside a running game hands over: it asks the running one to come to the front and
+// ends with 0, saying so on standard error and not in the running one's log, while the first plays on
+// until SIGTERM ends it. Both run on the real SDL shell, as a player's do, their lock and its socket in
+// the test's own folder.
+TEST_F(GameStartTest, ASecondStartHandsOverWith0WhileTheFirstPlaysOn)
+{
+    WriteGameXml("company=\"Maker\" product=\"Quest\"");
+    // Run opens a window of its own, so only the signal ends the loop.
+    folder.Write("scripts/main.lua",
+                 "function Init(app) end\n"
+                 "function Run() ko.diag.LogA('script', 3, 'the loop runs')\n"
+                 "  ko.core.g_Application.SetMainWindow(ko.gui.CBaseWindowPtrT(ko.gui.CWindow())) end\n");
+    const std::string runtime = folder.Path();
+    const auto onSdl = [runtime]
+    {
+        UseOffscreenSdl();
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ko::platform::SetShellPlatformFactoryForTests(nullptr);
+    };
+    const std::string log = folder / "data/Maker/Quest/log.kolog";
+    const pid_t first = ForkGame(folder / "first.txt", onSdl);
+    ASSERT_GE(first, 0);
+    // Bounds that only a stalled run reaches.
+    auto runs = [&] { return ko::test::ReadWholeFile(log).find("the loop runs") != std::string::npos; };
+    for (int i = 0; i < 1200 && !runs(); ++i) usleep(50000);
+    EXPECT_TRUE(runs()) << "the first run did not reach its loop";
+    const std::string before = ko::test::ReadWholeFile(log);
+
+    EXPECT_EQ(ExitStatusOf(ForkGame(folder / "second.txt", onSdl)), 0);
+    const std::string said = ko::test::ReadWholeFile(folder / "second.txt");
+    EXPECT_NE(said.find("The game is already running; it was asked to come to the front.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("cannot start"), std::string::npos) << said;
+    EXPECT_EQ(ko::test::ReadWholeFile(log).substr(0, before.size()), before);
+    EXPECT_EQ(ko::test::ReadWholeFile(log).find("already running"), std::string::npos);
+
+    int status = 0;
+    EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first run ended";
+    kill(first, SIGTERM);
+    EXPECT_EQ(ExitStatusOf(first, 600), 0);
+}
+
 // A company name of 50 MB is refused like any unsafe name: the defaults name the data folder, the start
 // does not stall on the name, nothing repeats it on standard error, and SIGTERM (through the window
 // system's quit) ends the run cleanly. The run is a child on the real SDL shell, as a player's is.
