@@ -442,30 +442,49 @@ void CApp::SetPlaybackMode(const char* file)
 
 bool CApp::WriteDumps(bool all)
 {
-    // Init already loaded the declarations (from the cache when present, else from the XML).
-    bool ok = CTexturesBlob::Instance().WriteBindump();
+    // Init already loaded the declarations (from the cache when present, else from the XML). A cache is
+    // written only for what was built from the XML, so an existing cache stays as it is; each one that
+    // cannot be written is named.
+    std::vector<std::string> unwritten;
+    const auto note = [&unwritten](bool written, const char* name)
+    {
+        if (!written) unwritten.push_back(name);
+    };
+    CTexturesBlob& textures = CTexturesBlob::Instance();
+    if (textures.IsBuiltFromXml()) note(textures.WriteBindump(), CTexturesBlob::kBindumpPath);
     if (all)
     {
-        // Written only when the declarations came from the XML: an existing cache stays as it is.
         CSoundsLoader sounds;
-        if (sounds.Load() && sounds.IsBuiltFromXml()) ok = sounds.SaveBindump() && ok;
-        if (ko::misc::anim::CClipsLoader::Instance().IsCompiled())
-            ok = ko::misc::anim::CClipsLoader::Instance().SaveBindump() && ok;
-        if (ko::graphics::CParticlesLoader::Instance().IsOwned())
-            ok = ko::graphics::CParticlesLoader::Instance().SaveBindump() && ok;
-        ok = ko::misc::CStringTable::Instance().SaveDumps() && ok;
-        ok = CFontManager::Instance().WriteBindumps() && ok;
+        if (sounds.Load() && sounds.IsBuiltFromXml()) note(sounds.SaveBindump(), CSoundsLoader::kBindumpPath);
+        ko::misc::anim::CClipsLoader& clips = ko::misc::anim::CClipsLoader::Instance();
+        if (clips.IsCompiled()) note(clips.SaveBindump(), "properties/clips.bindump");
+        ko::graphics::CParticlesLoader& particles = ko::graphics::CParticlesLoader::Instance();
+        if (particles.IsOwned()) note(particles.SaveBindump(), "properties/particles.bindump");
+        ko::misc::CStringTable& strings = ko::misc::CStringTable::Instance();
+        if (strings.IsLoaded())
+            note(strings.SaveDumps(), "strings.xml.bin_utf16le or strings.xml.bin_utf32le");
+        CFontManager::Instance().WriteBindumps(&unwritten);
         // With saves disabled the start leaves the quest to the scripts: the image is made here, or the
         // dumps would go without it and say nothing.
         qe::CQuestData& quest = qe::CQuestData::Instance();
         const bool questXml = CGamePack::Instance().IsFileExist("properties/quest.xml");
         if (m_SavesDisabled && !quest.GetData() && questXml) quest.Load();
-        if (quest.IsOwned()) ok = quest.SaveDump() && ok;
-        if (questXml && !quest.GetData()) ok = false;
+        if (quest.IsOwned()) note(quest.SaveDump(), "properties/quest.bindump");
+        else if (questXml && !quest.GetData()) note(false, "properties/quest.bindump");
     }
-    CLog::Instance().Print("game", ok ? LogInfo : LogError,
-                           ok ? "dumps written" : "writing the dumps failed");
-    return ok;
+    if (unwritten.empty())
+    {
+        CLog::Instance().Print("game", LogInfo, "dumps written");
+        return true;
+    }
+    std::string text = "The dumps cannot be written: ";
+    for (size_t i = 0; i < unwritten.size(); ++i) text += (i ? ", " : "") + unwritten[i];
+    text += ".";
+    // A build script that makes the caches looks at standard error and the exit status.
+    CLog::Instance().Write("game", LogError, text);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    return false;
 }
 
 ko::core::IMainWindow* CApp::NextMainWindow()

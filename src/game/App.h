@@ -62,8 +62,11 @@ public:
     // caller ends the game (Init returns false, the hand-over stops the loop).
     void FailStart(const std::string& problem);
     bool HasStartFailed() const { return m_StartFailed; }
+    // The start found the game running already and asked it to come to the front: no failure.
+    bool HasHandedOver() const { return m_Shell && m_Shell->HasHandedOver(); }
 
-    // The binary caches of the "--create-dumps" run (all) or of "--dump-textures" (textures only).
+    // The binary caches of the "--create-dumps" run (all) or of "--dump-textures" (textures only). False
+    // when one cannot be written, said with the caches' names in the log and on standard error.
     bool WriteDumps(bool all);
 
     // The program's arguments (the program name first), read by Init.

@@ -7,6 +7,7 @@
 #include "game/LoadWindow.h"
 
 #include <climits>
+#include <cstdio>
 #include <unistd.h>
 
 namespace game
@@ -49,15 +50,16 @@ int RunApplication(const std::vector<std::string>& arguments)
     app.SetWorkingDirectory(CurrentDirectory());
     app.SetCommandLine(arguments);
     const bool started = app.Init();
+    bool done = true; // the mode did what it was asked
     if (started)
     {
         switch (ChooseRunMode(arguments))
         {
         case RunMode::CreateDumps:
-            app.WriteDumps(true);
+            done = app.WriteDumps(true);
             break;
         case RunMode::DumpTextures:
-            app.WriteDumps(false);
+            done = app.WriteDumps(false);
             break;
         case RunMode::Game:
         {
@@ -71,8 +73,17 @@ int RunApplication(const std::vector<std::string>& arguments)
         }
         }
     }
-    // A launcher, a script or a package test must see a start that failed, also one that stopped the loop.
-    const bool failed = !started || app.HasStartFailed();
+    // A second start hands the game over to the one running: a launcher, or a player who started it
+    // twice, sees no error.
+    const bool handedOver = !started && app.HasHandedOver();
+    if (handedOver)
+    {
+        std::fprintf(stderr, "The game is already running; it was asked to come to the front.\n");
+        std::fflush(stderr);
+    }
+    // A launcher, a script or a package test must see a start that failed, also one that stopped the loop,
+    // and a dumps run that could not write its caches.
+    const bool failed = !handedOver && (!started || app.HasStartFailed() || !done);
     app.DoShutdown();
     return failed ? 1 : 0;
 }

@@ -30,8 +30,9 @@ RunMode ChooseRunMode(const std::vector<std::string>& arguments);
 // error is logged and an empty group given. Held: the window's load runs scripts.
 ko::core::HeldGroupPtrT FindLoadingWindow(const ko::core::CSettings& settings);
 
-// arguments: the program's name first. The result is 0 when the game started and ended as it asked, 1
-// when the start failed (refused, ended with its problem said, or the loop stopped by it).
+// arguments: the program's name first. The result is 0 when the game started and ended as it asked, or
+// found itself running already and asked that one to the front; 1 when the start failed (refused, ended
+// with its problem said, or the loop stopped by it) or a dumps run could not write a cache.
 int RunApplication(const std::vector<std::string>& arguments);
 
 } // namespace game

@@ -292,7 +292,8 @@ TEST_F(GameStartTest, RefusedStartRunsNoModeAndEndsWithAFailure)
 
 // The game run in a child process, as a launcher or a script starts it, its standard error into a file;
 // prepare runs in the child first.
-pid_t ForkGame(const std::string& errors, const std::function<void()>& prepare = nullptr)
+pid_t ForkGame(const std::string& errors, const std::function<void()>& prepare = nullptr,
+               const std::vector<std::string>& arguments = {"game"})
 {
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -300,7 +301,7 @@ pid_t ForkGame(const std::string& errors, const std::function<void()>& prepare =
     const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(99);
     if (prepare) prepare();
-    _exit(game::RunApplication({"game"}));
+    _exit(game::RunApplication(arguments));
 }
 
 // The child's exit status, or -1 when it has not ended after polls of 50 ms (a bound only a stalled run
@@ -356,6 +357,57 @@ TEST_F(GameStartTest, AFailedStartExitsWithAFailure)
         prepareShell = [&c](CHeadlessShellPlatform& shell) { shell.SetFailing("RegisterClass", c.refused); };
         EXPECT_EQ(ExitStatusOf(ForkGame(folder / "stderr.txt")), c.status)
             << ko::test::ReadWholeFile(folder / "stderr.txt");
+    }
+}
+
+// A dumps run that cannot write a cache it built (a folder stands in its place) ends with a failure that
+// names the cache on standard error and in the log; the other caches are still written. A cache that was
+// read, not built, is not written again, and a run with nothing left to write ends with 0.
+TEST_F(GameStartTest, ADumpsRunThatCannotWriteACacheFailsNamingIt)
+{
+    struct Case
+    {
+        const char* name;
+        const char* option;
+        const char* blocked; // made a folder; null: none
+        int status;
+    } cases[] = {
+        {"TexturesBlocked", "--dump-textures", "properties/resources.bindump", 1},
+        {"SoundsBlocked", "--create-dumps", "properties/sounds.bindump", 1},
+        {"NothingBlocked", "--create-dumps", nullptr, 0},
+        // The caches the case before wrote are read now: nothing is built, nothing written.
+        {"CachesRead", "--create-dumps", nullptr, 0},
+    };
+    WriteGameXml("company=\"Maker\" product=\"Quest\"");
+    folder.Write("scripts/main.lua", "function Init(app) end\n");
+    folder.Write("properties/resources.xml", "<?xml version=\"1.0\"?>\n<resources/>\n");
+    folder.Write("properties/sounds.xml", "<?xml version=\"1.0\"?>\n<sounds/>\n");
+    const char* caches[] = {"properties/resources.bindump", "properties/sounds.bindump"};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        if (c.blocked)
+        {
+            for (const char* cache : caches) std::filesystem::remove_all(folder / cache);
+            std::filesystem::create_directories(folder / c.blocked);
+        }
+        EXPECT_EQ(ExitStatusOf(ForkGame(folder / "stderr.txt", nullptr, {"game", c.option})), c.status);
+        const std::string errors = ko::test::ReadWholeFile(folder / "stderr.txt");
+        const std::string log = ko::test::ReadWholeFile(folder / "data/Maker/Quest/log.kolog");
+        if (!c.blocked)
+        {
+            EXPECT_EQ(errors.find("cannot be written"), std::string::npos) << errors;
+            EXPECT_NE(log.find("[game][1]: dumps written"), std::string::npos) << log;
+            continue;
+        }
+        const std::string said = std::string("The dumps cannot be written: ") + c.blocked + ".";
+        EXPECT_NE(errors.find(said), std::string::npos) << errors;
+        EXPECT_NE(log.find("[game][3]: " + said), std::string::npos) << log;
+        for (const char* cache : caches)
+            if (std::string(cache) != c.blocked && c.option == std::string("--create-dumps"))
+                EXPECT_TRUE(std::filesystem::is_regular_file(folder / cache)) << cache;
+        std::filesystem::remove_all(folder / c.blocked);
     }
 }
 
@@ -629,9 +681,9 @@ TEST_F(GameStartTest, CreateDumpsWritesTheQuestImageWithSavesDisabled)
     lines.clear();
     std::filesystem::remove(folder / "properties/quest.bindump");
     folder.Write("properties/quest.xml", "<?xml version=\"1.0\"?>\n<quest><level id=\"a\"/>");
-    EXPECT_EQ(game::RunApplication({"game", "--create-dumps"}), 0);
+    EXPECT_EQ(game::RunApplication({"game", "--create-dumps"}), 1);
     EXPECT_FALSE(std::filesystem::exists(folder / "properties/quest.bindump"));
-    EXPECT_TRUE(Logged("[game][3]: writing the dumps failed"));
+    EXPECT_TRUE(Logged("[game][3]: The dumps cannot be written: properties/quest.bindump."));
 }
 
 // The texture cache alone.
@@ -742,6 +794,49 @@ TEST_F(GameStartTest, ABoxThatCannotBeShownIsLoggedBesideItsMessage)
               std::string::npos)
         << log;
     EXPECT_NE(ko::test::ReadWholeFile(folder / "stderr.txt").find(said), std::string::npos);
+}
+
+// A second start beside a running game hands over: it asks the running one to come to the front and
+// ends with 0, saying so on standard error and not in the running one's log, while the first plays on
+// until SIGTERM ends it. Both run on the real SDL shell, as a player's do, their lock and its socket in
+// the test's own folder.
+TEST_F(GameStartTest, ASecondStartHandsOverWith0WhileTheFirstPlaysOn)
+{
+    WriteGameXml("company=\"Maker\" product=\"Quest\"");
+    // Run opens a window of its own, so only the signal ends the loop.
+    folder.Write("scripts/main.lua",
+                 "function Init(app) end\n"
+                 "function Run() ko.diag.LogA('script', 3, 'the loop runs')\n"
+                 "  ko.core.g_Application.SetMainWindow(ko.gui.CBaseWindowPtrT(ko.gui.CWindow())) end\n");
+    const std::string runtime = folder.Path();
+    const auto onSdl = [runtime]
+    {
+        UseOffscreenSdl();
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ko::platform::SetShellPlatformFactoryForTests(nullptr);
+    };
+    const std::string log = folder / "data/Maker/Quest/log.kolog";
+    const pid_t first = ForkGame(folder / "first.txt", onSdl);
+    ASSERT_GE(first, 0);
+    // Bounds that only a stalled run reaches.
+    auto runs = [&] { return ko::test::ReadWholeFile(log).find("the loop runs") != std::string::npos; };
+    for (int i = 0; i < 1200 && !runs(); ++i) usleep(50000);
+    EXPECT_TRUE(runs()) << "the first run did not reach its loop";
+    const std::string before = ko::test::ReadWholeFile(log);
+
+    EXPECT_EQ(ExitStatusOf(ForkGame(folder / "second.txt", onSdl)), 0);
+    const std::string said = ko::test::ReadWholeFile(folder / "second.txt");
+    EXPECT_NE(said.find("The game is already running; it was asked to come to the front.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("cannot start"), std::string::npos) << said;
+    EXPECT_EQ(ko::test::ReadWholeFile(log).substr(0, before.size()), before);
+    EXPECT_EQ(ko::test::ReadWholeFile(log).find("already running"), std::string::npos);
+
+    int status = 0;
+    EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first run ended";
+    kill(first, SIGTERM);
+    EXPECT_EQ(ExitStatusOf(first, 600), 0);
 }
 
 // A company name of 50 MB is refused like any unsafe name: the defaults name the data folder, the start

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using namespace bindfix;
 using ko::lua::CLua;
 using ko::lua::test::Eval;
@@ -46,6 +48,16 @@ protected:
     ReportCapture reports;
     std::unique_ptr<CLua> lua;
 };
+
+// The results a call into Lua hands back own what they hold; one that would point into Lua's memory (or
+// the call's scratch room), freed once the call has popped it, does not compile (CallLua.h).
+using mluabind::i::PointsIntoLua;
+static_assert(!PointsIntoLua<bool>::value && !PointsIntoLua<int>::value && !PointsIntoLua<float>::value &&
+              !PointsIntoLua<std::string>::value && !PointsIntoLua<std::u16string>::value &&
+              !PointsIntoLua<Vec2>::value);
+static_assert(PointsIntoLua<const char*>::value && PointsIntoLua<char*>::value &&
+              PointsIntoLua<const char16_t*>::value && PointsIntoLua<Base*>::value &&
+              PointsIntoLua<const Vec2&>::value && PointsIntoLua<std::string_view>::value);
 
 TEST_F(CallLuaFunctionTest, ResultsOfEachType)
 {

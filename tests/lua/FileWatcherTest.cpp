@@ -125,41 +125,46 @@ TEST(FileWatcherTest, ThreadedWatchersShareOneThreadThatEndsWithTheLast)
 }
 
 // The child of a fork has no watching thread, though the parent's handle and lists were copied: it
-// starts one of its own (a join of the parent's handle hung the child).
+// starts one of its own (a join of the parent's handle hung the child), at its first watch or, for the
+// watches it inherited alone, at its first check.
 TEST(FileWatcherTest, AForkedChildWatchesWithAThreadOfItsOwn)
 {
-    ko::test::TempFolder dir;
-    const std::string file = dir.Write("a.lua", "");
+    for (const bool newWatch : {true, false})
     {
-        CFileWatcher ended(true, 1000);
-        EXPECT_TRUE(ended.WatchFile(W(file), false));
+        SCOPED_TRACE(newWatch ? "a new watch in the child" : "the inherited watches alone");
+        ko::test::TempFolder dir;
+        const std::string file = dir.Write("a.lua", "");
+        {
+            CFileWatcher ended(true, 1000);
+            EXPECT_TRUE(ended.WatchFile(W(file), false));
+        }
+        CFileWatcher parent(true, 1000);
+        EXPECT_TRUE(parent.WatchFile(W(file), false));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            CFileWatcher watcher(true, 1000);
+            if (newWatch) watcher.WatchFile(W(file), false);
+            struct stat st;
+            if (stat(file.c_str(), &st) != 0) _exit(2);
+            timespec times[2] = {st.st_atim, st.st_mtim};
+            times[1].tv_sec += 10;
+            if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) _exit(3);
+            _exit((!newWatch || SeesChange(watcher)) && SeesChange(parent) ? 0 : 1);
+        }
+        int status = 0;
+        pid_t ended = 0;
+        for (int k = 0; k < 400 && ended == 0; ++k)
+            if ((ended = waitpid(child, &status, WNOHANG)) == 0) usleep(50000);
+        if (ended == 0)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            FAIL() << "the child hung";
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
-    CFileWatcher parent(true, 1000);
-    EXPECT_TRUE(parent.WatchFile(W(file), false));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        CFileWatcher watcher(true, 1000);
-        watcher.WatchFile(W(file), false);
-        struct stat st;
-        if (stat(file.c_str(), &st) != 0) _exit(2);
-        timespec times[2] = {st.st_atim, st.st_mtim};
-        times[1].tv_sec += 10;
-        if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) _exit(3);
-        _exit(SeesChange(watcher) && SeesChange(parent) ? 0 : 1);
-    }
-    int status = 0;
-    pid_t ended = 0;
-    for (int k = 0; k < 400 && ended == 0; ++k)
-        if ((ended = waitpid(child, &status, WNOHANG)) == 0) usleep(50000);
-    if (ended == 0)
-    {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the child hung";
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(FileWatcherTest, FilesPastTheBoundAreRefusedWithOneReport)

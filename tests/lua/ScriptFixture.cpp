@@ -88,6 +88,26 @@ void DropFresh()
 {
     g_Fresh.reset();
 }
+// The stations the engine keeps and destroys when it likes.
+std::vector<std::unique_ptr<Station>> g_Stations;
+Station* MakeStation(int n)
+{
+    g_Stations.push_back(std::make_unique<Station>(n));
+    return g_Stations.back().get();
+}
+void EndStation(Station* station)
+{
+    for (auto it = g_Stations.begin(); it != g_Stations.end(); ++it)
+        if (it->get() == station)
+        {
+            g_Stations.erase(it);
+            return;
+        }
+}
+void EndStations()
+{
+    g_Stations.clear();
+}
 int GetTagN(const Tag& t)
 {
     return t.n;
@@ -147,6 +167,10 @@ void Bind(ko::lua::CLua& lua)
                           .Method("ConstSelected", &Shelf::ConstSelected)
                           .Method("Numbers", &Shelf::Numbers)
                           .Method("Count", &Shelf::Count))
+            .AddClass(Class<Station>("Station").Method("Sum", &Station::Sum))
+            .AddFunction(Function("MakeStation", &MakeStation))
+            .AddFunction(Function("EndStation", &EndStation))
+            .AddFunction(Function("EndStations", &EndStations))
             .AddClass(Class<Tree>("Tree").Property("id", &GetTreeId))
             .AddClass(Class<Node>("Node").Property("id", &GetNodeId))
             .AddFunction(Function("NameOf", &NameOf))

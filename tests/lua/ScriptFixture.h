@@ -1,7 +1,8 @@
 // Native types the Lua test scripts work on: reference-counted items, a shelf holding lists, vectors
-// and pairs of them, and a tree with nodes for the event handler.
+// and pairs of them, engine-owned stations, and a tree with nodes for the event handler.
 #pragma once
 
+#include "core/memory/LifeLink.h"
 #include "core/memory/RefCountedObj.h"
 #include "lua/binding/std/GenericIterator.h"
 #include "lua/host/Lua.h"
@@ -78,6 +79,20 @@ public:
     PairList pairs;
     std::vector<Item*> selected;
     std::vector<int> numbers;
+};
+
+// An engine-owned object: the engine destroys it on its own, and a holder of a destroyed one reads it as
+// gone.
+class Station : public ko::misc::CLifeTracked
+{
+public:
+    explicit Station(int n) : number(n) {}
+    // Its number and those of the others given.
+    int Sum(const Station* a, const Station* b) const
+    {
+        return number + (a ? a->number : 0) + (b ? b->number : 0);
+    }
+    int number;
 };
 
 struct Tree

@@ -5,7 +5,6 @@
 
 #include "gui/ColorChangeEffect.h"
 #include "gui/Widget.h"
-#include "lua/binding/RegistryKeys.h"
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -55,22 +54,6 @@ TEST_F(SceneScriptTest, TextsChangedDuringTheirPush)
     EXPECT_EQ(Untaken(), "");
 }
 
-// Whether the state marked member as reported once.
-bool MarkedReported(lua_State* L, const char* member)
-{
-    lua_pushlightuserdata(L, mluabind::registry::Key(mluabind::registry::Reported));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    bool marked = false;
-    if (lua_istable(L, -1))
-    {
-        lua_getfield(L, -1, member);
-        marked = lua_toboolean(L, -1) != 0;
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    return marked;
-}
-
 lua::CLua* g_Asked = nullptr;
 
 // Code of another state, run by that state's look-up from inside a call of this one (its globals'
@@ -95,8 +78,8 @@ TEST_F(SceneScriptTest, ReportsGoToTheStateWhoseCodeRuns)
                       });
     lua_setglobal(L, "ask_other");
     EXPECT_EQ(RunLuaChunk(*m_Lua, "check_eq(ask_other(), false) take_reports()", "ask"), "");
-    EXPECT_TRUE(MarkedReported(other.GetState(), "CImage.Draw"));
-    EXPECT_FALSE(MarkedReported(L, "CImage.Draw"));
+    EXPECT_TRUE(other.WasReported("CImage.Draw"));
+    EXPECT_FALSE(m_Lua->WasReported("CImage.Draw"));
     EXPECT_EQ(mluabind::CHost::CurrentHostDepth(), 0);
     g_Asked = nullptr;
 }

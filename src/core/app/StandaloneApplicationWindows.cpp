@@ -193,6 +193,7 @@ bool CStandaloneApplicationWindows::CheckSingleInstance()
     if (m_Platform->GetLastError() == ERROR_ALREADY_EXISTS)
     {
         if (m_NotifyMessage != 0) m_Platform->PostMessage(HWND_BROADCAST, m_NotifyMessage, 0, 0);
+        m_HandedOver = true;
         return false;
     }
     return true;

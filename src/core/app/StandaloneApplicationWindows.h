@@ -53,6 +53,8 @@ public:
     virtual void RunMessageLoop();
     // Whether the application has quit, which ends the main loop.
     bool HasQuit() const { return m_Quit; }
+    // Whether the single-instance check found the game running already and asked it to the front.
+    bool HasHandedOver() const { return m_HandedOver; }
     // Nested loops running now (modal windows).
     size_t GetNestedLoopDepth() const { return m_NestedDepth; }
 
@@ -76,6 +78,7 @@ private:
     std::unique_ptr<platform::CShellPlatform> m_Platform;
     platform::HWND m_Window = nullptr;
     bool m_Quit = false;
+    bool m_HandedOver = false;
     // Exits asked of each nested level (index = level), counted: two modal windows ended in one frame
     // end two loops, and an exit asked while no nested loop runs ends nothing.
     std::vector<unsigned> m_Exits;

@@ -147,7 +147,7 @@ bool CFontManager::ReloadFont(const FontDeclaration& declaration, CFont& font)
     return true;
 }
 
-bool CFontManager::WriteBindumps() const
+bool CFontManager::WriteBindumps(std::vector<std::string>* unwritten) const
 {
     bool ok = true;
     for (const auto& [path, cached] : m_Properties)
@@ -158,12 +158,14 @@ bool CFontManager::WriteBindumps() const
         {
             CLog::Instance().Print("font", LogError, "Font cache path '%s' is not a safe relative path",
                                    name.c_str());
+            if (unwritten) unwritten->push_back(name);
             ok = false;
             continue;
         }
         if (!WriteFileAtomic(Utf8ToWide(name), cached.block, cached.block->size))
         {
             CLog::Instance().Print("font", LogError, "Cannot write font cache '%s'", name.c_str());
+            if (unwritten) unwritten->push_back(name);
             ok = false;
         }
     }

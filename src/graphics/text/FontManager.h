@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ko
 {
@@ -40,8 +41,8 @@ public:
 
     // Writes every block built from XML to its properties file's path plus ".bindump", atomically.
     // False when a path is not a safe relative path or a file could not be written (the others are
-    // still written, and an old file stays whole).
-    bool WriteBindumps() const;
+    // still written, and an old file stays whole). The paths not written are added to unwritten.
+    bool WriteBindumps(std::vector<std::string>* unwritten = nullptr) const;
 
     // The cached block of a properties file, or null; whether it was built from XML.
     const graphics::FontProperties* GetCachedProperties(const std::string& path,

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace mluabind
@@ -57,6 +58,16 @@ template <typename A> int PushArgument(CHost* host, lua_State* L, const A& value
     return 1;
 }
 
+// A result that points into memory the call does not own: a text or an object held by Lua, or the
+// call's scratch room. The call pops its result and ends, so the next collection may free what it
+// points at.
+template <typename R>
+struct PointsIntoLua : std::bool_constant<std::is_pointer_v<R> || std::is_reference_v<R> ||
+                                          std::is_same_v<std::remove_cv_t<R>, std::string_view> ||
+                                          std::is_same_v<std::remove_cv_t<R>, std::u16string_view>>
+{
+};
+
 } // namespace i
 
 template <typename R, typename... A> R CHost::CallLuaFunction(const char* name, const A&... args)
@@ -75,6 +86,10 @@ template <typename R, typename... A>
 R CHost::CallByName(CallStatus& outcome, const char* name, const A&... args)
 {
     static_assert(sizeof...(A) <= 10, "at most 10 arguments");
+    static_assert(!i::PointsIntoLua<R>::value,
+                  "CallLuaFunction: the result would point into memory Lua frees after the call; ask for an "
+                  "owning type: std::string or std::u16string for a text, a value class by value, a counted "
+                  "object by its boost::intrusive_ptr");
     // Declared first, so it ends last: a host disposed of during the call goes only then.
     Pin pin(this);
     Crossing(this, Door::CallByName);

@@ -1,6 +1,5 @@
 // The reports of calls that cannot go ahead: candidates, arguments and causes.
 #include "lua/binding/DispatchShared.h"
-#include "lua/binding/RegistryKeys.h"
 
 namespace mluabind
 {
@@ -154,20 +153,8 @@ void ReportNoObject(CHost* host, lua_State* L, const ObjectHolder* h, NoObject u
 
 void CHost::ReportOnce(lua_State* L, const std::string& member, const char* text)
 {
-    if (!L) L = m_State;
-    i::PushTableAt(L, LUA_REGISTRYINDEX, registry::Key(registry::Reported));
-    lua_pushlstring(L, member.data(), member.size());
-    lua_rawget(L, -2);
-    const bool reported = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 1);
-    if (!reported)
-    {
-        lua_pushlstring(L, member.data(), member.size());
-        lua_pushboolean(L, 1);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
-    if (!reported) ReportErrorOn(L, "%s: %s", member.c_str(), text);
+    if (!m_Reported.insert(member).second) return;
+    ReportErrorOn(L ? L : m_State, "%s: %s", member.c_str(), text);
 }
 
 } // namespace mluabind

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -95,10 +96,13 @@ public:
     void ReportErrorOn(lua_State* L, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     // Reports "member: text" the first time for that member in this state; later ones stay silent, so a
-    // failure a script repeats every frame never grows the log by a line a frame.
+    // failure a script repeats every frame never grows the log by a line a frame. The members reported
+    // are kept in native memory: a report made while a call's arguments are converted allocates nothing
+    // in Lua's heap (Ownership.h, native callers).
     // L: the thread the report is made on (a coroutine of the state, or null for the state itself).
     // (CallReports.cpp)
     void ReportOnce(lua_State* L, const std::string& member, const char* text);
+    bool WasReported(std::string_view member) const { return m_Reported.count(member) != 0; }
 
     // The native call into Lua whose result is being taken, named in the reports of that result (calls from
     // Lua are named from the binding's function that runs them).
@@ -341,6 +345,7 @@ private:
     }
     bool m_Released = false;
     CallSite m_Site;
+    std::set<std::string, std::less<>> m_Reported;
     int m_Pins = 0;
     Life m_Life = Life::Open;
     bool m_Recovering = false;

@@ -34,6 +34,13 @@
 // load uses hand out held groups, ko::core::HeldGroup) and the widget that is loading (every widget's
 // Load takes a ko::gui::CLoadHold first), and which state it reports on (the state whose call is
 // running: RunProtected makes its host current). No static buffers on paths that reach Lua.
+// A call from Lua reads its object first, then converts its arguments: the conversions allocate nothing
+// in Lua's heap, so no collection step and no finalizer runs between that read and the call, and the
+// object and every argument converted are still the ones read when the member runs. The reports made
+// meanwhile (a gone object given for a pointer, taken as none) keep their once-only record in native
+// memory (CHost::ReportOnce), and a value made from an argument is built natively. Reading the object
+// again after the conversions instead would cost every call and still leave the arguments converted
+// before unguarded.
 //
 // The in-flight note. An object a checked holder hands native code, pushed from there into another
 // state, carries the same link (CHost::NoteInFlight).

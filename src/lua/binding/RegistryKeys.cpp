@@ -9,6 +9,5 @@ const char HolderTag = 0;
 const char Metatables = 0;
 const char ValuesMeta = 0;
 const char ValuesHolder = 0;
-const char Reported = 0;
 const char Entry = 0;
 } // namespace mluabind::registry

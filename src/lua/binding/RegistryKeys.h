@@ -6,7 +6,6 @@
 //   Metatables     class full name -> the metatable of its holders (never given to a script)
 //   ValuesMeta     the metatable of the tables of method values a holder keeps for itself
 //   ValuesHolder   in such a values table: the holder it belongs to
-//   Reported       member name -> true, for the failures reported once per member and state
 //   Entry          the binding's closure through which the host runs its work in protected mode
 // String keys:
 //   "ko.bound.<part>"   a part of the API already bound into the state (BindOnce)
@@ -22,7 +21,6 @@ extern const char HolderTag;
 extern const char Metatables;
 extern const char ValuesMeta;
 extern const char ValuesHolder;
-extern const char Reported;
 extern const char Entry;
 
 // The key as Lua takes it.

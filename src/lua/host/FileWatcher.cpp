@@ -71,14 +71,15 @@ bool LastWrite(const std::string& path, int64_t& out)
 }
 
 // The threaded watchers with entries and their one thread. The lock guards the list, each listed
-// watcher's entry list and the thread's own fields; the thread ends when the list is empty.
+// watcher's entry list and the thread's own fields; the thread ends when the list is empty. running is
+// also read without the lock, by a check asking whether a forked child must start a thread of its own.
 struct Watching
 {
     std::mutex lock;
     std::condition_variable wake;
     std::vector<CFileWatcher*> watchers;
     std::thread thread;
-    bool running = false;
+    std::atomic<bool> running{false};
 };
 // Never destroyed: a watcher may still be listed while static objects are destroyed at exit.
 Watching& TheWatching()
@@ -87,7 +88,8 @@ Watching& TheWatching()
     {
         auto* made = new Watching;
         // A child made by fork gets the lists whole but not the thread: its handle and the wait's state
-        // are the parent's, and joining or waking them would hang.
+        // are the parent's, and joining or waking them would hang. The child's first check or watch
+        // starts a thread of its own (StartThread).
         pthread_atfork([] { TheWatching().lock.lock(); }, [] { TheWatching().lock.unlock(); },
                        []
                        {
@@ -157,13 +159,7 @@ bool CFileWatcher::WatchFile(const std::u16string& path, bool changed)
         m_Entries.splice(m_Entries.end(), made);
         if (!m_Listed) watching.watchers.push_back(this);
         m_Listed = true;
-        if (!watching.running)
-        {
-            // A thread that found the list empty has already let go of the lock for good.
-            if (watching.thread.joinable()) watching.thread.join();
-            watching.running = true;
-            watching.thread = std::thread(&CFileWatcher::WatchAll);
-        }
+        StartThread();
         return true;
     }
     m_Entries.splice(m_Entries.end(), made);
@@ -171,6 +167,16 @@ bool CFileWatcher::WatchFile(const std::u16string& path, bool changed)
     entry.hasHandle = true;
     entry.watchTick = ko::core::GetTickCountMs();
     return true;
+}
+
+void CFileWatcher::StartThread()
+{
+    Watching& watching = TheWatching();
+    if (watching.running) return;
+    // A thread that found the list empty has already let go of the lock for good.
+    if (watching.thread.joinable()) watching.thread.join();
+    watching.running = true;
+    watching.thread = std::thread(&CFileWatcher::WatchAll);
 }
 
 void CFileWatcher::WatchAll()
@@ -202,6 +208,13 @@ void CFileWatcher::CheckFiles()
 
 bool CFileWatcher::IsFilesChanged()
 {
+    // Only in a forked child is a watcher listed while no thread runs: the parent's did not come along.
+    if (m_Threaded && m_Listed && !TheWatching().running)
+    {
+        Watching& watching = TheWatching();
+        std::lock_guard<std::mutex> lock(watching.lock);
+        if (m_Listed) StartThread();
+    }
     if (!m_Threaded)
     {
         const uint32_t now = ko::core::GetTickCountMs();

@@ -1,5 +1,6 @@
 // Watches files for changes to their last write time, polled at an interval or by the one process-wide
-// thread that serves every threaded watcher; used to reload changed scripts.
+// thread that serves every threaded watcher; used to reload changed scripts. A child made by fork keeps
+// the watches it inherits: its first check (IsFilesChanged) or watch starts a thread of its own.
 #pragma once
 
 #include <atomic>
@@ -58,6 +59,8 @@ private:
     };
     // The watching thread: checks every threaded watcher's files once a second while any has entries.
     static void WatchAll();
+    // Starts the watching thread unless it runs; called with the list locked.
+    static void StartThread();
     // One check of this watcher's files, on the watching thread with the list locked.
     void CheckFiles();
     void Unlist();

@@ -538,6 +538,9 @@ TEST_F(ShellTest, SecondInstanceIsRefusedAndBringsTheFirstToTheFront)
     Shell second(folder.Path());
     EXPECT_FALSE(second.shell->CheckSingleInstance());
     EXPECT_EQ(access((folder.Path() + "/Demo%20GameMutexKO.lock").c_str(), F_OK), 0);
+    // The second handed over (its start ends without a failure); the first did not.
+    EXPECT_TRUE(second.shell->HasHandedOver());
+    EXPECT_FALSE(first.shell->HasHandedOver());
 
     // The first instance's next loop pass restores its window and brings it to the front.
     client.shell = first.shell.get();
@@ -552,6 +555,7 @@ TEST_F(ShellTest, SecondInstanceIsRefusedAndBringsTheFirstToTheFront)
     first.shell->Destroy();
     Shell third(folder.Path());
     EXPECT_TRUE(third.shell->CheckSingleInstance());
+    EXPECT_FALSE(third.shell->HasHandedOver());
 }
 
 TEST_F(ShellTest, WithoutAProductAnyNumberOfInstancesRun)
