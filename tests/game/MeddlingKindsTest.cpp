@@ -252,7 +252,7 @@ protected:
     static std::string Crossings()
     {
         std::string text;
-        for (int door = 0; door < 6; ++door)
+        for (int door = 0; door < int(Meddler::Door::Count); ++door)
             text += std::to_string(s_Meddler->Crossings(Meddler::Door(door))) + " ";
         return text;
     }

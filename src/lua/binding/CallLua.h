@@ -77,7 +77,6 @@ R CHost::CallByName(CallStatus& outcome, const char* name, const A&... args)
     static_assert(sizeof...(A) <= 10, "at most 10 arguments");
     // Declared first, so it ends last: a host disposed of during the call goes only then.
     Pin pin(this);
-    Crossing(this, Door::CallByName);
     outcome = CallStatus::Failed;
     // The name is read again after the look-up ran script code, and the texts given are pushed after it:
     // copies of their own, so a script that changes or frees the caller's texts meanwhile meets none.
