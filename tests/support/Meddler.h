@@ -172,8 +172,14 @@ public:
     // How many times the script ran, and ran to its end.
     int Meddled() const { return m_Meddled; }
     int Finished() const { return m_Finished; }
-    // The crossings met at each door (the meddler's own excepted).
+    // The crossings met at each door (the meddler's own excepted), and at all of them.
     int Crossings(Door door) const { return m_Crossings[std::size_t(door)]; }
+    int Crossings() const
+    {
+        int all = 0;
+        for (int n : m_Crossings) all += n;
+        return all;
+    }
 
 private:
     static void Crossed(mluabind::CHost* host, Door door)
