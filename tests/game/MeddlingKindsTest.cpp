@@ -460,15 +460,8 @@ const OtherDoor kOtherDoors[] = {
          lua::BindKO(bound);
      }},
     {"compile", Meddler::Door::Compile, "", [](lua::CLua& state) { state.Compile("return 1", "chunk"); }},
-    {"recovery", Meddler::Door::Recovery,
-     "collectgarbage('stop') function f(a) end "
-     "do local p = newproxy(true) getmetatable(p).__gc = function() error('finalizer fails') end end",
-     [](lua::CLua& state)
-     {
-         lua_gc(state.GetState(), LUA_GCSETSTEPMUL, 1000000);
-         lua_gc(state.GetState(), LUA_GCRESTART, 0);
-         state.CallLuaFunction("f", std::string("an argument the call makes"));
-     }},
+    {"recovery", Meddler::Door::Recovery, lua::test::RaisingFinalizerChunk,
+     &lua::test::CallMeetingTheFinalizer},
     {"close", Meddler::Door::Close, "", [](lua::CLua&) { lua::CLua closing("closing", false); }},
 };
 

@@ -72,16 +72,8 @@ TEST(CrossingHookTest, EachWayIntoAStateMeetsTheHookOnceAtItsDoor)
          },
          "Protected"},
         // The finalizer raises in the call's argument push; the recovery then steps the collector.
-        {"the collector's recovery",
-         "collectgarbage('stop') function f(a) end "
-         "do local p = newproxy(true) getmetatable(p).__gc = function() error('finalizer fails') end end",
-         [](CLua& lua)
-         {
-             lua_gc(lua.GetState(), LUA_GCSETSTEPMUL, 1000000);
-             lua_gc(lua.GetState(), LUA_GCRESTART, 0);
-             lua.CallLuaFunction("f", std::string("an argument the call makes"));
-         },
-         "Protected Recovery"},
+        {"the collector's recovery", ko::lua::test::RaisingFinalizerChunk,
+         &ko::lua::test::CallMeetingTheFinalizer, "Protected Recovery"},
         {"a state's close", "", [](CLua&) { CLua closing("", false); }, "Close@other"},
     };
     for (const Case& c : cases)
