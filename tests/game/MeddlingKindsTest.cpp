@@ -34,13 +34,20 @@ namespace
 {
 
 // The handlers of the states the meddler makes: every table a window or a Lua widget names finds event
-// handlers that answer nothing, and the mini-game its scripts.
+// handlers that answer nothing, and the mini-game its scripts. A window's input goes on to its widgets (a
+// window's handler stands in for its routing; a Lua widget routes after a false answer).
 const char* const kHandlers = R"(
 local function none() return false end
 Meddling = {}
-for _, name in ipairs({'Load', 'DoUpdate', 'DoDraw', 'OnMouseMove', 'OnMouseDown', 'OnMouseUp', 'OnDoubleClick',
-                       'OnMouseWheel', 'OnChar', 'OnKeyDown', 'OnKeyUp', 'OnChildAction', 'OnLoad'}) do
+for _, name in ipairs({'Load', 'DoUpdate', 'DoDraw', 'OnChildAction', 'OnLoad'}) do
     Meddling[name] = none
+end
+for _, name in ipairs({'OnMouseMove', 'OnMouseDown', 'OnMouseUp', 'OnDoubleClick', 'OnMouseWheel', 'OnChar',
+                       'OnKeyDown', 'OnKeyUp'}) do
+    Meddling[name] = function(w, ...)
+        if __get_type(w) == 'ko.gui.CWindow' then return w['Super' .. name](...) end
+        return false
+    end
 end
 function Meddling.__CreateInstance() return 'Meddling' end
 function Meddling.Loaded(w)
