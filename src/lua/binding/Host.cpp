@@ -123,8 +123,9 @@ CHost::~CHost()
 void CHost::CloseState()
 {
     if (!m_State) return;
-    Crossing(this, Door::Close);
     m_Life = Life::InLuaClose;
+    // After the mark: whatever the hook stands for may pin and unpin the state without deleting it again.
+    Crossing(this, Door::Close);
     lua_close(m_State);
     m_State = nullptr;
 }

@@ -145,8 +145,8 @@ public:
         // A step of the collector's recovery: it runs the finalizers still pending.
         Recovery,
         Finalizer,
-        // The state is about to close: whatever its finalizers could do elsewhere. The state itself is
-        // out of reach by then (retired, its holders read as gone) and takes no work.
+        // The state is about to close: whatever its finalizers could do elsewhere. The state itself takes
+        // no work by then (a named state has left the registry, its holders read as gone).
         Close,
         Count
     };
