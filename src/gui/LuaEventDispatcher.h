@@ -60,7 +60,6 @@ public:
         if (!state) return R();
         // From the look-up through the call: a script may drop the state at any step of it.
         const mluabind::CHost::Pin pin(state);
-        mluabind::CHost::Crossing(state, mluabind::CHost::Door::Event);
         if (!Has(event) || state->CloseAsked()) return R();
         // Its own copy: the handler may set another table during the call.
         const HandlerName name(m_Table, event);

@@ -7,7 +7,7 @@ namespace ko::luaapi
 namespace
 {
 // Declarations only make the tables on the paths of what they place, and this table places nothing.
-int MakeSoundTable(lua_State* L)
+void MakeSoundTable(lua_State* L)
 {
     lua_getglobal(L, "ko");
     if (!lua_istable(L, -1))
@@ -23,15 +23,14 @@ int MakeSoundTable(lua_State* L)
         lua_newtable(L);
         lua_setfield(L, -3, "sound");
     }
-    return 0;
 }
 } // namespace
 
 void RegisterSoundLuaApi(ko::lua::CLua& state)
 {
     state.BeginRegistration();
-    // A script's __newindex on the globals may raise; binding goes on without the table then.
-    if (lua_cpcall(state.GetState(), &MakeSoundTable, nullptr) != 0) lua_pop(state.GetState(), 1);
+    // A script's __newindex on the globals may raise: reported, and binding goes on without the table.
+    state.RunProtected(&MakeSoundTable);
     state.EndRegistration();
 }
 

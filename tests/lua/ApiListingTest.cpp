@@ -108,4 +108,40 @@ TEST(ApiListingTest, ResultsByTheKindOfTheirClass)
     EXPECT_EQ(ko::lua::test::Eval(lua, "__get_typeex(part)"), "t.Part const owned");
 }
 
+// The listing reads through the scripts' metamethods: one that raises ends the listing there, told as a
+// script error, and the process and the state go on.
+TEST(ApiListingTest, AMetamethodThatRaisesEndsTheListingWithAReport)
+{
+    struct Case
+    {
+        const char* name;
+        const char* setUp;
+        const char* table;
+        std::vector<std::string> lookups;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"a look-up the table's __index answers",
+         "t = setmetatable({}, {__index = function() error('no such entry') end})",
+         "t",
+         {"missing"},
+         {"table t"}},
+        {"the table's path through the globals' __index",
+         "setmetatable(_G, {__index = function() error('strict') end})",
+         "absent",
+         {},
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ko::lua::test::ReportCapture reports;
+        ko::lua::CLua lua("", false);
+        ASSERT_TRUE(lua.Run(std::string(c.setUp)));
+        EXPECT_EQ(ko::lua::ListApi(lua, c.table, {}, c.lookups), c.listed);
+        EXPECT_EQ(reports.Reports().size(), 1u) << reports.Last();
+        EXPECT_TRUE(lua.Run(std::string("still = 1")));
+    }
+}
+
 } // namespace

@@ -349,16 +349,9 @@ TEST(LuaStateTest, AnErrorInAFinalizerIsReportedWhereverTheCollectorRunsIt)
          {
              for (int32_t now = 2000; now < 20000; now += 1001) CLua::CollectGarbageStep(now);
          }},
-        {"a native call's arguments",
-         "collectgarbage('stop') function f(a) called = a end "
-         "do local p = newproxy(true) getmetatable(p).__gc = function() error('finalizer fails') end end",
-         [](CLua& lua)
-         {
-             // Restarted here, so the first allocation of the call steps (the script's own end would).
-             lua_gc(lua.GetState(), LUA_GCSETSTEPMUL, 1000000);
-             lua_gc(lua.GetState(), LUA_GCRESTART, 0);
-             lua.CallLuaFunction("f", std::string("an argument the call makes"));
-         }},
+        // Restarted in the drive, so the first allocation of the call steps (the script's own end would).
+        {"a native call's arguments", ko::lua::test::RaisingFinalizerChunk,
+         &ko::lua::test::CallMeetingTheFinalizer},
     };
     for (const Case& c : cases)
     {

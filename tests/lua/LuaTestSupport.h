@@ -53,4 +53,17 @@ inline std::string Eval(CLua& lua, const std::string& expression)
     return text;
 }
 
+// Leaves a proxy whose finalizer raises, unreachable, with the collector stopped, and a function f.
+inline const char* const RaisingFinalizerChunk =
+    "collectgarbage('stop') function f(a) called = a end "
+    "do local p = newproxy(true) getmetatable(p).__gc = function() error('finalizer fails') end end";
+// Calls f with an argument the call makes, the collector restarted so that the first allocation of the call
+// (the argument's push) ends a cycle and runs that finalizer.
+inline void CallMeetingTheFinalizer(CLua& lua)
+{
+    lua_gc(lua.GetState(), LUA_GCSETSTEPMUL, 1000000);
+    lua_gc(lua.GetState(), LUA_GCRESTART, 0);
+    lua.CallLuaFunction("f", std::string("an argument the call makes"));
+}
+
 } // namespace ko::lua::test

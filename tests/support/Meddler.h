@@ -1,12 +1,13 @@
-// A hostile script at every native door into Lua, as a test tool. While it runs, each door (a call by name,
-// a look-up, a run, a script load, a finalizer, a widget's event) first runs the meddling script, in a state
-// of its own: every group of the trees it was given leaves its parent, deepest first (fresh copies take
-// their place), every widget of its windows leaves its parent, the states scripts made are dropped (and
-// made again under their names), the windows load again from the fresh groups, and the collector runs to
-// the end, in its own state and in the states it made. It never runs inside itself; it runs at every
-// crossing, or every Nth, and drops the states at every Mth time it runs or when asked (a bound state takes
-// long to make). One meddler may serve many tests: Reset forgets the trees and the windows.
-// The script's pieces (meddler.StripGroups, meddler.StripWidgets) serve other meddling tests too.
+// A hostile script at every native door into Lua, as a test tool. While it runs, each door (every protected
+// call from native code: calls by name, widgets' events, look-ups, collections, registrations; a run, a
+// script load or compile, a step of the collector's recovery, a finalizer, a state's close) first runs the
+// meddling script, in a state of its own: every group of the trees it was given leaves its parent, deepest
+// first (fresh copies take their place), every widget of its windows leaves its parent, the states scripts
+// made are dropped (and made again under their names), the windows load again from the fresh groups, and the
+// collector runs to the end, in its own state and in the states it made. It never runs inside itself; it runs
+// at every crossing, or every Nth, and drops the states at every Mth time it runs or when asked (a bound
+// state takes long to make). One meddler may serve many tests: Reset forgets the trees and the windows. The
+// script's pieces (meddler.StripGroups, meddler.StripWidgets) serve other meddling tests too.
 #pragma once
 
 #include "core/settings/SettingsGroup.h"
@@ -171,15 +172,24 @@ public:
     // How many times the script ran, and ran to its end.
     int Meddled() const { return m_Meddled; }
     int Finished() const { return m_Finished; }
-    // The crossings met at each door (the meddler's own excepted).
+    // The crossings met at each door (the meddler's own excepted), and at all of them.
     int Crossings(Door door) const { return m_Crossings[std::size_t(door)]; }
+    int Crossings() const
+    {
+        int all = 0;
+        for (int n : m_Crossings) all += n;
+        return all;
+    }
 
 private:
     static void Crossed(mluabind::CHost* host, Door door)
     {
         Meddler* self = s_Active;
-        // Its own state and states on their way out are no door; inside the script nothing is.
-        if (!self || self->m_Busy || !host || host == self->m_Lua.get() || host->CloseAsked()) return;
+        // Its own state is no door, nor is any other work in a state on its way out but the close itself;
+        // inside the script nothing is.
+        if (!self || self->m_Busy || !host || host == self->m_Lua.get() ||
+            (host->CloseAsked() && door != Door::Close))
+            return;
         ++self->m_Crossings[std::size_t(door)];
         if (++self->m_Count % self->m_Every != 0) return;
         self->m_Busy = true;
@@ -202,7 +212,7 @@ private:
     int m_Finished = 0;
     bool m_Busy = false;
     bool m_DropNext = false;
-    std::array<int, 6> m_Crossings{};
+    std::array<int, std::size_t(Door::Count)> m_Crossings{};
 };
 
 } // namespace ko::test

@@ -141,13 +141,22 @@ public:
         m_Prefix = m_Globals ? "" : table + ".";
     }
 
+    // Protected: the reads go through the scripts' metamethods, which may raise (the listing then ends
+    // there, with the error reported).
     std::vector<std::string> Run()
+    {
+        m_Host.RunProtected([this](lua_State*) { Walk(); });
+        return m_Lines;
+    }
+
+private:
+    void Walk()
     {
         const int top = lua_gettop(L);
         if (!m_Globals && (!PushGlobalByPath(L, m_Table.c_str()) || !lua_istable(L, -1)))
         {
             lua_settop(L, top);
-            return {};
+            return;
         }
         lua_settop(L, top);
         if (!m_UnheldOnly) m_Lines.push_back("table " + m_Table);
@@ -179,10 +188,8 @@ public:
             ListLookups(lua_gettop(L));
         }
         lua_settop(L, top);
-        return m_Lines;
     }
 
-private:
     bool Relative(const std::string& fullName, std::string& rel) const
     {
         if (m_Globals)

@@ -92,7 +92,6 @@ R CHost::CallByName(CallStatus& outcome, const char* name, const A&... args)
                   "object by its boost::intrusive_ptr");
     // Declared first, so it ends last: a host disposed of during the call goes only then.
     Pin pin(this);
-    Crossing(this, Door::CallByName);
     outcome = CallStatus::Failed;
     // The name is read again after the look-up ran script code, and the texts given are pushed after it:
     // copies of their own, so a script that changes or frees the caller's texts meanwhile meets none.

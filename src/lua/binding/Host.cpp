@@ -38,6 +38,7 @@ int Panic(lua_State* L)
 
 int CollectorStep(lua_State* L)
 {
+    CHost::Crossing(CHost::FromState(L), CHost::Door::Recovery);
     lua_gc(L, LUA_GCSTEP, 0);
     return 0;
 }
@@ -52,6 +53,7 @@ int RunWork(lua_State* L)
     g_PendingWork = nullptr;
     // Every call from native code into a state comes through here: the door of the native stack budget.
     i::CheckNativeStack(L);
+    CHost::Crossing(CHost::FromState(L), CHost::Door::Protected);
     if (work) (*work)(L);
     return 0;
 }
@@ -122,6 +124,8 @@ void CHost::CloseState()
 {
     if (!m_State) return;
     m_Life = Life::InLuaClose;
+    // After the mark: whatever the hook stands for may pin and unpin the state without deleting it again.
+    Crossing(this, Door::Close);
     lua_close(m_State);
     m_State = nullptr;
 }
@@ -596,7 +600,6 @@ int CHost::PushGlobalProtected(const char* name)
 bool CHost::IsExist(const char* path)
 {
     Pin pin(this);
-    Crossing(this, Door::IsExist);
     // Asked again after a look-up that ran script code: a copy of its own.
     const std::string own(path ? path : "");
     const char* name = own.c_str();

@@ -140,12 +140,19 @@ public:
     // a call through it holds), standing for whatever a script run there could do; null in the game.
     enum class Door
     {
-        CallByName,
-        IsExist,
+        // Every protected call from native code (RunProtected): calls by name and the widgets' events,
+        // look-ups, collections, the registrations' placements.
+        Protected,
         Run,
         LoadScript,
+        Compile,
+        // A step of the collector's recovery: it runs the finalizers still pending.
+        Recovery,
         Finalizer,
-        Event
+        // The state is about to close: whatever its finalizers could do elsewhere. The state itself takes
+        // no work by then (a named state has left the registry, its holders read as gone).
+        Close,
+        Count
     };
     using CrossingHook = void (*)(CHost* host, Door door);
     static inline CrossingHook s_CrossingHook = nullptr;

@@ -175,6 +175,7 @@ bool CLua::LoadScript(const char* path)
 std::string CLua::Compile(const std::string& bytes, const char* name)
 {
     Pin pin(this);
+    Crossing(this, Door::Compile);
     const std::string own(name ? name : "");
     const int top = lua_gettop(m_LuaState);
     // As a load before a run: finalizers the load's collection checks run have this host current.
