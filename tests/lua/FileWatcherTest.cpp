@@ -140,6 +140,11 @@ TEST(FileWatcherTest, AForkedChildWatchesWithAThreadOfItsOwn)
         }
         CFileWatcher parent(true, 1000);
         EXPECT_TRUE(parent.WatchFile(W(file), false));
+        // The parent's thread is seen at work before the fork: a fork while a thread is still being born
+        // can leave the sanitizer's own locks held in the child, and its first thread then never runs.
+        Touch(file, 5);
+        ASSERT_TRUE(SeesChange(parent));
+        parent.ResetChanges();
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0)
