@@ -665,9 +665,10 @@ TEST_F(DemoSearchTest, EveryListRowIsReadableInEachState)
                 app.Render();
                 for (const unsigned line : {0u, 1u})
                 {
+                    // Inside the rim that marks the row under the pointer: the text against its back.
                     const std::array<int, 4> box = ListRow(*list, line);
                     const double contrast =
-                        RowContrast(sink->GetFrame(), box[0], box[1], box[2] - 40, box[3]);
+                        RowContrast(sink->GetFrame(), box[0] + 3, box[1] + 3, box[2] - 40, box[3] - 3);
                     EXPECT_GE(contrast, 4.5) << (line == 0 ? "selected" : "not selected")
                                              << (line == over ? ", under the pointer" : "");
                 }
