@@ -419,12 +419,12 @@ TEST_F(DemoSearchTest, AMissIsAnsweredAndARunOfThemPausesTheScene)
         ASSERT_NE(miss, nullptr);
         EXPECT_EQ(miss->GetPlaying(), 1);
         app.Render();
-        EXPECT_GT(BrighterAround(before, sink->GetFrame(), kNothing + misc::FloatVector(0, 12), 12), 10)
-            << "a mark where it fell";
+        // The mark stands just above and left of the arrow's tip.
+        const misc::FloatVector mark = kNothing - misc::FloatVector(12, 12);
+        EXPECT_GT(BrighterAround(before, sink->GetFrame(), mark, 12), 10) << "a mark where it fell";
         player.Frames(30);
         app.Render();
-        EXPECT_EQ(BrighterAround(before, sink->GetFrame(), kNothing + misc::FloatVector(0, 12), 12), 0)
-            << "the mark has gone";
+        EXPECT_EQ(BrighterAround(before, sink->GetFrame(), mark, 12), 0) << "the mark has gone";
         EXPECT_EQ(Said(), "nil");
 
         // The locked chest refuses: no miss, however often.
