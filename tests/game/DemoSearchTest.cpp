@@ -392,9 +392,6 @@ TEST_F(DemoSearchTest, FoundObjectsShowWholeOnTheirWayAndInTheBox)
     EXPECT_EQ(log.Count("Error using texture"), 0u);
 }
 
-// A point of the attic's wall where nothing takes a click.
-const misc::FloatVector kNothing(470, 200);
-
 // A click on nothing: a soft sound, a mark where it fell that soon goes. Five within two seconds: the
 // hourglass for three seconds, clicks on objects do nothing meanwhile, and the first pause says why; the
 // second says nothing. Clicks refused by an object (the locked chest) are no misses.
@@ -632,29 +629,12 @@ TEST_F(DemoSearchTest, EveryListRowIsReadableInEachState)
         ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
         auto& [sink, app, player, menu] = run;
         ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
-        // A second player, for a second row of the profiles.
-        player.Click(kMenuProfiles);
-        gui::CWindow* profiles = ChildDialog(*menu);
-        ASSERT_NE(profiles, nullptr);
-        player.Click(PointOf(*profiles, "name"));
-        player.Type(u"Second");
-        player.Click(PointOf(*profiles, "create"));
-        ASSERT_EQ(ChildDialog(*menu), nullptr);
-        const struct
+        ASSERT_NO_FATAL_FAILURE(MakeSecondProfile(player, *menu));
+        for (const ListDialog& dialog : kListDialogs)
         {
-            misc::FloatVector button;
-            const char* list;
-        } lists[] = {{kMenuLevels, "levels"}, {kMenuProfiles, "players"}};
-        for (const auto& [button, id] : lists)
-        {
-            SCOPED_TRACE(id);
-            player.Click(button);
-            gui::CWindow* dialog = ChildDialog(*menu);
-            ASSERT_NE(dialog, nullptr);
-            auto* list = WidgetOf<gui::CListWidget>(*dialog, id);
+            SCOPED_TRACE(dialog.list);
+            gui::CListWidget* list = OpenListDialog(player, *menu, dialog);
             ASSERT_NE(list, nullptr);
-            ASSERT_GE(list->EnumLines(), 2u);
-            list->SelectLine(0, false);
             for (const unsigned over : {1u, 0u})
             {
                 // The pointer at the row's right end, clear of its text.
