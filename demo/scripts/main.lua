@@ -19,6 +19,7 @@ local MAX_NAME = 24 -- the name field's max_chars (properties/gui.xml)
 local POINTS_PER_OBJECT, POINTS_PER_HINT = 100, 50
 
 local menu = nil        -- the menu window, kept while a level plays
+local menu_highlight = nil -- the id of the menu's button the keyboard highlights; nil for the first
 local level_lua = nil   -- the state of the level last played
 local level = nil       -- that level, owned here
 local level_window = nil -- its game window
@@ -254,6 +255,8 @@ end
 
 local function ShowMenu()
     if not menu then menu = screens.Load('menu') end
+    -- The highlight starts again on the first button (Continue or Play).
+    menu_highlight = nil
     UpdateMenu()
     SetMainWindow(menu)
     game.g_TrackManager.Instance().SetActiveGroup('menu')
@@ -829,13 +832,68 @@ for _, screen in ipairs({ProfilesScreen, LevelsScreen, OptionsScreen, RecordsScr
     screen.DoDraw = screens.DrawBacking
 end
 
--- Escape in a dialog does what its Close, Cancel or only button does; Enter presses its default button
--- (the menu's is Continue or Play, whichever is shown); Up and Down move in the Levels list.
+-- Escape in a dialog does what its Close, Cancel or only button does; Enter presses its default button;
+-- Up and Down move in the Levels list.
 for screen, ids in pairs({[LevelsScreen] = {'back', 'play_level', 'levels'}, [OptionsScreen] = {'cancel', 'ok'},
                           [RecordsScreen] = {'close', 'close'}, [NoticeScreen] = {'ok', 'ok'},
                           [LevelDoneScreen] = {'next', 'next'}, [EndScreen] = {'menu', 'records'},
-                          [LetterScreen] = {'next', 'next'}, [MenuScreen] = {nil, {'continue', 'play'}}}) do
+                          [LetterScreen] = {'next', 'next'}}) do
     screens.KeysPress(screen, ids[1], ids[2], ids[3])
+end
+
+-- The menu's buttons by the keyboard: Up and Down move a highlight over them (stopping at the ends, as in
+-- the lists), Tab too (round from the last to the first; with Shift the other way), and Enter presses the
+-- highlighted one. It starts on Continue or Play, whichever is shown, so Enter alone plays on as before; the
+-- pointer does not move it (a button under the pointer shows that itself).
+local MENU_BUTTONS = {{'continue', 'play'}, 'levels', 'options', 'records', 'profiles', 'quit'}
+-- The menu's shown buttons from the top, the highlighted one and its place among them.
+local function MenuHighlight(window)
+    local buttons, at = {}, 1
+    for _, ids in ipairs(MENU_BUTTONS) do
+        local button = screens.ShownButton(window, ids)
+        if button then
+            buttons[#buttons + 1] = button
+            if tostring(button.GetId()) == menu_highlight then at = #buttons end
+        end
+    end
+    return buttons[at], at, buttons
+end
+
+local MENU_STEPS = {[ko.gui.KO_UP] = -1, [ko.gui.KO_DOWN] = 1}
+
+function MenuScreen.OnKeyDown(window, key, modifiers, data, broadcast)
+    if screens.HasDialog(window) then return window.SuperOnKeyDown(key, modifiers, data, broadcast) end
+    local button, at, buttons = MenuHighlight(window)
+    if key == ko.gui.KO_RETURN then
+        if button then MenuScreen.OnChildAction(window, 'pressed', button) end
+        return true
+    end
+    local to
+    if MENU_STEPS[key] then
+        to = math.max(1, math.min(#buttons, at + MENU_STEPS[key]))
+    elseif key == ko.gui.KO_TAB then
+        local back = math.floor(modifiers / ko.gui.CBaseWidget.ShiftPressed) % 2 == 1
+        to = (at - 1 + (back and -1 or 1)) % #buttons + 1
+    else
+        return window.SuperOnKeyDown(key, modifiers, data, broadcast)
+    end
+    if buttons[to] then menu_highlight = tostring(buttons[to].GetId()) end
+    return true
+end
+
+-- The highlight, drawn by a Lua widget over the menu's buttons: a bright rim around the button.
+menu_highlight_widget = {}
+
+function menu_highlight_widget.__CreateInstance() return '' end
+
+local HIGHLIGHT_RIM = ko.graphics.Color(255, 218, 120, 255)
+
+function menu_highlight_widget.DoDraw(widget, renderer)
+    local button = menu and MenuHighlight(menu)
+    if not button then return false end
+    local at, size = button.GetOffset(), button.GetSize()
+    screens.DrawRim(renderer, at.X - 3, at.Y - 3, at.X + size.X + 3, at.Y + size.Y + 3, 3, HIGHLIGHT_RIM)
+    return false
 end
 
 function MenuScreen.OnChildAction(window, action, sender)

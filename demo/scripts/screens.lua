@@ -65,7 +65,7 @@ function screens.HasDialog(window)
 end
 
 -- The first shown button of the ids (one id, or a list of them).
-local function ShownButton(window, ids)
+function screens.ShownButton(window, ids)
     if type(ids) ~= 'table' then ids = {ids} end
     for _, id in ipairs(ids) do
         local held = window.GetWidget(id, true)
@@ -99,7 +99,7 @@ function screens.KeysPress(screen, escape, enter, list)
         if screens.HasDialog(window) then return window.SuperOnKeyDown(key, modifiers, data, broadcast) end
         local ids = ({[ko.gui.KO_ESC] = escape, [ko.gui.KO_RETURN] = enter})[key]
         if ids then
-            local button = ShownButton(window, ids)
+            local button = screens.ShownButton(window, ids)
             if button then screen.OnChildAction(window, 'pressed', button) end
             return true
         end
@@ -117,6 +117,43 @@ function screens.Poly(left, top, right, bottom)
         point.X, point.Y = corner[1], corner[2]
     end
     return poly
+end
+
+-- A rim of the given width around a rectangle (left, top, right, bottom), outside it.
+function screens.DrawRim(renderer, left, top, right, bottom, width, color)
+    for _, side in ipairs({{left - width, top - width, right + width, top},
+                           {left - width, bottom, right + width, bottom + width},
+                           {left - width, top, left, bottom}, {right, top, right + width, bottom}}) do
+        renderer.RenderFilledPoly4(screens.Poly(side[1], side[2], side[3], side[4]), color)
+    end
+end
+
+-- The row of a list under the pointer shows it: a Lua widget with this table, laid over the list (its id
+-- is the list's id and "_hover"), draws a rim around the row the list colours as under the pointer. The
+-- rows lie one line height apart from the list's top inset, across the list's whole width.
+list_hover = {}
+
+function list_hover.__CreateInstance() return '' end
+
+local HOVER_RIM = ko.graphics.Color(240, 196, 110, 255)
+
+function list_hover.DoDraw(widget, renderer)
+    local parent = widget.GetParentWidget()
+    local id = string.gsub(tostring(widget.GetId()), '_hover$', '')
+    local list = parent and screens.Widget(parent, id, 'ko.gui.CListWidget')
+    local window = parent and __cast(parent, 'ko.gui.CBaseWindow')
+    if not list or (window and screens.HasDialog(window)) then return false end
+    local pointer, at, size = ko.gui.g_Cursor.Instance().GetPosition(), list.GetAbsPos(true), list.GetSize()
+    local x, y = pointer.X - at.X, pointer.Y - at.Y
+    local insets = list.GetInsets()
+    local line = list.CalcHeightToFitLines(1) - list.CalcHeightToFitLines(0)
+    if line <= 0 or x < 0 or x >= size.X or y < insets.Top then return false end
+    local row = math.floor((y - insets.Top) / line)
+    local top = insets.Top + row * line
+    -- Only a row there is, wholly inside the list's frame.
+    if row >= list.EnumLines() or top + line > size.Y - insets.Bottom then return false end
+    screens.DrawRim(renderer, insets.Left + 2, top + 2, size.X - insets.Right - 2, top + line - 2, 2, HOVER_RIM)
+    return false
 end
 
 -- A dialog's panel picture lets a little of what lies behind show through: the dialogs draw an opaque

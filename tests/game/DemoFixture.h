@@ -289,6 +289,8 @@ inline const misc::FloatVector kMenuLevels(432 + 80, 290 + 24), kMenuOptions(432
 inline const misc::FloatVector kIntroSkip(512, 384);
 inline const misc::FloatVector kHint(8 + 80, 666 + 24), kGameMenu(856 + 80, 666 + 24);
 inline const misc::FloatVector kCandle(205, 318), kKey(90, 590), kChest(520, 560);
+// A point of the attic's wall where nothing takes a click.
+inline const misc::FloatVector kNothing(470, 200);
 
 // The drawer's lock over the game window: its dials' arrows, the middle of its dials (from 0), its buttons.
 inline const misc::FloatVector kLockAt(60 + 70, 120 + 96);
@@ -319,15 +321,26 @@ inline std::vector<uint32_t> Patch(const std::vector<uint32_t>& frame, const mis
     return patch;
 }
 
+// A pixel of a 1024-wide frame, without its alpha.
+inline uint32_t PixelAt(const std::vector<uint32_t>& frame, int x, int y)
+{
+    return frame[size_t(y) * 1024 + size_t(x)] & 0xFFFFFFu;
+}
+
+// The sum of a pixel's three channels.
+inline int Brightness(uint32_t p)
+{
+    return int(p & 255) + int((p >> 8) & 255) + int((p >> 16) & 255);
+}
+
 // How many pixels of the square of the given half side around a point are clearly brighter in the later
 // frame.
 inline int BrighterAround(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after,
                           const misc::FloatVector& at, int half)
 {
-    const auto sum = [](uint32_t p) { return int(p & 255) + int((p >> 8) & 255) + int((p >> 16) & 255); };
     const std::vector<uint32_t> a = Patch(before, at, half, half), b = Patch(after, at, half, half);
     int brighter = 0;
-    for (size_t i = 0; i < a.size(); ++i) brighter += sum(b[i]) > sum(a[i]) + 30;
+    for (size_t i = 0; i < a.size(); ++i) brighter += Brightness(b[i]) > Brightness(a[i]) + 30;
     return brighter;
 }
 
@@ -513,6 +526,58 @@ inline std::array<int, 4> ListRow(const gui::CListWidget& list, unsigned line)
     const float top = at.y + label->GetOffset().y;
     return {int(at.x + insets.left), int(top), int(at.x + list.GetSize().x - insets.right),
             int(top + label->GetSize().y)};
+}
+
+// From the menu with a player: a second player "Second" is made in Profiles (Create closes the dialog), so
+// the profiles' list has two rows.
+inline void MakeSecondProfile(DemoPlayer& player, gui::CWindow& menu)
+{
+    player.Click(kMenuProfiles);
+    gui::CWindow* profiles = ChildDialog(menu);
+    ASSERT_NE(profiles, nullptr);
+    player.Click(PointOf(*profiles, "name"));
+    player.Type(u"Second");
+    player.Click(PointOf(*profiles, "create"));
+    ASSERT_EQ(ChildDialog(menu), nullptr);
+}
+
+// The menu's dialogs that hold a list: their button in the menu and their list's id.
+struct ListDialog
+{
+    misc::FloatVector button;
+    const char* list;
+};
+inline const ListDialog kListDialogs[] = {{kMenuLevels, "levels"}, {kMenuProfiles, "players"}};
+
+// The dialog of the menu's button opened, its list (two rows at least) with the first row selected; null
+// on a failure.
+inline gui::CListWidget* OpenListDialog(DemoPlayer& player, gui::CWindow& menu, const ListDialog& dialog)
+{
+    player.Click(dialog.button);
+    gui::CWindow* opened = ChildDialog(menu);
+    EXPECT_NE(opened, nullptr);
+    auto* list = opened ? WidgetOf<gui::CListWidget>(*opened, dialog.list) : nullptr;
+    EXPECT_NE(list, nullptr);
+    if (!list || list->EnumLines() < 2) return nullptr;
+    list->SelectLine(0, false);
+    return list;
+}
+
+// The demo copied into the folder and started to its menu; body (DemoRun&) runs on it, then the game shuts
+// down. No Lua error may be logged meanwhile.
+template <class Body>
+void RunDemo(const std::string& folder, ManualClock& clock, CHeadlessShellPlatform* const& platform,
+             Body body)
+{
+    CopyDemo(folder, "1");
+    LogCapture log;
+    {
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        body(run);
+        run.app.DoShutdown();
+    }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
 // The ambient sound of that name the level registered; null when there is none.

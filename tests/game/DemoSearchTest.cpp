@@ -390,9 +390,6 @@ TEST_F(DemoSearchTest, FoundObjectsShowWholeOnTheirWayAndInTheBox)
     EXPECT_EQ(log.Count("Error using texture"), 0u);
 }
 
-// A point of the attic's wall where nothing takes a click.
-const misc::FloatVector kNothing(470, 200);
-
 // A click on nothing: a soft sound, a mark where it fell that soon goes. Five within two seconds: the
 // hourglass for three seconds, clicks on objects do nothing meanwhile, and the first pause says why; the
 // second says nothing. Clicks refused by an object (the locked chest) are no misses.
@@ -417,12 +414,12 @@ TEST_F(DemoSearchTest, AMissIsAnsweredAndARunOfThemPausesTheScene)
         ASSERT_NE(miss, nullptr);
         EXPECT_EQ(miss->GetPlaying(), 1);
         app.Render();
-        EXPECT_GT(BrighterAround(before, sink->GetFrame(), kNothing + misc::FloatVector(0, 12), 12), 10)
-            << "a mark where it fell";
+        // The mark stands just above and left of the arrow's tip.
+        const misc::FloatVector mark = kNothing - misc::FloatVector(12, 12);
+        EXPECT_GT(BrighterAround(before, sink->GetFrame(), mark, 12), 10) << "a mark where it fell";
         player.Frames(30);
         app.Render();
-        EXPECT_EQ(BrighterAround(before, sink->GetFrame(), kNothing + misc::FloatVector(0, 12), 12), 0)
-            << "the mark has gone";
+        EXPECT_EQ(BrighterAround(before, sink->GetFrame(), mark, 12), 0) << "the mark has gone";
         EXPECT_EQ(Said(), "nil");
 
         // The locked chest refuses: no miss, however often.
@@ -630,29 +627,12 @@ TEST_F(DemoSearchTest, EveryListRowIsReadableInEachState)
         ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
         auto& [sink, app, player, menu] = run;
         ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
-        // A second player, for a second row of the profiles.
-        player.Click(kMenuProfiles);
-        gui::CWindow* profiles = ChildDialog(*menu);
-        ASSERT_NE(profiles, nullptr);
-        player.Click(PointOf(*profiles, "name"));
-        player.Type(u"Second");
-        player.Click(PointOf(*profiles, "create"));
-        ASSERT_EQ(ChildDialog(*menu), nullptr);
-        const struct
+        ASSERT_NO_FATAL_FAILURE(MakeSecondProfile(player, *menu));
+        for (const ListDialog& dialog : kListDialogs)
         {
-            misc::FloatVector button;
-            const char* list;
-        } lists[] = {{kMenuLevels, "levels"}, {kMenuProfiles, "players"}};
-        for (const auto& [button, id] : lists)
-        {
-            SCOPED_TRACE(id);
-            player.Click(button);
-            gui::CWindow* dialog = ChildDialog(*menu);
-            ASSERT_NE(dialog, nullptr);
-            auto* list = WidgetOf<gui::CListWidget>(*dialog, id);
+            SCOPED_TRACE(dialog.list);
+            gui::CListWidget* list = OpenListDialog(player, *menu, dialog);
             ASSERT_NE(list, nullptr);
-            ASSERT_GE(list->EnumLines(), 2u);
-            list->SelectLine(0, false);
             for (const unsigned over : {1u, 0u})
             {
                 // The pointer at the row's right end, clear of its text.
@@ -663,9 +643,10 @@ TEST_F(DemoSearchTest, EveryListRowIsReadableInEachState)
                 app.Render();
                 for (const unsigned line : {0u, 1u})
                 {
+                    // Inside the rim that marks the row under the pointer: the text against its back.
                     const std::array<int, 4> box = ListRow(*list, line);
                     const double contrast =
-                        RowContrast(sink->GetFrame(), box[0], box[1], box[2] - 40, box[3]);
+                        RowContrast(sink->GetFrame(), box[0] + 3, box[1] + 3, box[2] - 40, box[3] - 3);
                     EXPECT_GE(contrast, 4.5) << (line == 0 ? "selected" : "not selected")
                                              << (line == over ? ", under the pointer" : "");
                 }

@@ -325,3 +325,73 @@ TEST(SdlEventTranslator, KeepsThePointerOfTheLastMouseEvent)
     translator.SetWindow(kWindow, kWindowId + 2);
     EXPECT_FALSE(translator.GetMousePosition(x, y));
 }
+
+// The window's activity from the focus and the pointer: a window with the focus is active, and so is one
+// the pointer is in while no other window holds the focus (the shell's answer to who holds it, asked when
+// the focus goes or the pointer comes). Until asked, a lost focus is taken as held by another window.
+TEST(SdlEventTranslator, ActivityFollowsTheFocusAndThePointer)
+{
+    // A step is an SDL event, or the answer to who holds the focus (1 another window, 0 nobody).
+    struct Step
+    {
+        SDL_Event event;
+        int elsewhere = -1;
+    };
+    const auto Answer = [](bool elsewhere)
+    {
+        Step s;
+        std::memset(&s.event, 0, sizeof(s.event));
+        s.elsewhere = elsewhere ? 1 : 0;
+        return s;
+    };
+    const auto Event = [](Uint8 event) { return Step{Window(event)}; };
+    const struct
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<WPARAM> activations; // the WM_ACTIVATEAPP messages, in order
+    } cases[] = {
+        {"the focus lost to nobody leaves the window under the pointer active",
+         {Event(SDL_WINDOWEVENT_ENTER), Event(SDL_WINDOWEVENT_FOCUS_GAINED), Answer(false),
+          Event(SDL_WINDOWEVENT_FOCUS_LOST)},
+         {1}},
+        {"then the pointer leaving deactivates it, and coming back activates it",
+         {Event(SDL_WINDOWEVENT_ENTER), Event(SDL_WINDOWEVENT_FOCUS_GAINED), Answer(false),
+          Event(SDL_WINDOWEVENT_FOCUS_LOST), Event(SDL_WINDOWEVENT_LEAVE), Event(SDL_WINDOWEVENT_ENTER)},
+         {1, 0, 1}},
+        {"the focus lost to another window deactivates it",
+         {Event(SDL_WINDOWEVENT_ENTER), Event(SDL_WINDOWEVENT_FOCUS_GAINED), Answer(true),
+          Event(SDL_WINDOWEVENT_FOCUS_LOST)},
+         {1, 0}},
+        {"another window taking the focus from nobody deactivates it, letting it go activates it",
+         {Answer(false), Event(SDL_WINDOWEVENT_ENTER), Answer(true), Answer(false)},
+         {1, 0, 1}},
+        {"the pointer outside, a lost focus deactivates it whoever holds the focus",
+         {Answer(false), Event(SDL_WINDOWEVENT_FOCUS_GAINED), Event(SDL_WINDOWEVENT_FOCUS_LOST)},
+         {1, 0}},
+        {"unasked, a lost focus is held elsewhere",
+         {Event(SDL_WINDOWEVENT_ENTER), Event(SDL_WINDOWEVENT_FOCUS_GAINED),
+          Event(SDL_WINDOWEVENT_FOCUS_LOST)},
+         {1, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CSdlEventTranslator translator;
+        translator.SetWindow(kWindow, kWindowId);
+        translator.SetWindowGeometry(0, 0, 640, 480);
+        std::vector<MSG> got;
+        for (const Step& step : c.steps)
+        {
+            if (step.elsewhere >= 0)
+                translator.SetFocusElsewhere(step.elsewhere == 1, got, 0);
+            else
+                translator.Translate(step.event, got);
+        }
+        std::vector<WPARAM> activations;
+        for (const MSG& m : got)
+            if (m.message == WM_ACTIVATEAPP) activations.push_back(m.wParam);
+        EXPECT_EQ(activations, c.activations);
+        EXPECT_EQ(translator.IsActive(), !c.activations.empty() && c.activations.back() == 1);
+    }
+}

@@ -189,3 +189,55 @@ TEST(SdlShellPlatform, CursorIsWhereTheLastMouseMessagePutIt)
     }
     EXPECT_TRUE(platform.DestroyWindow(window));
 }
+
+namespace
+{
+// A window system that answers who holds the keyboard focus as the test says.
+class FocusAnsweringShell : public CSdlShellPlatform
+{
+public:
+    bool elsewhere = false;
+
+protected:
+    bool IsFocusElsewhere(SDL_Window*) override { return elsewhere; }
+};
+} // namespace
+
+// The shell asks who holds the focus when the window loses it: the window the pointer is in stays active
+// when nobody holds it, and not when another window does.
+TEST(SdlShellPlatform, ALostFocusAsksWhoHoldsIt)
+{
+    UseDisplaylessVideo();
+    for (const bool elsewhere : {false, true})
+    {
+        SCOPED_TRACE(elsewhere ? "another window holds the focus" : "nobody holds the focus");
+        FocusAnsweringShell platform;
+        platform.elsewhere = elsewhere;
+        std::vector<WPARAM> activations;
+        if (!platform.RegisterClass(u"KOMainWindow", CS_DBLCLKS,
+                                    [&](HWND, UINT m, WPARAM w, LPARAM)
+                                    {
+                                        if (m == WM_ACTIVATEAPP) activations.push_back(w);
+                                        return 0;
+                                    }))
+            GTEST_SKIP() << "no SDL video driver: " << SDL_GetError();
+        HWND window = platform.CreateWindowEx(0, u"KOMainWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240);
+        ASSERT_NE(window, nullptr);
+        MSG msg;
+        while (platform.PeekMessage(msg)) platform.DispatchMessage(msg);
+        for (const Uint8 event :
+             {SDL_WINDOWEVENT_ENTER, SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_LOST})
+        {
+            SDL_Event e;
+            std::memset(&e, 0, sizeof(e));
+            e.type = SDL_WINDOWEVENT;
+            e.window.windowID = SDL_GetWindowID(CSdlShellPlatform::GetSdlWindow(window));
+            e.window.event = event;
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+        }
+        while (platform.PeekMessage(msg)) platform.DispatchMessage(msg);
+        ASSERT_FALSE(activations.empty());
+        EXPECT_EQ(activations.back(), elsewhere ? 0u : 1u);
+        EXPECT_TRUE(platform.DestroyWindow(window));
+    }
+}

@@ -120,9 +120,12 @@ function cursor_lua_widget.DoUpdate(widget)
     return false
 end
 
--- The mark of a miss: a small cross where the click fell, shrinking and fading within MARK_MS.
+-- The mark of a miss: a small cross where the click fell, shrinking and fading within MARK_MS. The arrow
+-- points at the click from below right and is drawn over everything: the cross stands just above and left
+-- of its tip, wholly in view.
 local MARK_MS = 450
 local MARK = {255, 236, 190}
+local MARK_SHIFT = 12
 
 local function DrawMissMark(renderer)
     local mark = quest.miss_mark
@@ -137,7 +140,7 @@ local function DrawMissMark(renderer)
     local V = ko.misc.FloatVector
     for _, d in ipairs({{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {0, 0}}) do
         local color = (d[1] == 0 and d[2] == 0) and light or rim
-        local x, y = mark.x + d[1], mark.y + d[2]
+        local x, y = mark.x - MARK_SHIFT + d[1], mark.y - MARK_SHIFT + d[2]
         renderer.RenderLine(V(x - r, y - r), V(x + r, y + r), color)
         renderer.RenderLine(V(x - r, y + r), V(x + r, y - r), color)
     end

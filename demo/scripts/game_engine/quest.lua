@@ -121,9 +121,10 @@ function quest.IsBusy()
     return quest.busy_until ~= nil and Now() < quest.busy_until
 end
 
--- The main state keeps whether the pause was told: it outlives the level's state.
+-- The main state keeps whether the pause was told: it outlives the level's state. The word goes on the
+-- shelf, over the objects box, away from the scene's objects (which the pause keeps from a click anyway).
 function quest.TellBusy()
-    quest.Say(screens.Text(175), 400, 560)
+    quest.SayAt(screens.Text(175), 'box', true)
 end
 
 local function Miss(pos)
@@ -554,7 +555,10 @@ function quest.Say(text, x, y)
     quest.said = {text = text, x = x, y = y, till = Now() + SAY_MS}
 end
 
-function quest.SayAt(text, id)
+-- Beside a widget of the shelf below the scene, centred on it: under it (over the hints left beside the
+-- Hint button, which the word stands for a moment, and clear of the objects box's cells), or over its
+-- middle.
+function quest.SayAt(text, id, over)
     local held = quest.window.GetWidget(id, true)
     if not held then return quest.Say(text, 400, 560) end
     local widget = held.get()
@@ -562,9 +566,8 @@ function quest.SayAt(text, id)
     local font = app.GetFontManager().GetItem('default')
     local height = font and font.PixHeight or 0
     local width = font and font.GetStringWidth(text) or 0
-    -- Under the widget, centred on it, on the shelf below the scene: over the hints left beside the Hint
-    -- button, which it stands for a moment, and clear of the objects box's cells.
-    quest.Say(text, at.X + (size.X - width) / 2, at.Y + size.Y + 4 + (30 - height) / 2)
+    local y = over and at.Y + (size.Y - height) / 2 or at.Y + size.Y + 4 + (30 - height) / 2
+    quest.Say(text, at.X + (size.X - width) / 2, y)
     quest.said.bottom = 762
 end
 

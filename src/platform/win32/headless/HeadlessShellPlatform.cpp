@@ -85,6 +85,38 @@ void CHeadlessShellPlatform::InjectMessage(HWND window, UINT message, WPARAM wPa
     QueueMessage(window ? window : GetFirstWindow(), message, wParam, lParam);
 }
 
+void CHeadlessShellPlatform::PointerLeaves(HWND window)
+{
+    InjectMessage(window, WM_MOUSELEAVE);
+    if (window && window != GetFirstWindow()) return;
+    m_Activity.SetPointerInside(false);
+    TellActivity();
+}
+
+void CHeadlessShellPlatform::SetFocus(bool focused)
+{
+    m_Activity.SetFocused(focused);
+    TellActivity();
+}
+
+void CHeadlessShellPlatform::PointerEnters()
+{
+    m_Activity.SetPointerInside(true);
+    TellActivity();
+}
+
+void CHeadlessShellPlatform::SetFocusElsewhere(bool elsewhere)
+{
+    m_Activity.SetFocusElsewhere(elsewhere);
+    TellActivity();
+}
+
+void CHeadlessShellPlatform::TellActivity()
+{
+    bool active = false;
+    if (m_Activity.TakeChange(active)) InjectMessage(nullptr, WM_ACTIVATEAPP, active ? 1 : 0);
+}
+
 LRESULT CHeadlessShellPlatform::SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!m_Proc) return 0;

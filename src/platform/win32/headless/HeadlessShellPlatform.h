@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/win32/ShellPlatform.h"
+#include "platform/win32/WindowActivity.h"
 
 #include <deque>
 #include <functional>
@@ -63,7 +64,14 @@ public:
     void SetKeyDown(int virtualKey, bool down);
     // The pointer goes off the window (null: the first one): WM_MOUSELEAVE, and the cursor moves out
     // as the message is taken.
-    void PointerLeaves(HWND window = nullptr) { InjectMessage(window, WM_MOUSELEAVE); }
+    void PointerLeaves(HWND window = nullptr);
+    // What the window system says of the first window's keyboard focus and of the pointer, turned into
+    // WM_ACTIVATEAPP as the SDL backend turns it: the window gains or loses the focus, the pointer comes in
+    // (and goes with PointerLeaves), another window holds the focus or none does (none at first: this
+    // desktop has no other window).
+    void SetFocus(bool focused);
+    void PointerEnters();
+    void SetFocusElsewhere(bool elsewhere);
     // The cursor also moves to the point of each mouse message of a window as it is taken.
     void SetCursorScreenPos(int x, int y) { m_Cursor = POINT{x, y}; }
     void SetAffinity(std::uint64_t processMask, std::uint64_t systemMask)
@@ -141,6 +149,8 @@ private:
     bool Failing(const char* call) const { return m_Failing.count(call) != 0; }
     RECT FrameOf(DWORD style) const;
     Window* Find(HWND window);
+    // WM_ACTIVATEAPP for the first window when its activity changed.
+    void TellActivity();
 
     std::vector<std::string> m_Journal;
     std::u16string m_ClassName;
@@ -167,6 +177,7 @@ private:
     bool m_ClipboardHasText = false;
     bool m_ClipboardReadable = true;
     std::u16string m_ClipboardText;
+    CWindowActivity m_Activity{false};
 };
 
 } // namespace platform

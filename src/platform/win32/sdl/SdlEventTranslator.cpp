@@ -168,6 +168,18 @@ void CSdlEventTranslator::TranslateKey(const SDL_KeyboardEvent& key, std::vector
     if (c != 0) Add(out, WM_CHAR, c, static_cast<LPARAM>(lp), key.timestamp);
 }
 
+void CSdlEventTranslator::SetFocusElsewhere(bool elsewhere, std::vector<MSG>& out, Uint32 time)
+{
+    m_Activity.SetFocusElsewhere(elsewhere);
+    TellActivity(out, time);
+}
+
+void CSdlEventTranslator::TellActivity(std::vector<MSG>& out, Uint32 time)
+{
+    bool active = false;
+    if (m_Activity.TakeChange(active)) Add(out, WM_ACTIVATEAPP, active ? 1 : 0, 0, time);
+}
+
 void CSdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& w, std::vector<MSG>& out)
 {
     switch (w.event)
@@ -177,22 +189,26 @@ void CSdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& w, std::ve
         break;
     case SDL_WINDOWEVENT_ENTER:
         m_PointerInWindow = true;
+        m_Activity.SetPointerInside(true);
+        TellActivity(out, w.timestamp);
         break;
     case SDL_WINDOWEVENT_LEAVE:
         m_PointerInWindow = false;
         // A drag goes on outside the window: the mouse is captured until its buttons are up.
         if (m_Buttons == 0) Add(out, WM_MOUSELEAVE, 0, 0, w.timestamp);
+        m_Activity.SetPointerInside(false);
+        TellActivity(out, w.timestamp);
         break;
     case SDL_WINDOWEVENT_EXPOSED:
         Add(out, WM_PAINT, 0, 0, w.timestamp);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        if (!m_Active) Add(out, WM_ACTIVATEAPP, 1, 0, w.timestamp);
-        m_Active = true;
+        m_Activity.SetFocused(true);
+        TellActivity(out, w.timestamp);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        if (m_Active) Add(out, WM_ACTIVATEAPP, 0, 0, w.timestamp);
-        m_Active = false;
+        m_Activity.SetFocused(false);
+        TellActivity(out, w.timestamp);
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
         if (!m_Minimized) Add(out, WM_SIZE, SIZE_MINIMIZED, 0, w.timestamp);

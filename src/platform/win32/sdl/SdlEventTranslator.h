@@ -2,6 +2,7 @@
 // with wParam and lParam packed the Win32 way.
 #pragma once
 
+#include "platform/win32/WindowActivity.h"
 #include "platform/win32/Win32Types.h"
 
 #include <SDL.h>
@@ -22,6 +23,7 @@ public:
         m_WindowId = sdlWindowId;
         m_HasMousePosition = false;
         m_PointerInWindow = false;
+        m_Activity.SetPointerInside(false);
     }
     // Screen position and client size of the window, for wheel coordinates and WM_SIZE.
     void SetWindowGeometry(int x, int y, int width, int height)
@@ -52,7 +54,12 @@ public:
         m_HasMousePosition = true;
     }
 
-    bool IsActive() const { return m_Active; }
+    // Whether another window holds the keyboard focus, as the window system answers when asked (SDL does not
+    // say): WM_ACTIVATEAPP when the window's activity changes by it. Until told, a window that lost the focus
+    // takes it to be held elsewhere.
+    void SetFocusElsewhere(bool elsewhere, std::vector<MSG>& out, Uint32 time);
+    bool IsActive() const { return m_Activity.IsActive(); }
+    bool HangsOnFocusElsewhere() const { return m_Activity.HangsOnFocusElsewhere(); }
     bool IsMinimized() const { return m_Minimized; }
 
 private:
@@ -60,6 +67,8 @@ private:
     WPARAM MouseKeyState() const;
     void TranslateKey(const SDL_KeyboardEvent& key, std::vector<MSG>& out);
     void TranslateWindowEvent(const SDL_WindowEvent& window, std::vector<MSG>& out);
+    // WM_ACTIVATEAPP when the activity changed.
+    void TellActivity(std::vector<MSG>& out, Uint32 time);
 
     HWND m_Window = nullptr;
     Uint32 m_WindowId = 0;
@@ -73,7 +82,7 @@ private:
     int m_MouseY = 0;
     bool m_HasMousePosition = false;
     bool m_PointerInWindow = false; // between the window system's enter and leave news
-    bool m_Active = false;
+    CWindowActivity m_Activity{true};
     bool m_Minimized = false;
     bool m_Maximized = false;
 };

@@ -139,8 +139,17 @@ void CSdlShellPlatform::TranslateEvent(SDL_Event& e, std::vector<MSG>& out)
             e.window.data1 = m_Geometry.x;
             e.window.data2 = m_Geometry.y;
         }
+        // Who holds the focus decides what a lost focus or a pointer coming in means for the activity.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_ENTER)
+            AskFocusElsewhere(out);
     }
     m_Translator.Translate(e, out);
+}
+
+void CSdlShellPlatform::AskFocusElsewhere(std::vector<MSG>& out)
+{
+    m_FocusAskedAt = SDL_GetTicks();
+    m_Translator.SetFocusElsewhere(IsFocusElsewhere(m_Window), out, m_FocusAskedAt);
 }
 
 bool CSdlShellPlatform::RegisterClass(const std::u16string& name, UINT classStyle, WindowProc proc)
@@ -415,6 +424,15 @@ bool CSdlShellPlatform::PeekMessage(MSG& msg)
             {
                 translated.clear();
                 TranslateEvent(e, translated);
+                for (const MSG& m : translated) m_Queue.push_back(m);
+            }
+            // With the pointer in it and without the focus, the window hears nothing when another window
+            // takes the focus or lets it go: asked four times a second.
+            if (m_Queue.empty() && m_Window && m_Translator.HangsOnFocusElsewhere() &&
+                SDL_GetTicks() - m_FocusAskedAt >= 250)
+            {
+                translated.clear();
+                AskFocusElsewhere(translated);
                 for (const MSG& m : translated) m_Queue.push_back(m);
             }
             // The window changed under a pointer that stayed: once its own news (a new size first) is

@@ -70,6 +70,8 @@ protected:
     std::vector<HWND> GetTopLevelWindows() override;
     // Asks the window system; a test stands in for one that leaves a full-screen window as it was.
     virtual WindowGeometry QueryGeometry(SDL_Window* window) { return QueryWindowGeometry(window); }
+    // Whether another window holds the keyboard focus; a test stands in for a window system that says.
+    virtual bool IsFocusElsewhere(SDL_Window* window) { return QueryFocusElsewhere(window); }
     // SDL's box (0, or -1 with SDL's error set); a test stands in for a window system that cannot show one.
     virtual int ShowSimpleMessageBox(Uint32 flags, const char* title, const char* text, SDL_Window* window)
     {
@@ -85,6 +87,9 @@ private:
     void UpdateGeometry();
     // The messages of one SDL event; size and move events carry the window's real geometry.
     void TranslateEvent(SDL_Event& event, std::vector<MSG>& out);
+    // Tells the translator who holds the focus now (it changes the window's activity only while the
+    // window lacks the focus).
+    void AskFocusElsewhere(std::vector<MSG>& out);
 
     bool m_VideoStarted = false;
     std::u16string m_ClassName;
@@ -97,6 +102,7 @@ private:
     // shell asks for and at each size or move event: SDL's own record may differ.
     WindowGeometry m_Geometry;
     bool m_PointerMoved = false; // by a change of the window, not yet told
+    Uint32 m_FocusAskedAt = 0;   // SDL ticks of the last question of who holds the focus
     std::map<int, SDL_Cursor*> m_Cursors;
     HCURSOR m_CurrentCursor = nullptr;
     HWND m_Capture = nullptr;
