@@ -2,6 +2,7 @@
 
 #include "core/app/Application.h"
 #include "core/log/Log.h"
+#include "core/math/HeldNumbers.h"
 #include "core/memory/Snapshot.h"
 #include "core/memory/TreeLevels.h"
 #include "core/settings/Settings.h"
@@ -161,8 +162,8 @@ void CBaseWidget::Load(const core::CSettingsGroup& element, const core::CSetting
 
     const std::string& id = element.GetValue(StringA88("id"));
     if (!id.empty()) m_Id = CInternedString(id);
-    core::ReadFloatInRange(element, StringA88("x"), m_Offset.x, -kMaxWidgetReach, kMaxWidgetReach);
-    core::ReadFloatInRange(element, StringA88("y"), m_Offset.y, -kMaxWidgetReach, kMaxWidgetReach);
+    core::ReadFloatInRange(element, StringA88("x"), m_Offset.x, -core::kMaxReach, core::kMaxReach);
+    core::ReadFloatInRange(element, StringA88("y"), m_Offset.y, -core::kMaxReach, core::kMaxReach);
     if (element.IsValue(StringA88("color"))) m_Color = element.GetColor(StringA88("color"));
 
     DropLayoutBox();
