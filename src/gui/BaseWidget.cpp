@@ -109,13 +109,13 @@ void CBaseWidget::ResetDebugRenderForTests()
 
 void CBaseWidget::SetOffset(float x, float y)
 {
-    m_Offset = FloatVector(x, y);
+    m_Offset = FloatVector(core::Held(x, core::kReachRange), core::Held(y, core::kReachRange));
 }
 
 void CBaseWidget::SetSize(float width, float height)
 {
     const FloatVector old = m_Size;
-    m_Size = FloatVector(width, height);
+    m_Size = FloatVector(core::Held(width, core::kReachRange), core::Held(height, core::kReachRange));
     if (m_LayoutBox)
     {
         const LayoutBoxPtr box = m_LayoutBox;
@@ -131,6 +131,12 @@ void CBaseWidget::SetSize(float width, float height)
 FloatVector CBaseWidget::GetPreferredSize() const
 {
     return FloatVector(0, 0);
+}
+
+void CBaseWidget::SetInsets(const FloatInsets& insets)
+{
+    const auto held = [](float inset) { return core::Held(inset, core::kReachRange); };
+    m_Insets = FloatInsets(held(insets.left), held(insets.right), held(insets.top), held(insets.bottom));
 }
 
 void CBaseWidget::SetRotation(const FloatMatrix& rotation)

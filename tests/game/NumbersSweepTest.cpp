@@ -43,10 +43,7 @@ struct Skipped
     const char* row;
     const char* reason;
 };
-const std::vector<Skipped> kSkipped = {
-    {"ko.gui.CBaseWidget",
-     "a wrapped label's preferred size adds its last row's y and height as int: insets of 1e30 start the "
-     "text at INT_MAX, and the sum overflows"}};
+const std::vector<Skipped> kSkipped = {};
 
 // A window of one widget of each kind the demo's windows lack, with its templates.
 const char* const kKindsWindow = R"(<?xml version="1.0" encoding="utf-8"?>
