@@ -255,7 +255,12 @@ void ParseFile(const std::u16string& path, std::vector<ParticleTemplate>& list)
     ctx.file = WideToUtf8(path);
     if (!misc::ParseXml(static_cast<const char*>(data), size, &ctx, OnElementStart, OnAttribute,
                         OnAttributesDone, nullptr, nullptr))
+    {
         CLog::Instance().Print(kChannel, LogWarning, "%s cannot be read to its end", ctx.file.c_str());
+        // A declaration cut inside its start tag never had its attributes done: it is held as a whole one
+        // is, with the values it has.
+        OnAttributesDone(&ctx, nullptr, 0);
+    }
     core::UnmapFile(data);
 }
 
