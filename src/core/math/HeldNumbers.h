@@ -5,6 +5,8 @@
 // place. Sums of many terms (a text's rows, a list's lines) are worked out wider and saturated.
 #pragma once
 
+#include "core/math/Vector.h"
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -35,6 +37,11 @@ constexpr int32_t kMaxGlyphAdvance = 65535;
 // fallback for NaN.
 float Held(float value, const HeldRange& range, float fallback = 0.0f);
 int32_t Held(int32_t value, int32_t low, int32_t high);
+// A point, an offset or a size a script sets: each coordinate within a screen position's reach, NaN 0.
+inline misc::FloatVector HeldReach(const misc::FloatVector& value)
+{
+    return misc::FloatVector(Held(value.x, kReachRange), Held(value.y, kReachRange));
+}
 
 // Where a value from data stands: the log channel, the file (empty for a group a script built), the place
 // in it (an element and its attribute) and the text as written.
