@@ -5,6 +5,7 @@
 #include "anim/ClipObject.h"
 #include "anim/PathObject.h"
 #include "core/math/Color.h"
+#include "core/math/HeldNumbers.h"
 #include "core/math/Rect.h"
 #include "core/math/Vector.h"
 #include "core/text/String.h"
@@ -71,9 +72,10 @@ public:
     const FloatRect& GetClipRect() const { return m_ClipRect; }
     FloatVector GetViewSize() const { return FloatVector(m_ClipRect.width, m_ClipRect.height); }
     const FloatVector& GetPos() const { return m_Pos; }
-    void SetPos(const FloatVector& pos) { m_Pos = pos; }
+    // Held within a screen position's reach; NaN gives 0.
+    void SetPos(const FloatVector& pos) { m_Pos = ko::core::HeldReach(pos); }
     const FloatVector& GetSize() const { return m_Size; }
-    void SetSize(const FloatVector& size) { m_Size = size; }
+    void SetSize(const FloatVector& size) { m_Size = ko::core::HeldReach(size); }
     float GetAngle() const { return m_Angle; }
     void SetAngle(float angle) { m_Angle = angle; }
     const graphics::Color& GetColor() const { return m_Color; }

@@ -2,6 +2,7 @@
 
 #include "core/app/Application.h"
 #include "core/log/Log.h"
+#include "core/math/HeldNumbers.h"
 #include "core/memory/Snapshot.h"
 #include "core/memory/TreeLevels.h"
 #include "core/settings/Settings.h"
@@ -108,13 +109,13 @@ void CBaseWidget::ResetDebugRenderForTests()
 
 void CBaseWidget::SetOffset(float x, float y)
 {
-    m_Offset = FloatVector(x, y);
+    m_Offset = FloatVector(core::Held(x, core::kReachRange), core::Held(y, core::kReachRange));
 }
 
 void CBaseWidget::SetSize(float width, float height)
 {
     const FloatVector old = m_Size;
-    m_Size = FloatVector(width, height);
+    m_Size = FloatVector(core::Held(width, core::kReachRange), core::Held(height, core::kReachRange));
     if (m_LayoutBox)
     {
         const LayoutBoxPtr box = m_LayoutBox;
@@ -130,6 +131,12 @@ void CBaseWidget::SetSize(float width, float height)
 FloatVector CBaseWidget::GetPreferredSize() const
 {
     return FloatVector(0, 0);
+}
+
+void CBaseWidget::SetInsets(const FloatInsets& insets)
+{
+    const auto held = [](float inset) { return core::Held(inset, core::kReachRange); };
+    m_Insets = FloatInsets(held(insets.left), held(insets.right), held(insets.top), held(insets.bottom));
 }
 
 void CBaseWidget::SetRotation(const FloatMatrix& rotation)
@@ -161,8 +168,8 @@ void CBaseWidget::Load(const core::CSettingsGroup& element, const core::CSetting
 
     const std::string& id = element.GetValue(StringA88("id"));
     if (!id.empty()) m_Id = CInternedString(id);
-    core::ReadFloatInRange(element, StringA88("x"), m_Offset.x, -kMaxWidgetReach, kMaxWidgetReach);
-    core::ReadFloatInRange(element, StringA88("y"), m_Offset.y, -kMaxWidgetReach, kMaxWidgetReach);
+    core::ReadFloatInRange(element, StringA88("x"), m_Offset.x, -core::kMaxReach, core::kMaxReach);
+    core::ReadFloatInRange(element, StringA88("y"), m_Offset.y, -core::kMaxReach, core::kMaxReach);
     if (element.IsValue(StringA88("color"))) m_Color = element.GetColor(StringA88("color"));
 
     DropLayoutBox();

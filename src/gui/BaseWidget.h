@@ -70,6 +70,7 @@ public:
     CBaseWidget(const CBaseWidget&) = delete;
     CBaseWidget& operator=(const CBaseWidget&) = delete;
 
+    // Offsets and sizes are held within a screen position's reach (core/math/HeldNumbers.h); NaN gives 0.
     virtual void SetOffset(float x, float y);
     virtual misc::FloatVector GetAbsPos(bool throughWindows) const = 0;
     virtual void SetSize(float width, float height);
@@ -101,7 +102,8 @@ public:
     const misc::FloatMatrix& GetRotation() const { return m_Rotation; }
     const graphics::Color& GetColor() const { return m_Color; }
     const FloatInsets& GetInsets() const { return m_Insets; }
-    void SetInsets(const FloatInsets& insets) { m_Insets = insets; }
+    // Each inset held within a screen position's reach; NaN gives 0.
+    void SetInsets(const FloatInsets& insets);
     // The outline in the parent's space: the rectangle rotated about the origin, then moved.
     misc::Poly4 GetPoly() const;
     // A point of the parent's space in this widget's space, rounded half away from zero.

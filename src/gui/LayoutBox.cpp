@@ -1,5 +1,6 @@
 #include "gui/LayoutBox.h"
 
+#include "core/math/HeldNumbers.h"
 #include "core/memory/Snapshot.h"
 #include "core/settings/SettingsGroup.h"
 #include "core/settings/SettingsRange.h"
@@ -56,8 +57,8 @@ void CLayoutBox::SetInsets(const FloatInsets& insets)
 void CLayoutBox::Load(const CSettingsGroup& element, const CSettingsGroup& templates, CBaseWidget* widget)
 {
     float width = 0, height = 0;
-    core::ReadFloatInRange(element, StringA88("width"), width, 0, kMaxWidgetReach);
-    core::ReadFloatInRange(element, StringA88("height"), height, 0, kMaxWidgetReach);
+    core::ReadFloatInRange(element, StringA88("width"), width, 0, core::kMaxReach);
+    core::ReadFloatInRange(element, StringA88("height"), height, 0, core::kMaxReach);
     SetMinSize(width, height);
     element.ReadBool(StringA88("abs_pos"), m_AbsPos);
     const std::string& orient = element.GetValue(StringA88("orient"));

@@ -1,8 +1,10 @@
 #include "gui/WidgetLoading.h"
 
 #include "core/log/Log.h"
+#include "core/math/HeldNumbers.h"
 #include "core/math/Vector.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsRange.h"
 #include "gui/SelfHold.h"
 #include "gui/WidgetWarning.h"
 
@@ -129,10 +131,10 @@ bool ReadNamedInsets(const CSettingsGroup& group, const char* name, FloatInsets&
 {
     const CSettingsGroup* child = group.GetNamedChildRef(StringA88(name));
     if (!child) return false;
-    insets.left = child->GetFloat(StringA88("left"));
-    insets.top = child->GetFloat(StringA88("top"));
-    insets.right = child->GetFloat(StringA88("right"));
-    insets.bottom = child->GetFloat(StringA88("bottom"));
+    insets = FloatInsets();
+    for (auto [key, inset] : {std::pair{"left", &insets.left}, std::pair{"top", &insets.top},
+                              std::pair{"right", &insets.right}, std::pair{"bottom", &insets.bottom}})
+        core::ReadFloatInRange(*child, StringA88(key), *inset, -core::kMaxReach, core::kMaxReach);
     return true;
 }
 

@@ -43,11 +43,6 @@ void ResetGuiWarningsForTests();
 int ReadIntClamped(const core::CSettingsGroup& group, const char* key, int value, const char* kind,
                    const std::string& widgetId);
 
-// What the windows' data may give a widget's "x" and "y" and its "width" and "height": within the reach of
-// a screen position (the 16 bits a mouse position carries), sizes never negative. Values outside are held
-// to these and said once, naming their file.
-constexpr float kMaxWidgetReach = 32767.0f;
-
 // The "selected" line of a list or combo box element into line: 0 when absent, -1 for none. A value
 // below -1 is warned about and false returned, so the widget keeps its selection.
 bool ReadSelectedLine(const core::CSettingsGroup& element, const char* kind, const std::string& widgetId,

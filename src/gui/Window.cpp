@@ -2,7 +2,9 @@
 
 #include "core/app/Application.h"
 #include "core/log/Log.h"
+#include "core/math/HeldNumbers.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsRange.h"
 #include "graphics/images/Image.h"
 #include "graphics/render/Renderer.h"
 #include "gui/EffectFactory.h"
@@ -68,7 +70,9 @@ void CWindow::SetSize(float width, float height)
     if (!m_Background || (m_TileStep.x == 0 && m_TileStep.y == 0)) return;
     // The size set again is not rounded again: it may not be a float of its own whole numbers.
     if (m_TileRounding) return;
-    if (const auto grown = TileStepSize(m_Background->GetImage().GetTextureSize(), m_TileStep, width, height))
+    // Rounded from the size as held.
+    if (const auto grown =
+            TileStepSize(m_Background->GetImage().GetTextureSize(), m_TileStep, m_Size.x, m_Size.y))
     {
         m_TileRounding = true;
         SetSize(grown->x, grown->y);
@@ -154,7 +158,9 @@ void CWindow::Load(const core::CSettingsGroup& element, const core::CSettingsGro
             label->SetJustifications(h, v);
             const bool multiLine = t.GetBool(StringA88("multi_string_flag"));
             label->SetWordBreak(multiLine);
-            if (multiLine) label->SetSize(t.GetFloat(StringA88("label_width")), 0);
+            float width = 0;
+            core::ReadFloatInRange(t, StringA88("label_width"), width, 0, core::kMaxReach);
+            if (multiLine) label->SetSize(width, 0);
         }
         if (t.IsValue(StringA88("tool_tip_color"))) label->SetColor(t.GetColor(StringA88("tool_tip_color")));
         if (t.IsValue(StringA88("tool_tip_bkcolor")))

@@ -307,6 +307,45 @@ TEST_F(GameEffectsTest, DropWithoutABouncePhaseStaysFiniteAndEnds)
     }
 }
 
+// A bounce factor past what the step can carry (sin_koef 3e38: K x 3.1415 is infinite, and every sine of
+// it NaN) under a dialog that drops in: held, and said once naming its file; the window's offset stays a
+// number all the way and the drop ends where it was going.
+TEST_F(GameEffectsTest, ABounceFactorPastAFloatIsHeldSaidWithItsFileAndTheDropEnds)
+{
+    m_Folder.Write("properties/constants.xml",
+                   "<?xml version=\"1.0\"?><Constants><up_down_effects drop_time=\"600\" sin_time=\"2070\" "
+                   "sin_height=\"18\" sin_koef=\"3e38\"/></Constants>");
+    {
+        test::ScopedCurrentDir here(m_Folder.Path());
+        ASSERT_TRUE(m_App->GetSettings().LoadXml("properties/constants.xml"));
+    }
+    test::LogCapture log;
+    auto w = Child();
+    w->AddEffect(new game::CDropEffect());
+    for (int i = 0; i < 1000 && !w->GetEffects().empty(); ++i)
+    {
+        Step(16);
+        ASSERT_TRUE(std::isfinite(w->GetOffset().x) && std::isfinite(w->GetOffset().y)) << i;
+    }
+    EXPECT_TRUE(w->GetEffects().empty());
+    EXPECT_EQ(w->GetOffset(), FloatVector(100, 100));
+    EXPECT_FALSE(w->GetFlags() & gui::CBaseWidget::FlagDisabled);
+    EXPECT_EQ(log.Count("sin_koef"), 1u);
+    EXPECT_EQ(log.Count("properties/constants.xml: up_down_effects sin_koef=\"3e38\" is not within "
+                        "-1000..1000; 1000 is used"),
+              1u);
+
+    // Given as it stands by native code, past the read: the first step that is no number ends the drop.
+    game::UpDownConstants::Get().sinKoef = 3e38f;
+    parent->RemoveChildWindow();
+    auto again = Child();
+    again->AddEffect(new game::CDropEffect());
+    Step(16);
+    Step(16);
+    EXPECT_TRUE(again->GetEffects().empty());
+    EXPECT_EQ(again->GetOffset(), FloatVector(100, 100));
+}
+
 // The rise of a closed window: its kept shadow goes at once, its picture rises over G and is removed;
 // then nothing holds the window any more.
 TEST_F(GameEffectsTest, GoUpRemovesTheShadowAndLeaksNothing)

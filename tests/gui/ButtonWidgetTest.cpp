@@ -129,11 +129,11 @@ TEST_F(Buttons, TileStepsRoundTheMiddleUp)
     b->SetSize(100, 30);
     EXPECT_EQ(b->GetSize(), FloatVector(112, 30));
     EXPECT_EQ(b->GetStateImage(0)->GetSize(), FloatVector(112, 30));
-    // A size a float cannot step through ends, rounded once.
+    // A size past a screen position's reach is held to it, and rounding up from there stops at it.
     b->SetSize(16777216 + 12, 30);
-    EXPECT_EQ(b->GetSize(), FloatVector(16777216 + 16, 30));
-    b->SetSize(16777216, 30); // the middle, 16777184, is whole steps already
-    EXPECT_EQ(b->GetSize(), FloatVector(16777216, 30));
+    EXPECT_EQ(b->GetSize(), FloatVector(32767, 30));
+    b->SetSize(3e38f, 30);
+    EXPECT_EQ(b->GetSize(), FloatVector(32767, 30));
 }
 
 // A click sends one "pressed"; the broadcast mouse-up after it finds the button over and sends nothing.

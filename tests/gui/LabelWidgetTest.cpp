@@ -4,6 +4,10 @@
 #include "gui/widgets/LabelWidget.h"
 #include "support/GuiHarness.h"
 
+#include <climits>
+#include <cmath>
+#include <functional>
+
 namespace ko::test
 {
 namespace
@@ -107,6 +111,47 @@ TEST_F(Labels, PreferredSizes)
     EXPECT_EQ(l->GetPreferredSize(), FloatVector(0, 0));
     Frame();
     EXPECT_EQ(LitBox(kWhite).width, 0);
+}
+
+// A wrapped label's preferred size when what it adds up is as large as a script can make it: the font's
+// line spacing or pixel height at INT_MAX (held to what a glyph can be, 32767), or insets of 1e30 (held to
+// a screen position's reach). The rows are summed wider and the size stays a number; a fit to it stays
+// within a screen position's reach.
+TEST_F(Labels, PreferredSizesStayNumbersWhateverTheFontAndTheInsetsAdd)
+{
+    Font();
+    graphics::CFont& font = *core::CFontManager::Instance().GetItem("blocks");
+    const int32_t spacing = font.GetLineSpacing(), height = font.GetPixHeight();
+    struct Case
+    {
+        const char* name;
+        std::function<void(CLabelWidget&)> set;
+        float preferredHeight; // 0: any number
+    };
+    const Case cases[] = {
+        // Two rows: the second at 10 + 32767, itself 10 high.
+        {"line spacing", [&](CLabelWidget&) { font.SetLineSpacing(INT_MAX); }, 10 + 32767 + 10},
+        // Rows 32767 high, 2 apart.
+        {"pixel height", [&](CLabelWidget&) { font.SetPixHeight(INT_MAX); }, 32769 + 32767},
+        {"insets", [](CLabelWidget& l) { l.SetInsets(gui::FloatInsets(1e30f, 1e30f, 1e30f, 1e30f)); }, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LabelPtr l = Label(u"##\n##", 0, 0, 100, 40);
+        l->SetWordBreak(true);
+        c.set(*l);
+        const FloatVector preferred = l->GetPreferredSize();
+        font.SetLineSpacing(spacing);
+        font.SetPixHeight(height);
+        EXPECT_TRUE(std::isfinite(preferred.x) && std::isfinite(preferred.y));
+        EXPECT_LE(std::fabs(preferred.y), 4 * 32767.0f);
+        if (c.preferredHeight > 0) EXPECT_EQ(preferred.y, c.preferredHeight);
+        l->ResizeToFitText(true);
+        EXPECT_LE(std::fabs(l->GetSize().x), 32767.0f);
+        EXPECT_LE(std::fabs(l->GetSize().y), 32767.0f);
+        Frame();
+    }
 }
 
 TEST_F(Labels, ResizeToFitTextGrowsOrFitsExactly)

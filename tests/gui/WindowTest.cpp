@@ -135,10 +135,11 @@ TEST_F(Windows, TileStepsRoundTheMiddleUp)
         {16, 16, 64, 48, {64, 48}},  // already whole steps
         {-16, 0, 100, 60, {80, 60}}, // a negative step rounds down, and ends
         {0, 0, 101, 61, {101, 61}},
-        // From 2^24 a float holds only even sizes: rounded in whole numbers, and not rounded again.
-        {3, 0, 16777216, 60, {16777216, 60}},  // 16777217 is no float
-        {16, 0, 16777220, 60, {16777232, 60}}, // 16777188 becomes 16777200
-        {7, 7, 3e30f, 1e9f, {3e30f, 1e9f}}, // past 2^53 nothing is rounded; 1e9 + 5 is 1e9 as a float
+        // A size past a screen position's reach is held to it, and rounding up from there stops at it.
+        {3, 0, 16777216, 60, {32767, 60}},
+        {16, 0, 16777220, 60, {32767, 60}},
+        {16, 0, 32760, 60, {32767, 60}}, // 32728 would become 32736
+        {7, 7, 3e30f, 1e9f, {32767, 32767}},
     };
     for (const Case& c : cases)
     {

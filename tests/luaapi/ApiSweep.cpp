@@ -10,6 +10,10 @@
 #include "support/SourceTree.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 
@@ -20,7 +24,7 @@ namespace
 
 // The sweep itself; entries come from the listing, parsed in C++.
 const char* const Driver = R"(
-local table_name, entries, samples, deny, count_reports, stale, cross, freeing, texts = ...
+local table_name, entries, samples, deny, count_reports, stale, cross, freeing, texts, hostile_numbers = ...
 local results = { calls = 0, skipped = 0, problems = {}, unsampled = {} }
 local trace = os.getenv('KO_SWEEP_TRACE')
 local root = assert(loadstring('return ' .. table_name))()
@@ -36,7 +40,7 @@ end
 
 local function sample(cls)
     local short = string.match(cls, '([^.]+)$')
-    local make = samples[cls] or samples[short]
+    local make = samples[table_name .. '.' .. cls] or samples[cls] or samples[short]
     if make then return make() end
     local c = lookup(cls)
     if type(c) == 'table' then
@@ -226,6 +230,144 @@ if texts then
     return results
 end
 
+-- Numbers mode: one class (hostile_numbers.row; '' for the table's free functions). For each hostile
+-- number in turn, every member of the class that takes a number is called on each of the class's objects
+-- with that number in all its number places at once (then in each alone on the script's own objects and
+-- in free functions); a value class built from
+-- numbers (an inset, a vector, a rectangle) is given built from that number. A constructor taking one
+-- makes an object more, which samples.__adopt may put where it works (a widget into a window). Then every
+-- member that only reads (a const member, an operator, a property) is called on each object, so the
+-- stored number meets arithmetic, and hostile_numbers.frames() lays out, updates, draws and feeds input
+-- to whatever the objects belong to; a member that draws is left to the frames then.
+if hostile_numbers then
+    local row, builders, own = hostile_numbers.row, hostile_numbers.builders, hostile_numbers.own
+    local function bare(note) return (string.gsub(note, '^const ', ''):gsub('[&*]', '')) end
+    local function builder(note)
+        local cls = bare(note)
+        return builders[cls] or builders[string.match(cls, '([^.]+)$')]
+    end
+    local function takes_number(note) return numbers[note] or builder(note) ~= nil end
+    local function hostile(note, v)
+        if numbers[note] then return v end
+        local b = builder(note)
+        local make = assert(loadstring('return ' .. b.path))()
+        local args = {}
+        for k = 1, b.count do args[k] = v end
+        local ok, made = pcall(make, unpack(args, 1, b.count))
+        if ok then return made end
+        return nil
+    end
+    local function draws(e)
+        for _, note in ipairs(e.params) do
+            if bare(note) == 'CRenderer' then return true end
+        end
+        return false
+    end
+    -- The script's own objects (a value class) reach no window: their updating members are called
+    -- between two rounds of the reading ones instead of the frames.
+    local setters, readers, updaters, ctors = {}, {}, {}, {}
+    for _, e in ipairs(entries) do
+        if e.cls == row and not denied(e) then
+            local at = {}
+            for i, note in ipairs(e.params) do
+                if takes_number(note) then at[#at + 1] = i end
+            end
+            if e.kind == 'ctor' then ctors[#ctors + 1] = e end
+            if #at > 0 and not e.readonly then
+                setters[#setters + 1] = { e = e, at = at }
+            elseif e.kind == 'prop' or e.kind == 'op' or (e.kind == 'method' and e.const) then
+                if own or not draws(e) then readers[#readers + 1] = e end
+            elseif e.kind == 'method' and own then
+                updaters[#updaters + 1] = e
+            end
+        end
+    end
+    -- An object of the class made by the first of its constructors that makes one from plausible values.
+    local function construct()
+        for _, e in ipairs(ctors) do
+            local args = {}
+            for i, note in ipairs(e.params) do args[i] = plausible(note) end
+            local ok, made = pcall(lookup(e.cls), unpack(args, 1, #e.params))
+            if ok and made ~= nil then return made end
+        end
+        return nil
+    end
+    results.setters, results.objects = #setters, 0
+    local function read(e, object)
+        local args = {}
+        for i, note in ipairs(e.params) do args[i] = plausible(note) end
+        if trace then io.stderr:write('read ', e.cls, '.', e.name, '\n') end
+        if e.kind == 'prop' then
+            pcall(function() return object[e.name] end)
+        elseif e.kind == 'op' then
+            pcall(operators[e.name], object, unpack(args, 1, #e.params))
+        else
+            pcall(function() return object[e.name](unpack(args, 1, #e.params)) end)
+        end
+    end
+    local path = table_name == '_G' and row or table_name .. '.' .. row
+    for _, v in ipairs(hostile_numbers.values) do
+        local objects = {}
+        if row ~= '' then
+            local live = samples.__objects and samples.__objects(path, function()
+                local o = sample(row)
+                if o == nil then o = construct() end
+                return o
+            end) or {}
+            for _, o in ipairs(live) do objects[#objects + 1] = o end
+            if #objects == 0 then
+                local o = sample(row)
+                if o == nil then o = construct() end
+                if o ~= nil then objects[1] = o end
+            end
+        end
+        for _, s in ipairs(setters) do
+            local e, n = s.e, #s.e.params
+            local base = {}
+            for i, note in ipairs(e.params) do base[i] = plausible(note) end
+            -- All number places at once, then, on the script's own objects, each alone when there are
+            -- several (a live object takes long to lay out again after each).
+            local ways = { s.at }
+            if #s.at > 1 and (own or row == '') then
+                for _, i in ipairs(s.at) do ways[#ways + 1] = { i } end
+            end
+            for _, way in ipairs(ways) do
+                local args = {}
+                for i = 1, n do args[i] = base[i] end
+                for _, i in ipairs(way) do args[i] = hostile(e.params[i], v) end
+                if trace then io.stderr:write('numbers ', tostring(v), ' ', e.kind, ' ', e.cls, '.', e.name, '\n') end
+                if e.kind == 'ctor' then
+                    local ok, made = pcall(lookup(e.cls), unpack(args, 1, n))
+                    results.calls = results.calls + 1
+                    if ok and made ~= nil then
+                        if samples.__adopt then samples.__adopt(made) end
+                        objects[#objects + 1] = made
+                    end
+                elseif e.kind == 'function' then
+                    call(e, args, n)
+                else
+                    for _, object in ipairs(objects) do call(e, args, n, object) end
+                end
+            end
+        end
+        results.objects = math.max(results.objects, #objects)
+        for _, object in ipairs(objects) do
+            for _, e in ipairs(readers) do read(e, object) end
+            if #updaters > 0 then
+                for _, e in ipairs(updaters) do read(e, object) end
+                for _, e in ipairs(readers) do read(e, object) end
+            end
+        end
+        if not own then
+            if trace then io.stderr:write('numbers ', tostring(v), ' frames\n') end
+            hostile_numbers.frames()
+        end
+        objects = nil
+        collectgarbage('collect')
+    end
+    return results
+end
+
 -- Cross mode: each entry hands out a view. The view is pushed into a second state as native code would
 -- push it, its owner is let go here, and every member of the view is called there.
 if cross then
@@ -307,6 +449,9 @@ struct Entry
     std::vector<std::string> params;
     // The result is a text by pointer or by reference (a copy, or a view of a std string).
     bool text = false;
+    // A const method; a property scripts may only read.
+    bool constant = false;
+    bool readonly = false;
 };
 
 // A text result: "string" (a pointer to text), a std string or a fixed string by reference.
@@ -363,7 +508,9 @@ bool ParseLine(const std::string& line, Entry& e)
     if (e.kind == "prop")
     {
         const std::size_t colon = line.find(": ", space);
-        if (colon == std::string::npos || line.compare(line.size() - 3, 3, " rw") != 0) return false;
+        if (colon == std::string::npos || line.size() < 3) return false;
+        e.readonly = line.compare(line.size() - 3, 3, " rw") != 0;
+        if (e.readonly && line.compare(line.size() - 3, 3, " ro") != 0) return false;
         const std::string name = line.substr(space + 1, colon - space - 1);
         const std::size_t dot = name.rfind('.');
         e.cls = name.substr(0, dot);
@@ -377,6 +524,7 @@ bool ParseLine(const std::string& line, Entry& e)
     if (open == std::string::npos || close == std::string::npos || close < open) return false;
     const std::string name = line.substr(space + 1, open - space - 1);
     e.params = SplitParams(line.substr(open + 1, close - open - 1));
+    e.constant = line.compare(close + 1, 6, " const") == 0;
     const std::size_t arrow = line.find(" -> ", close);
     e.text = arrow != std::string::npos &&
              IsTextResult(line.substr(arrow + 4, line.find("  #", arrow) - arrow - 4));
@@ -395,14 +543,22 @@ bool ParseLine(const std::string& line, Entry& e)
 
 // The reports so far, but for the dispatcher's notes of a class that has no Lua class in this state
 // (one per overload it weighs): those belong to the tables still to come, not to the call.
+// Counted as they come, so a run that makes many reports stays linear.
+struct ReportCount
+{
+    const lua::test::ReportCapture& capture;
+    std::size_t seen = 0;
+    std::size_t counted = 0;
+};
+
 int CountReports(lua_State* L)
 {
-    auto* capture = static_cast<lua::test::ReportCapture*>(lua_touserdata(L, lua_upvalueindex(1)));
-    std::size_t n = 0;
-    for (const std::string& report : capture->Reports())
-        n += report.find("can't find generic class") == std::string::npos &&
-             report.find("can't find GenericClass") == std::string::npos;
-    lua_pushnumber(L, static_cast<lua_Number>(n));
+    auto* count = static_cast<ReportCount*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const std::vector<std::string>& reports = count->capture.Reports();
+    for (; count->seen < reports.size(); ++count->seen)
+        count->counted += reports[count->seen].find("can't find generic class") == std::string::npos &&
+                          reports[count->seen].find("can't find GenericClass") == std::string::npos;
+    lua_pushnumber(L, static_cast<lua_Number>(count->counted));
     return 1;
 }
 
@@ -586,10 +742,28 @@ std::string CommonStaleSamples()
 
 namespace
 {
+// The numbers pass over one class: the value classes a number builds (short name -> the path of the
+// class and the count of its constructor's numbers), and what runs the frames.
+struct NumbersPass
+{
+    std::string row;
+    // The row's objects are the script's own (a value class): their updating members are called too.
+    bool own = false;
+    std::map<std::string, std::pair<std::string, int>> builders;
+    const std::function<void()>* frames = nullptr;
+};
+
+int NumbersFrames(lua_State* L)
+{
+    const auto* pass = static_cast<const NumbersPass*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (pass->frames && *pass->frames) (*pass->frames)();
+    return 0;
+}
+
 // One run of the driver over lines; with crossing set, the cross pass.
 void RunDriver(lua::CLua& lua, const std::string& table, const std::vector<std::string>& lines,
                const SweepOptions& options, Crossing* crossing, SweepResult& result,
-               Freeing* freeing = nullptr, bool texts = false)
+               Freeing* freeing = nullptr, bool texts = false, const NumbersPass* numbers = nullptr)
 {
     lua::test::ReportCapture capture;
     lua_State* L = lua.GetState();
@@ -607,7 +781,13 @@ void RunDriver(lua::CLua& lua, const std::string& table, const std::vector<std::
     {
         Entry e;
         if (!ParseLine(line, e) || (e.kind == "class") != (freeing != nullptr)) continue;
+        // Properties scripts only read are read by the numbers pass alone.
+        if (e.readonly && !numbers) continue;
         lua_newtable(L);
+        lua_pushboolean(L, e.constant);
+        lua_setfield(L, -2, "const");
+        lua_pushboolean(L, e.readonly);
+        lua_setfield(L, -2, "readonly");
         lua_pushboolean(L, e.text);
         lua_setfield(L, -2, "text");
         lua_pushstring(L, e.kind.c_str());
@@ -639,7 +819,8 @@ void RunDriver(lua::CLua& lua, const std::string& table, const std::vector<std::
         lua_pushboolean(L, 1);
         lua_setfield(L, -2, name.c_str());
     }
-    lua_pushlightuserdata(L, &capture);
+    ReportCount count{capture};
+    lua_pushlightuserdata(L, &count);
     lua_pushcclosure(L, &CountReports, 1);
     lua_newtable(L);
     for (const std::string& chunk : options.stale)
@@ -699,20 +880,54 @@ void RunDriver(lua::CLua& lua, const std::string& table, const std::vector<std::
     else
         lua_pushnil(L);
     lua_pushboolean(L, texts);
+    if (numbers)
+    {
+        lua_createtable(L, 0, 4);
+        lua_pushstring(L, numbers->row.c_str());
+        lua_setfield(L, -2, "row");
+        lua_pushboolean(L, numbers->own);
+        lua_setfield(L, -2, "own");
+        lua_newtable(L);
+        for (const auto& [name, builder] : numbers->builders)
+        {
+            lua_createtable(L, 0, 2);
+            lua_pushstring(L, builder.first.c_str());
+            lua_setfield(L, -2, "path");
+            lua_pushnumber(L, builder.second);
+            lua_setfield(L, -2, "count");
+            lua_setfield(L, -2, name.c_str());
+        }
+        lua_setfield(L, -2, "builders");
+        lua_newtable(L);
+        const std::vector<double>& values = HostileNumbers();
+        for (std::size_t i = 0; i < values.size(); ++i)
+        {
+            lua_pushnumber(L, values[i]);
+            lua_rawseti(L, -2, static_cast<int>(i + 1));
+        }
+        lua_setfield(L, -2, "values");
+        lua_pushlightuserdata(L, const_cast<NumbersPass*>(numbers));
+        lua_pushcclosure(L, &NumbersFrames, 1);
+        lua_setfield(L, -2, "frames");
+    }
+    else
+        lua_pushnil(L);
     mluabind::CHost::PushCurrentHost(&lua);
-    const int status = lua_pcall(L, 9, 1, 0);
+    const int status = lua_pcall(L, 10, 1, 0);
     mluabind::CHost::PopCurrentHost();
     if (status != 0)
         result.problems.push_back(std::string("the sweep failed: ") +
                                   (lua_tostring(L, -1) ? lua_tostring(L, -1) : ""));
     else
     {
-        lua_getfield(L, -1, "freed");
-        result.freed += static_cast<int>(lua_tonumber(L, -1));
-        lua_pop(L, 1);
-        lua_getfield(L, -1, "texts");
-        result.texts += static_cast<int>(lua_tonumber(L, -1));
-        lua_pop(L, 1);
+        for (const auto& [name, count] :
+             {std::pair{"freed", &result.freed}, std::pair{"texts", &result.texts},
+              std::pair{"setters", &result.setters}, std::pair{"objects", &result.objects}})
+        {
+            lua_getfield(L, -1, name);
+            *count += static_cast<int>(lua_tonumber(L, -1));
+            lua_pop(L, 1);
+        }
         lua_getfield(L, -1, "calls");
         result.calls += static_cast<int>(lua_tonumber(L, -1));
         lua_getfield(L, -2, "skipped");
@@ -764,6 +979,112 @@ SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOpti
     result.texts = texts.texts;
     result.untexted = texts.unsampled;
     result.problems.insert(result.problems.end(), texts.problems.begin(), texts.problems.end());
+    return result;
+}
+
+namespace
+{
+const std::set<std::string>& NumberNotes()
+{
+    static const std::set<std::string> notes = {"int",    "unsigned int", "short",         "float",
+                                                "double", "long",         "unsigned short"};
+    return notes;
+}
+
+std::string Bare(std::string note)
+{
+    if (note.compare(0, 6, "const ") == 0) note = note.substr(6);
+    while (!note.empty() && (note.back() == '&' || note.back() == '*')) note.pop_back();
+    return note;
+}
+
+std::string ShortName(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+// The value classes a constructor builds from numbers alone, by short name: the one taking most.
+template <class Lines>
+std::map<std::string, std::pair<std::string, int>> Builders(const std::vector<std::string>& tables,
+                                                            Lines lines)
+{
+    std::map<std::string, std::pair<std::string, int>> builders;
+    for (const std::string& table : tables)
+        for (const std::string& line : lines(table))
+        {
+            Entry e;
+            if (!ParseLine(line, e) || e.kind != "ctor" || e.params.empty()) continue;
+            bool numbers = true;
+            for (const std::string& note : e.params) numbers = numbers && NumberNotes().count(note) > 0;
+            auto& builder = builders[ShortName(e.cls)];
+            if (numbers && int(e.params.size()) > builder.second)
+                builder = {(table == "_G" ? "" : table + ".") + e.cls, int(e.params.size())};
+        }
+    for (auto it = builders.begin(); it != builders.end();)
+        it = it->second.second == 0 ? builders.erase(it) : std::next(it);
+    return builders;
+}
+
+bool TakesNumber(const Entry& e, const std::map<std::string, std::pair<std::string, int>>& builders)
+{
+    if (e.readonly) return false;
+    for (const std::string& note : e.params)
+        if (NumberNotes().count(note) || builders.count(ShortName(Bare(note)))) return true;
+    return false;
+}
+} // namespace
+
+const std::vector<double>& HostileNumbers()
+{
+    static const std::vector<double> values = {-1.0,
+                                               0.0,
+                                               1e30,
+                                               -1e30,
+                                               std::numeric_limits<double>::infinity(),
+                                               -std::numeric_limits<double>::infinity(),
+                                               std::numeric_limits<double>::quiet_NaN(),
+                                               -2147483648.0,
+                                               2147483647.0,
+                                               4294967296.0};
+    return values;
+}
+
+void PrintTo(const NumbersRow& row, std::ostream* os)
+{
+    *os << row.table << " " << (row.cls.empty() ? "functions" : row.cls);
+}
+
+std::vector<NumbersRow> NumbersRows()
+{
+    const std::vector<std::string> tables = ManifestTables();
+    const auto builders = Builders(tables, [](const std::string& table) { return ReadManifest(table); });
+    std::vector<NumbersRow> rows;
+    for (const std::string& table : tables)
+    {
+        std::set<std::string> classes;
+        for (const std::string& line : ReadManifest(table))
+        {
+            Entry e;
+            if (!ParseLine(line, e) || !TakesNumber(e, builders)) continue;
+            const std::string cls = e.kind == "function" ? std::string() : e.cls;
+            if (classes.insert(cls).second) rows.push_back({table, cls});
+        }
+    }
+    return rows;
+}
+
+SweepResult SweepNumbers(lua::CLua& lua, const std::string& table, const std::string& cls,
+                         const SweepOptions& options, const std::function<void()>& frames)
+{
+    NumbersPass pass;
+    pass.row = cls;
+    pass.builders = Builders(ManifestTables(), [&lua](const std::string& t) { return lua::ListApi(lua, t); });
+    pass.frames = &frames;
+    const std::vector<std::string> listing = lua::ListApi(lua, table);
+    pass.own = std::find(listing.begin(), listing.end(), "class " + cls + " (value)") != listing.end();
+    SweepResult result;
+    RunDriver(lua, table, listing, options, nullptr, result, nullptr, false, &pass);
     return result;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ struct SweepResult
     // let the object go at every allocation of the push, and the classes of those that could not be.
     int texts = 0;
     std::vector<std::string> untexted;
+    // The numbers sweep: the members of the class given a hostile number, and the most objects of the
+    // class they were called on at once.
+    int setters = 0;
+    int objects = 0;
 };
 
 // The stale samples every sweep shares: removed timers and groups and their wrappers, closed states,
@@ -66,5 +71,31 @@ std::string CommonStaleSamples();
 // Runs the sweep over the listing of table in a bound state (as ListApi lists it). KO_SWEEP_TRACE set
 // in the environment writes each call to stderr before it is made, to find the call a sanitizer stops.
 SweepResult SweepTable(lua::CLua& lua, const std::string& table, const SweepOptions& options);
+
+// The numbers the numbers sweep gives: -1, 0, +-1e30, +-inf, NaN, INT_MIN, INT_MAX and 2^32.
+const std::vector<double>& HostileNumbers();
+
+// One row of the numbers sweep: a class of a table's manifest with a member that takes a number (or a
+// value class built from numbers: an inset, a vector, a rectangle), or the table's free functions (cls
+// empty). A member added to a manifest brings its class's row by itself.
+struct NumbersRow
+{
+    std::string table;
+    std::string cls;
+};
+std::vector<NumbersRow> NumbersRows();
+void PrintTo(const NumbersRow& row, std::ostream* os);
+
+// The numbers sweep over one row, as a test tool for where a stored number meets arithmetic. For each
+// hostile number in turn: every member of the class that takes a number is called with it on each object
+// of the class (options.samples may give "__objects", a function from the class name to a list of live
+// objects, and "__adopt", which puts an object a constructor made where it works; else the sample of the
+// class), in all its number places at once (and in each alone on the script's own objects and in free
+// functions); a constructor taking one adds its object; then every member that only reads is called on
+// each object, and frames() runs layout, update, drawing and input of what the objects belong to (the
+// script's own objects, a value class's, have their updating members called instead). A crash, a hang or
+// a sanitizer line fails the run by itself; problems lists calls that made more than one report.
+SweepResult SweepNumbers(lua::CLua& lua, const std::string& table, const std::string& cls,
+                         const SweepOptions& options, const std::function<void()>& frames);
 
 } // namespace ko::test

@@ -411,5 +411,38 @@ TEST_F(WindowLua, ButtonStateReadBothWays)
     EXPECT_EQ(m_Lua->CallLuaFunction<int>("enable", button.get()), 0);
 }
 
+// A script loading a window 3,000 times, each time from a group of its own with a position past a screen
+// position's reach, another every time: held each time, and said in one line for each place (its x, its
+// y), whatever the text.
+TEST_F(WindowLua, ThousandsOfLoadsWithNewPositionsPastTheirReachSayEachPlaceOnce)
+{
+    ASSERT_TRUE(Run(R"(
+        local window = ko.gui.CWindow()
+        local templates = ko.core.CSettingsGroup('GUITemplates')
+        for i = 1, 3000 do
+            local element = ko.core.CSettingsGroup('window')
+            element.AddValue('id', 'w')
+            element.AddValue('x', tostring(40000 + i))
+            element.AddValue('y', tostring(-1e30 * i))
+            window.Load(element, templates)
+        end
+        last = window
+    )"));
+    EXPECT_EQ(Get("last.GetOffset().X"), "32767");
+    EXPECT_EQ(Get("last.GetOffset().Y"), "-32767");
+    int said = 0, x = 0, y = 0;
+    for (const std::string& line : m_Log)
+    {
+        said += line.find("is not within") != std::string::npos;
+        x += line.find("window \"w\" x=\"40001\" is not within -32767..32767; 32767 is used") !=
+             std::string::npos;
+        y += line.find("window \"w\" y=\"-1e+30\" is not within -32767..32767; -32767 is used") !=
+             std::string::npos;
+    }
+    EXPECT_EQ(said, 2) << "one line for each of the two places";
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(y, 1);
+}
+
 } // namespace
 } // namespace ko::test

@@ -119,7 +119,7 @@ TEST_F(QuestHits, ClipsWithAndWithoutAlpha)
     EXPECT_FALSE(qe::ClipPixelTest(misc::anim::CClip(), FloatVector(0, 0)));
 }
 
-// A drawn or source size of 0 or not finite is never hit; a huge one is hit without trouble.
+// A drawn or source size of 0 or not finite is never hit; a huge one, held, is hit without trouble.
 TEST_F(QuestHits, DegenerateSizes)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -139,8 +139,10 @@ TEST_F(QuestHits, DegenerateSizes)
     {
         image->SetSize(c.size);
         clip->SetSize(c.size);
-        // A tenth of the width left of the centre: on the clip's opaque half.
-        const FloatVector p(100 - c.size.x / 10, 100);
+        // A tenth of the width as held (a huge one within a screen position's reach) left of the centre: on
+        // the clip's opaque half.
+        ASSERT_EQ(clip->GetSize(), image->GetSize());
+        const FloatVector p(100 - image->GetSize().x / 10, 100);
         EXPECT_EQ(image->IsContains(p), c.inside) << c.size.x;
         EXPECT_EQ(clip->IsContains(p), c.inside) << c.size.x;
     }

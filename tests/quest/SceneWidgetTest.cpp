@@ -2,15 +2,23 @@
 // transforms, the close button, and the framed scene's picture.
 #include "SceneWidgetFixture.h"
 
+#include "quest/model/Area.h"
+#include "quest/model/ImageObject.h"
 #include "quest/widgets/ObjectsBoxWidget.h"
 
+#include "anim/Clip.h"
+
 #include "gui/widgets/ButtonWidget.h"
+
+#include <functional>
+#include <limits>
 
 namespace ko::test
 {
 namespace
 {
 
+using misc::FloatVector;
 using qe::CBaseSceneObject;
 
 TEST_F(SceneWidgetTest, ClickOnAnItemPutsItIntoTheBoxAndReportsARightClick)
@@ -326,6 +334,56 @@ TEST_F(SceneWidgetTest, TheFramedSceneDrawsItsFieldBackgroundAndButton)
     EXPECT_EQ(Px(350, 250), kQtGreen); // the coat in the closet's middle
     EXPECT_EQ(Px(350, 375), kQtButton);
     ExpectGolden("quest_scene_framed", 170, 130, 360, 270);
+}
+
+// Positions, offsets and sizes a script sets on the quest's scene objects, its scenes, the scene widget,
+// the game cursor and a clip: held within a screen position's reach (NaN 0), so the frame drawn with them
+// meets only numbers its arithmetic carries.
+TEST_F(SceneWidgetTest, PositionsAndSizesAScriptSetsStayWithinAScreenPositionsReach)
+{
+    boost::intrusive_ptr<qe::CSceneWidget> widget = AddHall();
+    ASSERT_TRUE(widget);
+    qe::CScene& scene = HallScene();
+    const FloatVector sceneSize = scene.GetSize(), sceneOffset = scene.GetOffset();
+    boost::intrusive_ptr<qe::CImageObject> object = new qe::CImageObject();
+    boost::intrusive_ptr<qe::CAreaPoint> point = new qe::CAreaPoint();
+    misc::anim::CClip clip;
+    qe::CCursor& cursor = qe::CCursor::Instance();
+    struct Member
+    {
+        const char* name;
+        std::function<void(const FloatVector&)> set;
+        std::function<FloatVector()> get;
+    };
+    const Member members[] = {
+        {"object pos", [&](const FloatVector& v) { object->SetPos(v); }, [&] { return object->GetPos(); }},
+        {"object size", [&](const FloatVector& v) { object->SetSize(v); }, [&] { return object->GetSize(); }},
+        {"area point", [&](const FloatVector& v) { point->SetPos(v); }, [&] { return point->GetPos(); }},
+        {"scene size", [&](const FloatVector& v) { scene.SetSize(v); }, [&] { return scene.GetSize(); }},
+        {"scene offset", [&](const FloatVector& v) { scene.SetOffset(v); },
+         [&] { return scene.GetOffset(); }},
+        {"widget's first position", [&](const FloatVector& v) { widget->SetInitPos(v); },
+         [&] { return widget->GetInitPos(); }},
+        {"hint offset", [&](const FloatVector& v) { cursor.SetHintOffset(v); },
+         [&] { return cursor.GetHintOffset(); }},
+        {"clip pos", [&](const FloatVector& v) { clip.SetPos(v); }, [&] { return clip.GetPos(); }},
+        {"clip size", [&](const FloatVector& v) { clip.SetSize(v); }, [&] { return clip.GetSize(); }},
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Member& m : members)
+    {
+        SCOPED_TRACE(m.name);
+        m.set(FloatVector(1e30f, -inf));
+        EXPECT_EQ(m.get(), FloatVector(32767, -32767));
+        m.set(FloatVector(nan, -12.5f));
+        EXPECT_EQ(m.get(), FloatVector(0, -12.5f));
+    }
+    // Drawn with the scene's size and offset held.
+    scene.SetSize(FloatVector(1e30f, 1e30f));
+    scene.SetOffset(FloatVector(-inf, inf));
+    Step();
+    scene.SetSize(sceneSize);
+    scene.SetOffset(sceneOffset);
 }
 
 } // namespace

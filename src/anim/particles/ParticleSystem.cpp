@@ -6,6 +6,7 @@
 #include "core/log/Log.h"
 #include "core/math/FloatMatrix.h"
 #include "core/math/Geometry.h"
+#include "core/math/HeldNumbers.h"
 #include "core/math/Random.h"
 #include "core/time/Timer.h"
 #include "graphics/device/PixelShader.h"
@@ -421,8 +422,17 @@ void CParticleSystem::Emit(uint32_t dt)
 
 // ---- Movement and settings ----------------------------------------------------------------------------
 
+void CParticleSystem::SetEmiterSize(float width, float height)
+{
+    const core::HeldRange reach{-kMaxReach, kMaxReach};
+    m_Template.emitterSize = misc::FloatVector(core::Held(width, reach), core::Held(height, reach));
+}
+
 void CParticleSystem::SetLocation(float x, float y)
 {
+    // A position within a screen position's reach, as every position is; NaN gives 0.
+    x = core::Held(x, core::kReachRange);
+    y = core::Held(y, core::kReachRange);
     const FloatVector move = FloatVector(x, y) - m_Template.position;
     const bool drag = m_Template.flags & ParticleDrag;
     for (Particle& p : m_Pool)
@@ -452,7 +462,8 @@ void CParticleSystem::SetLocation(float x, float y)
 
 void CParticleSystem::SetEmission(float emission)
 {
-    if (!(emission > 0.0f))
+    emission = core::Held(emission, core::HeldRange{0, kMaxEmission});
+    if (emission == 0.0f)
     {
         m_Template.emission = 0;
         return;

@@ -102,13 +102,12 @@ public:
     int GetFlags() const { return m_Template.flags; }
     void SetFlags(int flags) { m_Template.flags = flags; }
     float GetEmission() const { return m_Template.emission; }
+    // Held as a declaration's is (NaN and below 0 give 0).
     void SetEmission(float emission);
     misc::FloatVector GetEmiterSize() const { return m_Template.emitterSize; }
-    void SetEmiterSize(const misc::FloatVector& size) { m_Template.emitterSize = size; }
-    void SetEmiterSize(float width, float height)
-    {
-        m_Template.emitterSize = misc::FloatVector(width, height);
-    }
+    // Each side held within kMaxReach either way, as a declaration's is; NaN gives 0.
+    void SetEmiterSize(const misc::FloatVector& size) { SetEmiterSize(size.x, size.y); }
+    void SetEmiterSize(float width, float height);
 
     void SetTimer(core::CTimer* timer) { m_Timer.Reset(timer); }
     // Null once the timer was removed (by a script, or with its group): it is never read after.

@@ -5,8 +5,8 @@
 #include "core/files/Files.h"
 #include "core/files/GamePack.h"
 #include "core/log/Log.h"
+#include "core/math/HeldNumbers.h"
 #include "core/resources/CacheString.h"
-#include "core/text/DataRange.h"
 #include "core/text/NumberText.h"
 #include "core/xml/XmlParser.h"
 
@@ -37,10 +37,7 @@ enum class Kind
 };
 
 // What the engine honours of a count, time or size, so that no declaration holds a frame.
-struct Range
-{
-    float low, high;
-};
+using Range = core::HeldRange;
 const Range kCount{0, float(CParticleSystem::kMaxCapacity)};
 const Range kEmission{0, CParticleSystem::kMaxEmission};
 const Range kLife{0, CParticleSystem::kMaxLifeMs};
@@ -194,11 +191,16 @@ bool HoldTemplate(ParticleTemplate& t, const std::string& file, const HeldTexts*
             else
                 std::memcpy(&value, at, sizeof value);
             const Range& r = a.ranges[i];
-            if (value >= r.low && value <= r.high) continue;
+            if (r.Holds(value)) continue;
             held = true;
-            const std::string place = std::string("particle \"") + t.id.c_str() + "\" " + a.name;
-            const float used = core::HoldInRange(value, r.low, r.high, 0, kChannel, file, place,
-                                                 texts ? written : FormatA("%g", double(value)));
+            const float used = core::HeldFromData(
+                value, r, 0,
+                [&]
+                {
+                    return core::DataPlace{kChannel, file,
+                                           std::string("particle \"") + t.id.c_str() + "\" " + a.name,
+                                           texts ? written : FormatA("%g", double(value))};
+                });
             if (a.kind == Kind::Int)
             {
                 const int32_t v = int32_t(used);
@@ -261,8 +263,14 @@ bool ParseFile(const std::u16string& path, std::vector<ParticleTemplate>& list)
     bool whole = false;
     misc::ParseXml(static_cast<const char*>(data), size, &ctx, OnElementStart, OnAttribute, OnAttributesDone,
                    nullptr, nullptr, &whole);
+    if (!whole)
+    {
+        CLog::Instance().Print(kChannel, LogError, "%s cannot be read to its end", ctx.file.c_str());
+        // A declaration cut inside its start tag never had its attributes done: it is held as a whole one
+        // is, with the values it has.
+        OnAttributesDone(&ctx, nullptr, 0);
+    }
     core::UnmapFile(data);
-    if (!whole) CLog::Instance().Print(kChannel, LogError, "%s cannot be read to its end", ctx.file.c_str());
     return whole;
 }
 

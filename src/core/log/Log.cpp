@@ -49,6 +49,7 @@ bool CLog::Open(const std::string& utf8Path)
     m_EarlyToStandardError = false;
     m_WriteFailureTold = false;
     m_Reported.clear();
+    m_ReportsFull = false;
     // The file is emptied only once this process holds its lock: a second copy of the game started
     // while the first runs must not wipe the first one's log, so it logs to standard error instead.
     int fd = ::open(utf8Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -143,7 +144,18 @@ void CLog::ReportEarlyProblems()
 
 bool CLog::IsFirstReport(const std::string& key)
 {
-    return m_Reported.insert(key).second;
+    if (m_Reported.count(key)) return false;
+    // The keys stay few however many places a session damages (scripts loading groups of their own with
+    // new ids): past the bound a new problem is no longer told apart, and that is said once.
+    if (m_Reported.size() >= kMaxReportKeys)
+    {
+        if (!m_ReportsFull)
+            Print("log", LogWarning, "%zu different problems were said; later ones are not", kMaxReportKeys);
+        m_ReportsFull = true;
+        return false;
+    }
+    m_Reported.insert(key);
+    return true;
 }
 
 void CLog::Print(const char* channel, int level, const char* format, ...)
@@ -183,6 +195,7 @@ void CLog::ResetForTests()
     m_EarlyToStandardError = false;
     m_WriteFailureTold = false;
     m_Reported.clear();
+    m_ReportsFull = false;
 }
 
 namespace message

@@ -39,7 +39,8 @@ public:
     // problems of a start (its string table, "game.xml", "game.pack") come before the log file exists.
     void ReportEarlyProblems();
     // True the first time the key is asked for since the log opened: damage found again and again is
-    // reported once per start.
+    // reported once per start. At most kMaxReportKeys keys are kept; past them, false.
+    static constexpr std::size_t kMaxReportKeys = 4096;
     bool IsFirstReport(const std::string& key);
     const std::string& Path() const { return m_Path; }
 
@@ -64,6 +65,7 @@ private:
     bool m_EarlyToStandardError = false;
     bool m_WriteFailureTold = false;
     std::set<std::string> m_Reported;
+    bool m_ReportsFull = false;
     std::function<void(const std::string&)> m_Capture;
 };
 

@@ -1,7 +1,7 @@
 #include "core/settings/SettingsRange.h"
 
+#include "core/math/HeldNumbers.h"
 #include "core/settings/Settings.h"
-#include "core/text/DataRange.h"
 #include "core/text/NumberText.h"
 #include "core/text/String.h"
 
@@ -21,14 +21,17 @@ std::string PlaceOf(const CSettingsGroup& group, const StringA88& name)
     return place + " " + name.c_str();
 }
 
-// The value when it is in range; else the one HoldInRange uses and says. The file and the place are worked
-// out only then: every widget's position and size is read this way at every load.
+// The value when it is in range; else the one the rule holds it to, said with its file, its place and its
+// text (the group's value when none is given).
 float Held(const CSettingsGroup& group, const StringA88& name, float read, float low, float high,
-           float fallback, const std::string& text)
+           float fallback, const std::string* text = nullptr)
 {
-    if (read >= low && read <= high) return read;
-    return HoldInRange(read, low, high, fallback, "core", CSettings::FileOf(group), PlaceOf(group, name),
-                       text);
+    return HeldFromData(read, HeldRange{low, high}, fallback,
+                        [&]
+                        {
+                            return DataPlace{"core", CSettings::FileOf(group), PlaceOf(group, name),
+                                             text ? *text : group.GetValue(name)};
+                        });
 }
 } // namespace
 
@@ -38,8 +41,7 @@ void ReadFloatInRange(const CSettingsGroup& group, const StringA88& name, float&
     float read = std::numeric_limits<float>::quiet_NaN();
     group.ReadFloat(name, read);
     if (std::isnan(read)) return;
-    value =
-        read >= low && read <= high ? read : Held(group, name, read, low, high, value, group.GetValue(name));
+    value = Held(group, name, read, low, high, value);
 }
 
 void ReadPointInRange(const CSettingsGroup& group, const StringA88& name, misc::Vector<float>& value,
@@ -51,8 +53,8 @@ void ReadPointInRange(const CSettingsGroup& group, const StringA88& name, misc::
     const std::string& text = group.GetValue(name);
     for (int i = ReadLeadingFloats(text, xy, 2); i < 2; ++i) xy[i] = 0;
     const misc::Vector<float> read(xy[0], xy[1]);
-    value.x = Held(group, name, read.x, low, high, value.x, text);
-    value.y = Held(group, name, read.y, low, high, value.y, text);
+    value.x = Held(group, name, read.x, low, high, value.x, &text);
+    value.y = Held(group, name, read.y, low, high, value.y, &text);
 }
 
 } // namespace ko::core

@@ -7,8 +7,9 @@
 namespace ko::core
 {
 
-// A Read held to low..high (each coordinate of a point): a value outside gives the nearer bound, one that
-// is no number leaves value as it was; either is said once a start, naming the file.
+// A Read held to low..high (each coordinate of a point) by the one rule (core/math/HeldNumbers.h): a value
+// outside gives the nearer bound, one that is no number leaves value as it was; either is said once for
+// each file and place, naming the file.
 void ReadFloatInRange(const CSettingsGroup& group, const StringA88& name, float& value, float low,
                       float high);
 void ReadPointInRange(const CSettingsGroup& group, const StringA88& name, misc::Vector<float>& value,

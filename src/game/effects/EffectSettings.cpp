@@ -112,7 +112,8 @@ void UpDownConstants::LoadDropConstants()
     ko::core::ReadFloatInRange(group, ko::StringA88("sin_time"), sinTime, 0, kMaxEffectTime);
     ko::core::ReadFloatInRange(group, ko::StringA88("sin_height"), sinHeight, -kMaxEffectReach,
                                kMaxEffectReach);
-    group.ReadFloat(ko::StringA88("sin_koef"), sinKoef);
+    ko::core::ReadFloatInRange(group, ko::StringA88("sin_koef"), sinKoef, -kMaxEffectFactor,
+                               kMaxEffectFactor);
 }
 
 void UpDownConstants::LoadGoUpTime()

@@ -17,11 +17,13 @@ namespace game
 float EffectNow();
 
 // What the game's data may ask of an effect: its time and delay together at most three minutes (a window
-// waits no longer for its opening), scales from 0 (nothing) to ten times the window, and bounces within
-// the virtual screen's width. Values outside are held to these and said once, naming their file.
+// waits no longer for its opening), scales from 0 (nothing) to ten times the window, bounces within the
+// virtual screen's width, and a bounce's frequency factor within a thousand either way (its step stays
+// finite). Values outside are held to these and said once, naming their file.
 constexpr float kMaxEffectTime = 180000.0f;
 constexpr float kMaxEffectScale = 10.0f;
 constexpr float kMaxEffectReach = 1024.0f;
+constexpr float kMaxEffectFactor = 1000.0f;
 
 // An entry's "time" and "shift_time", ms (0 when absent), held as said.
 struct EffectTimes

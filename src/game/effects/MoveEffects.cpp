@@ -72,6 +72,15 @@ void CDropEffect::UpdateWidget(CBaseWidget& widget)
     u = std::max(u, -1.0f);
     const float y =
         m_From.y - (m_From.y - m_To.y) * e + std::sin(u * f) * k.sinHeight * e * (1 - u) * (1 - u);
+    // A step that is no number (a bounce gone past what a float carries) would hold the window there for
+    // good: the drop ends where it was going.
+    if (!std::isfinite(y))
+    {
+        widget.RemFlags(CBaseWidget::FlagDisabled);
+        widget.SetOffset(m_To.x, m_To.y);
+        SetDead(true);
+        return;
+    }
     widget.SetOffset(m_To.x, y);
 }
 

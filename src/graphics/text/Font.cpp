@@ -1,10 +1,17 @@
 #include "graphics/text/Font.h"
 
+#include "core/math/HeldNumbers.h"
+
 namespace ko::graphics
 {
 
 namespace
 {
+int32_t Metric(int32_t value)
+{
+    return core::Held(value, -core::kMaxGlyphMetric, core::kMaxGlyphMetric);
+}
+
 // Binary search over records sorted by key. The lower bound is only looked at while it is inside the
 // table: an empty table, or a key above the last one, leaves it one past the end.
 template <class Record, class Key>
@@ -41,15 +48,31 @@ void CFont::SetProperties(const FontProperties* properties)
             if (pairs[k].previous < kPairRange)
                 m_Pairs[code][pairs[k].previous >> 6] |= uint64_t(1) << (pairs[k].previous & 63);
     }
-    m_PixHeight = properties->pixHeight;
-    m_SpaceWidth = properties->space;
-    m_LineSpacing = properties->lineGap;
-    m_SymbolGap = properties->symbolGap;
-    m_Baseline = properties->baseline;
-    m_LeftPadding = properties->leftPadding;
-    m_RightPadding = properties->rightPadding;
-    m_TopPadding = properties->topPadding;
-    m_BottomPadding = properties->bottomPadding;
+    // A cache's block is taken as written: its metrics are held as a script's would be.
+    SetPixHeight(properties->pixHeight);
+    SetSpaceWidth(properties->space);
+    SetLineSpacing(properties->lineGap);
+    m_SymbolGap = Metric(properties->symbolGap);
+    m_Baseline = Metric(properties->baseline);
+    m_LeftPadding = Metric(properties->leftPadding);
+    m_RightPadding = Metric(properties->rightPadding);
+    m_TopPadding = Metric(properties->topPadding);
+    m_BottomPadding = Metric(properties->bottomPadding);
+}
+
+void CFont::SetPixHeight(int32_t height)
+{
+    m_PixHeight = core::Held(height, 0, core::kMaxGlyphMetric);
+}
+
+void CFont::SetSpaceWidth(int32_t width)
+{
+    m_SpaceWidth = core::Held(width, 0, core::kMaxGlyphAdvance);
+}
+
+void CFont::SetLineSpacing(int32_t spacing)
+{
+    m_LineSpacing = Metric(spacing);
 }
 
 const FontGlyph* CFont::SearchGlyph(uint16_t code) const

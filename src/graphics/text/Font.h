@@ -39,10 +39,11 @@ public:
     int32_t GetRightPadding() const { return m_RightPadding; }
     int32_t GetTopPadding() const { return m_TopPadding; }
     int32_t GetBottomPadding() const { return m_BottomPadding; }
-    // Scripts tune a font's spacing after it is loaded.
-    void SetPixHeight(int32_t height) { m_PixHeight = height; }
-    void SetSpaceWidth(int32_t width) { m_SpaceWidth = width; }
-    void SetLineSpacing(int32_t spacing) { m_LineSpacing = spacing; }
+    // Scripts tune a font's spacing after it is loaded; each is held to what a glyph can be (a height and
+    // an advance 0 up to it, the gap between lines either way).
+    void SetPixHeight(int32_t height);
+    void SetSpaceWidth(int32_t width);
+    void SetLineSpacing(int32_t spacing);
 
     // The glyph of a UTF-16 unit, or null.
     const FontGlyph* FindGlyph(uint16_t code) const

@@ -1,6 +1,7 @@
 #include "graphics/text/FontBuilder.h"
 
 #include "core/log/Log.h"
+#include "core/math/HeldNumbers.h"
 #include "core/text/String.h"
 #include "core/text/NumberText.h"
 #include "core/xml/XmlParser.h"
@@ -161,11 +162,10 @@ struct Parser
         return int32_t(
             Integer(token, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     }
-    int32_t ClampInt32(int64_t v)
-    {
-        return int32_t(Clamp(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-    }
     int16_t Int16(int64_t v) { return int16_t(Clamp(v, -32768, 32767)); }
+    // A font metric, or one worked out from two: within what a glyph can be.
+    int32_t Metric(int64_t v) { return int32_t(Clamp(v, -core::kMaxGlyphMetric, core::kMaxGlyphMetric)); }
+    int32_t Metric(std::string_view token) { return Metric(Int32(token)); }
 
     // A number truncated to an integer, clamped to an unsigned 16-bit advance.
     uint16_t Advance(std::string_view token)
@@ -194,7 +194,7 @@ struct Parser
         {
             const std::vector<std::string_view> v = Words(value);
             int32_t p[4] = {0, 0, 0, 0};
-            for (size_t i = 0; i < v.size() && i < 4; ++i) p[i] = Int32(v[i]);
+            for (size_t i = 0; i < v.size() && i < 4; ++i) p[i] = Metric(v[i]);
             left = p[0];
             top = p[1];
             right = p[2];
@@ -202,19 +202,20 @@ struct Parser
             break;
         }
         case AttrSpace:
-            space = Int32(value);
+            // An advance: the space's glyph takes it as its 16 bits allow.
+            space = int32_t(Integer(value, -core::kMaxGlyphAdvance, core::kMaxGlyphAdvance));
             break;
         case AttrPixHeight:
-            pixHeight = ClampInt32(int64_t(Int32(value)) - top - bottom);
+            pixHeight = Metric(int64_t(Metric(value)) - top - bottom);
             break;
         case AttrBaseline:
-            baseline = ClampInt32(int64_t(pixHeight) - Int32(value));
+            baseline = Metric(int64_t(pixHeight) - Metric(value));
             break;
         case AttrSymbolGap:
-            symbolGap = Int32(value);
+            symbolGap = Metric(value);
             break;
         case AttrLineGap:
-            lineGap = Int32(value);
+            lineGap = Metric(value);
             break;
         case AttrKernPairs:
             kernPairs.assign(value);

@@ -168,8 +168,9 @@ void CButtonWidget::SetSize(float width, float height)
     if ((m_TileStepX == 0 && m_TileStepY == 0) || !m_StateImages[StateNormal]) return;
     // The size set again is not rounded again: it may not be a float of its own whole numbers.
     if (m_TileRounding) return;
+    // Rounded from the size as held.
     if (const auto grown = TileStepSize(m_StateImages[StateNormal]->GetImage().GetTextureSize(),
-                                        IntVector(m_TileStepX, m_TileStepY), width, height))
+                                        IntVector(m_TileStepX, m_TileStepY), m_Size.x, m_Size.y))
     {
         m_TileRounding = true;
         SetSize(grown->x, grown->y);

@@ -1,6 +1,8 @@
 #include "gui/widgets/LabelWidget.h"
 
+#include "core/math/HeldNumbers.h"
 #include "core/settings/SettingsGroup.h"
+#include "core/settings/SettingsRange.h"
 #include "core/text/String.h"
 #include "graphics/render/Renderer.h"
 #include "graphics/text/FontManager.h"
@@ -23,6 +25,7 @@ namespace
 {
 // The longest text a label takes from XML, as the code-page conversion it replaces allowed.
 constexpr std::size_t kMaxXmlText = 65535;
+constexpr core::HeldRange kFontScaleRange{0.1f, 100.0f};
 } // namespace
 
 CLabelWidget::CLabelWidget() : CWidget(StringA88(), LayerTop, 0) {}
@@ -38,7 +41,7 @@ CLabelWidget::~CLabelWidget() = default;
 
 void CLabelWidget::SetFontScale(float scale)
 {
-    m_FontScale = std::clamp(scale, 0.1f, 100.0f);
+    m_FontScale = core::Held(scale, kFontScaleRange, 1.0f);
 }
 
 void CLabelWidget::SetJustifications(int horizontal, int vertical)
@@ -75,7 +78,8 @@ FloatVector CLabelWidget::GetPreferredSize() const
         IntRect last;
         MeasuringTextRender().CalcCharPos(m_Font, m_Text.c_str(), rect, m_TextFlags | TextWordWrap, 0,
                                           int(m_Text.size()) - 1, last);
-        measured = misc::IntVector(rect.width, last.y + last.height);
+        // The last row's bottom: both parts may be anything the text's rows add up to.
+        measured = misc::IntVector(rect.width, core::SaturatedInt(int64_t(last.y) + last.height));
     }
     else
         MeasuringTextRender().CalcTextSize(m_Font, m_Text.c_str(), rect, m_TextFlags, 0, measured);
@@ -154,7 +158,8 @@ void CLabelWidget::Load(const core::CSettingsGroup& element, const core::CSettin
 
     CWidget::Load(element, templates);
     ResizeToFitText(false);
-    const float scale = element.GetFloat(StringA88("label_font_scale"));
+    float scale = 0;
+    core::ReadFloatInRange(element, StringA88("label_font_scale"), scale, 0, kFontScaleRange.high);
     if (scale > 0.001f) SetFontScale(scale);
 }
 

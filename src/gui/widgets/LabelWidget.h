@@ -60,7 +60,7 @@ public:
     const std::u16string& GetText() const { return m_Text; }
     void SetFont(const graphics::CFont* font) { m_Font = font; }
     const graphics::CFont* GetFont() const { return m_Font; }
-    // Clamped to 0.1 .. 100.
+    // Clamped to 0.1 .. 100; NaN gives 1.
     void SetFontScale(float scale);
     float GetFontScale() const { return m_FontScale; }
     void SetWordBreak(bool multiLine) { m_MultiLine = multiLine; }

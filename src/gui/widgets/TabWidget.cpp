@@ -1,7 +1,9 @@
 #include "gui/widgets/TabWidget.h"
 
+#include "core/math/HeldNumbers.h"
 #include "core/memory/Snapshot.h"
 #include "core/settings/SettingsGroup.h"
+#include "core/settings/SettingsRange.h"
 #include "core/text/String.h"
 #include "graphics/images/Image.h"
 #include "gui/SelfHold.h"
@@ -179,10 +181,12 @@ void CTabWidget::Load(const core::CSettingsGroup& element, const core::CSettings
     const core::CSettingsGroup& t = *held;
     FloatInsets tabInsets;
     ReadNamedInsets(t, "tab_insets", tabInsets);
-    t.ReadFloat(StringA88("tab_offset_left"), m_TabOffsetLeft);
-    t.ReadFloat(StringA88("tab_offset_right"), m_TabOffsetRight);
-    t.ReadFloat(StringA88("tab_offset_bottom"), m_TabOffsetBottom);
-    const float tabSpace = t.GetFloat(StringA88("tab_space"));
+    for (auto [key, offset] :
+         {std::pair{"tab_offset_left", &m_TabOffsetLeft}, std::pair{"tab_offset_right", &m_TabOffsetRight},
+          std::pair{"tab_offset_bottom", &m_TabOffsetBottom}})
+        core::ReadFloatInRange(t, StringA88(key), *offset, -core::kMaxReach, core::kMaxReach);
+    float tabSpace = 0;
+    core::ReadFloatInRange(t, StringA88("tab_space"), tabSpace, -core::kMaxReach, core::kMaxReach);
     t.ReadBool(StringA88("alignment_left"), m_AlignmentLeft);
 
     // Loading again replaces the panels rather than adding to them.

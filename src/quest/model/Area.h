@@ -18,7 +18,7 @@ class CAreaPoint : public ko::misc::CRefCountedObj
 public:
     explicit CAreaPoint(const FloatVector& pos = FloatVector()) : m_Pos(pos) {}
     FloatVector GetPos() const { return m_Pos; }
-    void SetPos(const FloatVector& pos) { m_Pos = pos; }
+    void SetPos(const FloatVector& pos) { m_Pos = ko::core::HeldReach(pos); }
 
 private:
     FloatVector m_Pos;

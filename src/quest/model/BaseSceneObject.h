@@ -6,6 +6,7 @@
 #include "quest/model/TreeNode.h"
 
 #include "core/math/Color.h"
+#include "core/math/HeldNumbers.h"
 #include "core/math/Poly4.h"
 #include "core/math/Vector.h"
 #include "core/text/String.h"
@@ -174,11 +175,12 @@ class CObject : public CSceneObject
 {
 public:
     FloatVector GetPos() const override { return m_Pos; }
-    void SetPos(const FloatVector& pos) override { m_Pos = pos; }
+    // Held within a screen position's reach, as every position and size a script sets; NaN gives 0.
+    void SetPos(const FloatVector& pos) override { m_Pos = ko::core::HeldReach(pos); }
     float GetAngle() const override { return m_Angle; }
     void SetAngle(float angle) override { m_Angle = angle; }
     FloatVector GetSize() const override { return m_Size; }
-    void SetSize(const FloatVector& size) override { m_Size = size; }
+    void SetSize(const FloatVector& size) override { m_Size = ko::core::HeldReach(size); }
     ko::graphics::Color GetColor() const override { return m_Color; }
     void SetColor(const ko::graphics::Color& color) override { m_Color = color; }
     void Load(const ko::core::CSettingsGroup* node, bool partial) override;

@@ -41,9 +41,10 @@ public:
     const StringA88& GetId() const { return m_Id; }
     void SetId(const StringA88& id) { m_Id = id; }
     FloatVector GetSize() const { return m_Size; }
-    void SetSize(const FloatVector& size) { m_Size = size; }
+    // Held within a screen position's reach; NaN gives 0.
+    void SetSize(const FloatVector& size) { m_Size = ko::core::HeldReach(size); }
     FloatVector GetOffset() const { return m_Offset; }
-    void SetOffset(const FloatVector& offset) { m_Offset = offset; }
+    void SetOffset(const FloatVector& offset) { m_Offset = ko::core::HeldReach(offset); }
     int GetFlags() const { return int(m_Flags); }
     void SetFlags(int flags) { m_Flags = uint32_t(flags); }
     void RaiseFlag(int flag);

@@ -34,15 +34,16 @@ public:
     void ClearCursor(bool resetHints);
     void Draw(ko::graphics::CRenderer* renderer) const;
 
-    void SetWorkAreaSize(const FloatVector& size) { m_WorkAreaSize = size; }
-    void SetWorkAreaOffset(const FloatVector& offset) { m_WorkAreaOffset = offset; }
+    // Offsets and sizes held within a screen position's reach; NaN gives 0.
+    void SetWorkAreaSize(const FloatVector& size) { m_WorkAreaSize = ko::core::HeldReach(size); }
+    void SetWorkAreaOffset(const FloatVector& offset) { m_WorkAreaOffset = ko::core::HeldReach(offset); }
     void SetIsDrag(bool drag) { m_Drag = drag; }
     bool GetIsDrag() const { return m_Drag; }
     void SetShowHints(bool show) { m_ShowHints = show; }
     bool GetShowHints() const { return m_ShowHints; }
     void SetDisableHints(bool disable) { m_DisableHints = disable; }
     bool GetDisableHints() const { return m_DisableHints; }
-    void SetHintOffset(FloatVector offset) { m_HintOffset = offset; }
+    void SetHintOffset(FloatVector offset) { m_HintOffset = ko::core::HeldReach(offset); }
     FloatVector GetHintOffset() const { return m_HintOffset; }
     // "$<digits>" becomes the string with that id, "$$" a "$". The flag has no effect.
     void SetHintText(const std::u16string& text, bool flag);
@@ -50,10 +51,10 @@ public:
     // Looked up by name when drawn: a name that names no font draws no hint.
     void SetHintFont(const StringA88& name) { m_HintFont = name; }
     void SetCursorObjectScale(FloatVector scale) { m_CursorObjectScale = scale; }
-    void SetObjectOffset(FloatVector offset) { m_ObjectOffset = offset; }
-    void SetPreObjectOffset(FloatVector offset) { m_PreObjectOffset = offset; }
+    void SetObjectOffset(FloatVector offset) { m_ObjectOffset = ko::core::HeldReach(offset); }
+    void SetPreObjectOffset(FloatVector offset) { m_PreObjectOffset = ko::core::HeldReach(offset); }
     void SetPreObject(const StringA88& imageName) { m_PreObject.SetTexture(imageName, true); }
-    void SetObjectWidth(float width) { m_ObjectWidth = width; }
+    void SetObjectWidth(float width) { m_ObjectWidth = ko::core::Held(width, ko::core::kReachRange); }
 
 private:
     CBaseSceneObjectPtrT m_CursorObject;

@@ -47,7 +47,7 @@ public:
     void CloseChildSceneById(StringA88 id, bool flag);
     void RunMouseCickScript(CBaseSceneObject* object, const FloatVector& pos);
     void RunIventoryClickScript(CBaseSceneObject* object);
-    void SetInitPos(const FloatVector& pos) { m_InitPos = pos; }
+    void SetInitPos(const FloatVector& pos) { m_InitPos = ko::core::HeldReach(pos); }
     const FloatVector& GetInitPos() const { return m_InitPos; }
     void SetCloseButtonText(const std::u16string& text);
     void UpdateCloseButtonPos();

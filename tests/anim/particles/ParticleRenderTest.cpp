@@ -223,6 +223,8 @@ TEST_F(ParticleRenderTest, NoDeclarationHoldsAFrame)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.attribute) + "=" + c.text);
+        // Each case a start of its own: a place is said once a start, whatever its text.
+        CLog::Instance().ResetForTests();
         // Burst (4096) and additive (512); colour 0xFF010101.
         std::string element =
             "<particle id=\"p\" tex_id=\"white\" flags=\"4608\" emiter_type=\"2\" pos=\"512 384\" "

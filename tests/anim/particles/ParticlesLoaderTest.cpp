@@ -1,6 +1,7 @@
 // The particle declarations: templates from "properties/particle.xml" or the folder form, their defaults
 // and attributes, and the cache written from them and checked before it is trusted.
 #include "anim/particles/ParticlesLoader.h"
+#include "anim/particles/ParticleSystem.h"
 
 #include "core/files/GamePack.h"
 #include "core/files/GamePackWriter.h"
@@ -462,6 +463,37 @@ TEST_F(ParticlesCacheTest, AwkwardDeclarationsWriteACacheThatReadsBack)
     EXPECT_STREQ(loader.FindParticle(StringA88("z"))->textureId.c_str(), "t");
     EXPECT_NE(loader.FindParticle(StringA88(longest.c_str())), nullptr);
     EXPECT_NE(loader.FindParticle(StringA88("")), nullptr);
+}
+
+// A file cut inside a declaration's start tag, in its last attribute: the reader never finished that
+// tag, and the values it had read are held as a whole declaration's are, each said; the cache written
+// from it reads back as it was written.
+TEST_F(ParticlesCacheTest, ADeclarationCutInsideItsTagIsHeldAndItsCacheReadsBack)
+{
+    const std::string whole = Xml("<p><particle id=\"cut\" max_life_particles=\"-2147483648\" "
+                                  "emission=\"1e30\" life_time_max=\"1e30\" life_time_min=\"1e30\" "
+                                  "size=\"3e38 3e38 3e38 3e38 3e38\" tex_id=\"sparkle\"/></p>");
+    folder.Write("properties/particle.xml", whole.substr(0, whole.find("tex_id=\"sp") + 10));
+    CParticlesLoader& loader = Load();
+    EXPECT_EQ(log.Count("cannot be read to its end"), 1u);
+    ASSERT_EQ(loader.GetCount(), 1u);
+    const ParticleTemplate& t = loader.GetTemplates()[0];
+    EXPECT_EQ(t.maxParticles, 0);
+    EXPECT_EQ(t.emission, CParticleSystem::kMaxEmission);
+    EXPECT_EQ(t.lifeMax, CParticleSystem::kMaxLifeMs);
+    EXPECT_EQ(t.lifeMin, CParticleSystem::kMaxLifeMs);
+    EXPECT_EQ(t.size[0], CParticleSystem::kMaxSize);
+    EXPECT_EQ(t.size[3], 1.0f);
+    EXPECT_EQ(log.Count("properties/particle.xml: particle \"cut\" emission=\"1e30\" is not within"), 1u);
+    EXPECT_EQ(log.Count("max_life_particles=\"-2147483648\" is not within"), 1u);
+
+    const std::string built = Records();
+    ASSERT_TRUE(loader.SaveBindump());
+    log.Clear();
+    Load();
+    EXPECT_FALSE(loader.IsOwned());
+    EXPECT_EQ(Records(), built);
+    EXPECT_EQ(log.Count("[particle]"), 0u);
 }
 
 TEST_F(ParticlesCacheTest, ADamagedCacheIsRefusedAndTheXmlRead)

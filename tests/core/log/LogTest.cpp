@@ -252,3 +252,25 @@ TEST_F(LogTest, AFileHeldByAnotherProcessIsNeverEmptied)
     CLog::Instance().Flush();
     EXPECT_EQ(Contents().find("the running game's lines"), std::string::npos);
 }
+
+// Said-once keys stay few however many different problems a session meets: past the bound a new one is
+// not said, which is said once; an opened log starts afresh.
+TEST_F(LogTest, SaidOnceKeysStayBoundedAndTheBoundIsSaidOnce)
+{
+    ASSERT_TRUE(CLog::Instance().Open(m_Path));
+    const std::size_t bound = CLog::kMaxReportKeys;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < bound + 1000; ++i)
+        first += CLog::Instance().IsFirstReport("place " + std::to_string(i));
+    EXPECT_EQ(first, bound);
+    EXPECT_FALSE(CLog::Instance().IsFirstReport("place 0"));
+    CLog::Instance().Flush();
+    const std::string text = Contents();
+    std::size_t said = 0;
+    for (std::size_t at = text.find("later ones are not"); at != std::string::npos;
+         at = text.find("later ones are not", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u);
+    ASSERT_TRUE(CLog::Instance().Open(m_Path));
+    EXPECT_TRUE(CLog::Instance().IsFirstReport("place " + std::to_string(bound + 10)));
+}

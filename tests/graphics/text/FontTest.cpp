@@ -219,10 +219,11 @@ const std::vector<PropertiesCase>& PropertiesCases()
              "<Char Width=\"1e400\" Code=\"d\"/></Font>"),
          [](const CFont& f)
          {
+             // Metrics stay within what a glyph can be, 32767 either way.
              EXPECT_EQ(f.GetTopPadding(), 0);
-             EXPECT_EQ(f.GetRightPadding(), std::numeric_limits<int32_t>::max());
-             EXPECT_EQ(f.GetPixHeight(), 2147483647 - 4);
-             EXPECT_EQ(f.GetBaseline(), std::numeric_limits<int32_t>::max());
+             EXPECT_EQ(f.GetRightPadding(), 32767);
+             EXPECT_EQ(f.GetPixHeight(), 32767 - 4);
+             EXPECT_EQ(f.GetBaseline(), 32767);
              EXPECT_EQ(f.FindGlyph(' ')->advance, 65535);
              EXPECT_EQ(f.FindGlyph('a')->advance, 65535);
              EXPECT_EQ(f.FindGlyph('a')->x, -32768);

@@ -1,0 +1,36 @@
+#include "core/math/HeldNumbers.h"
+
+#include "core/log/Log.h"
+#include "core/text/String.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ko::core
+{
+
+float Held(float value, const HeldRange& range, float fallback)
+{
+    if (std::isnan(value)) return fallback;
+    return std::clamp(value, range.low, range.high);
+}
+
+int32_t Held(int32_t value, int32_t low, int32_t high)
+{
+    return std::clamp(value, low, high);
+}
+
+float SayHeld(float value, const HeldRange& range, float fallback, const DataPlace& where)
+{
+    const float used = Held(value, range, fallback);
+    const std::string at = where.file.empty() ? where.place : where.file + ": " + where.place;
+    // Read again at every use (a window at each opening, a script's load of its own group): said once for
+    // the place, whatever its text.
+    if (!CLog::Instance().IsFirstReport("held " + at)) return used;
+    const std::string shown = ShortForLog(where.text);
+    CLog::Instance().Print(where.channel, LogWarning, "%s=\"%s\" is not within %g..%g; %g is used",
+                           at.c_str(), shown.c_str(), double(range.low), double(range.high), double(used));
+    return used;
+}
+
+} // namespace ko::core

@@ -1,0 +1,603 @@
+// The numbers sweep over the demo, as a test tool: one row per class of the Lua API tables that has a
+// member taking a number (and one per table for its free functions). Each row gives every such member
+// -1, 0, +-1e30, +-inf, NaN, INT_MIN, INT_MAX and 2^32 on the objects the running demo gives (its windows'
+// widgets, the attic's scene and its objects, the demo's fonts, clips and particles, and a window with one
+// widget of each kind the demo's windows lack), has every reading member of those objects called, and
+// runs layout, input, update and drawing of what the objects belong to for each number, on the manual
+// clock. A crash, a hang or a sanitizer line fails it. A member added to a manifest gets its class's row
+// by itself, and a row whose class has no object fails.
+#include "ApiSweep.h"
+#include "DemoFixture.h"
+#include "GameFixture.h"
+
+#include "graphics/render/Renderer.h"
+#include "graphics/text/Font.h"
+#include "graphics/text/FontManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+
+namespace ko::test
+{
+namespace
+{
+
+// Members that would end the session or leave the demo for good, and the input handlers: input comes
+// with the frames, through the window messages, where a press on a live button acts (quits, starts a
+// level) instead of testing a number.
+const std::vector<std::string> kDeny = {
+    "ChangeScreenMode", "LimitFPS", "InitWindow", "SetCurrentProfile", "Stop", "Shutdown", "DoModal",
+    "EndModal", "OnMouseDown", "OnMouseUp", "OnMouseMove", "SuperOnChar", "SuperOnKeyDown", "SuperOnKeyUp",
+    "SuperOnMouseMove", "SuperOnMouseDown", "SuperOnMouseUp", "SuperOnDoubleClick", "SuperOnMouseWheel",
+    "CLua.*",
+    // Bits, not numbers that meet arithmetic; -1 makes every widget dead, which empties the windows.
+    "AddFlags", "SetFlags", "RemFlags"};
+
+// Rows the table leaves out, each with its reason; none may be left out silently.
+struct Skipped
+{
+    const char* row;
+    const char* reason;
+};
+const std::vector<Skipped> kSkipped = {};
+
+// A window of one widget of each kind the demo's windows lack, with its templates.
+const char* const kKindsWindow = R"(<?xml version="1.0" encoding="utf-8"?>
+<numbers>
+  <window id="kinds" width="1000" height="700">
+    <scroll_widget id="scroll" scroll_template="v" x="10" y="10" width="20" height="200"/>
+    <combobox_widget id="combo" combobox_template="combo" x="40" y="10" width="200" height="30">
+      <named_object name="strings"><strings><string text="a"/><string text="b"/></strings></named_object>
+    </combobox_widget>
+    <tab_widget id="tabs" tab_template="tab" x="260" y="10" width="300" height="200">
+      <named_object name="tabs"><tabs><tab caption="a"/><tab caption="b"/></tabs></named_object>
+    </tab_widget>
+    <radio_group_widget id="radio" checkbox_template="check" x="580" y="10">
+      <buttons><b caption="a"/><b caption="b"/></buttons>
+    </radio_group_widget>
+    <tree_widget id="tree" tree_template="tree" x="10" y="240" width="200" height="200"/>
+    <time_line_widget id="tl" x="220" y="240" width="500" height="200" length="6" frames_per_second="10">
+      <named_object name="vertical_scroll"><scroll scroll_template="v"/></named_object>
+      <named_object name="horizontal_scroll"><scroll scroll_template="h"/></named_object>
+      <button_widget id="button_close" abs_pos="true"/><label_widget id="panel_labels" abs_pos="true"/>
+      <label_widget id="panel_main" abs_pos="true" x="80">
+        <label_widget id="panel_scale" abs_pos="true" height="30"/>
+        <label_widget id="panel_animations" abs_pos="true"/>
+      </label_widget>
+      <label_widget id="panel_animation_bar" abs_pos="true" height="20"/>
+    </time_line_widget>
+    <transformation_widget id="gizmo" transformation_template="gizmo" x="740" y="240" width="100" height="100"/>
+    <flash_widget id="flash" x="10" y="460" width="40" height="40"/>
+    <toolbar_widget id="toolbar" x="60" y="460"/>
+    <image_box_widget id="box" imagebox_template="box" x="120" y="460" width="40" height="40"/>
+    <progress_bar_widget id="progress" x="180" y="460" width="100" height="20"/>
+    <clip_widget id="clip" x="300" y="460" width="100" height="60"/>
+    <alpha_image_widget id="alpha" x="420" y="460" width="40" height="40"/>
+  </window>
+  <GUITemplates>
+    <label_template id="label" font="default"/>
+    <scroll_template id="v"/>
+    <scroll_template id="h" vertical="false"/>
+    <combobox_template id="combo" font="default" label_template="label" scroll_template="v"/>
+    <tab_template id="tab" label_template="label"/>
+    <checkbox_template id="check" font="default"/>
+    <tree_template id="tree" font="default">
+      <named_object name="vertical_scroll"><scroll scroll_template="v"/></named_object>
+      <named_object name="horizontal_scroll"><scroll scroll_template="h"/></named_object>
+    </tree_template>
+    <transformation_template id="gizmo"/>
+    <imagebox_template id="box"/>
+  </GUITemplates>
+</numbers>
+)";
+
+// The objects of a class, in the state the row runs in: the live ones (every widget of the windows and
+// every object of the level's scenes that casts to the class), else the class's sample or one its
+// constructors make, kept for the row (a widget made so goes into the game window); an object a
+// constructor given a number makes goes where it works (a widget into the game window, an effect onto a
+// widget there) until the next number. NumbersInUse names the windows the objects are in (0 the game window,
+// then NumbersWindows in order), for the frames.
+const char* const kSamples = R"(
+local samples
+local function walk(widget, out, owners, owner)
+    out[#out + 1] = widget
+    owners[#owners + 1] = owner
+    local children = widget.GetWidgets()
+    while not children.IsEnd() do
+        walk(children.Get().get(), out, owners, owner)
+        children.Next()
+    end
+end
+
+local function main_window()
+    local held = ko.core.g_Application.GetMainWindow()
+    return held and held.get()
+end
+
+local function scene_objects(object, out, owners)
+    out[#out + 1] = object
+    owners[#owners + 1] = 0
+    local group = __cast(object, 'qe.CSceneGroup')
+    if group then
+        local children = group.GetChilds()
+        while not children.IsEnd() do
+            scene_objects(children.Get().get(), out, owners)
+            children.Next()
+        end
+    end
+    local area = __cast(object, 'qe.CArea')
+    if area then
+        local points = area.GetPoints()
+        while not points.IsEnd() do
+            out[#out + 1] = points.Get().get()
+            owners[#owners + 1] = 0
+            points.Next()
+        end
+    end
+end
+
+-- Every live object, and the window each is in.
+local function pool()
+    local out, owners = {}, {}
+    local w = main_window()
+    while w do
+        walk(w, out, owners, 0)
+        local child = w.GetChildWindow()
+        w = child and child.get()
+    end
+    for i, extra in ipairs(NumbersWindows or {}) do walk(extra, out, owners, i) end
+    if qe and quest and quest.level then
+        out[#out + 1] = quest.level
+        owners[#owners + 1] = 0
+        local scenes = quest.level.GetScenes()
+        while not scenes.IsEnd() do
+            local scene = scenes.Get().get()
+            out[#out + 1] = scene
+            owners[#owners + 1] = 0
+            for _, list in ipairs({ scene.GetObjects(), scene.GetAreas() }) do
+                while not list.IsEnd() do
+                    scene_objects(list.Get().get(), out, owners)
+                    list.Next()
+                end
+            end
+            scenes.Next()
+        end
+        if quest.box then
+            out[#out + 1] = quest.box
+            owners[#owners + 1] = 0
+        end
+    end
+    return out, owners
+end
+
+local function find(path)
+    for _, o in ipairs((pool())) do
+        local cast = __cast(o, path)
+        if cast ~= nil then return cast end
+    end
+    return nil
+end
+
+-- What the last number's constructors made leaves its window.
+local adopted = {}
+local function drop_adopted()
+    for _, a in ipairs(adopted) do pcall(a) end
+    adopted = {}
+end
+
+local function texture() return ko.core.g_Application.GetTextureManager().GetItem('font_default') end
+
+local function string_iterators(s)
+    for _, kind in ipairs({ 'iterator', 'const_iterator', 'reverse_iterator', 'const_reverse_iterator' }) do
+        samples[s .. '.' .. kind] = function()
+            local text = std[s]('abc')
+            if string.find(kind, 'const') then text = __const(text) end
+            return string.find(kind, 'reverse') and text.rbegin() or text.begin()
+        end
+    end
+end
+
+samples = {
+    CApplication = function() return ko.core.g_Application end,
+    CTextureManager = function() return ko.core.g_Application.GetTextureManager() end,
+    CFontManager = function() return ko.core.g_Application.GetFontManager() end,
+    CAudioManager = function() return ko.core.g_Application.GetAudioManager() end,
+    CTimeManager = function() return ko.core.g_Application.GetTimeManager() end,
+    CRenderer = function() return ko.core.g_Application.GetRenderer() end,
+    CFont = function() return ko.core.g_Application.GetFontManager().GetItem('default') end,
+    CTexture = texture,
+    UVRect = function() return texture().GetSurfaceRect() end,
+    Resolution = function() return ko.graphics.CRenderer.ResolutionsT(1).front() end,
+    CTimer = function() return ko.core.g_Application.GetTimeManager().AttachTimer(nil) end,
+    CGroupTimer = function()
+        return ko.core.g_Application.GetTimeManager().AttachGroupTimer('numbers', nil)
+    end,
+    CParticleSystem = function()
+        local p = ko.graphics.CParticleSystem(nil)
+        p.LoadById(ko.StringA88('attic_dust'))
+        p.Update()
+        return p
+    end,
+    CImage = function() return ko.graphics.CImage(ko.StringA88('font_default')) end,
+    CVideoPlayer = function()
+        local video = ko.graphics.CVideoPlayer(nil)
+        video.LoadFromFile('video/intro.ogv')
+        return video
+    end,
+    CClip = function()
+        local clip = ko.misc.anim.CClip()
+        clip.Load(ko.StringA88('attic_drift'))
+        clip.Play()
+        return clip
+    end,
+    CClipObject = function()
+        local clip = ko.misc.anim.CClip()
+        clip.Load(ko.StringA88('loading_bar'))
+        NumbersClips = NumbersClips or {}
+        NumbersClips[#NumbersClips + 1] = clip
+        return clip.FindObject('bar')
+    end,
+    CProfileManager = function() return game.g_ProfileManager.Instance() end,
+    CProfile = function() return game.g_ProfileManager.Instance().GetCurrentProfile() end,
+    CGameOptions = function() return game.g_GameOptions.Instance() end,
+    CRecordTable = function() return game.g_RecordTable.Instance() end,
+    RecordInfo = function() return game.g_RecordTable.Instance().GetRecords().Get() end,
+    CTrackManager = function() return game.g_TrackManager.Instance() end,
+    CBackgroundSounds = function() return game.g_BackgroundSounds.Instance() end,
+    CProfileAchievementsStats = function()
+        return game.g_ProfileManager.Instance().GetCurrentProfile().GetAchievementsStats()
+    end,
+    CStringTable = function() return ko.misc.g_StringTable.Instance() end,
+    CSettingsGroup = function() return ko.core.CSettingsGroup('numbers') end,
+    ['CTreeWidget.CNode'] = function()
+        return find('ko.gui.CTreeWidget').AddNode(ko.graphics.CImage(texture()), 'node', 0, 0)
+    end,
+    ['CTimeLineWidget.CAnimationBarWidget'] = function()
+        return find('ko.gui.CTimeLineWidget').AddAnimationBar('bar', 1)
+    end,
+    ['CTimeLineWidget.CKeyPointWidget'] = function()
+        return find('ko.gui.CTimeLineWidget').AddAnimationBar('keys', 2).InsertKeyPoint(1, false, 0)
+    end,
+    CBaseSceneObject = function() return find('qe.CBaseSceneObject') end,
+    ['ko.gui.CCursor'] = function() return ko.gui.g_Cursor.Instance() end,
+    ['qe.CCursor'] = function() return qe.g_Cursor.Instance() end,
+}
+for _, kind in ipairs({ 'iterator', 'const_iterator', 'reverse_iterator', 'const_reverse_iterator' }) do
+    samples['CTreeWidget.SelectedNodesT.' .. kind] = function()
+        local nodes = ko.gui.CTreeWidget.SelectedNodesT(2, nil)
+        if string.find(kind, 'const') then nodes = __const(nodes) end
+        return string.find(kind, 'reverse') and nodes.rbegin() or nodes.begin()
+    end
+end
+string_iterators('string')
+string_iterators('wstring')
+
+local everywhere = {}
+for _, name in ipairs({ 'ko.graphics.CFont', 'ko.core.CFontManager', 'ko.graphics.CRenderer', 'ko.core.CTextureManager',
+                        'ko.graphics.CTexture', 'ko.core.CTimeManager', 'ko.core.CTimer', 'ko.core.CGroupTimer',
+                        'ko.gui.CCursor', 'ko.core.CApplication', 'ko.gui.CWidgetManager' }) do
+    everywhere[name] = true
+end
+
+samples.__objects = function(path, make)
+    drop_adopted()
+    local out, in_use = {}, {}
+    local objects, owners = pool()
+    for i, o in ipairs(objects) do
+        local cast = __cast(o, path)
+        if cast ~= nil then
+            out[#out + 1] = cast
+            in_use[owners[i]] = true
+        end
+    end
+    NumbersInUse = {}
+    for owner in pairs(in_use) do NumbersInUse[#NumbersInUse + 1] = owner end
+    if #out > 0 then return out end
+    -- Objects in no window: what every window draws with (a font, the renderer, the clock) reaches them
+    -- all; anything else the game window at most.
+    NumbersInUse = everywhere[path] and {} or { 0 }
+    NumbersMade = NumbersMade or {}
+    if NumbersMade[path] == nil then
+        local made = make()
+        local widget = made ~= nil and __cast(made, 'ko.gui.CWidget')
+        if widget then
+            main_window().AddWidget(ko.gui.CWidgetPtrT(widget))
+            widget.SetOffset(100, 100)
+            widget.SetSize(200, 120)
+            NumbersInUse = { 0 }
+        end
+        NumbersMade[path] = made or false
+    end
+    if NumbersMade[path] then out[1] = NumbersMade[path] end
+    return out
+end
+
+-- A widget a constructor made goes into the game window, an effect onto a widget of the sweep's own there.
+samples.__adopt = function(made)
+    local widget = __cast(made, 'ko.gui.CWidget')
+    local main = main_window()
+    if widget and main then
+        main.AddWidget(ko.gui.CWidgetPtrT(widget))
+        adopted[#adopted + 1] = function() main.RemoveWidget(widget) end
+        return
+    end
+    local effect = __cast(made, 'ko.gui.CEffect')
+    if effect and main then
+        local target = ko.gui.CWidget(ko.StringA88('numbers_effects'), 0, 0)
+        target.SetSize(100, 100)
+        main.AddWidget(ko.gui.CWidgetPtrT(target))
+        target.AddEffect(ko.gui.CEffectPtrT(effect))
+        adopted[#adopted + 1] = function() main.RemoveWidget(target) end
+        return
+    end
+    local quest_effect = qe and __cast(made, 'qe.CBaseEffect')
+    if quest_effect then qe.g_EffectsList.Instance().AddEffect(qe.CBaseEffectPtrT(quest_effect)) end
+end
+
+return samples
+)";
+
+// What a row may leave behind on the demo's widgets and fonts, put back after it.
+class Geometry
+{
+public:
+    void Take(const std::vector<gui::CBaseWidget*>& roots)
+    {
+        m_Widgets.clear();
+        for (gui::CBaseWidget* root : roots) Walk(root);
+        m_Fonts.clear();
+        for (const char* id : {"default"})
+            if (graphics::CFont* font = core::CFontManager::Instance().GetItem(id))
+                m_Fonts.push_back(
+                    {font, font->GetPixHeight(), font->GetSpaceWidth(), font->GetLineSpacing()});
+    }
+    void Restore()
+    {
+        for (const Widget& w : m_Widgets)
+        {
+            w.widget->SetOffset(w.offset.x, w.offset.y);
+            w.widget->SetSize(w.size.x, w.size.y);
+            w.widget->SetInsets(w.insets);
+            w.widget->SetRotation(w.rotation);
+            w.widget->SetColor(w.color);
+        }
+        for (const Font& f : m_Fonts)
+        {
+            f.font->SetPixHeight(f.pixHeight);
+            f.font->SetSpaceWidth(f.spaceWidth);
+            f.font->SetLineSpacing(f.lineSpacing);
+        }
+    }
+
+private:
+    struct Widget
+    {
+        boost::intrusive_ptr<gui::CBaseWidget> widget;
+        misc::FloatVector offset, size;
+        gui::FloatInsets insets;
+        misc::FloatMatrix rotation;
+        graphics::Color color;
+    };
+    struct Font
+    {
+        graphics::CFont* font;
+        int32_t pixHeight, spaceWidth, lineSpacing;
+    };
+    void Walk(gui::CBaseWidget* widget)
+    {
+        m_Widgets.push_back({widget, widget->GetOffset(), widget->GetSize(), widget->GetInsets(),
+                             widget->GetRotation(), widget->GetColor()});
+        for (const gui::CWidgetPtr& child : widget->GetWidgets()) Walk(child.get());
+    }
+    std::vector<Widget> m_Widgets;
+    std::vector<Font> m_Fonts;
+};
+
+// The demo, started once for every row: a profile made, the attic played, and the demo's other windows
+// (the loading window as a plain one) and the window of the other kinds loaded beside the game window.
+class SharedDemo : public GameAppFixture
+{
+public:
+    void TestBody() override {}
+    void Start()
+    {
+        SetUp();
+        CopyDemo(folder.Path(), "1");
+        folder.Write("properties/numbers_kinds.xml", kKindsWindow);
+        run = std::make_unique<DemoRun>(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run->Start(clock, platform));
+        ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(run->player, *run->menu));
+        run->app.Render();
+        const core::CSettings& settings = run->app.GetSettings();
+        for (const core::SettingsGroupPtrT& element : settings.GetChild(StringA88("gui")).GetChildren())
+            if (element->GetId() == StringA88("window") && element->GetValue(StringA88("id")) != "game")
+                AddWindow(*element, settings.GetChild(StringA88("GUITemplates")));
+        ASSERT_TRUE(kinds.LoadXmlDirect(u"properties/numbers_kinds.xml"));
+        AddWindow(kinds.GetChild(StringA88("numbers")).GetChild(StringA88("window")),
+                  kinds.GetChild(StringA88("numbers")).GetChild(StringA88("GUITemplates")));
+        for (const char* state : {"main", "qe_level"})
+        {
+            lua::CLua* lua = lua::CLua::GetLua(state);
+            ASSERT_NE(lua, nullptr) << state;
+            ASSERT_TRUE(lua->Run(std::string(
+                "NumbersWindows = {} function NumbersAddWindow(w) table.insert(NumbersWindows, w) end")));
+            for (const auto& window : windows)
+                lua->CallLuaFunction("NumbersAddWindow", static_cast<gui::CBaseWidget*>(window.get()));
+        }
+    }
+    void Stop()
+    {
+        windows.clear();
+        if (run) run->app.DoShutdown();
+        run.reset();
+        TearDown();
+    }
+
+    std::vector<gui::CBaseWidget*> Roots()
+    {
+        std::vector<gui::CBaseWidget*> roots;
+        for (auto* w = dynamic_cast<gui::CBaseWindow*>(run->app.GetMainWindow().get()); w;
+             w = w->GetChildWindow().get())
+            roots.push_back(w);
+        for (const auto& window : windows) roots.push_back(window.get());
+        return roots;
+    }
+
+    // One frame of 20 ms over the windows the row's objects are in (NumbersInUse in the state; all when
+    // it names none): the layout, input (the pointer moving over the game window through the window
+    // messages, and over each other window with a wheel step, a key and a character), the update, the
+    // drawing, and the layout again.
+    void Frame(lua::CLua& lua)
+    {
+        std::set<int> inUse;
+        lua_State* L = lua.GetState();
+        lua_getglobal(L, "NumbersInUse");
+        if (lua_istable(L, -1))
+            for (int i = 1;; ++i)
+            {
+                lua_rawgeti(L, -1, i);
+                const bool end = lua_isnil(L, -1);
+                if (!end) inUse.insert(int(lua_tonumber(L, -1)));
+                lua_pop(L, 1);
+                if (end) break;
+            }
+        lua_pop(L, 1);
+        const auto used = [&inUse](int window) { return inUse.empty() || inUse.count(window) > 0; };
+        game::CApp& app = run->app;
+        auto* main = dynamic_cast<gui::CBaseWidget*>(app.GetMainWindow().get());
+        if (main && used(0)) main->UpdateLayout();
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            if (used(int(i + 1))) windows[i]->UpdateLayout();
+        if (used(0))
+            platform->InjectMessage(core::CStandaloneApplicationWindows::Instance()->GetHWND(),
+                                    platform::WM_MOUSEMOVE, 0,
+                                    platform::LPARAM((300 << 16) | ++m_Pointer % 900));
+        for (std::size_t i = 0; i < windows.size(); ++i)
+        {
+            if (!used(int(i + 1))) continue;
+            // Sizes may be anything here: the point stays within a screen position's reach.
+            const auto middle = [](float size)
+            { return std::isfinite(size) ? int(std::clamp(size / 2, 0.0f, 2000.0f)) : 0; };
+            const misc::IntVector at(middle(windows[i]->GetSize().x), middle(windows[i]->GetSize().y));
+            for (bool broadcast : {false, true})
+            {
+                windows[i]->OnMouseMove(at, 0, broadcast);
+                windows[i]->OnMouseWheel(at, 1, 0, broadcast);
+                windows[i]->OnChar(u'a', 0, 0, broadcast);
+                windows[i]->OnKeyDown('A', 0, 0, broadcast);
+                windows[i]->OnKeyUp('A', 0, 0, broadcast);
+            }
+        }
+        PlayFrames(app, clock, *platform, 1);
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            if (used(int(i + 1))) windows[i]->Update();
+        if (used(0)) app.Render();
+        // The other windows are drawn through a clip of a sixteenth of the screen that moves from frame to
+        // frame: filling every pixel of a dozen windows takes long in this build, and every widget's
+        // drawing runs all the same.
+        auto* renderer = dynamic_cast<graphics::CRenderer*>(&app.GetRenderer());
+        if (renderer && renderer->BeginScene())
+        {
+            renderer->PushState();
+            const int cell = m_Frame++ % 16;
+            renderer->SetClipPoly(
+                misc::Poly4FromRect(misc::FloatRect(float(cell % 4) * 256, float(cell / 4) * 192, 256, 192)));
+            for (std::size_t i = 0; i < windows.size(); ++i)
+                if (used(int(i + 1))) windows[i]->Draw(renderer);
+            renderer->PopState();
+            renderer->EndScene();
+        }
+        main = dynamic_cast<gui::CBaseWidget*>(app.GetMainWindow().get());
+        if (main && used(0)) main->UpdateLayout();
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            if (used(int(i + 1))) windows[i]->UpdateLayout();
+    }
+
+    std::unique_ptr<DemoRun> run;
+    core::CSettings kinds;
+    std::vector<boost::intrusive_ptr<gui::CWindow>> windows;
+
+private:
+    void AddWindow(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
+    {
+        boost::intrusive_ptr<gui::CWindow> window(new gui::CWindow());
+        window->Load(element, templates);
+        window->SetOffset(0, 0);
+        window->UpdateLayout();
+        windows.push_back(window);
+    }
+    int m_Pointer = 0;
+    int m_Frame = 0;
+};
+
+// The state a table's objects live in: the quest engine's and the mini-games' in the level's.
+const char* StateOf(const std::string& table)
+{
+    return table == "qe" || table == "kominigames" ? "qe_level" : "main";
+}
+
+class NumbersSweep : public ::testing::TestWithParam<NumbersRow>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Demo = new SharedDemo();
+        s_Demo->Start();
+    }
+    static void TearDownTestSuite()
+    {
+        s_Demo->Stop();
+        delete s_Demo;
+        s_Demo = nullptr;
+    }
+    static inline SharedDemo* s_Demo = nullptr;
+};
+
+TEST_P(NumbersSweep, StoredNumbersMeetLayoutUpdateDrawingAndInput)
+{
+    const NumbersRow& row = GetParam();
+    for (const Skipped& skipped : kSkipped)
+        if (row.table + "." + row.cls == skipped.row) GTEST_SKIP() << skipped.reason;
+    ASSERT_NE(s_Demo->run, nullptr) << "the demo did not start";
+    lua::CLua* lua = lua::CLua::GetLua(StateOf(row.table));
+    ASSERT_NE(lua, nullptr);
+    Geometry geometry;
+    geometry.Take(s_Demo->Roots());
+    // Until the row's objects are found: the game window.
+    ASSERT_TRUE(lua->Run(std::string("NumbersInUse = {0}")));
+    SweepOptions options;
+    options.deny = kDeny;
+    options.samples = kSamples;
+    const SweepResult result =
+        SweepNumbers(*lua, row.table, row.cls, options, [lua] { s_Demo->Frame(*lua); });
+    geometry.Restore();
+    std::string problems;
+    for (const std::string& p : result.problems) problems += p + "\n";
+    EXPECT_EQ(problems, "");
+    if (!row.cls.empty())
+    {
+        EXPECT_GT(result.objects, 0) << "no object of the class";
+    }
+    // A row whose members taking a number are all left out calls none.
+    if (result.setters > 0)
+    {
+        EXPECT_GT(result.calls, 0) << "no member was given a number";
+    }
+}
+
+std::string RowName(const ::testing::TestParamInfo<NumbersRow>& info)
+{
+    std::string name = info.param.table + "_" + (info.param.cls.empty() ? "functions" : info.param.cls);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NumbersSweep, ::testing::ValuesIn(NumbersRows()), RowName);
+
+} // namespace
+} // namespace ko::test
