@@ -35,6 +35,12 @@ float Held(const CSettingsGroup& group, const StringA88& name, float read, float
 }
 } // namespace
 
+float HoldGroupValue(const CSettingsGroup& group, const StringA88& name, float value, float low, float high,
+                     float fallback, const std::string& text)
+{
+    return Held(group, name, value, low, high, fallback, &text);
+}
+
 void ReadFloatInRange(const CSettingsGroup& group, const StringA88& name, float& value, float low, float high)
 {
     // NaN stays when the value is absent, or when its text is no number, which the read has said.

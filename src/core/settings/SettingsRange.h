@@ -14,5 +14,8 @@ void ReadFloatInRange(const CSettingsGroup& group, const StringA88& name, float&
                       float high);
 void ReadPointInRange(const CSettingsGroup& group, const StringA88& name, misc::Vector<float>& value,
                       float low, float high);
+// A value already read from the group's name (text as written) held by the same rule: fallback for NaN.
+float HoldGroupValue(const CSettingsGroup& group, const StringA88& name, float value, float low, float high,
+                     float fallback, const std::string& text);
 
 } // namespace ko::core

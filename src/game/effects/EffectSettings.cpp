@@ -4,7 +4,6 @@
 #include "core/math/Color.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsRange.h"
-#include "core/text/DataRange.h"
 #include "core/text/NumberText.h"
 #include "core/text/String.h"
 #include "core/time/TimeManager.h"
@@ -28,18 +27,6 @@ const CSettingsGroup& UpDownGroup()
 {
     const CSettingsGroup* constants = RootChild("Constants");
     return constants ? constants->GetChild(ko::StringA88("up_down_effects")) : CSettingsGroup::Empty();
-}
-
-// value held to low..high and said, naming the entry's file and its place in it, as a settings value is.
-float HoldEntryValue(const CSettingsGroup& entry, const char* name, float value, float low, float high,
-                     float fallback, const std::string& text)
-{
-    if (value >= low && value <= high) return value;
-    const std::string& id = entry.GetValue(ko::StringA88("id"));
-    const std::string place = std::string(entry.GetId().c_str()) +
-                              (id.empty() ? "" : " \"" + ko::ShortForLog(id) + "\"") + " " + name;
-    return ko::core::HoldInRange(value, low, high, fallback, "core", ko::core::CSettings::FileOf(entry),
-                                 place, text);
 }
 
 constexpr float kNoNumber = std::numeric_limits<float>::quiet_NaN();
@@ -68,10 +55,10 @@ void ReadEffectEndScale(const CSettingsGroup& entry, ko::misc::FloatVector& scal
     float xy[2] = {kNoNumber, kNoNumber};
     for (int i = ko::core::ReadLeadingFloats(text, xy, 2); i < 2; ++i) xy[i] = 0;
     const ko::misc::FloatVector own = scale;
-    scale.x =
-        HoldEntryValue(entry, "end_scale", xy[0] < 0 ? kNoNumber : xy[0], 0, kMaxEffectScale, own.x, text);
-    scale.y =
-        HoldEntryValue(entry, "end_scale", xy[1] < 0 ? kNoNumber : xy[1], 0, kMaxEffectScale, own.y, text);
+    scale.x = ko::core::HoldGroupValue(entry, ko::StringA88("end_scale"), xy[0] < 0 ? kNoNumber : xy[0], 0,
+                                       kMaxEffectScale, own.x, text);
+    scale.y = ko::core::HoldGroupValue(entry, ko::StringA88("end_scale"), xy[1] < 0 ? kNoNumber : xy[1], 0,
+                                       kMaxEffectScale, own.y, text);
 }
 
 ko::graphics::Color ReadEffectColor(const CSettingsGroup& entry, const char* name)
@@ -85,8 +72,8 @@ ko::graphics::Color ReadEffectColor(const CSettingsGroup& entry, const char* nam
     const bool colour = ko::graphics::ReadColorText(text, true, argb);
     int16_t* channels[] = {&color.alpha, &color.red, &color.green, &color.blue};
     for (int i = 0; i < 4; ++i)
-        *channels[i] =
-            int16_t(HoldEntryValue(entry, name, colour ? float(argb[i]) : kNoNumber, 0, 255, 0, text));
+        *channels[i] = int16_t(ko::core::HoldGroupValue(
+            entry, ko::StringA88(name), colour ? float(argb[i]) : kNoNumber, 0, 255, 0, text));
     return color;
 }
 
