@@ -115,12 +115,15 @@ void SetAttribute(ParticleTemplate& t, misc::XmlSlice name, misc::XmlSlice value
         // A held value that is not finite stays NaN until it is held, and so said; others give 0.
         const float notFinite = a.ranges ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
         if (a.ranges) texts.emplace_back(&a, std::string(text));
+        // Whether the text starts with a finite number (a vector: its first value); one that starts with no
+        // number at all was damaged to text.
+        float probe = 0;
+        bool number = core::StartsWithNumber(text) && core::ReadLeadingFloat(text, probe);
         switch (a.kind)
         {
         case Kind::Float:
         {
-            float v = 0;
-            if (!core::ReadLeadingFloat(text, v)) v = notFinite;
+            const float v = number ? probe : notFinite;
             std::memcpy(field, &v, sizeof v);
             break;
         }
@@ -130,6 +133,7 @@ void SetAttribute(ParticleTemplate& t, misc::XmlSlice name, misc::XmlSlice value
             std::memcpy(was, field, sizeof(float) * a.count);
             std::fill(v, v + 5, notFinite);
             const int n = core::ReadLeadingFloats(text, v, a.count);
+            number = n > 0;
             // Values past the last number read keep their defaults; one that was not finite keeps its
             // default unless it is held.
             for (int i = 0; i < a.count; ++i)
@@ -139,9 +143,7 @@ void SetAttribute(ParticleTemplate& t, misc::XmlSlice name, misc::XmlSlice value
         }
         case Kind::Int:
         {
-            float probe = 0;
-            const int32_t v =
-                a.ranges && !core::ReadLeadingFloat(text, probe) ? kNoInt : core::ReadLeadingInt32(text);
+            const int32_t v = a.ranges && !number ? kNoInt : core::ReadLeadingInt32(text);
             std::memcpy(field, &v, sizeof v);
             break;
         }
@@ -161,8 +163,27 @@ void SetAttribute(ParticleTemplate& t, misc::XmlSlice name, misc::XmlSlice value
             break;
         }
         }
+        // A value the engine does not hold in a range, damaged to text, is said when its template is held.
+        if (!number && !a.ranges && a.kind != Kind::Text) texts.emplace_back(&a, std::string(text));
         return;
     }
+}
+
+// What a value no range holds reads as, for the line that says its text was no number.
+std::string UsedText(const Attribute& a, const uint8_t* field)
+{
+    if (a.kind == Kind::Color) return "0";
+    std::string used;
+    for (int i = 0; i < a.count; ++i)
+    {
+        const uint8_t* at = field + sizeof(float) * size_t(i);
+        int32_t n;
+        float f;
+        std::memcpy(&n, at, sizeof n);
+        std::memcpy(&f, at, sizeof f);
+        used += (i ? " " : "") + (a.kind == Kind::Int ? FormatA("%d", n) : FormatA("%g", double(f)));
+    }
+    return used;
 }
 
 // Every count, time and size of t held to what the engine honours, each value moved said once (texts as
@@ -172,12 +193,26 @@ bool HoldTemplate(ParticleTemplate& t, const std::string& file, const HeldTexts*
     bool held = false;
     for (const Attribute& a : kAttributes)
     {
-        if (!a.ranges) continue;
         uint8_t* field = reinterpret_cast<uint8_t*>(&t) + a.offset;
         std::string written;
+        bool given = false;
         if (texts)
             for (const auto& [attribute, text] : *texts)
-                if (attribute == &a) written = text;
+                if (attribute == &a)
+                {
+                    written = text;
+                    given = true;
+                }
+        if (!a.ranges)
+        {
+            // Only texts that were no number are kept for these.
+            if (given)
+                core::SayNoNumber(core::DataPlace{kChannel, file,
+                                                  std::string("particle \"") + t.id.c_str() + "\" " + a.name,
+                                                  written},
+                                  UsedText(a, field));
+            continue;
+        }
         for (int i = 0; i < a.count; ++i)
         {
             uint8_t* at = field + sizeof(float) * size_t(i);

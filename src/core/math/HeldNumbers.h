@@ -58,6 +58,9 @@ struct DataPlace
 // is asked only for a value that is moved: every widget's position and size is read this way at each
 // load.
 float SayHeld(float value, const HeldRange& range, float fallback, const DataPlace& where);
+// A value from data whose text is no finite number, where no range holds it: said as SayHeld says, once for
+// each file and place, with what is used instead.
+void SayNoNumber(const DataPlace& where, const std::string& used);
 template <class Where>
 float HeldFromData(float value, const HeldRange& range, float fallback, const Where& where)
 {

@@ -104,6 +104,13 @@ bool ReadLeadingFloat(std::string_view text, float& value)
     }
 }
 
+bool StartsWithNumber(std::string_view text)
+{
+    float number = 0;
+    size_t used = 0;
+    return ScanLeadingFloat(text, number, used) != FloatText::None;
+}
+
 int ReadLeadingFloats(std::string_view text, float* out, int count)
 {
     int n = 0;

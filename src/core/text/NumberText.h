@@ -18,6 +18,9 @@ int32_t ReadLeadingInt32(std::string_view text);
 // beyond the float range), so the caller keeps its default.
 bool ReadLeadingFloat(std::string_view text, float& value);
 
+// True when the text, after blanks and a sign, starts with a number, finite or not ("abc" and "" do not).
+bool StartsWithNumber(std::string_view text);
+
 // Up to count numbers, each after optional blanks, the way "%f %f ..." scans them: reading stops at the
 // first text that is no number. A number that is not finite as a float leaves its place in out as it
 // was. Returns how many numbers were read.

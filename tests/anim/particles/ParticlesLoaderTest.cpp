@@ -173,6 +173,41 @@ TEST_F(ParticlesLoaderTest, NumbersAreReadLikeTheDataMeansThem)
     }
 }
 
+TEST_F(ParticlesLoaderTest, AValueDamagedToTextIsSaidWithItsFileOnceForItsPlace)
+{
+    struct Case
+    {
+        std::string attribute;
+        std::string said; // after the place; empty: nothing said
+    };
+    const Case cases[] = {
+        {"direction=\"abc\"", "direction=\"abc\" is no finite number; 0 is used"},
+        {"pos=\"x 2\"", "pos=\"x 2\" is no finite number; 0 0 is used"},
+        {"flags=\"-\"", "flags=\"-\" is no finite number; 0 is used"},
+        {"start_color=\"red\"", "start_color=\"red\" is no finite number; 0 is used"},
+        {"wind_max=\"1e999\"", "wind_max=\"1e999\" is no finite number; 0 is used"},
+        // A value held in a range says its range.
+        {"emission=\"abc\"", "emission=\"abc\" is not within 0..512000; 0 is used"},
+        // Numbers with text after them, and vectors shorter than their field, are read as the data means
+        // them.
+        {"direction=\"1.5deg\" pos=\"3\" flags=\"12abc\" start_color=\"-1\"", ""},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attribute);
+        // A place of its own for each case: a place is said once a start.
+        const std::string id = "p" + std::to_string(index++);
+        log.Clear();
+        Only("<particle id=\"" + id + "\" " + c.attribute + "/>");
+        // Read again, as a second load of the start: still one line.
+        Only("<particle id=\"" + id + "\" " + c.attribute + "/>");
+        EXPECT_EQ(log.Count("[particle]"), c.said.empty() ? 0u : 1u);
+        if (!c.said.empty())
+            EXPECT_EQ(log.Count("properties/particle.xml: particle \"" + id + "\" " + c.said), 1u);
+    }
+}
+
 TEST_F(ParticlesLoaderTest, NamesMatchWholeAndExactly)
 {
     const ParticleTemplate& t =

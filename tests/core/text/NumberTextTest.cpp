@@ -14,6 +14,7 @@ namespace
 using ko::core::ReadLeadingFloat;
 using ko::core::ReadLeadingFloats;
 using ko::core::ReadLeadingInt32;
+using ko::core::StartsWithNumber;
 
 TEST(NumberTextTest, IntegersTakeTheLeadingNumberAndHoldAtTheIntBounds)
 {
@@ -44,22 +45,26 @@ TEST(NumberTextTest, IntegersTakeTheLeadingNumberAndHoldAtTheIntBounds)
 
 TEST(NumberTextTest, FloatsThatAreNotFiniteLeaveTheValue)
 {
+    // number: whether the text starts with a number at all, finite or not.
     const struct
     {
         const char* text;
         bool read;
         float value;
+        bool number;
     } cases[] = {
-        {"1.5", true, 1.5f},     {" -2.25e1x", true, -22.5f}, {".5", true, 0.5f},    {"+3", true, 3.0f},
-        {"1e", true, 1.0f},      {"3,5", true, 3.0f},         {"", true, 0.0f},      {"abc", true, 0.0f},
-        {"1e-999", true, 0.0f},  {"inf", false, -9.0f},       {"nan", false, -9.0f}, {"1e999", false, -9.0f},
-        {"-1e39", false, -9.0f},
+        {"1.5", true, 1.5f, true},     {" -2.25e1x", true, -22.5f, true}, {".5", true, 0.5f, true},
+        {"+3", true, 3.0f, true},      {"1e", true, 1.0f, true},          {"3,5", true, 3.0f, true},
+        {"", true, 0.0f, false},       {"abc", true, 0.0f, false},        {" -", true, 0.0f, false},
+        {"1e-999", true, 0.0f, true},  {"inf", false, -9.0f, true},       {"nan", false, -9.0f, true},
+        {"1e999", false, -9.0f, true}, {"-1e39", false, -9.0f, true},
     };
     for (const auto& c : cases)
     {
         float value = -9.0f;
         EXPECT_EQ(ReadLeadingFloat(c.text, value), c.read) << c.text;
         EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(StartsWithNumber(c.text), c.number) << c.text;
     }
 }
 
