@@ -90,6 +90,7 @@ CHost::CHost()
     // The allocator's user value carries the host, so every coroutine of the state finds it.
     m_State = lua_newstate(&ko::lua::LuaHeap::LuaAlloc, this);
     heap.SetPressureHandler(&CHost::CollectSoon);
+    heap.WatchFrees(HolderBlockSize, &CHost::HolderBlockFreed);
     lua_atpanic(m_State, &Panic);
     // Lua finalizes the oldest userdata last when the state closes: this one, made first and kept in the
     // registry, finalizes the holders other finalizers made meanwhile.
@@ -124,6 +125,9 @@ void CHost::CloseState()
     m_Life = Life::InLuaClose;
     lua_close(m_State);
     m_State = nullptr;
+    m_Holders.clear();
+    // The holders whose finalizers Lua skipped, freed with the state.
+    FinalizeLostHolders();
 }
 
 void CHost::Dispose(CHost* host)
@@ -381,6 +385,7 @@ void CHost::RunProtected(const std::function<void(lua_State*)>& work, const std:
         RecoverCollector(text);
     }
     lua_settop(m_State, top);
+    FinalizeLostHolders();
 }
 
 void CHost::RecoverCollector(const std::string& reported)

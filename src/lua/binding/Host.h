@@ -233,6 +233,17 @@ public:
     void NoteLateHolder(i::ObjectHolder* h) { m_LateHolders.push_back(h); }
     void ForgetLateHolder(i::ObjectHolder* h); // (Ownership.cpp)
 
+    // Lua skips a finalizer when it would call it with its count of nested C calls spent (a script
+    // deep in pcalls, a chain of finalizers): the holder is freed later with its object, reference or
+    // link still in it. Every holder's block is known to the host until Lua frees it; one freed still
+    // holding something is finalized by the host at its next safe point (the next finalizer, the end of
+    // a protected call, the close). (Ownership.cpp)
+    void TrackHolder(i::ObjectHolder* h);
+    void FinalizeLostHolders()
+    {
+        if (!m_LostHolders.empty()) FinalizeLostHoldersNow();
+    }
+
     // Temporaries made for the call in progress, destroyed when its guard ends.
     void PushCleanup(void* object, void (*destroy)(void*))
     {
@@ -345,6 +356,13 @@ private:
     Life m_Life = Life::Open;
     bool m_Recovering = false;
     std::vector<i::ObjectHolder*> m_LateHolders;
+    // Every holder block Lua has not freed yet, each at its slot; and copies of the ones it freed
+    // unfinalized. (Ownership.cpp)
+    std::vector<i::ObjectHolder*> m_Holders;
+    std::vector<i::ObjectHolder> m_LostHolders;
+    static const std::size_t HolderBlockSize;
+    static void HolderBlockFreed(void* ud, void* block, std::size_t size);
+    void FinalizeLostHoldersNow();
     lua_State* m_AdoptOn = nullptr;
     int m_AdoptTop = 0;
 

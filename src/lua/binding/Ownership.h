@@ -98,6 +98,8 @@ struct ObjectHolder
     Hold how;
     // The holder has a metatable of its own, whose __index is the table of its kept method values.
     uint8_t ownMeta;
+    // Its place in its host's list of holder blocks (CHost::TrackHolder).
+    uint32_t slot;
 
     // The link it checks; only for a Checked holder.
     ko::misc::CLifeLink* Link() const { return static_cast<ko::misc::CLifeLink*>(hold); }
