@@ -115,6 +115,7 @@ CHost::CHost()
 
 CHost::~CHost()
 {
+    if (m_Postponed) s_Postponed.erase(std::find(s_Postponed.begin(), s_Postponed.end(), this));
     CloseState();
     ReleaseDeclarations();
 }
@@ -128,18 +129,44 @@ void CHost::CloseState()
     m_Holders.clear();
     // The holders whose finalizers Lua skipped, freed with the state.
     FinalizeLostHolders();
+    ClosePostponed();
 }
 
 void CHost::Dispose(CHost* host)
 {
     if (!host || host->m_Life != Life::Open) return;
-    if (host->m_Pins == 0)
+    if (host->m_Pins == 0 && !i::NativeStackLow())
     {
         delete host;
         return;
     }
     host->m_Life = Life::CloseAsked;
     host->Retire();
+    if (host->m_Pins == 0) Close(host);
+}
+
+void CHost::Close(CHost* host)
+{
+    if (!i::NativeStackLow())
+    {
+        delete host;
+        return;
+    }
+    if (host->m_Postponed) return;
+    host->m_Postponed = true;
+    s_Postponed.push_back(host);
+}
+
+void CHost::ClosePostponed()
+{
+    while (!s_Postponed.empty() && !i::NativeStackLow())
+    {
+        CHost* host = s_Postponed.back();
+        s_Postponed.pop_back();
+        host->m_Postponed = false;
+        // Pinned again meanwhile (native code that still held it): its last pin closes it.
+        if (host->m_Pins == 0) delete host;
+    }
 }
 
 void CHost::ReleaseDeclarations()
@@ -385,7 +412,7 @@ void CHost::RunProtected(const std::function<void(lua_State*)>& work, const std:
         RecoverCollector(text);
     }
     lua_settop(m_State, top);
-    FinalizeLostHolders();
+    Settle();
 }
 
 void CHost::RecoverCollector(const std::string& reported)

@@ -45,7 +45,8 @@
 // Fences. The debug library cannot reach a holder's metatable, environment or finalizer, nor the
 // registry (memorysafety/MemorySafety.h); the registry's keys are all in RegistryKeys.h. Native recursion
 // through Lua, across states too, stays within one native stack budget per thread: every call into a
-// state and gsub (whose replacement calls back) check it and raise a Lua error below it (MemorySafety.h).
+// state and gsub (whose replacement calls back) check it and raise a Lua error below it, a state's close
+// waits below it, and the widget tree's walks go no deeper (MemorySafety.h).
 #pragma once
 
 #include <lua.hpp>
