@@ -11,6 +11,7 @@
 #include "gui/Effect.h"
 #include "gui/LayoutBox.h"
 #include "gui/SelfHold.h"
+#include "gui/WalkDoor.h"
 #include "gui/Widget.h"
 #include "gui/WidgetLoading.h"
 #include "gui/widgets/ToolTipHelperWidget.h"
@@ -121,7 +122,7 @@ void CBaseWidget::SetSize(float width, float height)
         box->ArrangeChildren();
         box->PlaceChildren(0, 0, true);
     }
-    if (m_Size == old || m_Children.empty()) return;
+    if (m_Size == old || m_Children.empty() || WalkStopsAt(Walk::Layout, this)) return;
     CSelfHold hold(this);
     const WidgetSnapshot children(m_Children.begin(), m_Children.end());
     for (const CWidgetPtr& child : children) child->OnParentResized(old.x, old.y);
@@ -381,6 +382,7 @@ void CBaseWidget::PurgeDeadWidgets()
 
 void CBaseWidget::Update()
 {
+    if (WalkStopsAt(Walk::Update, this)) return;
     CSelfHold hold(this);
 
     PurgeDeadWidgets();
@@ -416,7 +418,7 @@ void CBaseWidget::Update()
 
 void CBaseWidget::Draw(CRenderer* renderer)
 {
-    if (!renderer) return;
+    if (!renderer || WalkStopsAt(Walk::Draw, this)) return;
     CSelfHold hold(this);
     graphics::CRenderStateGuard state(*renderer);
 
