@@ -53,14 +53,14 @@ void FenceChunkLoaders(lua_State* L);
 //   restarts the collector and calls a function whose collection check runs the next finalizer inside
 //   that function's frame). Lua's buffer-holding functions (string.format, gsub, upper, rep, reverse,
 //   char, table.concat, os.date) hold an 8 KiB luaL_Buffer: up to 9.4 KiB a level, 225 levels through
-//   an error handler: 2.00 MiB under ASan (which leaves Lua itself uninstrumented), @RCHAIN@ MiB in
+//   an error handler: 2.00 MiB under ASan (which leaves Lua itself uninstrumented), 1.99 MiB in
 //   Release. The engine's loaders and calls nest at far less (loadfile 0.9 KiB a level, a bound call
 //   3.4 KiB, under ASan): no buffer of theirs sits on the stack.
 // - The deepest native walk with no door: the release of a settings tree 256 groups deep, 0.22 MiB under
-//   ASan, @RWALK@ MiB in Release (a search, a widget tree's or a window chain's release less). A walk
+//   ASan, 0.03 MiB in Release (a search, a widget tree's or a window chain's release less). A walk
 //   with a door (load, layout, update, drawing, input) adds a level at most, 7.1 KiB under ASan,
-//   @RLEVEL@ KiB in Release; a settings copy walks without recursion.
-// Together 2.23 MiB under ASan and @RBOUND@ MiB in Release: the margin, 4 MiB, holds the larger with
+//   2.0 KiB in Release; a settings copy walks without recursion.
+// Together 2.23 MiB under ASan and 2.02 MiB in Release: the margin, 4 MiB, holds the larger with
 // 1.7 MiB to spare.
 // The main thread's stack is 8 MiB by default and smaller under a player's lower `ulimit -s`, so the game
 // runs its frames on a thread of its own whose stack it sets: NativeStackWanted, the margin and 12 MiB for
