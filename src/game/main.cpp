@@ -49,13 +49,17 @@ int main(int argc, char** argv)
     Run run{std::vector<std::string>(argv, argv + argc)};
     pthread_attr_t attr;
     pthread_t thread;
-    const bool made = pthread_attr_init(&attr) == 0 &&
-                      pthread_attr_setstacksize(&attr, mluabind::i::NativeStackWanted) == 0 &&
-                      pthread_create(&thread, &attr, &RunGame, &run) == 0;
+    bool made = false;
+    if (pthread_attr_init(&attr) == 0)
+    {
+        made = pthread_attr_setstacksize(&attr, mluabind::i::NativeStackWanted) == 0 &&
+               pthread_create(&thread, &attr, &RunGame, &run) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    // Where no thread can be made, on this one: its floor still refuses what it cannot hold.
     if (made)
         pthread_join(thread, nullptr);
     else
         RunGame(&run);
-    pthread_attr_destroy(&attr);
     return run.result;
 }

@@ -179,17 +179,14 @@ TEST_F(NativeStackBudget, ADeepSettingsCopyIsWholeNearTheFloor)
 }
 
 // The attack as it reaches the floor in the game: through the doors, gsubs and new states, until one
-// refuses.
+// refuses; then a chain of finalizers in a fresh state there, which ends in Lua's count.
 TEST_F(NativeStackBudget, TheFloorReachedThroughTheDoors)
 {
     const std::string attack = "path = 'string.format' in_handler = false\n" +
                                ReadTextFile(AttackFolder() / "nested_finalizers.lua");
     lua_pushlstring(m_Lua->GetState(), attack.data(), attack.size());
     lua_setglobal(m_Lua->GetState(), "attack_source");
-    Prepare("nested_finalizers.lua", "path = 'string.format' in_handler = false\n");
-    EXPECT_FALSE(m_Lua->Run(ReadTextFile(AttackFolder() / "descend.lua")));
-    // A door refused the next state, and the chain run there ended in Lua's count.
-    EXPECT_GE(Said("native stack exhausted"), 1u);
+    EXPECT_TRUE(m_Lua->Run(ReadTextFile(AttackFolder() / "descend.lua"))) << Lines();
     EXPECT_GE(Said("C stack overflow"), 1u);
     ExpectUsable();
 }

@@ -23,7 +23,8 @@ deep_loader = {
     Load = function() gui.CBaseWindow(id('deep')).Load(deep, templates) end,
 }
 local outer = group('window')
-add(outer, group('lua_widget', {lua = 'main', lua_overload_table = 'deep_loader'}))
+-- The state's own name: a state a descent made has one of its own.
+add(outer, group('lua_widget', {lua = state_name or 'main', lua_overload_table = 'deep_loader'}))
 
 function attack()
     gui.CBaseWindow(id('outer')).Load(outer, templates)
