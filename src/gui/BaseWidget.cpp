@@ -382,7 +382,6 @@ void CBaseWidget::PurgeDeadWidgets()
 
 void CBaseWidget::Update()
 {
-    if (WalkStopsAt(Walk::Update, this)) return;
     CSelfHold hold(this);
 
     PurgeDeadWidgets();
@@ -401,19 +400,23 @@ void CBaseWidget::Update()
         for (const CEffectPtr& effect : effects) effect->UpdateWidget(*this);
     }
 
-    if (!m_Children.empty())
-    {
-        WidgetSnapshot children(m_Children.begin(), m_Children.end());
-        // Each hold goes as soon as its child is done, while the child is still in the cache.
-        for (CWidgetPtr& child : children)
-        {
-            child->Update();
-            child.reset();
-        }
-    }
-
+    if (!m_Children.empty()) UpdateChildren();
     if (!(m_Flags & FlagDisabled)) DoUpdate();
     if (m_ResortPending) Resort();
+}
+
+void CBaseWidget::UpdateChildren()
+{
+    // Asked where the walk goes deeper (here, a window's child window, an image box's content): most
+    // widgets have no children, and their updates cost little more than the asking.
+    if (WalkStopsAt(Walk::Update, this)) return;
+    WidgetSnapshot children(m_Children.begin(), m_Children.end());
+    // Each hold goes as soon as its child is done, while the child is still in the cache.
+    for (CWidgetPtr& child : children)
+    {
+        child->Update();
+        child.reset();
+    }
 }
 
 void CBaseWidget::Draw(CRenderer* renderer)

@@ -113,9 +113,10 @@ bool CBaseWidget::DeliverKey(CWidget& child, const KeyEvent& e)
 
 bool CBaseWidget::RouteMouseToChild(CWidget& child, const MouseEvent& e, const IntVector& pos, bool broadcast)
 {
-    if (WalkStopsAt(Walk::Input, &child)) return false;
-    if (!broadcast) return DeliverMouse(child, e, child.AdaptPos(pos), false);
-    if (!(child.GetChildrenBroadcastMask() & e.bit)) return false;
+    // Asked only for the children the event goes into: the hit ones, the subscribing subtrees.
+    if (!broadcast)
+        return !WalkStopsAt(Walk::Input, &child) && DeliverMouse(child, e, child.AdaptPos(pos), false);
+    if (!(child.GetChildrenBroadcastMask() & e.bit) || WalkStopsAt(Walk::Input, &child)) return false;
     const IntVector local = child.AdaptPos(pos);
     // A child that did not subscribe itself is passed through to its subscribing descendants.
     if (child.GetBroadcastMask() & e.bit) return DeliverMouse(child, e, local, true);

@@ -334,7 +334,8 @@ void CBaseWindow::DoUpdate()
 {
     CSelfHold hold(this);
     if (m_ChildWindow && (m_ChildWindow->m_Flags & FlagDead)) RemoveChildWindow();
-    if (const CBaseWindowPtr child = m_ChildWindow) child->CBaseWidget::Update();
+    if (const CBaseWindowPtr child = m_ChildWindow)
+        if (!WalkStopsAt(Walk::Update, child.get())) child->CBaseWidget::Update();
     // A focus that left the window is let go, so the widget can be freed.
     GetFocusedWidget();
 }
