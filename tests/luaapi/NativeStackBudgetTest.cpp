@@ -1,10 +1,11 @@
 // The native stack budget against the deepest paths between two doors, each started a few levels above
 // the floor (as an attacker gets there through the doors): finalizers nested in Lua's buffer-holding
 // library functions and the engine's loaders, a deep widget load under a Lua widget, the walks of a deep
-// tree from a script and from the frame loop, a deep settings copy, states closing inside each other.
-// Each ends in a Lua error or a walk that goes no deeper, never a crash, and the state goes on. Then the
-// bound itself: the deepest of these paths, measured, stays below the margin. The attack scripts are in
-// tests/lua/native_stack.
+// tree from a script and from the frame loop, a deep settings copy, states closing inside each other. The
+// walks and the copy, which a script's bound call starts with no door on the way, also from below the
+// floor, with little stack left. Each ends in a Lua error or a walk that goes no deeper, never a crash, and
+// the state goes on. Then the bound itself: the deepest of these paths, measured, stays below the margin. The
+// attack scripts are in tests/lua/native_stack.
 #include "SceneScriptFixture.h"
 
 #include "core/settings/SettingsGroup.h"
@@ -29,6 +30,8 @@ fs::path AttackFolder()
 
 // Where the attacks start: a few levels of the costliest path above the floor.
 constexpr std::size_t kAbove = 48 * 1024;
+// Where a native walk starts when it is called below the floor: little room left above the stack's end.
+constexpr std::size_t kLeft = 128 * 1024;
 
 // The texts a path between two doors may end in.
 bool EndsInTheBudget(const std::string& text)
@@ -154,17 +157,25 @@ TEST_F(NativeStackBudget, WalksOfADeepTreeStopAtTheFloor)
     const core::SettingsGroupPtrT element = DeepElement("label_widget", gui::CBaseWidget::MaxDepth);
     const boost::intrusive_ptr<gui::CBaseWindow> window(new gui::CBaseWindow(StringA88("frame")));
     window->Load(*element, Xml("<GUITemplates/>"));
-    RunNearFloor(kAbove,
-                 [&]
-                 {
-                     window->UpdateLayout();
-                     window->Update();
-                     ASSERT_TRUE(m_GfxRenderer->BeginScene());
-                     window->Draw(m_GfxRenderer);
-                     m_GfxRenderer->EndScene();
-                     window->OnMouseDown(misc::IntVector(5, 5), gui::CBaseWidget::LeftButton, 0, false);
-                     window->OnKeyDown(65, 0, 0, false);
-                 });
+    const auto walkAll = [&]
+    {
+        window->UpdateLayout();
+        window->Update();
+        ASSERT_TRUE(m_GfxRenderer->BeginScene());
+        window->Draw(m_GfxRenderer);
+        m_GfxRenderer->EndScene();
+        window->OnMouseDown(misc::IntVector(5, 5), gui::CBaseWidget::LeftButton, 0, false);
+        window->OnKeyDown(65, 0, 0, false);
+    };
+    RunNearFloor(kAbove, walkAll);
+    for (const char* walk : {"layout", "update", "drawing", "input"})
+        EXPECT_EQ(Said(std::string("native stack exhausted: the widget tree's ") + walk), 1u) << walk;
+    ExpectUsable();
+
+    // Started below the floor (a script's bound call at the innermost of a chain of finalizers): each walk
+    // stops at once.
+    gui::ResetWalkStopsForTests();
+    RunNearStackEnd(kLeft, walkAll);
     for (const char* walk : {"layout", "update", "drawing", "input"})
         EXPECT_EQ(Said(std::string("native stack exhausted: the widget tree's ") + walk), 1u) << walk;
     ExpectUsable();
@@ -176,6 +187,14 @@ TEST_F(NativeStackBudget, ADeepSettingsCopyIsWholeNearTheFloor)
     EXPECT_TRUE(AttackNearFloor());
     EXPECT_EQ(lua::test::Eval(*m_Lua, "copied_levels"), "256");
     ExpectUsable();
+
+    // Copied below the floor (the copy is a bound call, no door), with little room left: still whole.
+    const core::SettingsGroupPtrT deep = DeepElement("n", gui::CBaseWidget::MaxDepth);
+    core::CSettingsGroup copy;
+    RunNearStackEnd(kLeft, [&] { deep->CopyTo(copy); });
+    int levels = 0;
+    for (const core::CSettingsGroup* g = &copy; g; g = g->GetFirstChildRef()) ++levels;
+    EXPECT_EQ(levels, gui::CBaseWidget::MaxDepth);
 }
 
 // The attack as it reaches the floor in the game: through the doors, gsubs and new states, until one

@@ -68,16 +68,28 @@ inline std::uintptr_t NativeStackFloor()
     return mluabind::i::FindNativeStackFloor();
 }
 
-// Runs f with its frame `above` bytes above this thread's floor (where the frame is already below that,
-// where it is).
-__attribute__((noinline)) inline void RunNearFloor(std::size_t above, const std::function<void()>& f)
+// Runs f with its frame at about `target` (where the frame is already below that, where it is).
+__attribute__((noinline)) inline void RunFrom(std::uintptr_t target, const std::function<void()>& f)
 {
     const std::uintptr_t here = stackprobe::Here();
-    const std::uintptr_t target = NativeStackFloor() + above;
     const std::size_t eat = here > target + 4096 ? here - target - 4096 : 0;
     volatile char* room = static_cast<volatile char*>(alloca(eat + 16));
     room[0] = 0;
     stackprobe::CallAt(f);
+}
+
+// Runs f with its frame `above` bytes above this thread's floor.
+inline void RunNearFloor(std::size_t above, const std::function<void()>& f)
+{
+    RunFrom(NativeStackFloor() + above, f);
+}
+
+// Runs f with its frame `above` bytes above the end of this thread's stack, far below the floor: where a
+// native call a script makes with no door on the way (a bound method) may start, at the innermost of a
+// chain of finalizers, and with less room than the budget leaves there.
+inline void RunNearStackEnd(std::size_t above, const std::function<void()>& f)
+{
+    RunFrom(stackprobe::StackLow() + above, f);
 }
 
 // The bytes of native stack f took below the caller's frame: every word it wrote, its callees' too (Lua's
