@@ -2,6 +2,7 @@
 #include "game/EntryPoint.h"
 #include "lua/binding/memorysafety/MemorySafety.h"
 #include "lua/host/FileWatcher.h"
+#include "platform/win32/ShellPlatform.h"
 
 #include <climits>
 #include <pthread.h>
@@ -35,6 +36,7 @@ void* RunGame(void* run)
 {
     auto* r = static_cast<Run*>(run);
     r->result = game::RunApplication(r->arguments);
+    ko::platform::ReleaseThreadState();
     return nullptr;
 }
 } // namespace
