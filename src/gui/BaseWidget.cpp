@@ -12,6 +12,7 @@
 #include "gui/Effect.h"
 #include "gui/LayoutBox.h"
 #include "gui/SelfHold.h"
+#include "gui/WalkDoor.h"
 #include "gui/Widget.h"
 #include "gui/WidgetLoading.h"
 #include "gui/widgets/ToolTipHelperWidget.h"
@@ -122,7 +123,7 @@ void CBaseWidget::SetSize(float width, float height)
         box->ArrangeChildren();
         box->PlaceChildren(0, 0, true);
     }
-    if (m_Size == old || m_Children.empty()) return;
+    if (m_Size == old || m_Children.empty() || WalkStopsAt(Walk::Layout, this)) return;
     CSelfHold hold(this);
     const WidgetSnapshot children(m_Children.begin(), m_Children.end());
     for (const CWidgetPtr& child : children) child->OnParentResized(old.x, old.y);
@@ -406,24 +407,28 @@ void CBaseWidget::Update()
         for (const CEffectPtr& effect : effects) effect->UpdateWidget(*this);
     }
 
-    if (!m_Children.empty())
-    {
-        WidgetSnapshot children(m_Children.begin(), m_Children.end());
-        // Each hold goes as soon as its child is done, while the child is still in the cache.
-        for (CWidgetPtr& child : children)
-        {
-            child->Update();
-            child.reset();
-        }
-    }
-
+    if (!m_Children.empty()) UpdateChildren();
     if (!(m_Flags & FlagDisabled)) DoUpdate();
     if (m_ResortPending) Resort();
 }
 
+void CBaseWidget::UpdateChildren()
+{
+    // Asked where the walk goes deeper (here, a window's child window, an image box's content): most
+    // widgets have no children, and their updates cost little more than the asking.
+    if (WalkStopsAt(Walk::Update, this)) return;
+    WidgetSnapshot children(m_Children.begin(), m_Children.end());
+    // Each hold goes as soon as its child is done, while the child is still in the cache.
+    for (CWidgetPtr& child : children)
+    {
+        child->Update();
+        child.reset();
+    }
+}
+
 void CBaseWidget::Draw(CRenderer* renderer)
 {
-    if (!renderer) return;
+    if (!renderer || WalkStopsAt(Walk::Draw, this)) return;
     CSelfHold hold(this);
     graphics::CRenderStateGuard state(*renderer);
 

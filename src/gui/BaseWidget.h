@@ -241,6 +241,8 @@ private:
                              bool broadcast);
     static bool DeliverKey(CWidget& child, const KeyEvent& event);
     bool IsInSubtreeOf(const CBaseWidget* root) const;
+    // Update's walk down: out of line, so asking the native stack's door shapes no loop of Update's.
+    [[gnu::noinline]] void UpdateChildren();
     void Resort();
     // Moves the subtree version on, here and in every widget above.
     void ChildrenChanged();

@@ -3,6 +3,7 @@
 #include "core/memory/Snapshot.h"
 #include "gui/BaseWidget.h"
 #include "gui/SelfHold.h"
+#include "gui/WalkDoor.h"
 #include "gui/Widget.h"
 
 namespace ko::gui
@@ -112,8 +113,10 @@ bool CBaseWidget::DeliverKey(CWidget& child, const KeyEvent& e)
 
 bool CBaseWidget::RouteMouseToChild(CWidget& child, const MouseEvent& e, const IntVector& pos, bool broadcast)
 {
-    if (!broadcast) return DeliverMouse(child, e, child.AdaptPos(pos), false);
-    if (!(child.GetChildrenBroadcastMask() & e.bit)) return false;
+    // Asked only for the children the event goes into: the hit ones, the subscribing subtrees.
+    if (!broadcast)
+        return !WalkStopsAt(Walk::Input, &child) && DeliverMouse(child, e, child.AdaptPos(pos), false);
+    if (!(child.GetChildrenBroadcastMask() & e.bit) || WalkStopsAt(Walk::Input, &child)) return false;
     const IntVector local = child.AdaptPos(pos);
     // A child that did not subscribe itself is passed through to its subscribing descendants.
     if (child.GetBroadcastMask() & e.bit) return DeliverMouse(child, e, local, true);
@@ -149,7 +152,7 @@ bool CBaseWidget::RouteMouse(const MouseEvent& e, const IntVector& pos, bool bro
 
 bool CBaseWidget::RouteKey(const KeyEvent& e)
 {
-    if (m_Children.empty()) return false;
+    if (m_Children.empty() || WalkStopsAt(Walk::Input, this)) return false;
     const CSelfHold hold(this);
     const WidgetSnapshot children(m_Children.begin(), m_Children.end());
     bool handled = false;

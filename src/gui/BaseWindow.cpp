@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "graphics/render/Renderer.h"
 #include "gui/SelfHold.h"
+#include "gui/WalkDoor.h"
 #include "gui/Widget.h"
 
 namespace ko::gui
@@ -60,7 +61,8 @@ FloatVector CBaseWindow::GetAbsPos(bool throughWindows) const
 void CBaseWindow::AddChildWindow(const CBaseWindowPtr& window)
 {
     if (!window) return;
-    for (const CBaseWindow* w = this; w; w = w->m_ParentWindow)
+    int levels = 0;
+    for (const CBaseWindow* w = this; w; w = w->m_ParentWindow, ++levels)
         if (w == window.get())
         {
             CLog::Instance().Print("gui", LogError,
@@ -68,6 +70,15 @@ void CBaseWindow::AddChildWindow(const CBaseWindowPtr& window)
                                    window->GetId().c_str());
             return;
         }
+    // Windows are walked and released through their child windows as widgets through their children.
+    for (const CBaseWindow* w = window.get(); w && levels <= MaxDepth; w = w->m_ChildWindow.get()) ++levels;
+    if (levels > MaxDepth)
+    {
+        CLog::Instance().Print("gui", LogError,
+                               "AddChildWindow: \"%s\" would nest windows deeper than %d; refused",
+                               window->GetId().c_str(), MaxDepth);
+        return;
+    }
     const CBaseWindowPtr old = m_ChildWindow;
     if (old != window)
     {
@@ -171,6 +182,7 @@ void CBaseWindow::SetChildFocused(CWidget* child)
 
 bool CBaseWindow::RouteWindowKey(const KeyEvent& e, bool broadcast)
 {
+    if (WalkStopsAt(Walk::Input, this)) return false;
     CSelfHold hold(this);
     if (const CBaseWindowPtr child = m_ChildWindow)
     {
@@ -233,6 +245,7 @@ bool CBaseWindow::BaseOnKeyUp(int key, int modifiers, int keyData, bool broadcas
 
 bool CBaseWindow::BaseOnMouse(const MouseEvent& e, const IntVector& pos, bool broadcast)
 {
+    if (WalkStopsAt(Walk::Input, this)) return false;
     CSelfHold hold(this);
     if (const CBaseWindowPtr child = m_ChildWindow)
     {
@@ -321,7 +334,8 @@ void CBaseWindow::DoUpdate()
 {
     CSelfHold hold(this);
     if (m_ChildWindow && (m_ChildWindow->m_Flags & FlagDead)) RemoveChildWindow();
-    if (const CBaseWindowPtr child = m_ChildWindow) child->CBaseWidget::Update();
+    if (const CBaseWindowPtr child = m_ChildWindow)
+        if (!WalkStopsAt(Walk::Update, child.get())) child->CBaseWidget::Update();
     // A focus that left the window is let go, so the widget can be freed.
     GetFocusedWidget();
 }

@@ -35,7 +35,8 @@ public:
     void DoDraw(graphics::CRenderer* renderer) override;
     void DoUpdate() override;
 
-    // A window that is this one or one of its parent windows is refused: the chain would be a cycle.
+    // A window that is this one or one of its parent windows is refused: the chain would be a cycle. So is
+    // one that would nest windows (its own child windows counted) deeper than MaxDepth.
     virtual void AddChildWindow(const CBaseWindowPtr& window);
     // Asks the child window's OnClose; only a yes drops it.
     virtual void RemoveChildWindow();

@@ -4,6 +4,7 @@
 #include "core/memory/Snapshot.h"
 #include "core/settings/SettingsGroup.h"
 #include "core/settings/SettingsRange.h"
+#include "gui/WalkDoor.h"
 #include "gui/WidgetFactory.h"
 #include "gui/WidgetLoading.h"
 #include "gui/Widget.h"
@@ -74,6 +75,7 @@ void CLayoutBox::Load(const CSettingsGroup& element, const CSettingsGroup& templ
     FloatInsets insets;
     if (ReadNamedInsets(element, "insets", insets)) SetInsets(insets);
 
+    if (WalkStopsAt(Walk::Load, widget)) return;
     // A child's Load may run a script that changes or frees the element's children.
     for (const core::SettingsGroupPtrT& child : misc::SnapshotOf(element.GetChildren()))
     {
@@ -108,6 +110,7 @@ void CLayoutBox::Load(const CSettingsGroup& element, const CSettingsGroup& templ
 CLayoutBox::Sums CLayoutBox::Sum(bool preferred) const
 {
     Sums sums;
+    if (WalkStopsAt(Walk::Layout, m_Owner)) return sums;
     // Main sizes of the flex children, for the largest share per weight once the weight sum is known.
     std::vector<std::pair<float, uint32_t>> flexed;
     // A preferred size may be a script's, which may change the boxes.
@@ -159,6 +162,7 @@ FloatVector CLayoutBox::GetPreferredSize() const
 
 void CLayoutBox::DoLayout()
 {
+    if (WalkStopsAt(Walk::Layout, m_Owner)) return;
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         const LayoutBoxPtr child = m_Children[i];
@@ -202,6 +206,7 @@ void CLayoutBox::Resize(float width, float height)
 
 void CLayoutBox::ArrangeChildren()
 {
+    if (WalkStopsAt(Walk::Layout, m_Owner)) return;
     const Sums sums = Sum(false);
     if (!sums.any) return;
     const FloatVector avail = Avail();
@@ -238,6 +243,7 @@ void CLayoutBox::PlaceChildren(float x, float y, bool keepOwner)
         m_Owner->SetOffset(x, y);
         x = y = 0;
     }
+    if (WalkStopsAt(Walk::Layout, m_Owner)) return;
     float sumMain = 0;
     for (const LayoutBoxPtr& child : m_Children)
         if (!child->m_AbsPos) sumMain += Main(child->GetSize());

@@ -251,6 +251,60 @@ TEST_F(BaseWindowTest, ParentLinksAndCycles)
     EXPECT_EQ(TestWindow::alive, 1); // main only
 }
 
+// Windows nest at most MaxDepth deep through their child windows, however a chain is built: down from its
+// top, up from its bottom, or two chains joined; the window beyond is refused and the chain's walks and
+// release stay within the stack.
+TEST_F(BaseWindowTest, ChainsOfChildWindowsStopAtTheTreesDepth)
+{
+    using Window = boost::intrusive_ptr<gui::CBaseWindow>;
+    const auto depth = [](const Window& top)
+    {
+        int n = 0;
+        for (const gui::CBaseWindow* w = top.get(); w; w = w->GetChildWindow().get()) ++n;
+        return n;
+    };
+    const int lines = CountLog("would nest windows deeper than 256");
+    for (const char* way : {"down", "up"})
+    {
+        SCOPED_TRACE(way);
+        Window top(new gui::CBaseWindow(StringA88("top"))), bottom = top;
+        for (int i = 0; i < 300; ++i)
+        {
+            Window w(new gui::CBaseWindow(StringA88("w")));
+            if (std::string(way) == "down")
+            {
+                bottom->AddChildWindow(w);
+                if (bottom->GetChildWindow() != w) break;
+                bottom = w;
+            }
+            else
+            {
+                w->AddChildWindow(top);
+                if (w->GetChildWindow() != top) break;
+                top = w;
+            }
+        }
+        EXPECT_EQ(depth(top), gui::CBaseWidget::MaxDepth);
+        top->Update();
+    }
+    // Two chains of 200 and 100: joined, they would be 300 deep.
+    Window upper(new gui::CBaseWindow(StringA88("upper"))), lower(new gui::CBaseWindow(StringA88("lower")));
+    Window upperEnd = upper, lowerEnd = lower;
+    for (int i = 1; i < 200; ++i)
+    {
+        Window w(new gui::CBaseWindow(StringA88("w")));
+        upperEnd->AddChildWindow(w);
+        upperEnd = w;
+        if (i >= 100) continue;
+        Window v(new gui::CBaseWindow(StringA88("v")));
+        lowerEnd->AddChildWindow(v);
+        lowerEnd = v;
+    }
+    upperEnd->AddChildWindow(lower);
+    EXPECT_EQ(upperEnd->GetChildWindow(), nullptr);
+    EXPECT_EQ(CountLog("would nest windows deeper than 256"), lines + 3);
+}
+
 // ---- modal dialogs ---------------------------------------------------------------------------------
 
 // A click on the main window opens a dialog from inside the handler; a click that was already queued

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <pthread.h>
 
@@ -75,22 +76,44 @@ TEST(NativeStackTest, RecursionThroughLuaEndsInALuaError)
     for (const Case& c : cases) ExpectLuaError(c);
 }
 
-TEST(NativeStackTest, EachThreadHasItsOwnBudget)
+// Runs f on a thread of its own with a stack of that size.
+void OnThread(std::size_t stack, const std::function<void()>& f)
 {
-    // A thread's stack of 2 MiB: one state's gsubs in gsubs would overflow it.
-    const Case c{"gsub in gsub on a small stack", Chain(190), "native stack exhausted"};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 2u << 20);
+    pthread_attr_setstacksize(&attr, stack);
     pthread_t thread;
     const auto run = [](void* argument) -> void*
     {
-        ExpectLuaError(*static_cast<const Case*>(argument));
+        (*static_cast<const std::function<void()>*>(argument))();
         return nullptr;
     };
-    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<Case*>(&c)), 0);
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&f)), 0);
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attr);
+}
+
+TEST(NativeStackTest, EachThreadHasItsOwnBudget)
+{
+    // A thread's stack of 1 MiB above the margin: one state's gsubs in gsubs would overflow it.
+    const Case c{"gsub in gsub on a small stack", Chain(190), "native stack exhausted"};
+    OnThread(mluabind::i::NativeStackMargin + (1u << 20), [&] { ExpectLuaError(c); });
+}
+
+// A stack that cannot hold the margin (a thread made so, a shell's low stack limit) takes no call at all:
+// its floor lies above it.
+TEST(NativeStackTest, AStackSmallerThanTheMarginRefusesEveryCall)
+{
+    OnThread(1u << 20,
+             []
+             {
+                 ReportCapture reports;
+                 CLua lua("main", false);
+                 ko::lua::BindKO(lua);
+                 EXPECT_FALSE(lua.Run(Chain(190)));
+                 EXPECT_EQ(reports.Last(), "native stack exhausted");
+                 EXPECT_EQ(lua_gettop(lua.GetState()), 0);
+             });
 }
 
 } // namespace

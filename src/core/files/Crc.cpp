@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,11 +57,13 @@ bool CalcFileCRC(const std::u16string& name, uint32_t& crc)
     }
     uint32_t value = 0;
     uint64_t total = 0;
-    unsigned char buffer[32768];
+    // Off the native stack: a script's finalizer may check a file with little stack left.
+    const size_t size = 32768;
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[size]);
     bool ok = true;
     for (;;)
     {
-        ssize_t got = read(fd, buffer, sizeof(buffer));
+        ssize_t got = read(fd, buffer.get(), size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0)
         {
@@ -68,7 +71,7 @@ bool CalcFileCRC(const std::u16string& name, uint32_t& crc)
             break;
         }
         if (got == 0) break;
-        value = Update(value, buffer, static_cast<size_t>(got));
+        value = Update(value, buffer.get(), static_cast<size_t>(got));
         total += static_cast<uint64_t>(got);
     }
     close(fd);

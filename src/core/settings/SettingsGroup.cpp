@@ -490,24 +490,53 @@ void CSettingsGroup::AddValue(const char* name, const char* value)
 
 void CSettingsGroup::CopyTo(CSettingsGroup& target) const
 {
-    target.m_Id = m_Id;
-    // A snapshot, so copying into this group or one of its descendants ends.
-    const std::vector<SettingsGroupPtrT> children = m_Children;
-    const std::vector<Named> named = m_Named;
-    for (const SettingsGroupPtrT& child : children)
+    // Without recursion: a tree nests MaxDepth groups, and a script may copy one wherever the native stack
+    // stands. Each group's children and names are taken when the walk reaches it (a snapshot, so copying
+    // into this group or one of its descendants ends), and a copy joins its parent once it is whole, in the
+    // order a recursive copy would take.
+    struct Step
     {
-        StringA88 name;
-        for (const Named& entry : named)
-            if (entry.second == child)
-            {
-                name.assign(entry.first.c_str(), entry.first.length());
-                break;
-            }
-        auto copy = std::make_shared<CSettingsGroup>();
-        child->CopyTo(*copy);
-        target.AddChild(copy, name);
+        const CSettingsGroup* source;
+        CSettingsGroup* copy;
+        SettingsGroupPtrT owned; // null for the target
+        StringA88 name;          // the copy's name in its parent
+        std::vector<SettingsGroupPtrT> children;
+        std::vector<Named> named;
+        std::size_t next = 0;
+    };
+    std::vector<Step> steps;
+    const auto enter = [&steps](const CSettingsGroup* source, CSettingsGroup* copy, SettingsGroupPtrT owned,
+                                const StringA88& name)
+    {
+        copy->m_Id = source->m_Id;
+        steps.push_back(Step{source, copy, std::move(owned), name, source->m_Children, source->m_Named});
+    };
+    enter(this, &target, nullptr, StringA88());
+    while (!steps.empty())
+    {
+        Step& step = steps.back();
+        if (step.next < step.children.size())
+        {
+            // Kept by the snapshot while its copy is made.
+            const CSettingsGroup* child = step.children[step.next++].get();
+            StringA88 name;
+            for (const Named& entry : step.named)
+                if (entry.second.get() == child)
+                {
+                    name.assign(entry.first.c_str(), entry.first.length());
+                    break;
+                }
+            auto copy = std::make_shared<CSettingsGroup>();
+            CSettingsGroup* raw = copy.get();
+            enter(child, raw, std::move(copy), name);
+            continue;
+        }
+        step.copy->m_Values = step.source->m_Values;
+        const SettingsGroupPtrT done = std::move(step.owned);
+        const StringA88 name = step.name;
+        steps.pop_back();
+        if (!steps.empty()) steps.back().copy->AddChild(done, name);
     }
-    target.m_Values = m_Values;
 }
 
 // ---- colour text ----

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -57,9 +58,11 @@ bool ReadWholeFile(const std::u16string& path, std::string& bytes)
     if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::FILE* file = std::fopen(native.c_str(), "rb");
     if (!file) return false;
-    char buffer[65536];
+    // Off the native stack: a script's finalizer may read a save with little stack left.
+    const size_t size = 65536;
+    const std::unique_ptr<char[]> buffer(new char[size]);
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) bytes.append(buffer, got);
+    while ((got = std::fread(buffer.get(), 1, size, file)) > 0) bytes.append(buffer.get(), got);
     const bool ok = !std::ferror(file);
     std::fclose(file);
     return ok;

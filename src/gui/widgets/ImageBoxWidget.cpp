@@ -4,6 +4,7 @@
 #include "core/settings/SettingsGroup.h"
 #include "graphics/render/Renderer.h"
 #include "gui/SelfHold.h"
+#include "gui/WalkDoor.h"
 #include "gui/WidgetLoading.h"
 
 namespace ko::gui
@@ -61,7 +62,8 @@ void CImageBoxWidget::DoUpdate()
 {
     CWidget::DoUpdate();
     // The content may be taken away by its own update.
-    if (const CWidgetPtr content = m_Content) content->Update();
+    if (const CWidgetPtr content = m_Content)
+        if (!WalkStopsAt(Walk::Update, content.get())) content->Update();
 }
 
 void CImageBoxWidget::DoDraw(graphics::CRenderer* renderer)

@@ -92,6 +92,7 @@ CHost::CHost()
     // The allocator's user value carries the host, so every coroutine of the state finds it.
     m_State = lua_newstate(&ko::lua::LuaHeap::LuaAlloc, this);
     heap.SetPressureHandler(&CHost::CollectSoon);
+    heap.WatchFrees(HolderBlockSize, &CHost::HolderBlockFreed);
     lua_atpanic(m_State, &Panic);
     // Lua finalizes the oldest userdata last when the state closes: this one, made first and kept in the
     // registry, finalizes the holders other finalizers made meanwhile.
@@ -116,6 +117,7 @@ CHost::CHost()
 
 CHost::~CHost()
 {
+    if (m_Postponed) s_Postponed.erase(std::find(s_Postponed.begin(), s_Postponed.end(), this));
     CloseState();
     ReleaseDeclarations();
 }
@@ -128,18 +130,47 @@ void CHost::CloseState()
     Crossing(this, Door::Close);
     lua_close(m_State);
     m_State = nullptr;
+    m_Holders.clear();
+    // The holders whose finalizers Lua skipped, freed with the state.
+    FinalizeLostHolders();
+    ClosePostponed();
 }
 
 void CHost::Dispose(CHost* host)
 {
     if (!host || host->m_Life != Life::Open) return;
-    if (host->m_Pins == 0)
+    if (host->m_Pins == 0 && !i::NativeStackLow())
     {
         delete host;
         return;
     }
     host->m_Life = Life::CloseAsked;
     host->Retire();
+    if (host->m_Pins == 0) Close(host);
+}
+
+void CHost::Close(CHost* host)
+{
+    if (!i::NativeStackLow())
+    {
+        delete host;
+        return;
+    }
+    if (host->m_Postponed) return;
+    host->m_Postponed = true;
+    s_Postponed.push_back(host);
+}
+
+void CHost::ClosePostponed()
+{
+    while (!s_Postponed.empty() && !i::NativeStackLow())
+    {
+        CHost* host = s_Postponed.back();
+        s_Postponed.pop_back();
+        host->m_Postponed = false;
+        // Pinned again meanwhile (native code that still held it): its last pin closes it.
+        if (host->m_Pins == 0) delete host;
+    }
 }
 
 void CHost::ReleaseDeclarations()
@@ -385,6 +416,7 @@ void CHost::RunProtected(const std::function<void(lua_State*)>& work, const std:
         RecoverCollector(text);
     }
     lua_settop(m_State, top);
+    Settle();
 }
 
 void CHost::RecoverCollector(const std::string& reported)

@@ -173,7 +173,13 @@ public:
     // Deletes a host now, or, while it is pinned, when the last pin goes: closing the state under native
     // code still using it would pull its stack and declarations away. What a host must give up at once
     // (its name, its life) goes at once through Retire. A state past Open is not disposed of again.
+    // Closing is a door of the native stack budget: the state's finalizers run, with Lua's count of C
+    // calls started anew, and may drop another state, so states closing inside each other would cross
+    // states with no door between. Below the floor the close waits for the end of the next call into a
+    // state (or the next close) made with room.
     static void Dispose(CHost* host);
+    // Tests only: the hosts waiting to close.
+    static std::size_t PostponedCount() { return s_Postponed.size(); }
     // Native code that uses a state (calls into it, or goes on after IsExist) pins it for the whole of
     // that use, not one call. A pinned state asked to close reads as closing at once (CloseAsked, its
     // life link ended, IsExist false) and closes when the last pin goes, so nothing may touch the host
@@ -244,6 +250,17 @@ public:
     void NoteLateHolder(i::ObjectHolder* h) { m_LateHolders.push_back(h); }
     void ForgetLateHolder(i::ObjectHolder* h); // (Ownership.cpp)
 
+    // Lua skips a finalizer when it would call it with its count of nested C calls spent (a script
+    // deep in pcalls, a chain of finalizers): the holder is freed later with its object, reference or
+    // link still in it. Every holder's block is known to the host until Lua frees it; one freed still
+    // holding something is finalized by the host at its next safe point (the next finalizer, the end of
+    // a protected call, the close). (Ownership.cpp)
+    void TrackHolder(i::ObjectHolder* h);
+    void FinalizeLostHolders()
+    {
+        if (!m_LostHolders.empty()) FinalizeLostHoldersNow();
+    }
+
     // Temporaries made for the call in progress, destroyed when its guard ends.
     void PushCleanup(void* object, void (*destroy)(void*))
     {
@@ -265,6 +282,12 @@ public:
     void RunProtected(const std::function<void(lua_State*)>& work, const std::function<void()>& refused = {});
 
 protected:
+    // At the end of a call into the state: the lost holders, and the closes postponed.
+    void Settle()
+    {
+        FinalizeLostHolders();
+        if (!s_Postponed.empty()) ClosePostponed();
+    }
     // After an error has unwound a call the engine made, which may have come from a finalizer: runs the
     // finalizers still pending and restarts the collector, which Lua 5.1 leaves idle after a finalizer
     // raised. Their errors are told once, and not at all when their text is the one already reported.
@@ -348,8 +371,14 @@ private:
     static void Unpin(CHost* host)
     {
         // Only from CloseAsked: a pin taken and dropped inside lua_close must not delete it again.
-        if (--host->m_Pins == 0 && host->m_Life == Life::CloseAsked) delete host;
+        if (--host->m_Pins == 0 && host->m_Life == Life::CloseAsked) Close(host);
     }
+    // Deletes an unpinned host, or keeps it for later where the native stack is low.
+    static void Close(CHost* host);
+    // Closes the hosts kept for later, while the native stack has room.
+    static void ClosePostponed();
+    static inline std::vector<CHost*> s_Postponed;
+    bool m_Postponed = false;
     bool m_Released = false;
     CallSite m_Site;
     std::set<std::string, std::less<>> m_Reported;
@@ -357,6 +386,13 @@ private:
     Life m_Life = Life::Open;
     bool m_Recovering = false;
     std::vector<i::ObjectHolder*> m_LateHolders;
+    // Every holder block Lua has not freed yet, each at its slot; and copies of the ones it freed
+    // unfinalized. (Ownership.cpp)
+    std::vector<i::ObjectHolder*> m_Holders;
+    std::vector<i::ObjectHolder> m_LostHolders;
+    static const std::size_t HolderBlockSize;
+    static void HolderBlockFreed(void* ud, void* block, std::size_t size);
+    void FinalizeLostHoldersNow();
     lua_State* m_AdoptOn = nullptr;
     int m_AdoptTop = 0;
 

@@ -104,7 +104,8 @@ int AdoptPolicy::AfterCall(CHost*, lua_State* L, ObjectHolder*, bool, int result
 ObjectHolder* GenericClass::NewObjectHolder(lua_State* L)
 {
     auto* h = static_cast<ObjectHolder*>(lua_newuserdata(L, sizeof(ObjectHolder)));
-    *h = ObjectHolder{nullptr, this, nullptr, nullptr, 1, 0, Hold::None, 0};
+    *h = ObjectHolder{nullptr, this, nullptr, nullptr, 1, 0, Hold::None, 0, 0};
+    if (CHost* host = CHost::FromState(L)) host->TrackHolder(h);
     lua_pushvalue(L, LUA_REGISTRYINDEX);
     lua_setfenv(L, -2);
     PushMetatable(L);
@@ -128,7 +129,7 @@ ObjectHolder* GenericClass::PushHolder(lua_State* L, void* object, bool owned, b
     }
     catch (...)
     {
-        ObjectHolder lost{object, this, kept, nullptr, owned, 0, how, 0};
+        ObjectHolder lost{object, this, kept, nullptr, owned, 0, how, 0, 0};
         FinalizeHolder(&lost);
         throw;
     }
@@ -408,6 +409,7 @@ void Anchor(lua_State* L, int holder, int value)
 int GenericClass::Deleter(lua_State* L)
 {
     CHost::Crossing(CHost::FromState(L), CHost::Door::Finalizer);
+    if (CHost* host = CHost::FromState(L)) host->FinalizeLostHolders();
     ObjectHolder* h = ToHolder(L, 1);
     if (!h) return 0;
     // One made while the state closes is no longer the host's to finalize.
@@ -500,6 +502,63 @@ int CHost::FinalizeLateHolders(lua_State* L)
     }
     host->m_Life = Life::Sealed;
     return 0;
+}
+
+// ---- holders Lua freed without finalizing them ----
+
+namespace
+{
+// Lua 5.1's header before the bytes of a userdata (lobject.h's Udata): a holder's block is this header and
+// the holder, and that size is what Lua tells its allocator when it frees the block.
+union LuaUdataHeader
+{
+    struct
+    {
+        void* next;
+        unsigned char type;
+        unsigned char marked;
+        void* metatable;
+        void* environment;
+        std::size_t length;
+    } fields;
+    double alignDouble;
+    void* alignPointer;
+    long alignLong;
+};
+} // namespace
+
+const std::size_t CHost::HolderBlockSize = sizeof(LuaUdataHeader) + sizeof(i::ObjectHolder);
+
+void CHost::TrackHolder(i::ObjectHolder* h)
+{
+    h->slot = static_cast<uint32_t>(m_Holders.size());
+    m_Holders.push_back(h);
+}
+
+void CHost::HolderBlockFreed(void* ud, void* block, std::size_t size)
+{
+    // Any block of the size comes here: only one at a slot of the list is a holder (the slot is read
+    // within the block, which is still Lua's).
+    auto* host = static_cast<CHost*>(ud);
+    auto* h = reinterpret_cast<i::ObjectHolder*>(static_cast<char*>(block) + size - sizeof(i::ObjectHolder));
+    if (!host || h->slot >= host->m_Holders.size() || host->m_Holders[h->slot] != h) return;
+    i::ObjectHolder* last = host->m_Holders.back();
+    host->m_Holders[h->slot] = last;
+    last->slot = h->slot;
+    host->m_Holders.pop_back();
+    // Inside the collector no native code may run: the holder is finalized at the next safe point.
+    if (h->raw || h->hold || h->life) host->m_LostHolders.push_back(*h);
+}
+
+void CHost::FinalizeLostHoldersNow()
+{
+    // Finalizing one may free more (a destructor that lets a state go).
+    while (!m_LostHolders.empty())
+    {
+        i::ObjectHolder h = m_LostHolders.back();
+        m_LostHolders.pop_back();
+        i::GenericClass::FinalizeHolder(&h);
+    }
 }
 
 ko::misc::CLifeLink* CHost::FindInFlight(const void* object)

@@ -52,7 +52,8 @@
 // Fences. The debug library cannot reach a holder's metatable, environment or finalizer, nor the
 // registry (memorysafety/MemorySafety.h); the registry's keys are all in RegistryKeys.h. Native recursion
 // through Lua, across states too, stays within one native stack budget per thread: every call into a
-// state and gsub (whose replacement calls back) check it and raise a Lua error below it (MemorySafety.h).
+// state and gsub (whose replacement calls back) check it and raise a Lua error below it, a state's close
+// waits below it, and the widget tree's walks go no deeper (MemorySafety.h).
 #pragma once
 
 #include <lua.hpp>
@@ -105,6 +106,8 @@ struct ObjectHolder
     Hold how;
     // The holder has a metatable of its own, whose __index is the table of its kept method values.
     uint8_t ownMeta;
+    // Its place in its host's list of holder blocks (CHost::TrackHolder).
+    uint32_t slot;
 
     // The link it checks; only for a Checked holder.
     ko::misc::CLifeLink* Link() const { return static_cast<ko::misc::CLifeLink*>(hold); }

@@ -216,9 +216,12 @@ void LuaHeap::Free(void* p)
     Link(h);
 }
 
-void* LuaHeap::LuaAlloc(void* ud, void* ptr, std::size_t, std::size_t nsize)
+void* LuaHeap::LuaAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize)
 {
-    return Global().LuaRealloc(ud, ptr, nsize);
+    LuaHeap& heap = Global();
+    if (osize == heap.m_WatchedSize && nsize == 0 && ptr && heap.m_FreeWatcher)
+        heap.m_FreeWatcher(ud, ptr, osize);
+    return heap.LuaRealloc(ud, ptr, nsize);
 }
 
 void* LuaHeap::LuaRealloc(void* ud, void* ptr, std::size_t nsize)

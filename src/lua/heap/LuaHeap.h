@@ -49,6 +49,17 @@ public:
     // Requests made since the region was made.
     std::size_t PressureCount() const { return m_PressureCount; }
 
+    // Lua may free an object whose finalizer it never ran (one it skipped because its count of nested C
+    // calls was spent at that moment). Every block of exactly this size that LuaAlloc frees is shown to
+    // the watcher first, with the state's user value, so the binding can finish what that finalizer
+    // would have done. One size compare per free.
+    using FreeWatcher = void (*)(void* ud, void* block, std::size_t size);
+    void WatchFrees(std::size_t size, FreeWatcher watcher)
+    {
+        m_WatchedSize = size;
+        m_FreeWatcher = watcher;
+    }
+
     // Introspection for diagnostics and tests.
     std::size_t Capacity() const { return m_Size; }
     std::size_t PayloadSize(const void* p) const;
@@ -101,6 +112,8 @@ private:
     std::size_t m_PressureCount = 0;
     std::size_t m_PressureMark = ~std::size_t(0);
     std::size_t m_Low = 0;
+    std::size_t m_WatchedSize = 0;
+    FreeWatcher m_FreeWatcher = nullptr;
 };
 
 } // namespace ko::lua

@@ -167,6 +167,7 @@ bool CLua::LoadScript(const char* path)
         if (status == 0) ok = lua_pcall(m_LuaState, 0, LUA_MULTRET, 0) == 0;
         if (!ok) ReportFailure();
         lua_settop(m_LuaState, top);
+        Settle();
     }
     if (m_Watcher) m_Watcher->WatchFile(ToWide(name), false);
     return ok;
@@ -229,6 +230,7 @@ bool CLua::Run(const std::string& chunk)
     if (!ok) ReportFailure();
     // Results and an error value without a text form are not kept on the stack.
     lua_settop(m_LuaState, top);
+    Settle();
     return ok;
 }
 

@@ -137,6 +137,11 @@ std::unique_ptr<CShellPlatform> CreateShellPlatform()
     return std::unique_ptr<CShellPlatform>(new CSdlShellPlatform());
 }
 
+void ReleaseThreadState()
+{
+    SDL_TLSCleanup();
+}
+
 void SetShellPlatformFactoryForTests(ShellPlatformFactory factory)
 {
     TestFactory() = std::move(factory);

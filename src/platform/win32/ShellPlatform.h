@@ -149,5 +149,9 @@ typedef std::function<std::unique_ptr<CShellPlatform>()> ShellPlatformFactory;
 std::unique_ptr<CShellPlatform> CreateShellPlatform();
 void SetShellPlatformFactoryForTests(ShellPlatformFactory factory);
 
+// Frees what SDL keeps for the calling thread (its error text): SDL frees it itself only for threads it
+// made, so a thread of ours that used SDL calls this last, before it ends.
+void ReleaseThreadState();
+
 } // namespace platform
 } // namespace ko

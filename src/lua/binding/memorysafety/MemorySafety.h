@@ -38,26 +38,61 @@ int LoadSourceBuffer(lua_State* L, const char* bytes, std::size_t size, const ch
 // without a base or package library keeps what it has).
 void FenceChunkLoaders(lua_State* L);
 
-// Lua counts about 200 nested C calls in each state, but not across states, and a state may call into
-// another (CLua.Run) up to CHost::MaxNesting deep: a gsub in a gsub costs about 10 KiB of native stack a
-// level, and chained through states it would overflow the thread's stack. So every native entry that can
-// recurse (each call from native code into a state, Run, LoadScript, gsub and its replacement) is a door
-// that checks the native stack left on its thread against one margin, and below it raises an ordinary
-// Lua error: "native stack exhausted". Whatever runs between two doors stays within one state's count
-// of C calls (measured at about 150 KiB of Lua's own frames for 200 levels; a gsub's is a door each
-// level), so the margin holds that several times over, under ASan too.
-constexpr std::size_t NativeStackMargin = std::size_t(1) << 20;
+// Lua counts at most 200 nested C calls in each state (LUAI_MAXCCALLS of Lua 5.1; an error handler may
+// nest 25 more), but not across states, and a state may call into another (CLua.Run) up to
+// CHost::MaxNesting deep: chained through states, Lua's own nesting would overflow any stack. So every
+// native entry that can recurse is a door that checks the native stack left on its thread against one
+// margin, and below it raises an ordinary Lua error, "native stack exhausted": each call from native code
+// into a state (RunProtected's entry, Run, LoadScript, Compile), gsub and its replacement, and a state's
+// close, whose finalizers start Lua's count anew (below the floor it waits, CHost::Dispose). The walks of
+// the widget tree are doors of their own kind: below the floor they go no deeper (gui/WalkDoor.h).
+//
+// The margin is the deepest native stack a path between two doors can take, worked out from a bound and
+// measured in both builds (tests/luaapi/NativeStackBudgetTest.cpp measures it in its own):
+// - Lua's count times the costliest level a finalizer can nest in with no door between (a finalizer
+//   restarts the collector and calls a function whose collection check runs the next finalizer inside
+//   that function's frame). Lua's buffer-holding functions (string.format, gsub, upper, rep, reverse,
+//   char, table.concat, os.date) hold an 8 KiB luaL_Buffer: up to 9.4 KiB a level, 225 levels through
+//   an error handler: 2.00 MiB under ASan (which leaves Lua itself uninstrumented), 1.99 MiB in
+//   Release. The engine's loaders and calls nest at far less (loadfile 0.9 KiB a level, a bound call
+//   3.4 KiB, under ASan): no buffer of theirs sits on the stack. The biggest one left, a bare host's error
+//   text (4 KiB, CHost::ReportErrorV; a named state's is on the heap), makes a level of about 5.5 KiB. The
+//   engine's reads of a save or a file's checksum keep their buffers on the heap too; what is left is a
+//   leaf's few KiB at the innermost, well inside the room to spare.
+// - The deepest native walk with no door: the release of a settings tree 256 groups deep, 0.22 MiB under
+//   ASan, 0.03 MiB in Release (a search, a widget tree's or a window chain's release less). A walk
+//   with a door (load, layout, update, drawing, input) adds a level at most, 7.1 KiB under ASan,
+//   2.0 KiB in Release; a settings copy walks without recursion.
+// Together 2.23 MiB under ASan and 2.02 MiB in Release: the margin, 4 MiB, holds the larger with
+// 1.7 MiB to spare.
+// The main thread's stack is 8 MiB by default and smaller under a player's lower `ulimit -s`, so the game
+// runs on a thread of its own whose stack it sets: NativeStackWanted, the margin and 12 MiB for the
+// scripts' own nesting (game/main.cpp), whatever the shell's limit. The whole run is on that thread: SDL is
+// started, the window made and its events pumped there; the first thread only waits and returns the run's
+// status. SIGINT and SIGTERM, whichever thread takes them, are passed on by SDL as a quit the game
+// thread's next pump reads. Where no such thread can be made, the game runs on the first thread, with its
+// own floor. A thread whose stack is no bigger than the margin cannot hold what runs between two doors:
+// its floor lies above its stack, and every door refuses. The check is one compare at every door and at
+// every level of a walk that goes deeper.
+constexpr std::size_t NativeStackMargin = std::size_t(4) << 20;
+constexpr std::size_t NativeStackWanted = NativeStackMargin + (std::size_t(12) << 20);
 // This thread's lowest stack address plus the margin; UINTPTR_MAX until the thread's first check, 0
 // where its bounds are unknown (then nothing is refused).
 inline thread_local std::uintptr_t t_NativeStackFloor = UINTPTR_MAX;
 // Finds and keeps this thread's floor (pthread_getattr_np: the main thread's from its stack limit).
-std::uintptr_t FindNativeStackFloor();
-// The one check every door makes: a compare of this frame's address (the real stack's, also where ASan
-// keeps locals on its fake stack) with the thread's floor.
+[[gnu::cold]] std::uintptr_t FindNativeStackFloor();
+// The one check every door makes: a compare of the stack pointer (the real stack's, also where ASan keeps
+// locals on its fake stack) with the thread's floor. Read as it is, so the function asking keeps no frame
+// pointer for it: a widget's update, asked at every level, costs nothing more.
 inline bool NativeStackLow()
 {
+#if defined(__x86_64__)
+    std::uintptr_t here;
+    asm("mov %%rsp, %0" : "=r"(here));
+#else
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    return here < t_NativeStackFloor && here < FindNativeStackFloor();
+#endif
+    return __builtin_expect(here < t_NativeStackFloor, 0) && here < FindNativeStackFloor();
 }
 // A door inside a C function or a protected call: raises "native stack exhausted" on L when low.
 int RaiseNativeStackExhausted(lua_State* L);

@@ -15,8 +15,9 @@ std::uintptr_t FindNativeStackFloor()
     {
         void* low = nullptr;
         std::size_t size = 0;
-        // A stack no bigger than the margin gets no floor rather than refusing every door.
-        if (pthread_attr_getstack(&attr, &low, &size) == 0 && low && size > NativeStackMargin)
+        // A stack no bigger than the margin cannot hold what runs between two doors: its floor lies above
+        // it, and every door refuses.
+        if (pthread_attr_getstack(&attr, &low, &size) == 0 && low)
             floor = reinterpret_cast<std::uintptr_t>(low) + NativeStackMargin;
         pthread_attr_destroy(&attr);
     }

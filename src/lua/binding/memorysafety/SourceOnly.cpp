@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace mluabind::i
 {
@@ -90,12 +91,14 @@ const char* ReadBytes(lua_State*, void* ud, std::size_t* size)
 }
 
 // As the base library's loadfile reads a file: a first line starting with '#' is skipped (its line end
-// kept, so line numbers stay right); nil reads standard input.
+// kept, so line numbers stay right); nil reads standard input. The buffer is not on the stack: the load's
+// collection checks run finalizers inside this frame, and each may load again (the native stack budget
+// counts Lua's own buffers only).
 struct File
 {
     FILE* file;
     bool extraLine;
-    char buffer[LUAL_BUFFERSIZE];
+    std::unique_ptr<char[]> buffer{new char[LUAL_BUFFERSIZE]};
 };
 
 const char* ReadFile(lua_State*, void* ud, std::size_t* size)
@@ -108,8 +111,8 @@ const char* ReadFile(lua_State*, void* ud, std::size_t* size)
         return "\n";
     }
     if (std::feof(f->file)) return nullptr;
-    *size = std::fread(f->buffer, 1, sizeof f->buffer, f->file);
-    return *size > 0 ? f->buffer : nullptr;
+    *size = std::fread(f->buffer.get(), 1, LUAL_BUFFERSIZE, f->file);
+    return *size > 0 ? f->buffer.get() : nullptr;
 }
 
 int FileError(lua_State* L, const char* what, int nameIndex)
