@@ -565,6 +565,12 @@ TEST_P(NumbersSweep, StoredNumbersMeetLayoutUpdateDrawingAndInput)
     ASSERT_NE(s_Demo->run, nullptr) << "the demo did not start";
     lua::CLua* lua = lua::CLua::GetLua(StateOf(row.table));
     ASSERT_NE(lua, nullptr);
+    // The rows share one demo and one Lua heap: each starts from a collected heap, so that the garbage of
+    // the rows before (hundreds of thousands of calls, each row in one call with no frame's collector
+    // step between) does not crowd its own.
+    for (const char* state : {"main", "qe_level"})
+        if (lua::CLua* each = lua::CLua::GetLua(state))
+            ASSERT_TRUE(each->Run(std::string("collectgarbage()")));
     Geometry geometry;
     geometry.Take(s_Demo->Roots());
     // Until the row's objects are found: the game window.
