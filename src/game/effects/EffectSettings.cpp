@@ -55,10 +55,10 @@ void ReadEffectEndScale(const CSettingsGroup& entry, ko::misc::FloatVector& scal
     float xy[2] = {kNoNumber, kNoNumber};
     for (int i = ko::core::ReadLeadingFloats(text, xy, 2); i < 2; ++i) xy[i] = 0;
     const ko::misc::FloatVector own = scale;
-    scale.x = ko::core::HoldGroupValue(entry, ko::StringA88("end_scale"), xy[0] < 0 ? kNoNumber : xy[0], 0,
-                                       kMaxEffectScale, own.x, text);
-    scale.y = ko::core::HoldGroupValue(entry, ko::StringA88("end_scale"), xy[1] < 0 ? kNoNumber : xy[1], 0,
-                                       kMaxEffectScale, own.y, text);
+    scale.x =
+        ko::core::HoldGroupValue(entry, name, xy[0] < 0 ? kNoNumber : xy[0], 0, kMaxEffectScale, own.x, text);
+    scale.y =
+        ko::core::HoldGroupValue(entry, name, xy[1] < 0 ? kNoNumber : xy[1], 0, kMaxEffectScale, own.y, text);
 }
 
 ko::graphics::Color ReadEffectColor(const CSettingsGroup& entry, const char* name)
