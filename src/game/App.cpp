@@ -103,8 +103,9 @@ CMiniGamesLevelBinding g_LevelBinding;
 // The quest engine's script, which every level runs: a game that ships it has levels.
 const char kQuestScript[] = "scripts/game_engine/quest.lua";
 
-// The saved state in the saves folder: options, profiles, the options applied, the records.
-void LoadSavedState(const std::u16string& savesFolder)
+// The saved state in the saves folder: options, profiles, the options applied, the records. Returns what
+// kept the profiles' store from being read, empty when it was read.
+std::string LoadSavedState(const std::u16string& savesFolder)
 {
     CProfileManager& profiles = CProfileManager::Instance();
     CGameOptions& options = CGameOptions::Instance();
@@ -117,6 +118,7 @@ void LoadSavedState(const std::u16string& savesFolder)
     CRecordTable& records = CRecordTable::Instance();
     records.SetFolder(savesFolder);
     records.Load();
+    return profiles.GetReadFailure();
 }
 } // namespace
 
@@ -282,8 +284,12 @@ bool CApp::Init()
 
     if (m_SavesDisabled)
         ChangeScreenMode(false, true, 1024, 768);
-    else
-        LoadSavedState(saves);
+    else if (const std::string unread = LoadSavedState(saves); !unread.empty())
+    {
+        // Playing on would show no players and save over the ones the store holds.
+        FailStart("the players' saves cannot be read: " + unread + "; they are left as they are");
+        return false;
+    }
 
     log.Print("app", LogTrace, "CApp::Init(): load script main.lua and run it");
     m_MainLua->BeginStep();
@@ -469,8 +475,10 @@ bool CApp::WriteDumps(bool all)
         qe::CQuestData& quest = qe::CQuestData::Instance();
         const bool questXml = CGamePack::Instance().IsFileExist("properties/quest.xml");
         if (m_SavesDisabled && !quest.GetData() && questXml) quest.Load();
-        if (quest.IsOwned()) note(quest.SaveDump(), "properties/quest.bindump");
-        else if (questXml && !quest.GetData()) note(false, "properties/quest.bindump");
+        if (quest.IsOwned())
+            note(quest.SaveDump(), "properties/quest.bindump");
+        else if (questXml && !quest.GetData())
+            note(false, "properties/quest.bindump");
     }
     if (unwritten.empty())
     {

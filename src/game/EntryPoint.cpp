@@ -1,6 +1,7 @@
 #include "game/EntryPoint.h"
 
 #include "core/log/Log.h"
+#include "core/memory/OutOfMemory.h"
 #include "core/settings/Settings.h"
 #include "core/text/String.h"
 #include "game/App.h"
@@ -44,7 +45,9 @@ RunMode ChooseRunMode(const std::vector<std::string>& arguments)
     return RunMode::Game;
 }
 
-int RunApplication(const std::vector<std::string>& arguments)
+namespace
+{
+int RunGame(const std::vector<std::string>& arguments)
 {
     CApp app;
     app.SetWorkingDirectory(CurrentDirectory());
@@ -83,9 +86,21 @@ int RunApplication(const std::vector<std::string>& arguments)
     }
     // A launcher, a script or a package test must see a start that failed, also one that stopped the loop,
     // and a dumps run that could not write its caches.
-    const bool failed = !handedOver && (!started || app.HasStartFailed() || !done);
+    const bool failed = !handedOver && (!started || app.HasStartFailed() || !done || app.RanOutOfMemory());
     app.DoShutdown();
     return failed ? 1 : 0;
+}
+} // namespace
+
+int RunApplication(const std::vector<std::string>& arguments)
+{
+    // The frames' loop says its own; this is memory running out at the start or at the end.
+    int result = 1;
+    const std::string want = ko::core::CatchOutOfMemory([&] { result = RunGame(arguments); });
+    if (want.empty()) return result;
+    std::fprintf(stderr, "The game ran out of memory (%s) and ends.\n", want.c_str());
+    std::fflush(stderr);
+    return 1;
 }
 
 } // namespace game

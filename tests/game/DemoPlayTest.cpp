@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 
 using namespace ko;
 using namespace ko::test;
@@ -109,6 +110,61 @@ TEST_F(DemoPlayTest, DemoMenuBringsBackTheMenuAndFindingEverythingMovesOnToTheSt
         ASSERT_NE(player.Main(), nullptr);
         EXPECT_EQ(std::string(player.Main()->GetId().c_str()), "game");
         EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
+        app.DoShutdown();
+    }
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
+}
+
+// A widget whose drawing asks for more memory than there is, as a text too long for its vertex list would.
+class StarvedWidget : public gui::CWidget
+{
+public:
+    StarvedWidget() : CWidget(StringA88("starved"), LayerTop, 0) { SetSize(40, 40); }
+    void DoDraw(graphics::CRenderer*) override { throw std::bad_alloc(); }
+};
+
+// Memory that runs out in a frame ends the game's loop: the level in progress is saved as a quit saves it
+// (its save, removed after the last find, is written again), the log and standard error say why, and the
+// run ends with a failure. The returning player continues with the find.
+TEST_F(DemoPlayTest, AFrameThatRunsOutOfMemorySavesTheLevelSaysWhyAndEndsWithAFailure)
+{
+    CopyDemo(folder.Path(), "1");
+    LogCapture log;
+    {
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
+        ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+        game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
+        const std::string save = WideToUtf8(profile->GetSaveFileName());
+        app.Render();
+        player.Click(kCandle);
+        ASSERT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "1");
+        std::filesystem::remove(save);
+
+        player.Main()->AddWidget(boost::intrusive_ptr<gui::CWidget>(new StarvedWidget));
+        ::testing::internal::CaptureStderr();
+        app.Run();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(app.RanOutOfMemory());
+        EXPECT_NE(said.find("The game ran out of memory (std::bad_alloc) and ends.\nThe progress is saved as "
+                            "at a quit.\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(log.Count("The game ran out of memory (std::bad_alloc) and ends."), 1u);
+        EXPECT_TRUE(std::filesystem::exists(save));
+        EXPECT_TRUE(profile->CheckSaveFileCRC());
+        app.DoShutdown();
+    }
+    Reset();
+    {
+        DemoRun run(clock, platform);
+        ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+        auto& [sink, app, player, menu] = run;
+        ASSERT_TRUE(IsShown(*menu, "continue"));
+        player.Click(kMenuPlay); // Continue, in Play's place
+        EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
+        EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "1");
         app.DoShutdown();
     }
     EXPECT_EQ(log.Count("Lua Error"), 0u);

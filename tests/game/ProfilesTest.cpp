@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ko::test
@@ -1458,6 +1459,127 @@ TEST_F(ProfilesTest, WithoutASavesFolderNothingIsWrittenOrDeleted)
     for (const char* operation : {"CProfile::GetSaveFileName", "CProfileManager::Save",
                                   "CProfileManager::DeleteProfile", "CGameOptions::Save"})
         EXPECT_EQ(log.Count(std::string(operation) + ": no saves folder is set"), 1u) << operation;
+}
+
+// Every file of the saves folder and its bytes, folders by name.
+std::map<std::string, std::string> FolderFiles(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        files[entry.path().lexically_relative(folder).string()] =
+            entry.is_symlink()     ? "link " + fs::read_symlink(entry.path()).string()
+            : entry.is_directory() ? std::string("folder")
+                                   : ReadWholeFile(entry.path().string());
+    return files;
+}
+
+// A store whose files are there but cannot be read (no descriptor left, no access, a loop of links) tells
+// nothing of its content: it is not taken as damage, nothing is moved aside, the profiles are not loaded,
+// and no save writes over it. Each way runs in a child, whose limits and user stay there.
+TEST_F(ProfilesTest, AStoreThatCannotBeReadIsNoDamageAndIsLeftAsItIs)
+{
+    {
+        CProfile* profile = Profiles().CreateProfile(u"Ann", true);
+        profile->SetVariableValue("found", 3);
+        WriteSaved(WideToUtf8(profile->GetGUID()) + ".sav", "<level found=\"3\"/>");
+        profile->UpdateSaveFileCRC();
+        ASSERT_TRUE(Profiles().Save());
+    }
+    const std::string main = saves + "/saves.xml";
+    struct Case
+    {
+        const char* name;
+        const char* reason;           // in the failure's words
+        std::function<void()> before; // in the child, before the load
+        std::function<void()> undo;   // in the parent, afterwards
+    } cases[] = {
+        {"NoDescriptorLeft", "Too many open files",
+         []
+         {
+             const struct rlimit none
+             {
+                 0, 0
+             };
+             setrlimit(RLIMIT_NOFILE, &none);
+         },
+         [] {}},
+        {"NoAccess", "Permission denied",
+         [&]
+         {
+             // Root reads whatever the bits say: as another user, the folder cannot be searched.
+             if (geteuid() == 0)
+             {
+                 chmod(saves.c_str(), 0700);
+                 if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+             }
+             else
+                 chmod(main.c_str(), 0);
+         },
+         [&] { chmod(main.c_str(), 0600); }},
+        {"ALoopOfLinksWhereTheDocumentWas", "Too many levels of symbolic links",
+         [&]
+         {
+             fs::rename(main, main + ".kept");
+             fs::create_symlink("saves.xml", main);
+         },
+         [&]
+         {
+             fs::remove(main);
+             fs::rename(main + ".kept", main);
+         }},
+    };
+    const std::map<std::string, std::string> before = FolderFiles(saves);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            c.before();
+            game::CProfileManager::ResetForTests();
+            Profiles().SetSavesFolder(W(saves));
+            Profiles().Load();
+            int result = 0;
+            if (Profiles().GetReadFailure().find(c.reason) == std::string::npos) result |= 1;
+            if (Profiles().GetReadFailure().find("saves.xml") == std::string::npos) result |= 2;
+            if (Profiles().GetCorruptFlag() || Profiles().EnumProfiles() != 0) result |= 4;
+            // A script that makes a player and saves: the store it cannot read stays.
+            Profiles().CreateProfile(u"New", true);
+            if (Profiles().Save()) result |= 8;
+            _exit(result);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reason, 2: file, 4: judged damaged, 8: saved";
+        c.undo();
+        EXPECT_EQ(FolderFiles(saves), before) << "nothing moved, nothing written";
+    }
+    // Readable again, the store loads whole.
+    Reload();
+    EXPECT_TRUE(Profiles().GetReadFailure().empty());
+    ASSERT_EQ(Profiles().EnumProfiles(), 1u);
+    EXPECT_EQ(Profiles().GetCurrentProfile()->GetVariableValue("found"), 3);
+}
+
+// Content that fails its checks is still damage when the backup cannot be read: only the read that
+// failed keeps the store where it is.
+TEST_F(ProfilesTest, ADamagedDocumentWithAnUnreadableBackupIsLeftAsItIs)
+{
+    Profiles().CreateProfile(u"Ann", true);
+    ASSERT_TRUE(Profiles().Save());
+    WriteSaved("saves.xml", Saved("saves.xml") + " ");
+    fs::remove(saves + "/saves.xml.bak");
+    fs::create_symlink("saves.xml.bak", saves + "/saves.xml.bak");
+    const std::map<std::string, std::string> before = FolderFiles(saves);
+    Reload();
+    EXPECT_NE(Profiles().GetReadFailure().find("saves.xml.bak cannot be read"), std::string::npos)
+        << Profiles().GetReadFailure();
+    EXPECT_FALSE(Profiles().GetCorruptFlag());
+    EXPECT_EQ(CorruptFolder(), "");
+    EXPECT_EQ(FolderFiles(saves), before);
+    EXPECT_EQ(log.Count("the store is left as it is"), 1u);
 }
 
 TEST(SaveFileRules, StoredChecksumsAndNames)

@@ -445,6 +445,46 @@ TEST_F(GameStartTest, AFailedStartSaysTheErrorThatEndedIt)
     }
 }
 
+// A players' store that is there but cannot be read ends the start, naming the file and the reason, and
+// stays as it was: a game that played on would show no players and save over the ones the store holds.
+TEST_F(GameStartTest, AStoreThatCannotBeReadEndsTheStartAndStaysAsItWas)
+{
+    WriteGameXml("product=\"Quest\"");
+    folder.Write("scripts/main.lua", R"(
+function Init(app)
+  local profiles = game.g_ProfileManager.Instance()
+  if profiles.EnumProfiles() == 0 then profiles.CreateProfile('Ann', true) profiles.Save() end
+end
+)");
+    std::string store;
+    {
+        game::CApp app;
+        ASSERT_TRUE(app.Init());
+        store = WideToUtf8(app.GetAppDataFolder()) + "/saves/saves.xml";
+        app.DoShutdown();
+    }
+    const std::string document = ko::test::ReadWholeFile(store);
+    ASSERT_NE(document.find("name=\"Ann\""), std::string::npos);
+    std::filesystem::rename(store, store + ".kept");
+    std::filesystem::create_symlink("saves.xml", store);
+    Reset();
+    lines.clear();
+    {
+        game::CApp app;
+        EXPECT_FALSE(app.Init());
+        EXPECT_TRUE(
+            Logged("The game cannot start: the players' saves cannot be read: " + store +
+                   " cannot be read (Too many levels of symbolic links); they are left as they are."));
+        app.DoShutdown();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(store));
+    std::filesystem::remove(store);
+    std::filesystem::rename(store + ".kept", store);
+    EXPECT_EQ(ko::test::ReadWholeFile(store), document);
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(store).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("corrupt-", 0), std::string::npos) << entry.path();
+}
+
 // A font's files that cannot be used (an image cut short or damaged, a description that is no XML or
 // declares no character) end the start with the file named, rather than leaving the game without a word on
 // its menus: the start reads the description and decodes the image as it checks the font.

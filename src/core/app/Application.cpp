@@ -4,6 +4,7 @@
 #include "core/files/GamePack.h"
 #include "core/app/FrameLimiter.h"
 #include "core/log/Log.h"
+#include "core/memory/OutOfMemory.h"
 #include "core/replay/Playback.h"
 #include "core/math/Random.h"
 #include "core/replay/Record.h"
@@ -19,6 +20,7 @@
 #include "platform/win32/Win32Constants.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace ko
@@ -214,9 +216,35 @@ bool CApplication::Init()
     return true;
 }
 
+namespace
+{
+void SayEverywhere(const std::string& text)
+{
+    CLog::Instance().Write("app", LogError, text);
+    // Also where a player who started the game from a terminal looks.
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}
+} // namespace
+
 void CApplication::Run()
 {
-    if (m_SystemIntegration) m_SystemIntegration->Run();
+    if (!m_SystemIntegration) return;
+    const std::string what = CatchOutOfMemory([this] { m_SystemIntegration->Run(); });
+    if (what.empty()) return;
+    // The frame's work is unwound and its memory given back: the save that a quit makes now has room.
+    m_RanOutOfMemory = true;
+    SayEverywhere("The game ran out of memory (" + what + ") and ends.");
+    try
+    {
+        OnClose();
+        SayEverywhere("The progress is saved as at a quit.");
+    }
+    catch (const std::exception& e)
+    {
+        SayEverywhere(std::string("The progress could not be saved (") + e.what() + ").");
+    }
+    CLog::Instance().Flush();
 }
 
 void CApplication::Load()

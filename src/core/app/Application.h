@@ -73,7 +73,10 @@ public:
     virtual void DoLoad();
 
     void SetSystemIntegration(CSystemIntegration* shell) { m_SystemIntegration = shell; }
+    // Runs the shell's loop. Memory running out in a frame ends the loop here: said in the log and on
+    // standard error, the progress saved as a quit saves it (OnClose), and RanOutOfMemory set.
     void Run();
+    bool RanOutOfMemory() const { return m_RanOutOfMemory; }
 
     // Frame, called by the shell's loop.
     void Tick() override;
@@ -174,6 +177,7 @@ private:
     unsigned m_DebugLevel = DebugNone;
     bool m_ShutDown = false;
     bool m_QuitRequested = false;
+    bool m_RanOutOfMemory = false;
     std::u16string m_DataFolder;
     int32_t m_LoadTotal = 0;
     int32_t m_LoadDone = 0;

@@ -113,6 +113,14 @@ bool CProfileManager::WritePair(const ko::misc::CXmlWriter& writer, const char16
 bool CProfileManager::Save() const
 {
     if (!HasSavesFolder("CProfileManager::Save")) return false;
+    // The store that could not be read may hold every player: a save now would write over it.
+    if (!m_ReadFailure.empty())
+    {
+        if (CLog::Instance().IsFirstReport("store unread " + m_ReadFailure))
+            CLog::Instance().Print("game", LogError, "the profiles are not saved: %s at the start",
+                                   m_ReadFailure.c_str());
+        return false;
+    }
     ko::misc::CXmlWriter writer(true);
     {
         ko::misc::CXmlElement root(writer, "Profiles");
@@ -201,15 +209,15 @@ bool CProfileManager::ReadVerifiedPair(const char16_t* xml, const char16_t* crc,
 }
 
 std::string CProfileManager::PairProblem(const char16_t* xml, const char16_t* crc,
-                                         ko::core::CSettings& settings) const
+                                         ko::core::CSettings& settings, std::string* failure) const
 {
     settings = ko::core::CSettings();
     const std::string xmlPath = ko::WideToUtf8(PathOf(xml));
     int32_t stored = 0;
-    if (!ReadCrcFile(PathOf(crc), stored))
+    if (!ReadCrcFile(PathOf(crc), stored, failure))
         return ko::WideToUtf8(PathOf(crc)) + " is missing or holds no checksum";
     std::string bytes;
-    if (!ReadWholeFile(PathOf(xml), bytes) || bytes.empty())
+    if (!ReadWholeFile(PathOf(xml), bytes, failure) || bytes.empty())
         return xmlPath + " is missing, empty or unreadable";
     if (static_cast<int32_t>(ko::core::CalcCRC(bytes.data(), bytes.size())) != stored)
         return xmlPath + " does not match the checksum in " + ko::WideToUtf8(crc);
@@ -219,16 +227,17 @@ std::string CProfileManager::PairProblem(const char16_t* xml, const char16_t* cr
     return xmlPath + " matches its checksum but cannot be parsed";
 }
 
-bool CProfileManager::ReadUsablePair(const char16_t* xml, const char16_t* crc,
-                                     ko::core::CSettings& settings) const
+bool CProfileManager::ReadUsablePair(const char16_t* xml, const char16_t* crc, ko::core::CSettings& settings,
+                                     std::string* failure) const
 {
-    return PairProblem(xml, crc, settings).empty();
+    return PairProblem(xml, crc, settings, failure).empty();
 }
 
 void CProfileManager::Load()
 {
     Clear();
     m_Settings = ko::core::CSettings();
+    m_ReadFailure.clear();
     if (!HasSavesFolder("CProfileManager::Load")) return;
     // Whatever stands in a place of the store that is no file (a folder, say) would fail every save: it is
     // cleared once, here, as the places of level saves are. What stood in the main pair's place is what
@@ -241,7 +250,8 @@ void CProfileManager::Load()
         if (HoldsNoFile(PathOf(name)) && ClearFilePlace(PathOf(name), main ? &told : nullptr) && main)
             cleared += (cleared.empty() ? "" : "; ") + told;
     }
-    const std::string found = PairProblem(kSavesXml, kSavesCrc, m_Settings);
+    std::string failure;
+    const std::string found = PairProblem(kSavesXml, kSavesCrc, m_Settings, &failure);
     const std::string problem = cleared.empty() ? found : cleared;
     const char* const joint = cleared.empty() ? ": " : "; ";
     if (found.empty())
@@ -250,9 +260,20 @@ void CProfileManager::Load()
         LoadProfiles(kSavesXml);
         return;
     }
-    // The backup document may also be the one the main checksum names (see RetireMainPair).
-    if (ReadUsablePair(kBackupXml, kBackupCrc, m_Settings) ||
-        ReadUsablePair(kBackupXml, kSavesCrc, m_Settings))
+    // The backup document may also be the one the main checksum names (see RetireMainPair). A file that
+    // could not be read tells nothing of the store: it is left as it is.
+    const bool backup = failure.empty() && (ReadUsablePair(kBackupXml, kBackupCrc, m_Settings, &failure) ||
+                                            ReadUsablePair(kBackupXml, kSavesCrc, m_Settings, &failure));
+    if (!failure.empty())
+    {
+        m_Settings = ko::core::CSettings();
+        m_ReadFailure = failure;
+        CLog::Instance().Print("game", LogError,
+                               "%s: the profiles are not loaded, and the store is left as it is",
+                               failure.c_str());
+        return;
+    }
+    if (backup)
     {
         LoadProfiles(kBackupXml);
         std::string done = "the backup is loaded";

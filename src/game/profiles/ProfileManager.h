@@ -46,6 +46,9 @@ public:
     void SetCurrentProfile(const std::u16string& name);
     void Clear();
     bool GetCorruptFlag() const { return m_CorruptFlag; }
+    // The store file that was there but could not be read at the last Load, with the reason; empty when
+    // the store was read (or was not there). While it is set, the store is neither judged nor written.
+    const std::string& GetReadFailure() const { return m_ReadFailure; }
     void SetCorruptFlag(bool corrupt) { m_CorruptFlag = corrupt; }
 
 private:
@@ -62,8 +65,11 @@ private:
     bool ReadVerifiedPair(const char16_t* xml, const char16_t* crc, std::string& bytes) const;
     // What keeps the pair from giving a store, naming the file at fault; empty when it verifies and parses
     // whole, with settings holding the document.
-    std::string PairProblem(const char16_t* xml, const char16_t* crc, ko::core::CSettings& settings) const;
-    bool ReadUsablePair(const char16_t* xml, const char16_t* crc, ko::core::CSettings& settings) const;
+    // failure, when given, takes the first file of the pair that is there but cannot be read.
+    std::string PairProblem(const char16_t* xml, const char16_t* crc, ko::core::CSettings& settings,
+                            std::string* failure = nullptr) const;
+    bool ReadUsablePair(const char16_t* xml, const char16_t* crc, ko::core::CSettings& settings,
+                        std::string* failure = nullptr) const;
     // The document and its checksum; false when either was not written.
     bool WritePair(const ko::misc::CXmlWriter& writer, const char16_t* xml, const char16_t* crc) const;
     // After the main document could not be written: the main checksum becomes the new document's. False,
@@ -85,6 +91,7 @@ private:
     CProfile* m_Current = nullptr;
     std::u16string m_SavesFolder;
     bool m_CorruptFlag = false;
+    std::string m_ReadFailure;
 };
 
 } // namespace game

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -43,29 +45,65 @@ bool ParseStoredCrc(const std::string& text, int32_t& value)
     return true;
 }
 
-bool ReadCrcFile(const std::u16string& path, int32_t& value)
+bool ReadCrcFile(const std::u16string& path, int32_t& value, std::string* failure)
 {
     std::string text;
     // Longer than any number the store writes: not a checksum of ours.
-    return ReadWholeFile(path, text) && text.size() <= 11 && ParseStoredCrc(text, value);
+    return ReadWholeFile(path, text, failure) && text.size() <= 11 && ParseStoredCrc(text, value);
 }
 
-bool ReadWholeFile(const std::u16string& path, std::string& bytes)
+namespace
 {
-    bytes.clear();
-    const std::string native = ko::core::ToNativePath(path);
-    struct stat st;
-    if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::FILE* file = std::fopen(native.c_str(), "rb");
-    if (!file) return false;
+bool ReadFailed(const std::string& native, int error, std::string* failure)
+{
+    if (failure && failure->empty()) *failure = native + " cannot be read (" + std::strerror(error) + ")";
+    return false;
+}
+
+bool ReadOpenFile(std::FILE* file, std::string& bytes)
+{
     // Off the native stack: a script's finalizer may read a save with little stack left.
     const size_t size = 65536;
     const std::unique_ptr<char[]> buffer(new char[size]);
     size_t got;
     while ((got = std::fread(buffer.get(), 1, size, file)) > 0) bytes.append(buffer.get(), got);
-    const bool ok = !std::ferror(file);
+    return !std::ferror(file);
+}
+} // namespace
+
+bool ReadWholeFile(const std::u16string& path, std::string& bytes, std::string* failure)
+{
+    bytes.clear();
+    const std::string native = ko::core::ToNativePath(path);
+    struct stat st;
+    // A file that is not there, or no file at all, is what the callers judge; anything else kept it unread.
+    if (stat(native.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? false : ReadFailed(native, errno, failure);
+    if (!S_ISREG(st.st_mode)) return false;
+    std::FILE* file = std::fopen(native.c_str(), "rb");
+    if (!file) return errno == ENOENT ? false : ReadFailed(native, errno, failure);
+    bool ok = false;
+    int error = EIO;
+    try
+    {
+        errno = 0;
+        ok = ReadOpenFile(file, bytes);
+        if (!ok && errno != 0) error = errno;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Only a caller that tells a failed read from damage takes it as one.
+        if (!failure)
+        {
+            std::fclose(file);
+            throw;
+        }
+        error = ENOMEM;
+    }
     std::fclose(file);
-    return ok;
+    if (ok) return true;
+    bytes.clear();
+    return ReadFailed(native, error, failure);
 }
 
 bool WriteCrcFile(const std::u16string& path, int32_t crc)

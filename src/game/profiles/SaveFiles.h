@@ -12,10 +12,13 @@ namespace game
 
 // The text as the store writes a checksum: an optional '-', then only digits, within 32 bits.
 bool ParseStoredCrc(const std::string& text, int32_t& value);
-// The checksum stored in a file; false when it is missing or holds anything else.
-bool ReadCrcFile(const std::u16string& path, int32_t& value);
-// The whole file; false when it is missing, not a regular file or cannot be read.
-bool ReadWholeFile(const std::u16string& path, std::string& bytes);
+// The checksum stored in a file; false when it is missing or holds anything else. failure: as for
+// ReadWholeFile.
+bool ReadCrcFile(const std::u16string& path, int32_t& value, std::string* failure = nullptr);
+// The whole file; false when it is missing, not a regular file or cannot be read. A file that is there but
+// cannot be read (no descriptor left, an I/O error, no memory, no access) is no damage of its content:
+// failure, when given, then takes the path and the reason, and is left as it was otherwise.
+bool ReadWholeFile(const std::u16string& path, std::string& bytes, std::string* failure = nullptr);
 // Writes the checksum as signed decimal text with no line end; false when the file was not written.
 bool WriteCrcFile(const std::u16string& path, int32_t crc);
 
