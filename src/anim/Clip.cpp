@@ -215,8 +215,8 @@ bool CClip::Load(const StringA88& id, bool reset)
 
     if (reset)
     {
-        m_Pos = FloatVector();
-        m_Size = FloatVector(m_ClipRect.width, m_ClipRect.height);
+        SetPos(FloatVector());
+        SetSize(FloatVector(m_ClipRect.width, m_ClipRect.height));
         m_Angle = 0;
         m_Color = graphics::Color();
         m_Additive = false;

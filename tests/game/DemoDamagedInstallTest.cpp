@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <regex>
 #include <unistd.h>
 
 namespace ko::test
@@ -438,6 +440,68 @@ INSTANTIATE_TEST_SUITE_P(
             if (std::isalnum(uint8_t(*c))) name += *c;
         return name + std::to_string(info.index);
     });
+
+// Every number of the quest's data at -1 (sizes, positions, flags, angles, colours): the game plays on to
+// its menu and its first level, and each value the level cannot use as written is said once, with the file
+// and its place, by the quest image's compiler and the XML's loaders alike: the sizes, held to 0, and the
+// flags words, whose bits name no flag (hidden, removed and disabled among them).
+class DemoDamagedQuestTest : public GameAppFixture
+{
+};
+
+TEST_F(DemoDamagedQuestTest, EveryNumberAtMinusOneIsSaidOnceWithItsPlace)
+{
+    CopyDemo(folder.Path(), "0");
+    const fs::path file = fs::path(folder.Path()) / "properties" / "quest.xml";
+    const std::string text = ReadWholeFile(file.string());
+    const size_t root = text.find("<Quest>");
+    ASSERT_NE(root, std::string::npos);
+    static const std::regex numbers(R"(="-?[0-9.]+( -?[0-9.]+)*")");
+    std::string damaged = text.substr(0, root);
+    std::string rest = text.substr(root);
+    int values = 0;
+    for (std::smatch m; std::regex_search(rest, m, numbers); rest = m.suffix())
+    {
+        damaged += m.prefix().str() + "=\"-1";
+        for (char c : m.str()) damaged += c == ' ' ? " -1" : "";
+        damaged += "\"";
+        ++values;
+    }
+    damaged += rest;
+    ASSERT_GT(values, 80);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
+    ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
+    // The Levels dialog counts each level's objects from the XML.
+    player.Click(kMenuLevels);
+    ASSERT_NE(ChildDialog(*menu), nullptr);
+    player.Click(misc::FloatVector(212 + 330 + 80, 164 + 350 + 24)); // Back
+    ASSERT_EQ(ChildDialog(*menu), nullptr);
+    player.Click(kMenuPlay);
+    player.Click(kIntroSkip);
+    ASSERT_EQ(MainId(player), "game");
+
+    const std::string size = "=\"-1 -1\" is not within 0..32767; 0 is used";
+    for (const std::string& said :
+         {"scene \"attic_room\" size" + size, "scene \"study_room\" size" + size,
+          "object \"candle\" size" + size, "object \"closed\" size" + size,
+          "object \"background\" size" + size,
+          std::string("scene \"attic_room\" flags=\"-1\" sets bits that name no flag (the flags are 3)"),
+          std::string("object \"ring\" object_flags=\"-1\" sets bits that name no flag (the flags are 63)"),
+          std::string("group \"chest\" object_flags=\"-1\" sets bits that name no flag")})
+        EXPECT_EQ(log.Count("properties/quest.xml: " + said), 1u) << said;
+    // Each place once, whichever reader met it first.
+    std::map<std::string, int> lines;
+    for (const std::string& line : log.Lines())
+        if (line.find("properties/quest.xml: ") != std::string::npos) ++lines[line];
+    EXPECT_GE(lines.size(), 20u);
+    for (const auto& [line, count] : lines) EXPECT_EQ(count, 1) << line;
+    app.DoShutdown();
+}
 
 // A file of the game damaged so that it is used in part or not at all while the game plays on: the log
 // file, where the player and the game's maker look, has a line that names the file.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -469,13 +470,18 @@ protected:
         app.DoShutdown();
     }
     std::filesystem::path Saves() const { return std::filesystem::path(WideToUtf8(saves)); }
+    // Continue in the menu: the game window is the main window.
+    static void Continue(DemoPlayer& player, gui::CWindow& menu)
+    {
+        ASSERT_TRUE(IsShown(menu, "continue"));
+        player.Click(kMenuPlay);
+        ASSERT_EQ(MainId(player), "game");
+    }
     // Continue in the menu takes "attic" up as the first run left it, the three objects found, with no
     // notice over it.
     static void ContinueTheThreeFound(DemoPlayer& player, gui::CWindow& menu)
     {
-        ASSERT_TRUE(IsShown(menu, "continue"));
-        player.Click(kMenuPlay); // Continue
-        ASSERT_EQ(MainId(player), "game");
+        ASSERT_NO_FATAL_FAILURE(Continue(player, menu));
         EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
         EXPECT_EQ(RemovedObjects(), "candle book watch");
     }
@@ -689,6 +695,71 @@ TEST_F(DemoDamagedDataTest, DemoAlteredLevelSaveAndCopyRestartTheLevelWithANotic
     app.DoShutdown();
     EXPECT_EQ(log.Count("Lua Error"), 0u);
     EXPECT_EQ(log.Count("[lua]"), 0u);
+}
+
+// A returning player with three finds in "attic" presses Continue over a damage that makes the level's
+// start fail, before its save is taken up or after: leaving the broken level (by its Menu, or by closing
+// the game) writes neither the level's save nor its kept copy, and with the damage mended Continue takes
+// the three finds up.
+TEST_F(DemoDamagedDataTest, DemoALevelThatFailedToStartNeverOverwritesItsSave)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayFirstRun(true));
+    const std::string good = ReadWholeFile(save.string());
+    ASSERT_NE(good.find("found 3"), std::string::npos) << good;
+    ASSERT_EQ(ReadWholeFile(save.string() + ".bak"), good);
+    const std::filesystem::path gui = std::filesystem::path(folder.Path()) / "properties" / "gui.xml";
+    const std::string whole = ReadWholeFile(gui.string());
+    const struct
+    {
+        const char* name;
+        const char* from;
+        const char* to;
+        bool byMenu; // else the game is closed from the level
+    } damages[] = {
+        // The start stops at the box, before the save is taken up.
+        {"the objects box renamed", "<objects_box_widget id=\"box\"", "<objects_box_widget id=\"bin\"", true},
+        {"the objects box renamed, closed", "<objects_box_widget id=\"box\"",
+         "<objects_box_widget id=\"bin\"", false},
+        // It stops at the scene widget, after.
+        {"the scene widget renamed", "<scene_widget id=\"scene\"", "<scene_widget id=\"scenery\"", true},
+    };
+    for (const auto& damage : damages)
+    {
+        SCOPED_TRACE(damage.name);
+        Reset();
+        std::string text = whole;
+        const size_t at = text.find(damage.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::strlen(damage.from), damage.to);
+        std::ofstream(gui, std::ios::binary | std::ios::trunc) << text;
+        {
+            LogCapture log;
+            DemoRun run(clock, platform);
+            ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+            auto& [sink, app, player, menu] = run;
+            ASSERT_NO_FATAL_FAILURE(Continue(player, *menu));
+            ASSERT_GE(log.Count("Lua Error"), 1u) << "the start failed";
+            if (damage.byMenu)
+            {
+                player.Click(kGameMenu);
+                ASSERT_EQ(player.Main(), menu.get());
+            }
+            app.Stop();
+            app.DoShutdown();
+        }
+        EXPECT_EQ(ReadWholeFile(save.string()), good);
+        EXPECT_EQ(ReadWholeFile(save.string() + ".bak"), good);
+    }
+    Reset();
+    std::ofstream(gui, std::ios::binary | std::ios::trunc) << whole;
+    LogCapture log;
+    DemoRun run(clock, platform);
+    ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
+    auto& [sink, app, player, menu] = run;
+    ASSERT_NO_FATAL_FAILURE(ContinueTheThreeFound(player, *menu));
+    EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "3");
+    app.DoShutdown();
+    EXPECT_EQ(log.Count("Lua Error"), 0u);
 }
 
 // A store that verifies whose level state is no level state (not a number, or none of the three): the

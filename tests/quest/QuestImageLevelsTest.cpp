@@ -7,6 +7,7 @@
 #include "quest/image/QuestImageCheck.h"
 #include "quest/model/Level.h"
 
+#include <functional>
 #include <random>
 #include <typeinfo>
 
@@ -357,6 +358,105 @@ TEST_F(QuestImageLevelsTest, RandomlyDamagedImagesThatPassTheCheckStillBuild)
         ++built;
     }
     EXPECT_EQ(built, 200);
+}
+
+// Fuzz reproducers: a position or size of the quest's XML just past a screen position's reach. The level
+// built from the XML equals the one built from the image, both holding the value where the setters hold
+// it, and the value is said once with the file and its place.
+TEST_F(QuestImageLevelsTest, ValuesPastTheReachBuildOneLevelFromEitherFormAndAreSaidOnce)
+{
+    const std::string object = "<object type=\"image\" id=\"o\" image_id=\"qt_red\" color=\"-1\" ";
+    auto objectOf = [](const CScene& scene) { return scene.FindObjectById(StringA88("o"), true, true); };
+    const struct
+    {
+        const char* name;
+        std::string scene; // the inside of the level "l"
+        std::function<misc::FloatVector(const CScene&)> value;
+        misc::FloatVector held;
+        const char* said;
+    } cases[] = {
+        {"a scene's size", "<scene id=\"A\" size=\"40000 480\"/>",
+         [](const CScene& s) { return s.GetSize(); }, misc::FloatVector(32767, 480),
+         "properties/quest.xml: scene \"A\" size=\"40000 480\" is not within 0..32767; 32767 is used"},
+        {"a scene's offset", "<scene id=\"A\" offset=\"0 -32768\"/>",
+         [](const CScene& s) { return s.GetOffset(); }, misc::FloatVector(0, -32767),
+         "properties/quest.xml: scene \"A\" offset=\"0 -32768\" is not within -32767..32767; -32767 is used"},
+        {"an object's size", "<scene id=\"A\"><objects>" + object + "size=\"32768 10\"/></objects></scene>",
+         [&](const CScene& s) { return objectOf(s)->GetSize(); }, misc::FloatVector(32767, 10),
+         "properties/quest.xml: object \"o\" size=\"32768 10\" is not within 0..32767; 32767 is used"},
+        {"an object's negative size",
+         "<scene id=\"A\"><objects>" + object + "size=\"-1 10\"/></objects></scene>",
+         [&](const CScene& s) { return objectOf(s)->GetSize(); }, misc::FloatVector(0, 10),
+         "properties/quest.xml: object \"o\" size=\"-1 10\" is not within 0..32767; 0 is used"},
+        {"an object's position",
+         "<scene id=\"A\"><objects>" + object + "offset=\"-32768 5\"/></objects></scene>",
+         [&](const CScene& s) { return objectOf(s)->GetPos(); }, misc::FloatVector(-32767, 5),
+         "properties/quest.xml: object \"o\" offset=\"-32768 5\" is not within -32767..32767; -32767 is "
+         "used"},
+        {"a group child's position",
+         "<scene id=\"A\"><objects><group id=\"g\">" + object +
+             "offset=\"32768 5\"/></group></objects></scene>",
+         [&](const CScene& s) { return objectOf(s)->GetPos(); }, misc::FloatVector(32767, 5),
+         "properties/quest.xml: object \"o\" offset=\"32768 5\" is not within -32767..32767; 32767 is used"},
+        {"an area's corner",
+         "<scene id=\"A\"><areas><area id=\"a\"><point offset=\"0 0\"/><point offset=\"40000 -40000\"/>"
+         "</area></areas></scene>",
+         [](const CScene& s) { return s.GetAreaList().front()->GetPointList().back()->GetPos(); },
+         misc::FloatVector(32767, -32767),
+         "properties/quest.xml: point offset=\"40000 -40000\" is not within -32767..32767; 32767 is used"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CLog::Instance().ResetForTests();
+        m_Folder->Write("properties/quest.xml", graphics::testing::TextBytes(qe::test::QuestXml(
+                                                    "<level id=\"l\">" + c.scene + "</level>")));
+        core::CGamePack::ResetForTests();
+        CQuestData::ResetForTests();
+        LogCapture log;
+        CQuestData::Instance().Load();
+        CLevelPtrT built = Build("l");
+        ASSERT_TRUE(built);
+        qe::CQuestPtrT quest(new qe::CQuest());
+        quest->Load();
+        CLevel* loaded = quest->GetLevelById(StringA88("l"));
+        ASSERT_NE(loaded, nullptr);
+        ExpectSameLevel(*built, *loaded);
+        const CScene* scene = loaded->GetSceneById(StringA88("A"));
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(c.value(*scene), c.held);
+        EXPECT_EQ(log.Count(c.said), 1u);
+        EXPECT_EQ(log.Count("properties/quest.xml: "), 1u)
+            << "said once, from the image's compiler and the XML";
+    }
+}
+
+// A level's save is read as the quest is: a saved position past the reach is held, and said once with
+// the save's file.
+TEST_F(QuestImageLevelsTest, ASavedPositionPastTheReachIsHeldAndSaidOnce)
+{
+    CLog::Instance().ResetForTests();
+    m_Folder->Write("player.sav",
+                    graphics::testing::TextBytes(
+                        "<?xml version=\"1.0\"?><save><level id=\"l\"><scene id=\"A\"><objects>"
+                        "<object type=\"image\" id=\"o\" object_flags=\"32\" offset=\"-40000 7\"/>"
+                        "</objects><areas/></scene></level></save>"));
+    LogCapture log;
+    for (int load = 0; load < 2; ++load)
+    {
+        core::CSettings settings;
+        ASSERT_TRUE(settings.LoadXmlDirect(u"player.sav"));
+        CLevelPtrT saved(new CLevel());
+        saved->Load(settings.GetChildRef(StringA88("level"), true), true);
+        const CScene* scene = saved->GetSceneById(StringA88("A"));
+        ASSERT_NE(scene, nullptr);
+        const CBaseSceneObject* object = scene->FindObjectById(StringA88("o"), true, true);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->GetPos(), misc::FloatVector(-32767, 7));
+    }
+    EXPECT_EQ(
+        log.Count("player.sav: object \"o\" offset=\"-40000 7\" is not within -32767..32767; -32767 is used"),
+        1u);
 }
 
 } // namespace

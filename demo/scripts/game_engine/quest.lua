@@ -266,10 +266,12 @@ local function SaveProfiles()
 end
 
 -- Writes the level's changes (the partial form) into the profile's save, then the profiles with its
--- checksum, which commit it: until then the engine keeps the save before.
+-- checksum, which commit it: until then the engine keeps the save before. Only a level that started whole
+-- (its save taken up, when it was continued) is saved: one that failed on its way holds less than the
+-- state it came from, and would write over it and then over its kept copy.
 function quest.Save()
     local profile = Profile()
-    if not profile or not quest.level then return end
+    if not profile or not quest.level or not quest.whole then return end
     local writer = ko.misc.CXmlWriter(true)
     local root = ko.misc.CXmlElement(writer, 'save')
     quest.level.Save(root, true)
@@ -280,10 +282,15 @@ function quest.Save()
     SaveProfiles()
 end
 
--- Copies the saved flags, user data and positions onto the level; false when the save holds no such level.
+-- Copies the saved flags, user data and positions onto the level; false when the save holds no such level,
+-- nil when it is there but cannot be read now (the check before read it whole: the disk or the descriptors
+-- failed, which is no damage of the save).
 local function Restore(path)
     local settings = ko.core.CSettings()
-    if not settings.LoadXmlDirect(path) then return false end
+    if not settings.LoadXmlDirect(path) then
+        if ko.misc.CheckExistPath(path) then return nil end
+        return false
+    end
     local node = settings.GetChildRef('level', true)
     if not node then return false end
     local saved = qe.CLevel()
@@ -659,11 +666,20 @@ function quest.StartLevel(window, level, id, settings, text1, text2, continue)
     quest.objects = ObjectsToFind()
     local result = 1
     local profile = Profile()
+    -- A save that cannot be read now is kept for the next Continue: this start is not saved over it.
+    local keep = false
     if continue and profile then
-        if profile.CheckSaveFileCRC() and Restore(profile.GetSaveFileName()) then
+        local restored = profile.CheckSaveFileCRC() and Restore(profile.GetSaveFileName())
+        if restored then
             result = 2
         else
             result = 3
+            keep = restored == nil
+            if keep then
+                ko.diag.LogA('game', ko.diag.LogWarning, 'the save file ' ..
+                    tostring(T_(profile.GetSaveFileName())) ..
+                    ' cannot be read now: the level starts again and is not saved over it')
+            end
         end
     end
     quest.found, quest.hinted, quest.sparkle, quest.said, quest.done_at = 0, nil, nil, nil, nil
@@ -679,6 +695,7 @@ function quest.StartLevel(window, level, id, settings, text1, text2, continue)
     game.g_TrackManager.Instance().SetActiveGroup('game')
     game.g_BackgroundSounds.Instance().UpdateSoundsVolume(tostring(quest.scene.GetId()))
     UpdateCounters()
+    quest.whole = not keep
     if result ~= 2 then quest.Save() end
     -- A level saved with everything found (the game closed on the word that it was done) goes on to
     -- what follows it.

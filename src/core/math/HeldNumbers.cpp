@@ -43,13 +43,27 @@ float SayHeld(float value, const HeldRange& range, float fallback, const DataPla
     return used;
 }
 
-void SayNoNumber(const DataPlace& where, const std::string& used)
+namespace
+{
+// The place's line with the text as written and what is said of it, once for the place.
+void SayOnce(const DataPlace& where, const std::string& said)
 {
     const std::string at = FirstAt(where);
     if (at.empty()) return;
     const std::string shown = ShortForLog(where.text);
-    CLog::Instance().Print(where.channel, LogWarning, "%s=\"%s\" is no finite number; %s is used", at.c_str(),
-                           shown.c_str(), used.c_str());
+    CLog::Instance().Print(where.channel, LogWarning, "%s=\"%s\" %s", at.c_str(), shown.c_str(),
+                           said.c_str());
+}
+} // namespace
+
+void SayNoNumber(const DataPlace& where, const std::string& used)
+{
+    SayOnce(where, "is no finite number; " + used + " is used");
+}
+
+void SayKept(const DataPlace& where, const std::string& why)
+{
+    SayOnce(where, why + "; it is used as written");
 }
 
 } // namespace ko::core

@@ -61,6 +61,10 @@ float SayHeld(float value, const HeldRange& range, float fallback, const DataPla
 // A value from data whose text is no finite number, where no range holds it: said as SayHeld says, once for
 // each file and place, with what is used instead.
 void SayNoNumber(const DataPlace& where, const std::string& used);
+// A value from data used as written although part of it has no meaning to the engine (bits of a flags word
+// that name no flag: a game's scripts may give them one): said as SayHeld says, once for each file and
+// place, with why.
+void SayKept(const DataPlace& where, const std::string& why);
 template <class Where>
 float HeldFromData(float value, const HeldRange& range, float fallback, const Where& where)
 {

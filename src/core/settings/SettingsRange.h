@@ -1,6 +1,7 @@
 // Reading the counts, times, sizes and scales of a settings group held to the range the engine honours.
 #pragma once
 
+#include "core/math/HeldNumbers.h"
 #include "core/math/Vector.h"
 #include "core/settings/SettingsGroup.h"
 
@@ -14,6 +15,9 @@ void ReadFloatInRange(const CSettingsGroup& group, const StringA88& name, float&
                       float high);
 void ReadPointInRange(const CSettingsGroup& group, const StringA88& name, misc::Vector<float>& value,
                       float low, float high);
+// Where the group's value stands, for its line: the group's file, "<element> \"<id>\" <name>", and the text
+// as written.
+DataPlace DataPlaceOf(const CSettingsGroup& group, const StringA88& name);
 // A value already read from the group's name (text as written) held by the same rule: fallback for NaN.
 float HoldGroupValue(const CSettingsGroup& group, const StringA88& name, float value, float low, float high,
                      float fallback, const std::string& text);

@@ -1,7 +1,10 @@
 #include "quest/image/QuestCompiler.h"
 
 #include "quest/image/QuestImageFormat.h"
+#include "quest/model/BaseSceneObject.h"
 #include "quest/model/QuestId.h"
+#include "quest/model/QuestValues.h"
+#include "quest/model/Scene.h"
 
 #include "core/log/Log.h"
 #include "core/settings/SettingsGroup.h"
@@ -189,9 +192,10 @@ private:
         m_Object.clear();
         const std::size_t start = Reserve(scene::kSize);
         PutId(start + scene::kId, m_Scene);
-        Put32(start + scene::kFlags, uint32_t(e.GetInt("flags")));
-        PutPoint(start + scene::kSizeXY, e.GetPoint("size"));
-        PutPoint(start + scene::kOffsetXY, e.GetPoint("offset"));
+        Put32(start + scene::kFlags, ReadQuestFlags(e, "flags", CScene::kSceneFlags));
+        // Held and said as the XML loaders hold and say them, so both forms build the same level.
+        PutPoint(start + scene::kSizeXY, ReadQuestSize(e, "size"));
+        PutPoint(start + scene::kOffsetXY, ReadQuestPos(e, "offset"));
         if (!PutText(Ansi(e, "script"), start + scene::kScript, true, "the scene script")) return false;
 
         uint32_t objects = 0;
@@ -229,7 +233,7 @@ private:
         m_Object = e.GetValue("id");
         const std::size_t start = Reserve(common::kSize);
         PutId(start + common::kId, m_Object);
-        Put32(start + common::kFlags, uint32_t(e.GetInt("object_flags")));
+        Put32(start + common::kFlags, ReadQuestFlags(e, "object_flags", CBaseSceneObject::kObjectFlags));
         Put16(start + common::kKind, kind);
         if (!PutText(Ansi(e, "hint"), start + common::kHint, false, "the hint")) return false;
         static const char* const kScripts[common::kScriptCount] = {"s1", "s2", "s3", "s4"};
@@ -269,8 +273,8 @@ private:
             const ko::graphics::Color color = e.GetColor("color");
             const int16_t channels[4] = {color.red, color.green, color.blue, color.alpha};
             for (int c = 0; c < 4; ++c) Put16(at + picture::kColor + 2 * c, uint16_t(channels[c]));
-            PutPoint(at + picture::kPos, e.GetPoint("offset"));
-            PutPoint(at + picture::kSizeXY, e.GetPoint("size"));
+            PutPoint(at + picture::kPos, ReadQuestPos(e, "offset"));
+            PutPoint(at + picture::kSizeXY, ReadQuestSize(e, "size"));
             PutF(at + picture::kAngle, e.GetFloat("angle"));
             if (kind == KindClip)
                 m_Out[at + picture::kClipUseAlpha] = e.GetValue("use_alpha") == "true" ? 1 : 0;
@@ -293,7 +297,7 @@ private:
                     Skip(*child);
                     continue;
                 }
-                PutPoint(Reserve(area::kPointSize), child->GetPoint("offset"));
+                PutPoint(Reserve(area::kPointSize), ReadQuestPos(*child, "offset"));
                 ++points;
             }
             Put32(at + area::kPointCount, points);

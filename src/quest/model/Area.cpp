@@ -1,6 +1,7 @@
 #include "quest/model/Area.h"
 
 #include "quest/model/InsertionRule.h"
+#include "quest/model/QuestValues.h"
 
 #include "core/math/Geometry.h"
 #include "core/settings/SettingsGroup.h"
@@ -163,7 +164,7 @@ void CArea::Load(const ko::core::CSettingsGroup* node, bool partial)
     if (partial) return;
     m_Points.clear();
     for (const ko::core::CSettingsGroup* n = node->GetChildRef("point", true); n; n = n->GetNextSiblingRef())
-        if (n->GetId() == "point") m_Points.push_back(new CAreaPoint(n->GetPoint("offset")));
+        if (n->GetId() == "point") m_Points.push_back(new CAreaPoint(ReadQuestPos(*n, "offset")));
     UpdatePosition();
 }
 

@@ -16,7 +16,7 @@ namespace qe
 class CAreaPoint : public ko::misc::CRefCountedObj
 {
 public:
-    explicit CAreaPoint(const FloatVector& pos = FloatVector()) : m_Pos(pos) {}
+    explicit CAreaPoint(const FloatVector& pos = FloatVector()) { SetPos(pos); }
     FloatVector GetPos() const { return m_Pos; }
     void SetPos(const FloatVector& pos) { m_Pos = ko::core::HeldReach(pos); }
 

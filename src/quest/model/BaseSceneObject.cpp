@@ -2,6 +2,7 @@
 
 #include "quest/model/Area.h"
 #include "quest/model/QuestId.h"
+#include "quest/model/QuestValues.h"
 #include "quest/model/Scene.h"
 #include "quest/model/SceneGroup.h"
 
@@ -168,7 +169,10 @@ void CBaseSceneObject::DrawOutline(CRenderer& renderer) const
 void CBaseSceneObject::Load(const ko::core::CSettingsGroup* node, bool partial)
 {
     if (!node) return;
-    m_ObjectFlags = node->IsValue("object_flags") ? uint32_t(node->GetInt("object_flags")) : 0u;
+    // A save holds the words the scripts set, whatever their bits.
+    m_ObjectFlags = !node->IsValue("object_flags") ? 0u
+                    : partial                      ? uint32_t(node->GetInt("object_flags"))
+                                                   : ReadQuestFlags(*node, "object_flags", kObjectFlags);
     SetId(QuestId(node->GetString("id")));
     if (node->IsValue("ud")) m_UserData = node->GetString("ud");
     SetHint(node->GetWString("hint"));
@@ -200,10 +204,10 @@ void CObject::Load(const ko::core::CSettingsGroup* node, bool partial)
 {
     if (!node) return;
     CSceneObject::Load(node, partial);
-    if (!partial || ReadObjectFlag(ObjectFlagSavePos)) node->ReadPoint("offset", m_Pos);
+    if (!partial || ReadObjectFlag(ObjectFlagSavePos)) SetPos(ReadQuestPos(*node, "offset", m_Pos));
     if (partial) return;
     node->ReadFloat("angle", m_Angle);
-    node->ReadPoint("size", m_Size);
+    SetSize(ReadQuestSize(*node, "size", m_Size));
 }
 
 void CObject::SaveObjectAttributes(ko::misc::CXmlElement& e, bool partial) const

@@ -54,6 +54,9 @@ public:
         ObjectCanAlwaysTake = 16,
         ObjectFlagSavePos = 32
     };
+    // Every object flag the engine and the saves give a meaning.
+    static constexpr uint32_t kObjectFlags = ObjectFlagDisable | ObjectFlagHidden | ObjectFlagRemoved |
+                                             ObjectFlagDoNotNeed | ObjectCanAlwaysTake | ObjectFlagSavePos;
     enum Scripts
     {
         ScriptMouseClick = 0,

@@ -7,6 +7,7 @@
 #include "quest/model/LevelScripts.h"
 #include "quest/model/ObjectFactory.h"
 #include "quest/model/QuestId.h"
+#include "quest/model/QuestValues.h"
 #include "quest/model/SceneGroup.h"
 
 #include "core/math/FloatMatrix.h"
@@ -235,10 +236,10 @@ void CScene::Load(const ko::core::CSettingsGroup* node, bool partial)
     m_Id = QuestId(node->GetString("id"));
     if (!partial)
     {
-        if (node->IsValue("flags")) m_Flags = uint32_t(node->GetInt("flags"));
+        if (node->IsValue("flags")) SetFlags(int(ReadQuestFlags(*node, "flags", kSceneFlags)));
         m_Script = ko::Utf8ToAnsi(node->GetString("script"));
-        node->ReadPoint("size", m_Size);
-        node->ReadPoint("offset", m_Offset);
+        SetSize(ReadQuestSize(*node, "size", m_Size));
+        SetOffset(ReadQuestPos(*node, "offset", m_Offset));
         m_GroupId = StringA88(node->GetString("group_id"));
     }
     if (const ko::core::CSettingsGroup* objects = node->GetChildRef("objects"))

@@ -25,6 +25,8 @@ public:
         FlagMainScene = 1,
         FlagSceneInNewWindow = 2
     };
+    // Every flag the engine reads.
+    static constexpr uint32_t kSceneFlags = FlagMainScene | FlagSceneInNewWindow;
     using ObjectList = std::list<CBaseSceneObjectPtrT>;
     using AreaList = std::list<CAreaPtrT>;
     using ObjectIterator = ko::misc::CGenericIterator<ObjectList>;
