@@ -643,6 +643,8 @@ end
 -- Starts the level in the game window. continue: take up the profile's save. Returns 1 for a new
 -- start, 2 for a continued level, 3 when the save was bad and the level starts again.
 function quest.StartLevel(window, level, id, settings, text1, text2, continue)
+    -- Not whole until this start ends: a start that fails on its way is never saved.
+    quest.whole = false
     quest.window, quest.level, quest.id = window, level, tostring(id)
     local lua = ko.lua.CLua.GetLua('qe_level')
     local threadManager = qe.g_LuaThreadManager.Instance()
