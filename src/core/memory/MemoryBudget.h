@@ -12,8 +12,8 @@
 namespace ko::core::memory
 {
 
-// 512 MiB: far below what a player's machine holds, and about five times what the demo uses at its
-// peak (engine, textures and scripts together, about 100 MiB), so no game's own work meets it.
+// 512 MiB: far below what a player's machine holds, and ten times what the demo holds at its peak (48 MiB,
+// engine, textures and scripts together, over both of its replays), so a game's own work has room to grow.
 constexpr std::size_t kBudgetBytes = std::size_t(512) << 20;
 
 // Bytes the native heap holds now, and the most it has held.
