@@ -40,9 +40,11 @@ protected:
         done = 0;
         for (; done < times; ++done)
         {
-            EXPECT_LT(Resident(), before + memory::kBudgetBytes + kSlack)
-                << "resident memory passed the budget after " << done << " steps";
-            if (HasFailure()) return "";
+            if (Resident() > before + memory::kBudgetBytes + kSlack)
+            {
+                ADD_FAILURE() << "resident memory passed the budget after " << done << " steps";
+                return "";
+            }
             const std::string error = RunLuaChunk(*m_Lua, step, "step");
             if (!error.empty()) return error;
         }
