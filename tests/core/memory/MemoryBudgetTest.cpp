@@ -8,10 +8,11 @@
 
 namespace memory = ko::core::memory;
 
-// What operator new gives is counted until it is freed, whichever form made it.
+// What operator new gives is counted until it is freed, whichever form made it; the peak keeps the most.
 TEST(MemoryBudgetTest, CountsWhatIsAllocatedUntilItIsFreed)
 {
     constexpr std::size_t kBlock = 4u << 20;
+    memory::ResetPeakForTests();
     const std::size_t before = memory::InUse();
     {
         std::vector<char> bytes(kBlock);
@@ -22,6 +23,7 @@ TEST(MemoryBudgetTest, CountsWhatIsAllocatedUntilItIsFreed)
     }
     // Other threads of the test runner may allocate meanwhile; a block's worth of slack covers them.
     EXPECT_LT(memory::InUse(), before + kBlock);
+    EXPECT_GE(memory::Peak(), before + 3 * kBlock);
 }
 
 // Inside a scope, an allocation that would pass the budget is refused before anything is taken, and
