@@ -2,6 +2,7 @@
 
 #include "core/app/Application.h"
 #include "core/log/Log.h"
+#include "core/memory/MemoryBudget.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsGroup.h"
 #include "core/time/GroupTimer.h"
@@ -298,8 +299,10 @@ StringA88 GetId(const CSettingsGroup& g)
 {
     return g.GetId();
 }
+// What a script adds to a settings tree is held to the native memory budget.
 void AddChild(CSettingsGroup& g, const SettingsGroupPtrT& child, const StringA88& name)
 {
+    ko::core::memory::BudgetScope budget("CSettingsGroup.AddChild");
     g.AddChild(child, name);
 }
 unsigned EnumChildren(const CSettingsGroup& g, const StringA88& id)
@@ -350,10 +353,12 @@ const CSettingsGroup* GetNextSiblingRef(const CSettingsGroup& g)
 }
 void AddValueById(CSettingsGroup& g, const StringA88& name, const char* value)
 {
+    ko::core::memory::BudgetScope budget("CSettingsGroup.AddValue");
     g.AddValue(name, value ? value : "");
 }
 void AddValue(CSettingsGroup& g, const char* name, const char* value)
 {
+    ko::core::memory::BudgetScope budget("CSettingsGroup.AddValue");
     g.AddValue(name ? name : "", value ? value : "");
 }
 bool IsValue(const CSettingsGroup& g, const StringA88& name)
@@ -374,14 +379,17 @@ StringA88 GetAttribute(const CSettingsGroup& g, unsigned index)
 }
 void CopyTo(const CSettingsGroup& g, CSettingsGroup& target)
 {
+    ko::core::memory::BudgetScope budget("CSettingsGroup.CopyTo");
     g.CopyTo(target);
 }
 bool LoadXml(CSettings& s, const char* path)
 {
+    ko::core::memory::BudgetScope budget("CSettings.LoadXml");
     return path && s.LoadXml(path);
 }
 bool LoadXmlDirect(CSettings& s, const std::u16string& path)
 {
+    ko::core::memory::BudgetScope budget("CSettings.LoadXmlDirect");
     return s.LoadXmlDirect(path);
 }
 

@@ -2,6 +2,7 @@
 
 #include "anim/particles/ParticleSystem.h"
 #include "core/math/Color.h"
+#include "core/memory/MemoryBudget.h"
 #include "core/time/GroupTimer.h"
 #include "core/time/Timer.h"
 #include "graphics/device/ColorOps.h"
@@ -239,8 +240,10 @@ CTexture& MutTexture(const CTexture& texture)
 {
     return const_cast<CTexture&>(texture);
 }
+// A surface's copy in memory, as large as its pixels, is held to the native memory budget.
 void CreateBuffer(const CTexture& t)
 {
+    ko::core::memory::BudgetScope budget("CTexture.CreateBuffer");
     MutTexture(t).CreateBuffer();
 }
 void LoadBuffer(const CTexture& t)

@@ -12,6 +12,7 @@
 #include "core/math/Poly4Mapping.h"
 #include "core/math/Rect.h"
 #include "core/math/Vector.h"
+#include "core/memory/MemoryBudget.h"
 #include "core/memory/RefCountedObj.h"
 #include "core/text/LocalString.h"
 #include "core/text/String.h"
@@ -361,11 +362,13 @@ bool SaveToFile(const CXmlWriter& w, W path)
 void WriteText(CXmlWriter& w, const char* text, int length)
 {
     if (!text) return;
+    ko::core::memory::BudgetScope budget("CXmlWriter.Write");
     const std::size_t available = std::strlen(text);
     w.Write(text, length < 0 || std::size_t(length) > available ? int(available) : length);
 }
 void WriteWide(CXmlWriter& w, W text)
 {
+    ko::core::memory::BudgetScope budget("CXmlWriter.Write");
     w.Write(text);
 }
 CXmlElement* NewChildElement(CXmlElement& parent, const char* name)
@@ -378,6 +381,7 @@ CXmlElement* NewRootElement(CXmlWriter& writer, const char* name)
 }
 void Attr(CXmlElement& e, const char* name, const char* value)
 {
+    ko::core::memory::BudgetScope budget("CXmlElement.Attr");
     e.Attr(name ? name : "", value ? value : "");
 }
 

@@ -4,6 +4,8 @@
 
 #include "core/text/String.h"
 
+#include "lua/binding/std/CheckedCall.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -552,6 +554,48 @@ TEST(PlainHostTest, ExceptionsBecomeLuaErrors)
             << call;
         EXPECT_FALSE(lua.Run(std::string("local _ = ") + call)) << call;
         EXPECT_EQ(reports.Last(), "native failure") << call;
+    }
+}
+
+// A native call that runs out of memory (faked here: no test exhausts the machine) ends in a Lua error
+// that says so, on every path from Lua, the checked operations of the std table's classes included.
+struct Starved
+{
+    Starved() { throw std::bad_alloc(); }
+    explicit Starved(int) {}
+    static int Grow(int) { throw std::bad_alloc(); }
+    int Method() const { throw std::bad_alloc(); }
+};
+int StarvedAdd(const Starved&, int)
+{
+    throw std::bad_alloc();
+}
+int StarvedChecked(Starved&, int)
+{
+    throw std::bad_alloc();
+}
+
+TEST(PlainHostTest, RunningOutOfMemoryIsALuaErrorThatSaysSo)
+{
+    CLua lua("", false);
+    ReportCapture reports;
+    lua.BeginRegistration();
+    auto& starved = Class<Starved>("Starved")
+                        .Constructor<>()
+                        .Constructor<int>()
+                        .Method("Method", &Starved::Method)
+                        .Operator(OpAdd, &StarvedAdd);
+    mluabind::i::CheckedDeclarer<Starved>(starved).Method("Checked", &StarvedChecked);
+    lua.RegisterNamespace(
+        DeclareNamespace("").AddClass(starved).AddFunction(Function("Grow", &Starved::Grow)));
+    lua.EndRegistration();
+    for (const char* call :
+         {"Grow(1)", "Starved()", "Starved(1).Method()", "Starved(1) + 1", "Starved(1).Checked(1)"})
+    {
+        EXPECT_EQ(Eval(lua, std::string("select(2, pcall(function() return ") + call + " end))"),
+                  "out of memory: std::bad_alloc")
+            << call;
+        EXPECT_EQ(Eval(lua, "1 + 1"), "2") << "the state goes on after " << call;
     }
 }
 

@@ -37,7 +37,9 @@ void CXmlWriter::Append(const char* text, size_t length)
     {
         if (m_Used == kChunkSize)
         {
-            m_Chunks.emplace_back(new char[kChunkSize]);
+            // Owned before the list grows, so a list that cannot grow loses no chunk.
+            std::unique_ptr<char[]> chunk(new char[kChunkSize]);
+            m_Chunks.push_back(std::move(chunk));
             m_Used = 0;
         }
         const size_t n = std::min(length, kChunkSize - m_Used);

@@ -8,6 +8,7 @@
 #include "gui/SelfHold.h"
 #include "gui/TileSteps.h"
 #include "gui/WidgetLoading.h"
+#include "gui/WidgetText.h"
 #include "gui/WidgetSound.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
@@ -31,7 +32,6 @@ const int kAllAnchors =
 // The button always hears broadcast mouse moves and mouse-ups: it must see the pointer leave it and a
 // press end anywhere.
 const int kButtonMask = CWidget::BroadcastOnMouseMove | CWidget::BroadcastOnMouseUp;
-constexpr std::size_t kMaxXmlText = 65535;
 
 void SetAlpha(CImageWidget& image, int alpha)
 {
@@ -333,7 +333,7 @@ void CButtonWidget::Load(const core::CSettingsGroup& element, const core::CSetti
         m_Label->Load(t, templates);
         m_Label->SetAnchors(kAllAnchors);
         std::u16string text = AnsiToWide(element.GetValue(StringA88("text")));
-        if (text.size() > kMaxXmlText) text.resize(kMaxXmlText);
+        if (text.size() > kMaxWidgetText) text.resize(kMaxWidgetText);
         m_Label->SetText(text);
         m_Label->ResizeToFitText(true);
     }

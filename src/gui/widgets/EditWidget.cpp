@@ -14,6 +14,7 @@
 #include "gui/SelfHold.h"
 #include "gui/TextMeasuring.h"
 #include "gui/WidgetLoading.h"
+#include "gui/WidgetText.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/LabelWidget.h"
 #include "gui/widgets/ScrollWidget.h"
@@ -46,8 +47,6 @@ const int kAllAnchors =
 // and ends anywhere.
 const int kEditMask = CWidget::BroadcastOnMouseMove | CWidget::BroadcastOnMouseUp;
 constexpr char16_t kLineFeed = 10;
-// The longest text a field takes from XML, as for labels.
-constexpr std::size_t kMaxXmlText = 65535;
 
 // ---- character classes ---------------------------------------------------------------------------
 
@@ -122,7 +121,8 @@ CEditWidget::CEditWidget()
 CEditWidget::CEditWidget(const graphics::CImage& background, const graphics::CImage& caret,
                          const std::u16string& text, const graphics::CFont* font, const FloatInsets& insets,
                          const StringA88& id, uint32_t layer, int broadcastMask)
-    : CWidget(id, layer, broadcastMask | kEditMask), m_Font(font), m_Text(text), m_TextInsets(insets)
+    : CWidget(id, layer, broadcastMask | kEditMask), m_Font(font), m_Text(WidgetText(text, "CEditWidget")),
+      m_TextInsets(insets)
 {
     m_Colors[EditColorText] = Color(255, 255, 255, 255);
     m_Colors[EditColorTextSelected] = Color(64, 64, 64, 255);
@@ -157,7 +157,7 @@ FloatVector CEditWidget::FitFont(FloatVector size) const
 void CEditWidget::SetText(const std::u16string& text)
 {
     CSelfHold hold(this);
-    std::u16string cut = text;
+    std::u16string cut = WidgetText(text, "CEditWidget.SetText");
     if (m_MaxChars != 0 && cut.size() > m_MaxChars) cut.resize(m_MaxChars);
     m_Text = std::move(cut);
     // A selection of a longer text ends with this one.
@@ -656,7 +656,7 @@ void CEditWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     t.ReadFixedString(StringA88("back_image"), backName);
 
     std::u16string text = AnsiToWide(element.GetValue(StringA88("text")));
-    if (text.size() > kMaxXmlText) text.resize(kMaxXmlText);
+    if (text.size() > kMaxWidgetText) text.resize(kMaxWidgetText);
     m_Text = text;
     m_SelectionStart = std::min(m_SelectionStart, int(m_Text.size()));
     m_SelectionEnd = std::min(m_SelectionEnd, int(m_Text.size()));

@@ -10,6 +10,7 @@
 #include "gui/SelfHold.h"
 #include "gui/TextMeasuring.h"
 #include "gui/WidgetLoading.h"
+#include "gui/WidgetText.h"
 
 #include <algorithm>
 
@@ -23,8 +24,6 @@ using misc::detail::TruncToInt;
 
 namespace
 {
-// The longest text a label takes from XML, as the code-page conversion it replaces allowed.
-constexpr std::size_t kMaxXmlText = 65535;
 constexpr core::HeldRange kFontScaleRange{0.1f, 100.0f};
 } // namespace
 
@@ -38,6 +37,11 @@ CLabelWidget::CLabelWidget(const graphics::CFont* font, const std::u16string& te
 }
 
 CLabelWidget::~CLabelWidget() = default;
+
+void CLabelWidget::SetText(const std::u16string& text)
+{
+    m_Text = WidgetText(text, "CLabelWidget.SetText");
+}
 
 void CLabelWidget::SetFontScale(float scale)
 {
@@ -135,7 +139,7 @@ void CLabelWidget::Load(const core::CSettingsGroup& element, const core::CSettin
     t.ReadBool(StringA88("label_underline"), m_Underline);
 
     std::u16string text = AnsiToWide(element.GetValue(StringA88("text")));
-    if (text.size() > kMaxXmlText) text.resize(kMaxXmlText);
+    if (text.size() > kMaxWidgetText) text.resize(kMaxWidgetText);
     SetText(text);
     element.ReadBool(StringA88("multi_string_flag"), m_MultiLine);
 

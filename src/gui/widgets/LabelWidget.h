@@ -56,7 +56,7 @@ public:
     void DoUpdate() override;
 
     // The size is left as it is.
-    void SetText(const std::u16string& text) { m_Text = text; }
+    void SetText(const std::u16string& text);
     const std::u16string& GetText() const { return m_Text; }
     void SetFont(const graphics::CFont* font) { m_Font = font; }
     const graphics::CFont* GetFont() const { return m_Font; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gui/Widget.h"
+#include "gui/WidgetText.h"
 
 #include <string>
 
@@ -20,7 +21,7 @@ public:
     void DoUpdate() override;
     void SetParent(CBaseWidget* parent) override;
 
-    void SetText(const std::u16string& text) { m_Text = text; }
+    void SetText(const std::u16string& text) { m_Text = WidgetText(text, "AddToolTip"); }
     const std::u16string& GetText() const { return m_Text; }
     // A tool tip still waiting for its time does not appear; one shown stays.
     void StopShowToolTip() { m_Waiting = false; }

@@ -9,6 +9,7 @@
 #include "graphics/text/FontManager.h"
 #include "gui/SelfHold.h"
 #include "gui/WidgetLoading.h"
+#include "gui/WidgetText.h"
 #include "gui/WidgetWarning.h"
 #include "gui/widgets/ImageWidget.h"
 #include "gui/widgets/ScrollWidget.h"
@@ -106,7 +107,7 @@ const Color kOpaqueWhite(255, 255, 255, 255);
 // ---- nodes -----------------------------------------------------------------------------------------
 
 CNode::CNode(const graphics::CImage& icon, const std::u16string& text, int userType, int userData)
-    : m_Icon(icon), m_Text(text), m_UserData(userData), m_UserType(userType)
+    : m_Icon(icon), m_Text(WidgetText(text, "CNode")), m_UserData(userData), m_UserType(userType)
 {
 }
 
@@ -136,7 +137,7 @@ void CNode::ReleaseLinks(std::vector<CNodePtr>& pending)
 
 void CNode::SetText(const std::u16string& text)
 {
-    m_Text = text;
+    m_Text = WidgetText(text, "CNode.SetText");
     m_WidthFont = nullptr;
     RowsChanged();
 }

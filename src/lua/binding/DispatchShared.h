@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
 namespace mluabind
@@ -29,6 +30,11 @@ template <lua_CFunction Body> int Guarded(lua_State* L)
     catch (const CallAborted&)
     {
         return 0;
+    }
+    catch (const std::bad_alloc& e)
+    {
+        // The native heap (or its budget) could not give what the call asked: the script hears why.
+        std::snprintf(error, sizeof error, "out of memory: %s", e.what());
     }
     catch (const std::exception& e)
     {

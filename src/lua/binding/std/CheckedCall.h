@@ -5,6 +5,8 @@
 
 #include "lua/binding/Declare.h"
 
+#include "core/memory/MemoryBudget.h"
+
 #include <string>
 
 namespace mluabind
@@ -51,7 +53,8 @@ inline std::size_t PosOf(unsigned p)
     AbortExtraction(host, L, "%s", fault.text.c_str());
 }
 
-// A free function taking the object first, with its faults reported.
+// A free function taking the object first, with its faults reported. What it allocates is held to the
+// native memory budget.
 template <typename T, typename F> class CheckedMethod : public GMC<T, F>
 {
 public:
@@ -60,6 +63,7 @@ public:
     {
         try
         {
+            ko::core::memory::BudgetScope budget(this->Name.c_str());
             return GMC<T, F>::Call(host, L, object);
         }
         catch (const ScriptFault& fault)
@@ -89,6 +93,7 @@ public:
     {
         try
         {
+            ko::core::memory::BudgetScope budget(this->Name.c_str());
             return Invoker<typename Tr::Result, typename Tr::Args>::Run(
                 host, L, 1,
                 [&](auto&&... a) -> decltype(auto) { return m_Fn(std::forward<decltype(a)>(a)...); });
@@ -114,6 +119,7 @@ template <auto Factory> void* CreateBy(CHost* host, lua_State* L, int first)
     using Args = typename FnTraits<decltype(Factory)>::Args;
     try
     {
+        ko::core::memory::BudgetScope budget("constructor");
         return CallFactory<Factory>(host, L, first, static_cast<Args*>(nullptr),
                                     std::make_index_sequence<std::tuple_size_v<Args>>{});
     }
