@@ -61,6 +61,10 @@ float SayHeld(float value, const HeldRange& range, float fallback, const DataPla
 // A value from data whose text is no finite number, where no range holds it: said as SayHeld says, once for
 // each file and place, with what is used instead.
 void SayNoNumber(const DataPlace& where, const std::string& used);
+// A part of a data file that a bound on work refuses (a nesting too deep, a load making too many
+// objects, a walk made too long): said as SayHeld says, once for each file and place, with the text as
+// written and why. Each bound is a number kept by the structure it bounds, beside its rule.
+void SayRefused(const DataPlace& where, const std::string& why);
 template <class Where>
 float HeldFromData(float value, const HeldRange& range, float fallback, const Where& where)
 {

@@ -29,11 +29,17 @@ float Held(const CSettingsGroup& group, const StringA88& name, float read, float
     return HeldFromData(read, HeldRange{low, high}, fallback,
                         [&]
                         {
-                            return DataPlace{"core", CSettings::FileOf(group), PlaceOf(group, name),
-                                             text ? *text : group.GetValue(name)};
+                            DataPlace where = PlaceInSettings("core", group, name);
+                            if (text) where.text = *text;
+                            return where;
                         });
 }
 } // namespace
+
+DataPlace PlaceInSettings(const char* channel, const CSettingsGroup& group, const StringA88& name)
+{
+    return DataPlace{channel, CSettings::FileOf(group), PlaceOf(group, name), group.GetValue(name)};
+}
 
 float HoldGroupValue(const CSettingsGroup& group, const StringA88& name, float value, float low, float high,
                      float fallback, const std::string& text)

@@ -1,6 +1,7 @@
 // Reading the counts, times, sizes and scales of a settings group held to the range the engine honours.
 #pragma once
 
+#include "core/math/HeldNumbers.h"
 #include "core/math/Vector.h"
 #include "core/settings/SettingsGroup.h"
 
@@ -17,5 +18,9 @@ void ReadPointInRange(const CSettingsGroup& group, const StringA88& name, misc::
 // A value already read from the group's name (text as written) held by the same rule: fallback for NaN.
 float HoldGroupValue(const CSettingsGroup& group, const StringA88& name, float value, float low, float high,
                      float fallback, const std::string& text);
+
+// Where the group's value of that name stands, for a line about it: its file, its element and id, and
+// the text as written.
+DataPlace PlaceInSettings(const char* channel, const CSettingsGroup& group, const StringA88& name);
 
 } // namespace ko::core
