@@ -22,12 +22,32 @@ namespace
 
 bool g_LoadHiddenObjects = true;
 
-// The ids of the clips being loaded, innermost last: a nested clip that is already among them would
-// load itself without end.
-std::vector<StringA88>& LoadingClips()
+// The load under way, nested loads included.
+struct LoadState
 {
-    static std::vector<StringA88> loading;
-    return loading;
+    // The ids of the clips being loaded, innermost last: a nested clip that is already among them would
+    // load itself without end. At most MaxDepth long, so the search stays short.
+    std::vector<StringA88> loading;
+    // Objects and paths made since the outermost load began.
+    int made = 0;
+    // The first part refused since then.
+    std::string refusal;
+};
+
+LoadState& Loading()
+{
+    static LoadState state;
+    return state;
+}
+
+// A part of the clip data the bounds leave out: said once for its place, kept for a script's load.
+void Refuse(LoadState& state, const std::string& clip, const std::string& attribute, const StringA88& text,
+            const std::string& why)
+{
+    core::SayRefused(
+        core::DataPlace{"anim", CClipsLoader::Instance().GetSourceName(), clip + " " + attribute, text.str()},
+        why);
+    if (state.refusal.empty()) state.refusal = clip + " " + attribute + "=\"" + text.str() + "\": " + why;
 }
 
 class ClipPaths : public CClipObject::LoadPathHelper
@@ -174,19 +194,50 @@ bool CClip::Load(const StringA88& id, bool reset)
     Clear();
     m_Id = nullptr;
     m_ClipRect = FloatRect();
-    std::vector<StringA88>& loading = LoadingClips();
+    LoadState& state = Loading();
+    std::vector<StringA88>& loading = state.loading;
+    if (loading.empty())
+    {
+        state.made = 0;
+        state.refusal.clear();
+    }
     if (std::find(loading.begin(), loading.end(), id) != loading.end())
     {
         CLog::Instance().Print("anim", LogError, "Clip '%s' contains itself; the nested clip stays empty",
                                id.c_str());
         return false;
     }
+    if (loading.size() >= size_t(MaxDepth))
+    {
+        Refuse(state, "Clip '" + loading.back().str() + "'", "clip_id", id,
+               "clips would nest deeper than " + std::to_string(MaxDepth) + "; the nested clip stays empty");
+        return false;
+    }
     const ClipHeader* header = CClipsLoader::Instance().FindClip(id);
     if (!header) return false;
 
     loading.push_back(id);
+    struct Pop
+    {
+        std::vector<StringA88>& loading;
+        ~Pop() { loading.pop_back(); }
+    } pop{loading};
     m_Id = &header->id;
     m_ClipRect = header->rect;
+    // Whether the load may make one more object or path; past the bound it makes none.
+    const auto mayMake = [&state, &id](const ClipObjectBase* record)
+    {
+        if (state.made < MaxLoadObjects)
+        {
+            ++state.made;
+            return true;
+        }
+        if (state.made++ == MaxLoadObjects)
+            Refuse(state, "Clip '" + id.str() + "'", "object", record->id,
+                   "one load would make more than " + std::to_string(MaxLoadObjects) +
+                       " objects; the rest stay out");
+        return false;
+    };
     ClipPaths paths(m_Paths);
     const uint8_t* block = reinterpret_cast<const uint8_t*>(header);
     for (const uint8_t* at = block + kClipHeaderSize;;)
@@ -195,6 +246,7 @@ bool CClip::Load(const StringA88& id, bool reset)
         if (record->size == 0) break;
         if (record->kind == KindPath)
         {
+            if (!mayMake(record)) break;
             m_Paths.emplace_back();
             m_Paths.back().Load(record, paths);
         }
@@ -206,12 +258,12 @@ bool CClip::Load(const StringA88& id, bool reset)
         if (record->size == 0) break;
         at += record->size;
         if (record->kind == KindPath || !(record->visible || g_LoadHiddenObjects)) continue;
+        if (!mayMake(record)) break;
         CClipObject* object = CreateObject(record->kind);
         if (!object) continue;
         m_Objects.push_back(object);
         object->Load(record, paths);
     }
-    loading.pop_back();
 
     if (reset)
     {
@@ -300,6 +352,11 @@ void CClip::Reload()
 {
     for (CClipObject* object : m_Objects) object->Reload();
     for (CPathObject& path : m_Paths) path.Reload();
+}
+
+const std::string& CClip::LastLoadRefusal()
+{
+    return Loading().refusal;
 }
 
 const StringA88& CClip::GetId() const

@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ko::graphics
@@ -40,10 +41,22 @@ public:
     ~CClip();
     void swap(CClip& other) noexcept;
 
+    // Clips nest at most this deep (a clip showing a clip showing a clip, ...): the load, the copy and
+    // every walk over a clip recurse once a level. Games nest a few.
+    static constexpr int MaxDepth = 64;
+    // One load makes at most this many objects and paths, nested clips' included, however the clips
+    // fan out: far beyond any game's clip, and short of a load that takes the memory.
+    static constexpr int MaxLoadObjects = 100000;
+
     // Builds the objects of the clip with that id; false, with an empty clip, when there is none (or
-    // when the clip would contain itself). With reset, the drawing parameters return to their defaults
-    // and the size becomes the clip rectangle's.
+    // when the clip would contain itself or nest deeper than MaxDepth). A load that would pass
+    // MaxLoadObjects makes the objects before the bound and no more. Each refused part is said once with
+    // its file and place. With reset, the drawing parameters return to their defaults and the size
+    // becomes the clip rectangle's.
     bool Load(const StringA88& id, bool reset = true);
+    // Why the last load (with every nested load it made) left a part out, else empty: a script's load
+    // raises it as an error.
+    static const std::string& LastLoadRefusal();
     bool Load(const char* id, bool reset = true) { return Load(StringA88(id), reset); }
     void Clear();
 

@@ -415,7 +415,11 @@ void CClipObject::ApplyTime()
     }
 
     // The walk: the first key point in walking order starts each period, every next one lies after the
-    // difference of the two key points' times. Whole periods before the last application are skipped.
+    // difference of the two key points' times, so a period of the walk is the span from the first key
+    // point to the last (there and back for ping-pong), the last one's time when the first is at 0.
+    // Whole periods are skipped by arithmetic: before the last application, and all but the last whole
+    // one between it and now, so one application takes at most three periods' steps whatever the clock
+    // and the key points' times.
     const int type = EffectiveAnimationType();
     int first = 0, last = n - 1, step = 1;
     if (m_AnimationDirection == AnimationDirectionBackward)
@@ -425,11 +429,13 @@ void CClipObject::ApplyTime()
     }
     const int64_t applied = m_LastApplied;
     int64_t base = 0;
-    if (applied != -1 && type != AnimationTypeOnce)
+    int64_t period = 0;
+    if (type != AnimationTypeOnce)
     {
-        const int64_t T = kp[n - 1].time;
-        const int64_t period = type == AnimationTypePingPong ? 2 * T : T;
-        base = (applied / period) * period;
+        // Above 0: a type other than once has its last key point after its first.
+        const int64_t span = int64_t(kp[n - 1].time) - kp[0].time;
+        period = type == AnimationTypePingPong ? 2 * span : span;
+        if (applied != -1) base = (applied / period) * period;
     }
     int cursor = first;
     // False when the walk ends (once, at its end).
@@ -454,6 +460,8 @@ void CClipObject::ApplyTime()
 
     while (base <= applied)
         if (!advance()) return;
+    // The cursor stands where it stood a whole period before.
+    if (period > 0 && now - base > 2 * period) base += ((now - base) / period - 1) * period;
 
     for (;;)
     {

@@ -91,6 +91,11 @@ bool CheckRecord(const uint8_t* block, uint32_t at, uint32_t limit, std::string*
     default:
         break;
     }
+    // The walk over key points steps from one to the next in time; the compiler puts them in order.
+    const ClipObjectBase::KeyPoint* keyPoints = record->KeyPoints();
+    for (uint32_t i = 1; i < record->keyPointCount; ++i)
+        if (keyPoints[i].time < keyPoints[i - 1].time)
+            return Fail(why, where() + " has key points out of time order");
     const uint8_t* sounds = reinterpret_cast<const uint8_t*>(record->SoundPoints());
     for (uint32_t i = 0; strings && i < record->soundPointCount; ++i)
         strings = ValidString<88>(sounds + i * kSoundPointSize + offsetof(ClipObjectBase::SoundPoint, id));
@@ -194,6 +199,23 @@ struct ParseContext
         overflow = true;
         dropClip = true;
         return false;
+    }
+
+    // Key points are walked in time order (a loop steps from each to the next): an object that gives
+    // them out of order has them sorted, equal times keeping their order, and the file and place said.
+    void KeyPointsInTimeOrder()
+    {
+        ClipObjectBase& o = Object();
+        auto* first = &At<ClipObjectBase::KeyPoint>(object + kObjectBaseSize + o.PayloadSize());
+        auto* end = first + o.keyPointCount;
+        const auto earlier = [](const ClipObjectBase::KeyPoint& a, const ClipObjectBase::KeyPoint& b)
+        { return a.time < b.time; };
+        if (std::is_sorted(first, end, earlier)) return;
+        std::stable_sort(first, end, earlier);
+        CLog::Instance().Print("anim", LogWarning,
+                               "Clip file '%s': Clip '%s' object '%s': key points out of time order, put in "
+                               "order",
+                               WideToAnsi(path).c_str(), Header().id.c_str(), o.id.c_str());
     }
 
     // More than 255 points in one object: the box the game always showed, and the clip is dropped.
@@ -594,6 +616,7 @@ void OnElementEnd(void* context, XmlRecord* records, int level)
         ctx.pathPoint = kNone;
         break;
     case TagObject:
+        ctx.KeyPointsInTimeOrder();
         ctx.Header().size += ctx.Object().size;
         ctx.object = kNone;
         break;
@@ -669,6 +692,7 @@ void CClipsLoader::Retire()
     m_Buffer = nullptr;
     m_Size = 0;
     m_Compiled = false;
+    m_Source.clear();
 }
 
 uint32_t CClipsLoader::GetClipCount() const
@@ -726,6 +750,7 @@ bool CClipsLoader::Load()
         {
             m_Buffer = bytes;
             m_Size = size;
+            m_Source = kCacheName;
         }
         else
         {
@@ -743,8 +768,10 @@ bool CClipsLoader::Load()
 void CClipsLoader::Compile()
 {
     ClipMap clips;
+    m_Source = WideToAnsi(kXmlName);
     if (!LoadClipFile(kXmlName, clips))
     {
+        m_Source = WideToAnsi(kClipsPattern);
         std::vector<std::u16string> files;
         core::FindFiles(files, kClipsPattern);
         CLog::Instance().Print("anim", LogTrace, "Found %i clips", int(files.size()));

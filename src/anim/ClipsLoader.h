@@ -40,6 +40,9 @@ public:
     uint32_t GetSize() const { return m_Size; }
     uint32_t GetClipCount() const;
     bool IsCompiled() const { return m_Compiled; }
+    // Where the clips came from, for the lines that name a place in them: the cache, the clips XML or
+    // the clips folder's files.
+    const std::string& GetSourceName() const { return m_Source; }
 
     // Whether bytes form a registry whose every index entry, block, record and string can be read
     // in place; why gets the first fault.
@@ -65,6 +68,7 @@ private:
     const uint8_t* m_Buffer = nullptr;
     uint32_t m_Size = 0;
     bool m_Compiled = false;
+    std::string m_Source;
     Holder m_Holder;
     // Buffers replaced by a later Load: clips made before may still point into them.
     std::vector<Holder> m_Retired;

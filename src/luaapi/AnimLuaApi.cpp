@@ -8,7 +8,10 @@
 #include "core/math/Location.h"
 #include "graphics/render/Renderer.h"
 #include "lua/binding/Declare.h"
+#include "lua/binding/std/CheckedCall.h"
 #include "luaapi/ReportOnce.h"
+
+#include <memory>
 
 namespace ko::luaapi
 {
@@ -16,6 +19,7 @@ namespace
 {
 using namespace ko::misc::anim;
 using misc::FloatVector;
+using mluabind::i::CheckedDeclarer;
 
 // ---- CClipObject ----
 int AnimationState(const CClipObject& o)
@@ -69,9 +73,30 @@ const char* ImageClassType()
 {
     return CImageObject::GetClassType();
 }
+// A load a script asked for that the clips' bounds cut short is the script's error.
+void RaiseRefusal()
+{
+    const std::string& refusal = CClip::LastLoadRefusal();
+    if (!refusal.empty()) mluabind::Fail("%s", refusal.c_str());
+}
 void SetClip(CClipViewObject& o, const StringA88& id)
 {
     o.SetClip(id);
+    RaiseRefusal();
+}
+const StringA88& ClipIdOf(const CClipViewObject& o)
+{
+    return o.GetClipId();
+}
+CClipViewObject* NewClipView()
+{
+    return new CClipViewObject();
+}
+CClipViewObject* NewClipViewOf(const StringA88& id)
+{
+    auto view = std::make_unique<CClipViewObject>(id);
+    RaiseRefusal();
+    return view.release();
 }
 const char* ClipClassType()
 {
@@ -96,11 +121,14 @@ const CClipObject* FindObject(const CClip& clip, const char* name)
 }
 bool LoadClip(CClip& clip, const StringA88& id, bool reset)
 {
-    return clip.Load(id, reset);
+    const bool loaded = clip.Load(id, reset);
+    RaiseRefusal();
+    return loaded;
 }
 void LoadClipReset(CClip& clip, const StringA88& id)
 {
     clip.Load(id, true);
+    RaiseRefusal();
 }
 void ReloadClips()
 {
@@ -184,13 +212,12 @@ mluabind::NamespaceDeclaration& DeclareAnimNamespace()
                       .Method("SetImage", &CImageObject::SetImage)
                       .Method("GetImageId", &GetImageId);
 
-    auto& view = Class<CClipViewObject>("CClipViewObject")
-                     .Value()
-                     .Base<CClipObject>()
-                     .Constructor<>()
-                     .Constructor<const StringA88&>()
-                     .Method("SetClip", &SetClip)
-                     .Method("GetClipId", &CClipViewObject::GetClipId);
+    auto& view = Class<CClipViewObject>("CClipViewObject").Value().Base<CClipObject>();
+    CheckedDeclarer<CClipViewObject>(view)
+        .Construct<&NewClipView>()
+        .Construct<&NewClipViewOf>()
+        .Method("SetClip", &SetClip)
+        .Method("GetClipId", &ClipIdOf);
 
     auto& clip = Class<CClip>("CClip")
                      .Value()
@@ -215,9 +242,8 @@ mluabind::NamespaceDeclaration& DeclareAnimNamespace()
                      .Method("Pause", &CClip::Pause)
                      .Method("SetTime", &CClip::SetTime)
                      .Method("MoveTime", &CClip::MoveTime)
-                     .Method("FindObject", &FindObject)
-                     .Method("Load", &LoadClip)
-                     .Method("Load", &LoadClipReset);
+                     .Method("FindObject", &FindObject);
+    CheckedDeclarer<CClip>(clip).Method("Load", &LoadClip).Method("Load", &LoadClipReset);
 
     // Each class is followed by its class-named namespace.
     return DeclareNamespace("anim")

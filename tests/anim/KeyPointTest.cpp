@@ -302,9 +302,8 @@ TEST_F(KeyPointTest, KeyPointsWithoutAPeriodPlayOnce)
         FloatVector end;
     } cases[] = {
         {"all at 0", "<kp t=\"0\" p=\"1 0\"/><kp t=\"0\" p=\"2 0\"/>", {2, 0}},
-        {"last before first", "<kp t=\"500\" p=\"1 0\" itpl=\"true\"/><kp t=\"200\" p=\"2 0\"/>", {2, 0}},
-        {"last at first",
-         "<kp t=\"300\" p=\"1 0\"/><kp t=\"100\" p=\"3 0\"/><kp t=\"300\" p=\"2 0\"/>",
+        {"all at one time",
+         "<kp t=\"300\" p=\"1 0\"/><kp t=\"300\" p=\"3 0\"/><kp t=\"300\" p=\"2 0\"/>",
          {2, 0}},
         {"negative last", "<kp t=\"-100\" p=\"1 0\"/><kp t=\"-50\" p=\"2 0\"/>", {2, 0}},
     };
@@ -323,6 +322,106 @@ TEST_F(KeyPointTest, KeyPointsWithoutAPeriodPlayOnce)
             Tick(400);
             m_Clip.Update();
         }
+}
+
+// Key points given out of time order are walked in it: the compiler sorts them (equal times keep their
+// order) and says where, and a cache holding them out of order is refused for the XML.
+TEST_F(KeyPointTest, KeyPointsOutOfTimeOrderArePutInOrder)
+{
+    CClipObject* o =
+        LoadOne("<Clip id=\"k\" w=\"1\" h=\"1\"><image id=\"o\" vis=\"true\" at=\"1\">"
+                "<kp t=\"500\" p=\"1 0\" itpl=\"true\"/><kp t=\"0\" p=\"2 0\" itpl=\"true\"/>"
+                "<kp t=\"500\" p=\"3 0\" itpl=\"true\"/><kp t=\"1000\" p=\"4 0\"/></image></Clip>");
+    ASSERT_NE(o, nullptr);
+    const int32_t times[] = {0, 500, 500, 1000};
+    const float xs[] = {2, 1, 3, 4};
+    ASSERT_EQ(o->GetKeyPointCount(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(o->GetKeyPoints()[i].time, times[i]) << i;
+        EXPECT_EQ(o->GetKeyPoints()[i].pos.x, xs[i]) << i;
+    }
+    EXPECT_EQ(
+        m_Log.Count("Clip file 'properties/clips.xml': Clip 'k' object 'o': key points out of time order, "
+                    "put in order"),
+        1u);
+    o->SetTime(250, true);
+    EXPECT_NEAR(o->GetPos().x, 1.5f, 1e-4);
+
+    std::vector<uint8_t> bytes(CClipsLoader::Instance().GetBuffer(),
+                               CClipsLoader::Instance().GetBuffer() + CClipsLoader::Instance().GetSize());
+    ASSERT_TRUE(CClipsLoader::CheckCache(bytes.data(), bytes.size()));
+    const ptrdiff_t first =
+        reinterpret_cast<const uint8_t*>(&o->GetKeyPoints()[0].time) - CClipsLoader::Instance().GetBuffer();
+    std::swap_ranges(bytes.begin() + first, bytes.begin() + first + 4,
+                     bytes.begin() + first + ptrdiff_t(sizeof(ClipObjectBase::KeyPoint)));
+    std::string why;
+    EXPECT_FALSE(CClipsLoader::CheckCache(bytes.data(), bytes.size(), &why));
+    EXPECT_NE(why.find("key points out of time order"), std::string::npos) << why;
+}
+
+// A clock far from the last application is reached by whole periods, whatever the key points' times:
+// the object shows what its time shows.
+TEST_F(KeyPointTest, FarClocksAreReachedByWholePeriods)
+{
+    const std::string near = "<kp t=\"2147483645\" p=\"1 0\"/><kp t=\"2147483646\" p=\"2 0\"/>"
+                             "<kp t=\"2147483647\" p=\"3 0\"/>";
+    const struct
+    {
+        const char* name;
+        std::string keyPoints;
+        int type;
+        bool move; // moved from 0, else set
+        int32_t clock;
+        FloatVector pos;
+    } cases[] = {
+        {"loop, two key points a ms apart",
+         "<kp t=\"2147483646\" p=\"1 0\"/><kp t=\"2147483647\" p=\"2 0\"/>",
+         1,
+         false,
+         2000000000,
+         {1, 0}},
+        {"ping-pong, two key points a ms apart",
+         "<kp t=\"2147483646\" p=\"1 0\"/><kp t=\"2147483647\" p=\"2 0\"/>",
+         2,
+         false,
+         2000000000,
+         {1, 0}},
+        {"loop, three key points a ms apart", near, 1, false, 2000000000, {1, 0}},
+        {"loop, three key points a ms apart, moved", near, 1, true, 2000000000, {1, 0}},
+        {"loop over a second, moved",
+         "<kp t=\"0\" p=\"0 0\" itpl=\"true\"/><kp t=\"1000\" p=\"100 0\"/>",
+         1,
+         true,
+         2000000250,
+         {25, 0}},
+        {"ping-pong over a second, moved",
+         "<kp t=\"0\" p=\"0 0\" itpl=\"true\"/><kp t=\"1000\" p=\"100 0\" "
+         "itpl=\"true\"/>",
+         2,
+         true,
+         2000001250,
+         {75, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        CClipObject* o = LoadOne("<Clip id=\"k\" w=\"1\" h=\"1\"><image vis=\"true\" at=\"" +
+                                 std::to_string(c.type) + "\">" + c.keyPoints + "</image></Clip>");
+        ASSERT_NE(o, nullptr);
+        if (c.move)
+        {
+            o->SetTime(0, true);
+            o->MoveTime(c.clock, true);
+        }
+        else
+        {
+            o->SetTime(c.clock, true);
+        }
+        EXPECT_NEAR(o->GetPos().x, c.pos.x, 1e-3) << c.name;
+        EXPECT_EQ(o->GetPos().y, c.pos.y) << c.name;
+        // The next frame goes on from there.
+        o->MoveTime(c.clock + 1, true);
+    }
 }
 
 TEST_F(KeyPointTest, TypesAndDirectionsOutsideTheirRangesAreIgnored)

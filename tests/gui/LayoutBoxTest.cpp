@@ -1,6 +1,8 @@
 // Layout boxes: each case loads a widget from XML, runs UpdateLayout and checks where every widget
 // ended up; a few API cases cover what XML cannot say.
 #include "gui/LayoutBox.h"
+#include "gui/Window.h"
+#include "support/LogCapture.h"
 #include "gui/widgets/ImageWidget.h"
 #include "support/GuiHarness.h"
 
@@ -228,5 +230,41 @@ TEST_F(LayoutBoxes, InsetsElementsMakeNoWidgetAndNoBox)
     EXPECT_EQ(CountLog("element \"insets\""), 1);
 }
 
+} // namespace
+} // namespace ko::test
+
+namespace ko::test
+{
+namespace
+{
+// Boxes of a layout, itself counted.
+long long Boxes(const gui::CBaseWidget::CLayoutBox& box)
+{
+    long long n = 1;
+    for (const auto& child : box.GetChildren()) n += Boxes(*child);
+    return n;
+}
+
+// Elements shared level by level (each box holding the next twice, built toward 30 levels) stop at the
+// settings groups' walk bound, so a window's load over them makes as many boxes as that walk reaches.
+TEST_F(LayoutBoxes, AWindowLoadsSharedElementsWithinTheWalkBound)
+{
+    LogCapture log;
+    auto top = std::make_shared<core::CSettingsGroup>(StringA88("window"));
+    core::SettingsGroupPtrT bottom = top;
+    for (int i = 1; i < 30; ++i)
+    {
+        auto next = std::make_shared<core::CSettingsGroup>(StringA88("vbox"));
+        bottom->AddChild(next);
+        bottom->AddChild(next);
+        if (bottom->GetChildren().size() != 2) break;
+        bottom = next;
+    }
+    EXPECT_EQ(log.Count("past 100000 groups; refused"), 1u);
+    gui::CWindowPtr window(new gui::CWindow());
+    window->Load(*top, core::CSettingsGroup::Empty());
+    ASSERT_TRUE(window->GetLayoutBox());
+    EXPECT_EQ(Boxes(*window->GetLayoutBox()), 98303);
+}
 } // namespace
 } // namespace ko::test

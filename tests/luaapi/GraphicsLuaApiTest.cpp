@@ -29,6 +29,43 @@ TEST_F(SceneScriptTest, ClipsAndTheirObjects)
     EXPECT_EQ(Untaken(), "");
 }
 
+// A clip load a script asks for that the clips' bounds cut short is the script's error, reported as
+// the host reports a script's misuse of a call (the call answers nothing), in each way a script loads a
+// clip; the clip keeps what fitted and plays on.
+TEST_F(SceneScriptTest, ClipLoadsCutShortAreTheScriptsError)
+{
+    std::string body;
+    for (int i = 0; i < 70; ++i)
+        body += "<Clip id=\"c" + std::to_string(i) + "\" w=\"1\" h=\"1\"><clip id=\"o\" clip_id=\"c" +
+                std::to_string(i + 1) + "\" vis=\"true\"/></Clip>";
+    LoadClips(body);
+    m_Reports->Clear();
+    EXPECT_EQ(RunLuaChunk(*m_Lua, R"(
+        local anim = ko.misc.anim
+        local clip = anim.CClip()
+        clip.Load('c0')
+        assert(select('#', clip.Load('c0', true)) == 0)
+        assert(anim.CClipViewObject('c0') == nil)
+        local view = anim.CClipViewObject()
+        view.SetClip('c0')
+        clip.Update()
+        clip.Draw(renderer)
+        -- Within the bound each loads as before.
+        assert(clip.Load('c20', true))
+        view.SetClip('c30')
+        assert(anim.CClipViewObject('c40').GetClipId().c_str() == 'c40')
+    )",
+                          "clip_bounds"),
+              "");
+    int said = 0;
+    for (const std::string& report : m_Reports->Reports())
+        said +=
+            report.find("Clip 'c63' clip_id=\"c64\": clips would nest deeper than 64") != std::string::npos;
+    EXPECT_EQ(said, 4);
+    EXPECT_EQ(m_Reports->Reports().size(), 4u);
+    m_Reports->Clear();
+}
+
 TEST_F(SceneScriptTest, GuiBase)
 {
     EXPECT_EQ(RunScript("gui_base.lua"), "");

@@ -65,6 +65,10 @@ void SayNoNumber(const DataPlace& where, const std::string& used);
 // that name no flag: a game's scripts may give them one): said as SayHeld says, once for each file and
 // place, with why.
 void SayKept(const DataPlace& where, const std::string& why);
+// A part of a data file that a bound on work refuses (a nesting too deep, a load making too many
+// objects, a walk made too long): said as SayHeld says, once for each file and place, with the text as
+// written and why. Each bound is a number kept by the structure it bounds, beside its rule.
+void SayRefused(const DataPlace& where, const std::string& why);
 template <class Where>
 float HeldFromData(float value, const HeldRange& range, float fallback, const Where& where)
 {

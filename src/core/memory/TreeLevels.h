@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace ko::core
@@ -79,5 +81,56 @@ template <class Node, class Holders> int LevelsAbove(const Node* node, int limit
 {
     return WalkAbove(node, limit, holders, [](const Node&) {});
 }
+
+// Counts of a walk held at over (any count past a bound is as bad as another), so they never wrap.
+inline uint64_t SaturatedSum(uint64_t a, uint64_t b, uint64_t over)
+{
+    return std::min(a + b, over);
+}
+inline uint64_t SaturatedProduct(uint64_t a, uint64_t b, uint64_t over)
+{
+    return a && b > over / a ? over : std::min(a * b, over);
+}
+
+// What a walk from a node reaches along every path, where a node may sit in several lists: the entries
+// it visits (itself included, a node listed twice visited twice) and how many times it comes to one
+// node, the target. Each node's counts are worked out once, so a shared node costs no more here than any
+// other; the recursion is as deep as the nodes nest, which their own bound keeps. Counts stop at over, so
+// sums and products never wrap.
+template <class Node> class PathCounts
+{
+public:
+    struct Counts
+    {
+        uint64_t visits = 1;
+        uint64_t toTarget = 0;
+    };
+
+    PathCounts(const Node* target, uint64_t over) : m_Target(target), m_Over(over) {}
+
+    // each(node, f) calls f(child) for every entry of the node's list, with null for an entry that is no
+    // node (a leaf, visited once).
+    template <class Each> Counts Of(const Node& node, const Each& each)
+    {
+        auto it = m_Known.find(&node);
+        if (it != m_Known.end()) return it->second;
+        Counts counts;
+        if (&node == m_Target) counts.toTarget = 1;
+        each(node,
+             [&](const Node* child)
+             {
+                 const Counts below = child ? Of(*child, each) : Counts();
+                 counts.visits = SaturatedSum(counts.visits, below.visits, m_Over);
+                 counts.toTarget = SaturatedSum(counts.toTarget, below.toTarget, m_Over);
+             });
+        m_Known.emplace(&node, counts);
+        return counts;
+    }
+
+private:
+    const Node* m_Target;
+    uint64_t m_Over;
+    std::unordered_map<const Node*, Counts> m_Known;
+};
 
 } // namespace ko::core

@@ -408,27 +408,62 @@ void CSettingsGroup::ReadFixedString(const StringA88& name, StringA88& value) co
 
 // ---- changes ----
 
-int CSettingsGroup::LevelsFrom(const CSettingsGroup* target, int limit, bool& cycle) const
+int CSettingsGroup::LevelsFrom(const CSettingsGroup* target, int limit, bool& cycle, bool& shared) const
 {
     cycle = this == target;
+    shared = false;
     if (m_Children.empty() || cycle) return 1;
     return core::LevelsFrom(this, target, limit, cycle,
-                            [](const CSettingsGroup& g, std::vector<const CSettingsGroup*>& out)
+                            [&shared](const CSettingsGroup& g, std::vector<const CSettingsGroup*>& out)
                             {
                                 for (const SettingsGroupPtrT& child : g.m_Children)
+                                {
+                                    shared = shared || child->m_Holders.size() > 1;
                                     out.push_back(child.get());
+                                }
                             });
+}
+
+bool CSettingsGroup::WalkWouldPassBound(const CSettingsGroup& child) const
+{
+    const auto holders = [](const CSettingsGroup& g) -> const HolderList& { return g.m_Holders; };
+    std::vector<const CSettingsGroup*> tops;
+    if (m_Holders.empty()) tops.push_back(this);
+    core::WalkAbove(this, MaxDepth, holders,
+                    [&tops](const CSettingsGroup& g)
+                    {
+                        if (g.m_Holders.empty()) tops.push_back(&g);
+                    });
+    core::DedupeLevel(tops);
+    const uint64_t over = uint64_t(MaxWalk) + 1;
+    core::PathCounts<CSettingsGroup> counts(this, over);
+    const auto each = [](const CSettingsGroup& g, const auto& visit)
+    {
+        for (const SettingsGroupPtrT& c : g.m_Children) visit(c.get());
+    };
+    const uint64_t added = counts.Of(child, each).visits;
+    for (const CSettingsGroup* top : tops)
+    {
+        const auto walk = counts.Of(*top, each);
+        if (core::SaturatedSum(walk.visits, core::SaturatedProduct(walk.toTarget, added, over), over) >
+            uint64_t(MaxWalk))
+            return true;
+    }
+    return false;
 }
 
 void CSettingsGroup::AddChild(const SettingsGroupPtrT& child, const StringA88& name)
 {
     if (!child) return;
-    bool cycle = false;
-    const int below = child->LevelsFrom(this, MaxDepth, cycle);
+    bool cycle = false, sharedBelow = false;
+    const int below = child->LevelsFrom(this, MaxDepth, cycle, sharedBelow);
     if (cycle) return;
-    const int above =
-        core::LevelsAbove(static_cast<const CSettingsGroup*>(this), MaxDepth,
-                          [](const CSettingsGroup& g) -> const HolderList& { return g.m_Holders; });
+    // A tree whose groups each sit in one list is walked once per group: only sharing multiplies a walk.
+    bool sharedAbove = m_Holders.size() > 1;
+    const int above = core::WalkAbove(
+        static_cast<const CSettingsGroup*>(this), MaxDepth,
+        [](const CSettingsGroup& g) -> const HolderList& { return g.m_Holders; },
+        [&sharedAbove](const CSettingsGroup& g) { sharedAbove = sharedAbove || g.m_Holders.size() > 1; });
     if (above + 1 + below > MaxDepth)
     {
         CLog::Instance().Print("core", LogError,
@@ -436,6 +471,18 @@ void CSettingsGroup::AddChild(const SettingsGroupPtrT& child, const StringA88& n
                                child->m_Id.c_str(), MaxDepth);
         return;
     }
+    if ((!child->m_Holders.empty() || sharedBelow || sharedAbove) && WalkWouldPassBound(*child))
+    {
+        CLog::Instance().Print(
+            "core", LogError, "settings group \"%s\" would take a walk over its tree past %d groups; refused",
+            child->m_Id.c_str(), MaxWalk);
+        return;
+    }
+    Link(child, name);
+}
+
+void CSettingsGroup::Link(const SettingsGroupPtrT& child, const StringA88& name)
+{
     child->m_Parent = this;
     child->m_IndexHint = m_Children.size();
     m_Children.push_back(child);
@@ -535,7 +582,13 @@ void CSettingsGroup::CopyTo(CSettingsGroup& target) const
         const SettingsGroupPtrT done = std::move(step.owned);
         const StringA88 name = step.name;
         steps.pop_back();
-        if (!steps.empty()) steps.back().copy->AddChild(done, name);
+        if (steps.empty()) continue;
+        // A copy going into a copy is a tree that mirrors one already within the bounds; what goes into
+        // the target is checked as any addition.
+        if (steps.size() > 1)
+            steps.back().copy->Link(done, name);
+        else
+            steps.back().copy->AddChild(done, name);
     }
 }
 

@@ -87,10 +87,18 @@ public:
     // Groups nest at most this deep: the copy, the searches and the release of a tree recurse.
     static constexpr int MaxDepth = 256;
 
+    // A walk over a tree (a copy, a search, a window's load) reaches at most this many groups where groups
+    // are shared, counting each path to a group in several lists again: far beyond any game's shared
+    // settings, and short of a load that never ends. A tree without shared groups is walked once per
+    // group, as large as its file.
+    static constexpr int MaxWalk = 100000;
+
     // Appends child (and indexes it under name when name is not empty). A child that is this group or
     // holds it would make a cycle and is refused; one that would nest groups deeper than MaxDepth is
     // refused and logged. A child may sit in several groups' lists (the parent link names the last); the
-    // depth counts every one of them.
+    // depth counts every one of them, and where groups are shared (the child, a group under it or one
+    // above this one), a child that would take a walk from a group above past MaxWalk is refused and
+    // logged.
     void AddChild(const SettingsGroupPtrT& child, const StringA88& name = StringA88());
     void RemoveChild(const CSettingsGroup& child);
     // Adds a value; an existing value of the same name stays and is the one lookups find.
@@ -109,8 +117,13 @@ private:
     using HolderList = boost::container::small_vector<CSettingsGroup*, 1>;
 
     const Value* FindValue(const StringA88& name) const;
-    // Levels of groups from this one down, at most limit + 1; cycle tells whether target lies among them.
-    int LevelsFrom(const CSettingsGroup* target, int limit, bool& cycle) const;
+    // Levels of groups from this one down, at most limit + 1; cycle tells whether target lies among them,
+    // shared whether a group below this one sits in several lists.
+    int LevelsFrom(const CSettingsGroup* target, int limit, bool& cycle, bool& shared) const;
+    // Appends child with no check.
+    void Link(const SettingsGroupPtrT& child, const StringA88& name);
+    // Whether adding child here would take a walk from some group above past MaxWalk.
+    bool WalkWouldPassBound(const CSettingsGroup& child) const;
     void AddHolder(CSettingsGroup* holder) { m_Holders.push_back(holder); }
     // This group left one entry of holder's children list.
     void DropHolder(const CSettingsGroup* holder);

@@ -29,16 +29,16 @@ float Held(const CSettingsGroup& group, const StringA88& name, float read, float
     return HeldFromData(read, HeldRange{low, high}, fallback,
                         [&]
                         {
-                            DataPlace where = DataPlaceOf(group, name);
+                            DataPlace where = PlaceInSettings("core", group, name);
                             if (text) where.text = *text;
                             return where;
                         });
 }
 } // namespace
 
-DataPlace DataPlaceOf(const CSettingsGroup& group, const StringA88& name)
+DataPlace PlaceInSettings(const char* channel, const CSettingsGroup& group, const StringA88& name)
 {
-    return DataPlace{"core", CSettings::FileOf(group), PlaceOf(group, name), group.GetValue(name)};
+    return DataPlace{channel, CSettings::FileOf(group), PlaceOf(group, name), group.GetValue(name)};
 }
 
 float HoldGroupValue(const CSettingsGroup& group, const StringA88& name, float value, float low, float high,

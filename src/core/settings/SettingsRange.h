@@ -15,11 +15,12 @@ void ReadFloatInRange(const CSettingsGroup& group, const StringA88& name, float&
                       float high);
 void ReadPointInRange(const CSettingsGroup& group, const StringA88& name, misc::Vector<float>& value,
                       float low, float high);
-// Where the group's value stands, for its line: the group's file, "<element> \"<id>\" <name>", and the text
-// as written.
-DataPlace DataPlaceOf(const CSettingsGroup& group, const StringA88& name);
 // A value already read from the group's name (text as written) held by the same rule: fallback for NaN.
 float HoldGroupValue(const CSettingsGroup& group, const StringA88& name, float value, float low, float high,
                      float fallback, const std::string& text);
+
+// Where the group's value of that name stands, for a line about it: its file, its element and id, and
+// the text as written.
+DataPlace PlaceInSettings(const char* channel, const CSettingsGroup& group, const StringA88& name);
 
 } // namespace ko::core

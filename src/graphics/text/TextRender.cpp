@@ -191,14 +191,20 @@ bool CTextRender::WalkLines()
                             double(baseline + baseline / 3)};
     const double reachLow = *std::min_element(std::begin(reach), std::end(reach));
     const double reachHigh = *std::max_element(std::begin(reach), std::end(reach));
-    const bool window = step >= 0 && ctx.visibleTop <= ctx.visibleBottom;
+    // Lines going up (a negative step) end the drawing at the first wholly above. Lines that do not move
+    // (a step of 0) lie on one another: each is counted a pixel below the one before, so the walk still
+    // ends at the visible area's height.
+    const bool window = ctx.visibleTop <= ctx.visibleBottom;
+    const int64_t reachStep = step == 0 ? 1 : step;
+    int64_t reachY = y;
 
     int line = 0;
-    for (int start = 0; start < ctx.length; ++line, y = Bound(y + step))
+    for (int start = 0; start < ctx.length; ++line, y = Bound(y + step), reachY = Bound(reachY + reachStep))
     {
-        const double top = double(ctx.rect.y) + double(y);
-        if (window && top + reachLow > ctx.visibleBottom) break;
-        if (window && top + reachHigh < ctx.visibleTop)
+        const double top = double(ctx.rect.y) + double(reachY);
+        const bool below = top + reachLow > ctx.visibleBottom, above = top + reachHigh < ctx.visibleTop;
+        if (window && (reachStep > 0 ? below : above)) break;
+        if (window && (below || above))
         {
             start += MeasureLine(start).units;
             continue;

@@ -26,7 +26,7 @@ uint32_t ReadQuestFlags(const ko::core::CSettingsGroup& node, const char* name, 
 {
     const uint32_t word = uint32_t(node.GetInt(name));
     if (word & ~flags)
-        ko::core::SayKept(ko::core::DataPlaceOf(node, ko::StringA88(name)),
+        ko::core::SayKept(ko::core::PlaceInSettings("core", node, ko::StringA88(name)),
                           ko::FormatA("sets bits that name no flag (the flags are %u)", flags));
     return word;
 }

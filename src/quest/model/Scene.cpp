@@ -10,8 +10,11 @@
 #include "quest/model/QuestValues.h"
 #include "quest/model/SceneGroup.h"
 
+#include "core/log/Log.h"
 #include "core/math/FloatMatrix.h"
+#include "core/math/HeldNumbers.h"
 #include "core/settings/SettingsGroup.h"
+#include "core/settings/SettingsRange.h"
 #include "core/xml/XmlElement.h"
 #include "core/xml/XmlValueFormat.h"
 #include "graphics/render/Renderer.h"
@@ -41,14 +44,47 @@ void CScene::SetParentLevel(CLevel* level)
 
 void CScene::RemoveObject(CBaseSceneObject* object)
 {
+    if (object && object->GetType() == CBaseSceneObject::GroupType)
+        for (const CBaseSceneObjectPtrT& entry : m_Objects)
+            if (entry.get() == object) --m_GroupEntries;
     RemoveEvery(m_Objects, object);
 }
 
-void CScene::InsertObject(const CBaseSceneObjectPtrT& object, const CBaseSceneObject* after)
+std::string CScene::Refusal(const CBaseSceneObject& object) const
 {
-    if (!object) return;
+    const bool group = object.GetType() == CBaseSceneObject::GroupType;
+    uint64_t walk = m_Objects.size() + 1;
+    if (group || m_GroupEntries)
+    {
+        CSceneGroup::WalkCounts counts;
+        walk = CSceneGroup::WalkCounts::Sum(CSceneGroup::WalkOver(m_Objects, counts).visits,
+                                            counts.Of(object).visits);
+    }
+    if (walk <= uint64_t(CSceneGroup::MaxWalk)) return std::string();
+    return "\"" + std::string(object.GetId().c_str()) + "\" cannot go into scene \"" + m_Id.c_str() +
+           "\": a frame would walk more than " + std::to_string(CSceneGroup::MaxWalk) + " objects over it";
+}
+
+void CScene::List(const CBaseSceneObjectPtrT& object, ObjectList::iterator at)
+{
     object->SetParentScene(this);
+    if (object->GetType() == CBaseSceneObject::GroupType) ++m_GroupEntries;
+    m_Objects.insert(at, object);
+}
+
+bool CScene::InsertObject(const CBaseSceneObjectPtrT& object, const CBaseSceneObject* after)
+{
+    if (!object) return false;
+    const std::string why = Refusal(*object);
+    if (!why.empty())
+    {
+        CLog::Instance().Print("quest", LogError, "%s", why.c_str());
+        return false;
+    }
+    object->SetParentScene(this);
+    if (object->GetType() == CBaseSceneObject::GroupType) ++m_GroupEntries;
     InsertBehind(m_Objects, object, after);
+    return true;
 }
 
 void CScene::RemoveArea(CArea* area)
@@ -219,12 +255,12 @@ CScene* CScene::Clone() const
         copy->SetParentScene(scene);
         scene->m_Areas.push_back(copy);
     }
+    // A clone reaches what its source reached: the copies stay within the bound the scene kept.
     for (const CBaseSceneObjectPtrT& object : m_Objects)
     {
         CBaseSceneObjectPtrT copy(object->Clone());
         if (!copy) continue;
-        copy->SetParentScene(scene);
-        scene->m_Objects.push_back(copy);
+        scene->List(copy, scene->m_Objects.end());
     }
     scene->UpdateTotalChildList();
     return scene;
@@ -243,12 +279,26 @@ void CScene::Load(const ko::core::CSettingsGroup* node, bool partial)
         m_GroupId = StringA88(node->GetString("group_id"));
     }
     if (const ko::core::CSettingsGroup* objects = node->GetChildRef("objects"))
+    {
+        // The insertion rule, its walk worked out once: each object loaded adds its own walk to it.
+        CSceneGroup::WalkCounts counts;
+        uint64_t walk = CSceneGroup::WalkOver(m_Objects, counts).visits;
         for (const ko::core::SettingsGroupPtrT& child : objects->GetChildren())
             if (CBaseSceneObjectPtrT object = CreateObject(*child, partial))
             {
-                object->SetParentScene(this);
-                m_Objects.push_back(object);
+                const uint64_t added = counts.Of(*object).visits;
+                if (CSceneGroup::WalkCounts::Sum(walk, added) > uint64_t(CSceneGroup::MaxWalk))
+                {
+                    ko::core::SayRefused(ko::core::PlaceInSettings("quest", *child, "id"),
+                                         "a frame would walk more than " +
+                                             std::to_string(CSceneGroup::MaxWalk) + " objects over scene \"" +
+                                             m_Id.c_str() + "\"; it stays out");
+                    continue;
+                }
+                walk = CSceneGroup::WalkCounts::Sum(walk, added);
+                List(object, m_Objects.end());
             }
+    }
     if (const ko::core::CSettingsGroup* areas = node->GetChildRef("areas", true))
         for (const ko::core::CSettingsGroup* n = areas->GetChildRef("area", true); n;
              n = n->GetNextSiblingRef())

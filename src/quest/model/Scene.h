@@ -36,7 +36,9 @@ public:
     ~CScene() override;
 
     virtual void RemoveObject(CBaseSceneObject* object);
-    virtual void InsertObject(const CBaseSceneObjectPtrT& object, const CBaseSceneObject* after);
+    // An object that would take a frame's walk over the scene's objects (each group's walk taken whole,
+    // an object listed twice counted twice) past CSceneGroup::MaxWalk is refused and logged; false then.
+    virtual bool InsertObject(const CBaseSceneObjectPtrT& object, const CBaseSceneObject* after);
     virtual void RemoveArea(CArea* area);
     virtual void InsertArea(const CAreaPtrT& area, const CArea* after);
 
@@ -103,8 +105,13 @@ public:
 private:
     template <class Match>
     CBaseSceneObject* Find(const Match& match, bool searchGroups, bool includeRemoved) const;
+    // Why object cannot be listed (the walk over the objects would pass its bound), else empty.
+    std::string Refusal(const CBaseSceneObject& object) const;
+    void List(const CBaseSceneObjectPtrT& object, ObjectList::iterator at);
 
     ObjectList m_Objects;
+    // Entries of m_Objects that are groups: without any, the walk over the objects is their number.
+    size_t m_GroupEntries = 0;
     AreaList m_Areas;
     ObjectList m_Childs;
     StringA88 m_Id;

@@ -4,15 +4,18 @@
 #include "quest/effects/EffectsList.h"
 #include "quest/model/InsertionRule.h"
 #include "quest/model/ObjectFactory.h"
+#include "quest/model/Scene.h"
 
 #include "core/log/Log.h"
 #include "core/memory/TreeLevels.h"
+#include "core/math/HeldNumbers.h"
 #include "core/settings/SettingsGroup.h"
+#include "core/settings/SettingsRange.h"
 #include "core/xml/XmlElement.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
+#include <cstdio>
 
 namespace qe
 {
@@ -25,7 +28,7 @@ CSceneGroup::CSceneGroup(const CSceneGroup& other) : CBaseSceneObject(other)
         CBaseSceneObjectPtrT copy(child->Clone());
         if (!copy) continue;
         copy->SetParentGroup(this);
-        if (CSceneGroup* group = dynamic_cast<CSceneGroup*>(copy.get())) group->AddHolder(this);
+        Adopt(copy);
         m_Children.push_back(copy);
     }
 }
@@ -51,59 +54,62 @@ int CSceneGroup::LevelsAbove(int limit) const
 
 namespace
 {
-
-// Counts past the bound are all alike: they stop at Over, so sums and products never wrap.
+// Counts past the bound are all alike: they stop at Over.
 constexpr uint64_t Over = uint64_t(CSceneGroup::MaxWalk) + 1;
 
-uint64_t Sum(uint64_t a, uint64_t b)
+std::string Printed(const char* format, const char* a, const char* b, int n)
 {
-    return std::min(a + b, Over);
+    char text[512];
+    std::snprintf(text, sizeof text, format, a, b, n);
+    return text;
 }
-
-uint64_t Product(uint64_t a, uint64_t b)
-{
-    return a && b > Over / a ? Over : std::min(a * b, Over);
-}
-
 } // namespace
 
-// What a frame's walk from a group reaches along every path: the objects it visits (itself included) and
-// how many times it comes to one group, the target. Each group's counts are worked out once, so a shared
-// group costs no more here than any other; the recursion is as deep as the groups nest.
-struct CSceneGroup::WalkCounts
+CSceneGroup::WalkCounts::WalkCounts(const CSceneGroup* target) : m_Counts(target, Over) {}
+
+uint64_t CSceneGroup::WalkCounts::Sum(uint64_t a, uint64_t b)
 {
-    struct Counts
-    {
-        uint64_t visits = 1;
-        uint64_t toTarget = 0;
-    };
+    return ko::core::SaturatedSum(a, b, Over);
+}
 
-    explicit WalkCounts(const CSceneGroup* target) : target(target) {}
+uint64_t CSceneGroup::WalkCounts::Product(uint64_t a, uint64_t b)
+{
+    return ko::core::SaturatedProduct(a, b, Over);
+}
 
-    Counts Of(const CSceneGroup& group)
+CSceneGroup::WalkCounts::Counts CSceneGroup::WalkCounts::Of(const CBaseSceneObject& object)
+{
+    const CSceneGroup* group = dynamic_cast<const CSceneGroup*>(&object);
+    if (!group) return Counts();
+    return m_Counts.Of(*group,
+                       [](const CSceneGroup& g, const auto& visit)
+                       {
+                           for (const CBaseSceneObjectPtrT& child : g.m_Children)
+                               visit(dynamic_cast<const CSceneGroup*>(child.get()));
+                       });
+}
+
+CSceneGroup::Walk CSceneGroup::WalkOver(const std::list<CBaseSceneObjectPtrT>& objects, WalkCounts& counts)
+{
+    Walk walk{0, 0};
+    for (const CBaseSceneObjectPtrT& object : objects)
     {
-        auto it = known.find(&group);
-        if (it != known.end()) return it->second;
-        Counts counts;
-        if (&group == target) counts.toTarget = 1;
-        for (const CBaseSceneObjectPtrT& child : group.m_Children)
-        {
-            const CSceneGroup* inner = dynamic_cast<const CSceneGroup*>(child.get());
-            const Counts below = inner ? Of(*inner) : Counts();
-            counts.visits = Sum(counts.visits, below.visits);
-            counts.toTarget = Sum(counts.toTarget, below.toTarget);
-        }
-        known.emplace(&group, counts);
-        return counts;
+        const WalkCounts::Counts c = counts.Of(*object);
+        walk.visits = WalkCounts::Sum(walk.visits, c.visits);
+        walk.toHere = WalkCounts::Sum(walk.toHere, c.toTarget);
     }
+    return walk;
+}
 
-    const CSceneGroup* target;
-    std::unordered_map<const CSceneGroup*, Counts> known;
-};
-
-bool CSceneGroup::WalkWouldPassBound(const CBaseSceneObject& child) const
+bool CSceneGroup::WalkTakes(const Walk& walk, uint64_t added)
 {
-    // The walks that grow start at the groups nobody holds above this one.
+    return WalkCounts::Sum(walk.visits, WalkCounts::Product(walk.toHere, added)) <= uint64_t(MaxWalk);
+}
+
+std::vector<CSceneGroup::Walk> CSceneGroup::WalksThrough(WalkCounts& counts) const
+{
+    // The walks that grow start at the groups nobody holds above this one, and at the scenes that list
+    // those.
     std::vector<const CSceneGroup*> tops;
     if (m_Holders.empty()) tops.push_back(this);
     ko::core::WalkAbove(
@@ -113,15 +119,44 @@ bool CSceneGroup::WalkWouldPassBound(const CBaseSceneObject& child) const
             if (g.m_Holders.empty()) tops.push_back(&g);
         });
     ko::core::DedupeLevel(tops);
-    WalkCounts counts(this);
-    const CSceneGroup* group = dynamic_cast<const CSceneGroup*>(&child);
-    const uint64_t added = group ? counts.Of(*group).visits : 1;
+    std::vector<Walk> walks;
+    std::vector<const CScene*> scenes;
     for (const CSceneGroup* top : tops)
     {
-        const WalkCounts::Counts walk = counts.Of(*top);
-        if (Sum(walk.visits, Product(walk.toTarget, added)) > uint64_t(MaxWalk)) return true;
+        const WalkCounts::Counts c = counts.Of(*top);
+        walks.push_back(Walk{c.visits, c.toTarget});
+        if (const CScene* scene = top->GetParentScene()) scenes.push_back(scene);
     }
-    return false;
+    ko::core::DedupeLevel(scenes);
+    for (const CScene* scene : scenes) walks.push_back(WalkOver(scene->GetObjectList(), counts));
+    return walks;
+}
+
+std::string CSceneGroup::Refusal(const CBaseSceneObject& child, uint64_t added,
+                                 const std::vector<Walk>& walks, int levelsAbove) const
+{
+    if (const CSceneGroup* group = dynamic_cast<const CSceneGroup*>(&child))
+    {
+        bool cycle = false;
+        const int below = group->LevelsFrom(this, MaxDepth, cycle);
+        if (cycle)
+            return Printed("group \"%s\" cannot go into \"%s\", which it holds", group->GetId().c_str(),
+                           GetId().c_str(), 0);
+        if (below + 1 + levelsAbove > MaxDepth)
+            return Printed("group \"%s\" cannot go into \"%s\": groups would nest deeper than %d",
+                           group->GetId().c_str(), GetId().c_str(), MaxDepth);
+    }
+    for (const Walk& walk : walks)
+        if (!WalkTakes(walk, added))
+            return Printed("\"%s\" cannot go into group \"%s\": a frame would walk more than %d objects "
+                           "through it",
+                           child.GetId().c_str(), GetId().c_str(), MaxWalk);
+    return std::string();
+}
+
+void CSceneGroup::Adopt(const CBaseSceneObjectPtrT& child)
+{
+    if (CSceneGroup* group = dynamic_cast<CSceneGroup*>(child.get())) group->AddHolder(this);
 }
 
 int CSceneGroup::LevelsFrom(const CSceneGroup* target, int limit, bool& cycle) const
@@ -171,38 +206,20 @@ void CSceneGroup::SetParentScene(CScene* scene)
     for (const CBaseSceneObjectPtrT& child : m_Children) child->SetParentScene(scene);
 }
 
-void CSceneGroup::InsertChild(const CBaseSceneObjectPtrT& child, const CBaseSceneObject* after)
+bool CSceneGroup::InsertChild(const CBaseSceneObjectPtrT& child, const CBaseSceneObject* after)
 {
-    if (!child) return;
-    CSceneGroup* group = dynamic_cast<CSceneGroup*>(child.get());
-    if (group)
+    if (!child) return false;
+    WalkCounts counts(this);
+    const std::string why =
+        Refusal(*child, counts.Of(*child).visits, WalksThrough(counts), LevelsAbove(MaxDepth));
+    if (!why.empty())
     {
-        bool cycle = false;
-        const int below = group->LevelsFrom(this, MaxDepth, cycle);
-        if (cycle)
-        {
-            CLog::Instance().Print("quest", LogError, "group \"%s\" cannot go into \"%s\", which it holds",
-                                   group->GetId().c_str(), GetId().c_str());
-            return;
-        }
-        if (below + 1 + LevelsAbove(MaxDepth) > MaxDepth)
-        {
-            CLog::Instance().Print("quest", LogError,
-                                   "group \"%s\" cannot go into \"%s\": groups would nest deeper than %d",
-                                   group->GetId().c_str(), GetId().c_str(), MaxDepth);
-            return;
-        }
-    }
-    if (WalkWouldPassBound(*child))
-    {
-        CLog::Instance().Print("quest", LogError,
-                               "\"%s\" cannot go into group \"%s\": a frame would walk more than %d objects "
-                               "through it",
-                               child->GetId().c_str(), GetId().c_str(), MaxWalk);
-        return;
+        CLog::Instance().Print("quest", LogError, "%s", why.c_str());
+        return false;
     }
     InsertBehind(m_Children, child, after);
-    if (group) group->AddHolder(this);
+    Adopt(child);
+    return true;
 }
 
 void CSceneGroup::RemoveChild(const CBaseSceneObject* child)
@@ -279,12 +296,27 @@ void CSceneGroup::Load(const ko::core::CSettingsGroup* node, bool partial)
     if (!node) return;
     CBaseSceneObject::Load(node, partial);
     m_Children.reserve(m_Children.size() + node->EnumChildren("object"));
+    // The insertion rule, its walks worked out once: each child loaded adds its own walk to them.
+    WalkCounts counts(this);
+    std::vector<Walk> walks = WalksThrough(counts);
+    const int levelsAbove = LevelsAbove(MaxDepth);
     for (const ko::core::CSettingsGroup* n = node->GetChildRef("object", true); n; n = n->GetNextSiblingRef())
     {
         CBaseSceneObjectPtrT child = CreateObjectOfType(*n, partial);
         if (!child) continue;
-        if (CSceneGroup* group = dynamic_cast<CSceneGroup*>(child.get())) group->AddHolder(this);
+        const uint64_t added = counts.Of(*child).visits;
+        const std::string refusal = Refusal(*child, added, walks, levelsAbove);
+        if (!refusal.empty())
+        {
+            // Each object after it would be refused as well.
+            ko::core::SayRefused(ko::core::PlaceInSettings("quest", *n, "id"),
+                                 refusal + "; it and the objects after it stay out");
+            break;
+        }
+        for (Walk& walk : walks)
+            walk.visits = WalkCounts::Sum(walk.visits, WalkCounts::Product(walk.toHere, added));
         m_Children.push_back(child);
+        Adopt(child);
         child->SetParentGroup(this);
     }
 }

@@ -653,3 +653,52 @@ TEST(Settings, AFileReadWholeFailsWhenCutShort)
 }
 
 } // namespace
+
+namespace
+{
+// Groups a walk over the tree reaches from group, itself counted, each path again.
+long long Walked(const CSettingsGroup& group)
+{
+    long long n = 1;
+    for (const SettingsGroupPtrT& child : group.GetChildren()) n += Walked(*child);
+    return n;
+}
+} // namespace
+
+// Groups shared level by level (each holding the next twice, 30 deep) would give a walk 2^30 paths:
+// the addition that would take a walk past 100,000 groups is refused and said, whichever way the levels
+// are built, and a copy and a search over what stands end.
+TEST(Settings, SharedGroupsStopBeforeAWalkGoesPastTheBound)
+{
+    for (const bool down : {true, false})
+    {
+        ko::test::LogCapture log;
+        auto top = std::make_shared<CSettingsGroup>(StringA88("vbox"));
+        SettingsGroupPtrT bottom = top;
+        int levels = 1;
+        for (; levels < 30; ++levels)
+        {
+            auto next = std::make_shared<CSettingsGroup>(StringA88("vbox"));
+            CSettingsGroup& holder = down ? *bottom : *next;
+            const SettingsGroupPtrT held = down ? next : top;
+            holder.AddChild(held);
+            holder.AddChild(held);
+            if (holder.GetChildren().size() != 2) break;
+            (down ? bottom : top) = next;
+        }
+        // 2^16 - 1 groups walked over 16 levels; a 17th level's second entry would make 131,071.
+        EXPECT_EQ(levels, 16) << down;
+        EXPECT_EQ(Walked(*top), down ? 98303 : 65535) << down;
+        EXPECT_EQ(log.Count("would take a walk over its tree past 100000 groups; refused"), 1u) << down;
+        EXPECT_EQ(log.Lines().size(), 1u) << down;
+
+        CSettingsGroup copy;
+        top->CopyTo(copy);
+        EXPECT_EQ(Walked(copy), Walked(*top)) << down;
+        EXPECT_EQ(top->GetChildByAttributeRef(StringA88("vbox"), StringA88("id"), "none", true), nullptr);
+        // A tree without sharing grows as large as its file, and a copy of a shared tree shares nothing.
+        for (int i = 0; i < 3; ++i) copy.AddChild(std::make_shared<CSettingsGroup>(StringA88("more")));
+        EXPECT_EQ(Walked(copy), Walked(*top) + 3) << down;
+        EXPECT_EQ(log.Lines().size(), 1u) << down;
+    }
+}

@@ -327,6 +327,49 @@ TEST_F(TextRenderTest, AHugeTextBuildsOnlyWhatCanShow)
     }
 }
 
+// A font whose lines do not move down (PixHeight and LineGap 0) lays every line on the first: the walk
+// still ends at the visible area's height, so a long text draws what a text of as many lines as the
+// screen is high draws.
+TEST_F(TextRenderTest, LinesWithoutHeightEndAtTheVisibleArea)
+{
+    std::string flatXml = BlocksFontXml();
+    const std::string metrics = "Padding=\"1 2 3 4\" PixHeight=\"16\"";
+    ASSERT_NE(flatXml.find(metrics), std::string::npos);
+    flatXml.replace(flatXml.find(metrics), metrics.size(), "Padding=\"0 0 0 0\" PixHeight=\"0\"");
+    flatXml.replace(flatXml.find("LineGap=\"2\""), 11, "LineGap=\"0\"");
+    WriteData("<font id=\"flat\" image=\"blocks_tex\" file=\"fonts/flat.xml\"/>",
+              {{"fonts/flat.xml", flatXml}});
+    LoadFonts();
+    const CFont* font = core::CFontManager::Instance().GetItem("flat");
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(font->GetPixHeight() + font->GetLineSpacing(), 0);
+
+    std::u16string text;
+    while (text.size() < 63000) text += u"ab\n"; // 21,000 lines
+    for (const uint32_t flags : {0u, 0x1000u, 0x200u})
+    {
+        SCOPED_TRACE(flags);
+        auto draw = [&](size_t length, int& primitives)
+        {
+            Device()->ResetCounters();
+            std::vector<uint32_t> frame =
+                Frame([&] { Text(font, text.substr(0, length), IntRect(10, 10, 200, 50), flags); });
+            primitives = Device()->GetCounters().primitives;
+            return frame;
+        };
+        // 1,500 lines reach past the screen's 768 rows; 21,000 lines draw no more.
+        int screenful = 0, all = 0;
+        const std::vector<uint32_t> first = draw(4500, screenful);
+        const std::vector<uint32_t> whole = draw(text.size(), all);
+        EXPECT_TRUE(SameFrames(first, whole));
+        EXPECT_EQ(all, screenful);
+        EXPECT_GT(screenful, 0);
+    }
+    misc::IntVector size;
+    EXPECT_TRUE(m_Renderer->GetTextRender()->CalcTextSize(font, text.c_str(), IntRect(0, 0, 200, 50), 0,
+                                                          int(text.size()), size));
+}
+
 TEST_F(TextRenderTest, StringsAreAnchoredAtTheirPoint)
 {
     const CFont* font = Blocks();
