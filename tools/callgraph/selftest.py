@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""The recursion check's self-test: a fixture with a function calling itself and one recursing through a
+virtual call is compiled with GCC's call graph; the check fails naming each while the table lacks its row,
+fails on a row that matches no recursion, and passes once the rows are there; a margin below the stack
+bound fails it."""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WALK = "recursion a list's walk\nbound structure 8 the fixture's lists are short\nfunction Walk(Node const*)\n"
+FRAME = "recursion a frame's area\nbound depth 4 Frame's maker\nfunction Frame::Area() const\n"
+STALE = "recursion gone\nbound door Gone\nfunction Gone(...)\n"
+
+
+def run(objects, table_text, margin=None):
+    table = os.path.join(objects, "table.txt")
+    with open(table, "w") as f:
+        f.write(table_text)
+    command = [sys.executable, os.path.join(HERE, "recursions.py"), "--objects", objects, "--source", HERE,
+               "--table", table]
+    if margin is not None:
+        header = os.path.join(objects, "Margin.h")
+        with open(header, "w") as f:
+            f.write("constexpr std::size_t NativeStackMargin = std::size_t(%d) << 0;\n"
+                    "constexpr std::size_t LuaCallLevel = 0;\n" % margin)
+        command += ["--margin", header, "--enforce-margin"]
+    done = subprocess.run(command, capture_output=True, text=True)
+    return done.returncode, done.stdout + done.stderr
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--compiler", default="g++")
+    args = parser.parse_args()
+    failures = []
+
+    def expect(what, ok, output):
+        if not ok:
+            failures.append("%s\n%s" % (what, output))
+
+    with tempfile.TemporaryDirectory() as objects:
+        subprocess.run([args.compiler, "-std=c++17", "-O0", "-fPIC", "-fcallgraph-info=su", "-c",
+                        os.path.join(HERE, "fixture", "Recursions.cpp"), "-o",
+                        os.path.join(objects, "Recursions.cpp.o")], check=True)
+        cases = [
+            # table, margin, passes, texts the output must hold
+            ("", None, False, ["function Walk(Node const*)", "function Frame::Area() const"]),
+            (WALK, None, False, ["function Frame::Area() const"]),
+            (FRAME, None, False, ["function Walk(Node const*)"]),
+            (WALK + "\n" + FRAME, None, True, ["2 recursions, 2 rows"]),
+            (WALK + "\n" + FRAME + "\n" + STALE, None, False, ["row 'gone' matches no recursion"]),
+            # A large one named by some of its functions and its size: the size must hold.
+            (WALK + "\n" + FRAME.replace("function", "size 1\nfunction"), None, True, ["2 rows"]),
+            (WALK + "\n" + FRAME.replace("function", "size 2\nfunction"), None, False, ["Frame::Area"]),
+            (WALK + "\n" + FRAME, 1 << 20, True, ["the bound:"]),
+            (WALK + "\n" + FRAME, 64, False, ["the native stack bound passes the margin"]),
+        ]
+        for table, margin, passes, texts in cases:
+            status, output = run(objects, table, margin)
+            what = "table %r, margin %r" % (table.split("\n")[0::4], margin)
+            expect(what + ": " + ("passes" if passes else "fails"), (status == 0) == passes, output)
+            for text in texts:
+                expect(what + ": says " + text, text in output, output)
+        # The walk's bound counts its levels: 8 levels of Walk's frame at least.
+        status, output = run(objects, WALK + "\n" + FRAME, 1 << 20)
+        line = [l for l in output.split("\n") if "the deepest native path" in l]
+        expect("the bound counts the walk's levels", line and int(line[0].split()[4]) >= 8 * 16, output)
+
+    for f in failures:
+        print("FAILED: " + f)
+    print("%d cases failed" % len(failures) if failures else "passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
