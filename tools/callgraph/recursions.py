@@ -331,7 +331,8 @@ def build(functions, calls, sources):
     shown = demangle(sorted(set(real.values())))
     by_member = collections.defaultdict(list)
     for fn in functions.values():
-        fn.name = shown.get(real[fn.id], fn.id)
+        # An optimizer's copy of a function (.isra, .constprop, .part) is named as the function.
+        fn.name = re.sub(r" \[clone [^\]]*\]", "", shown.get(real[fn.id], fn.id))
         if fn.defined and fn.virtual:
             by_member[member_name(fn.name)].append(fn.id)
     # A std::function's call reaches one of its handlers' _M_invoke.
