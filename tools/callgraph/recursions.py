@@ -10,8 +10,10 @@ the table naming its bound. A recursion with no row fails, as does a row matchin
 
 From the rows comes the native stack bound: a recursion with a depth limit costs its deepest level (every
 frame of the component, once) times the limit, one with a door at each level or a bound in the structure
-costs its level times the few levels it may take between two doors, and the walks that may nest add up. It
-must stay under the margin in MemorySafety.h.
+costs its level times the few levels it may take between two doors, and the walks that may nest add up. A
+call row says a call takes fewer levels of the recursion it enters than its bound (a search asked for one
+level); past its first level, a recursion's level starts where an indirect call lands. The bound must stay
+under the margin in MemorySafety.h.
 """
 
 import argparse
@@ -420,6 +422,11 @@ def loops(graph, part):
 #   function <demangled name>            one line per function; "..." stands for any text
 #   size <n>                             a large recursion: named by some of its functions and its size
 #   levels <n> <why>                     the levels it takes, where it joins recursions of other bounds
+# or a call into a recursion that takes fewer levels from its caller than the recursion's own bound:
+#   call <caller> -> <callee>            one or more calls, each side a demangled name, "..." as above
+#   levels <n> <why>                     the levels the callee's recursion takes from there, and why
+# Such a call is counted at that many levels of the callee's recursion wherever it is made, also inside
+# each level of a recursion around it; a call row that matches no call into a recursion fails.
 # A row matches every recursion whose functions are all named by its lines, each line naming one or more
 # (with a size: each line naming one, and that many functions).
 class Row:
@@ -433,6 +440,7 @@ class Row:
         self.patterns = []
         self.size = 0
         self.levels = 0
+        self.callee = None  # a call row: its caller's pattern is patterns[0]
 
     def matches(self, names):
         if self.size:
@@ -472,6 +480,19 @@ def read_table(path):
                 row.name = rest
                 rows.append(row)
                 continue
+            if key == "call":
+                caller, arrow, callee = rest.partition(" -> ")
+                row = Row("%s:%d" % (os.path.basename(path), number))
+                row.name = rest
+                row.kind = "call"
+                rows.append(row)
+                if not arrow or not caller.strip() or not callee.strip():
+                    errors.append("%s:%d: a call row names <caller> -> <callee>" % (path, number))
+                    continue
+                row.functions = [caller.strip(), callee.strip()]
+                row.patterns = [pattern(caller.strip())]
+                row.callee = pattern(callee.strip())
+                continue
             if row is None:
                 errors.append("%s:%d: a line outside a row" % (path, number))
                 continue
@@ -490,6 +511,7 @@ def read_table(path):
                     errors.append("%s:%d: a bound is door, depth or structure" % (path, number))
             elif key == "levels" and rest.split(" ")[0].isdigit():
                 row.levels = int(rest.split(" ")[0])
+                row.place = rest.partition(" ")[2].strip() if row.kind == "call" else row.place
             elif key == "size" and rest.isdigit():
                 row.size = int(rest)
             elif key == "function":
@@ -498,7 +520,9 @@ def read_table(path):
             else:
                 errors.append("%s:%d: unknown line %r" % (path, number, key))
     for r in rows:
-        if not r.kind or not r.place or not r.functions:
+        if r.kind == "call" and (not r.levels or not r.place):
+            errors.append("%s: call %r needs its levels and why" % (r.where, r.name))
+        elif not r.kind or not r.place or not r.functions:
             errors.append("%s: recursion %r needs a bound, where it holds, and its functions" % (r.where, r.name))
     return rows, errors
 
@@ -510,12 +534,38 @@ LUA_LEVELS = 225  # Lua's nested C calls, 200, and 25 more inside an error handl
 DOOR_LEVELS = 2
 
 
+def limited_calls(functions, graph, recursions, rows):
+    """The calls the call rows name, each into a recursion: {(caller, callee): row}; and the rows that
+    name none."""
+    looping = set()
+    for part in recursions:
+        looping.update(part)
+    name = lambda f: functions[f].name if f in functions else f
+    limited = {}
+    stale = []
+    for r in rows:
+        if r.kind != "call":
+            continue
+        found = 0
+        for caller, callees in graph.items():
+            if not r.patterns[0].fullmatch(name(caller)):
+                continue
+            for callee in callees:
+                if callee in looping and r.callee.fullmatch(name(callee)):
+                    limited[(caller, callee)] = r
+                    found += 1
+        if not found:
+            stale.append(r)
+    return limited, stale
+
+
 def check(functions, recursions, rows):
     """Matches each recursion to its row: ([(row, part)], messages, failed)."""
     messages = []
     failed = False
     matches = []
     used = set()
+    rows = [r for r in rows if r.kind != "call"]
     for part in recursions:
         names = [functions[f].name if f in functions else f for f in part]
         found = [r for r in rows if r.matches(names)]
@@ -541,6 +591,14 @@ def check(functions, recursions, rows):
     return matches, messages, failed
 
 
+def check_calls(functions, graph, recursions, rows):
+    """The calls the call rows name ({(caller, callee): row}), messages, failed."""
+    limited, stale = limited_calls(functions, graph, recursions, rows)
+    messages = ["%s: call row %r matches no call into a recursion of this build: the code changed; drop or "
+                "update the row" % (r.where, r.name) for r in stale]
+    return limited, messages, bool(stale)
+
+
 def recursions_of(graph, direct):
     """The recursions to list: each loop of direct calls, and each loop through indirect calls (its
     inner loops of direct calls listed on their own). Callees' before their callers'."""
@@ -553,13 +611,15 @@ def recursions_of(graph, direct):
 class Costs:
     """What a recursion costs on the stack: its level times its levels (a door: two levels)."""
 
-    def __init__(self, functions, direct, inner, matches):
+    def __init__(self, functions, direct, inner, matches, limited=None):
         self.functions = functions
         self.direct = direct
+        self.limited = limited or {}
         self.row = {frozenset(p): r for r, p in matches}
         self.inner_of = {}
         self.inner = {frozenset(p) for p in inner}
         self._levels = {}
+        self._loop_levels = {}
         for p in inner:
             for f in p:
                 self.inner_of[f] = p
@@ -582,6 +642,8 @@ class Costs:
         key = frozenset(part)
         if key in self._levels:
             return self._levels[key]
+        part = sorted(part)
+        loop_cost = None
         if key in self.inner or len(part) == 1:
             cost = sum(self.frame(f) for f in part)
         else:
@@ -595,10 +657,22 @@ class Costs:
                     weight[n] = self.whole(sorted(n)) if len(n) > 1 or f in self.direct.get(f, ()) else \
                         self.frame(f)
             edges = collections.defaultdict(set)
+            entered = {}  # a call row's callee node, entered for its levels: its variant node
             for f in part:
                 for g in self.direct.get(f, ()):
                     if g in members and node[g] != node[f]:
-                        edges[node[f]].add(node[g])
+                        r = self.limited.get((f, g))
+                        if r is None or len(node[g]) == 1 and g not in self.direct.get(g, ()):
+                            edges[node[f]].add(node[g])
+                            continue
+                        variant = (node[g], r.levels)
+                        if variant not in entered:
+                            entered[variant] = self.level(sorted(node[g])) * min(r.levels,
+                                                                                 self.levels(sorted(node[g])))
+                        edges[node[f]].add(variant)
+            for variant, cost in entered.items():
+                weight[variant] = cost
+                edges[variant] = edges[variant[0]]
             longest = {}
             order = list(weight)
             # Longest path in a DAG, without recursion: repeat until settled, callees first.
@@ -620,18 +694,28 @@ class Costs:
                     longest[n] = weight[n] + max((longest.get(m, 0) for m in edges[n]), default=0)
                     stack.pop()
             cost = max(longest.values(), default=0)
+            # Past its first level, each level starts where an indirect call lands: a virtual function or
+            # a std::function's handler. The first may start anywhere the loop is called from outside.
+            starts = {node[f] for f in part if self.entered(f)}
+            loop_cost = max((longest[n] for n in starts), default=cost)
         self._levels[key] = cost
+        self._loop_levels[key] = cost if loop_cost is None else loop_cost
         return cost
 
+    def entered(self, f):
+        fn = self.functions.get(f)
+        return fn is None or fn.virtual or member_name(fn.name) == "_M_invoke"
+
     def whole(self, part):
-        return self.level(part) * self.levels(part)
+        first = self.level(part)
+        return first + self._loop_levels[frozenset(part)] * max(self.levels(part) - 1, 0)
 
 
-def stack_bound(functions, graph, direct, inner, matches):
+def stack_bound(functions, graph, direct, inner, matches, limited=None):
     """The deepest native stack of one stretch between two doors: the longest path through the call graph
     where a recursion costs its level times its levels, and a stretch ends on entering a walk with a door
     (one level of it). Returns (bytes, the path's steps)."""
-    costs = Costs(functions, direct, inner, matches)
+    costs = Costs(functions, direct, inner, matches, limited)
     parts = components(graph)
     part_of = {}
     for p in parts:
@@ -639,6 +723,7 @@ def stack_bound(functions, graph, direct, inner, matches):
             part_of[f] = p
     whole = {}  # id(part) -> (bytes, steps): from its entry on
     entry = {}  # id(part) -> (bytes, steps): a stretch entering it from above
+    rest = {}  # id(part) -> (level, bytes below it, steps below it, label)
     for p in parts:  # callees first
         r = costs.row.get(frozenset(p))
         if loops(graph, p):
@@ -654,12 +739,20 @@ def stack_bound(functions, graph, direct, inner, matches):
                 if q is None or g in members:
                     continue
                 d = entry[id(q)]
+                r_call = costs.limited.get((f, g))
+                if r_call is not None and loops(graph, q):
+                    level_q, deeper, steps, name_q = rest[id(q)]
+                    taken = level_q * min(r_call.levels, costs.levels(q))
+                    if taken + deeper < d[0]:
+                        d = (taken + deeper, ["%s (%d levels from a call, %d)" % (name_q, r_call.levels, taken)]
+                             + steps)
                 if d[0] > below[0]:
                     below = d
         label = r.name if r else (functions[p[0]].name if p[0] in functions else p[0])
         if len(p) > 1 and not r:
             label += " and %d more" % (len(p) - 1)
         whole[id(p)] = (own + below[0], ["%s (%d)" % (label, own)] + below[1])
+        rest[id(p)] = (level, below[0], below[1], label)
         if r is not None and r.kind == "door" and not r.levels:
             entry[id(p)] = (level, ["%s (one level, %d)" % (r.name, level)])
         else:
@@ -720,13 +813,17 @@ def main(argv):
         print("\n".join(errors))
         return 1
     matches, messages, failed = check(functions, recursions, rows)
+    limited, call_messages, call_failed = check_calls(functions, graph, recursions, rows)
+    messages += call_messages
+    failed = failed or call_failed
 
-    print("%d units, %d functions, %d recursions, %d rows" % (len(files), len(functions), len(recursions),
-                                                              len(rows)))
+    calls = sum(r.kind == "call" for r in rows)
+    print("%d units, %d functions, %d recursions, %d rows%s" % (
+        len(files), len(functions), len(recursions), len(rows) - calls, ", %d call rows" % calls if calls else ""))
     if args.verbose:
         for place, name in sorted(set(unnamed)):
             print("  a call through a data pointer at %s (%s)" % (place, name))
-        costs = Costs(functions, direct, inner, matches)
+        costs = Costs(functions, direct, inner, matches, limited)
         for r, part in matches:
             print("  %-40s %-9s %5d levels x %6d bytes  %s" % (
                 r.name, r.kind, costs.levels(part), costs.level(part),
@@ -738,7 +835,7 @@ def main(argv):
         messages.append("functions whose frame has no bound (alloca, arrays sized at run time):")
         messages += ["  " + n for n in dynamic]
     if args.margin:
-        deepest, path = stack_bound(functions, graph, direct, inner, matches)
+        deepest, path = stack_bound(functions, graph, direct, inner, matches, limited)
         level = read_constant(args.margin, "LuaCallLevel")
         margin = read_constant(args.margin, "NativeStackMargin")
         chain = LUA_LEVELS * level

@@ -2,7 +2,9 @@
 """The recursion check's self-test: a fixture with a function calling itself and one recursing through a
 virtual call is compiled with GCC's call graph; the check fails naming each while the table lacks its row,
 fails on a row that matches no recursion, and passes once the rows are there; a margin below the stack
-bound fails it."""
+bound fails it. A second fixture nests a list's search in each level of a chain of parts: a call row that
+takes one level of the search from there brings the bound under a margin it passes without, and a call
+row that names no call into a recursion fails."""
 
 import argparse
 import os
@@ -14,6 +16,20 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 WALK = "recursion a list's walk\nbound structure 8 the fixture's lists are short\nfunction Walk(Node const*)\n"
 FRAME = "recursion a frame's area\nbound depth 4 Frame's maker\nfunction Frame::Area() const\n"
 STALE = "recursion gone\nbound door Gone\nfunction Gone(...)\n"
+SEEK = "recursion a list's seek\nbound structure 8 the fixture's lists are short\nfunction Seek(Node const*, Part const*)\n"
+CHAIN = ("recursion a chain of parts\nbound depth 4 the chain's maker\nfunction Chain::Span() const\n"
+         "function Seek(Node const*, Part const*)\n")
+ONCE = "call Chain::Span() const -> Seek(...)\nlevels 1 a part seeks down its own list, which calls back no part\n"
+
+
+def compile_fixture(compiler, name, objects):
+    subprocess.run([compiler, "-std=c++17", "-O0", "-fPIC", "-fcallgraph-info=su", "-c",
+                    os.path.join(HERE, "fixture", name), "-o", os.path.join(objects, name + ".o")], check=True)
+
+
+def deepest(output):
+    line = [l for l in output.split("\n") if "the deepest native path" in l]
+    return int(line[0].split()[4]) if line else None
 
 
 def run(objects, table_text, margin=None):
@@ -43,9 +59,7 @@ def main():
             failures.append("%s\n%s" % (what, output))
 
     with tempfile.TemporaryDirectory() as objects:
-        subprocess.run([args.compiler, "-std=c++17", "-O0", "-fPIC", "-fcallgraph-info=su", "-c",
-                        os.path.join(HERE, "fixture", "Recursions.cpp"), "-o",
-                        os.path.join(objects, "Recursions.cpp.o")], check=True)
+        compile_fixture(args.compiler, "Recursions.cpp", objects)
         cases = [
             # table, margin, passes, texts the output must hold
             ("", None, False, ["function Walk(Node const*)", "function Frame::Area() const"]),
@@ -69,6 +83,37 @@ def main():
         status, output = run(objects, WALK + "\n" + FRAME, 1 << 20)
         line = [l for l in output.split("\n") if "the deepest native path" in l]
         expect("the bound counts the walk's levels", line and int(line[0].split()[4]) >= 8 * 16, output)
+
+    with tempfile.TemporaryDirectory() as objects:
+        compile_fixture(args.compiler, "Levels.cpp", objects)
+        rows = SEEK + "\n" + CHAIN
+        status, output = run(objects, rows, 1 << 30)
+        nested = deepest(output)
+        expect("the chain's rows pass", status == 0 and nested, output)
+        status, output = run(objects, rows + "\n" + ONCE, 1 << 30)
+        once = deepest(output)
+        expect("the call row passes and is counted", status == 0 and "1 call rows" in output and once, output)
+        if nested and once:
+            # The search is still counted once along the path, but no more in each level of the chain.
+            expect("the call row takes the search out of each level", 8 * 16 <= once < nested, output)
+            cases = [
+                # table, margin, passes, texts the output must hold
+                (rows, nested, False, ["the native stack bound passes the margin"]),
+                (rows + "\n" + ONCE, nested, True, ["the bound:"]),
+                (rows + "\n" + ONCE.replace("Chain::Span", "Chain::Gone"), nested, False,
+                 ["matches no call into a recursion"]),
+                # A call that enters no recursion is no call row's.
+                (rows + "\n" + ONCE.replace("Seek(...)", "Length(...)").replace("Chain::Span() const", "..."),
+                 nested, False, ["matches no call into a recursion"]),
+                (rows + "\n" + ONCE.replace("levels 1 a part", "levels a part"), nested, False,
+                 ["needs its levels and why"]),
+            ]
+            for table, margin, passes, texts in cases:
+                status, output = run(objects, table, margin)
+                what = "table %r, margin %r" % (table.split("\n")[0::4], margin)
+                expect(what + ": " + ("passes" if passes else "fails"), (status == 0) == passes, output)
+                for text in texts:
+                    expect(what + ": says " + text, text in output, output)
 
     for f in failures:
         print("FAILED: " + f)
