@@ -12,8 +12,10 @@ From the rows comes the native stack bound: a recursion with a depth limit costs
 frame of the component, once) times the limit, one with a door at each level or a bound in the structure
 costs its level times the few levels it may take between two doors, and the walks that may nest add up. A
 call row says a call takes fewer levels of the recursion it enters than its bound (a search asked for one
-level); past its first level, a recursion's level starts where an indirect call lands. The bound must stay
-under the margin in MemorySafety.h.
+level); past its first level, a recursion's level starts where an indirect call lands. A row joining
+recursions of other bounds may name its parts: each part's levels cost that part's deepest level (from
+where its functions start), its first level and the levels no part names the row's costliest. The bound
+must stay under the margin in MemorySafety.h.
 """
 
 import argparse
@@ -422,6 +424,9 @@ def loops(graph, part):
 #   function <demangled name>            one line per function; "..." stands for any text
 #   size <n>                             a large recursion: named by some of its functions and its size
 #   levels <n> <why>                     the levels it takes, where it joins recursions of other bounds
+#   part <n> <function> [| <function>]   n of those levels are one recursion's of its own, starting at the
+#                                        functions named: each priced at that part's deepest level, the
+#                                        levels no part names at the row's costliest
 # or a call into a recursion that takes fewer levels from its caller than the recursion's own bound:
 #   call <caller> -> <callee>            one or more calls, each side a demangled name, "..." as above
 #   levels <n> <why>                     the levels the callee's recursion takes from there, and why
@@ -440,6 +445,7 @@ class Row:
         self.patterns = []
         self.size = 0
         self.levels = 0
+        self.parts = []  # [(levels, [patterns], text)]
         self.callee = None  # a call row: its caller's pattern is patterns[0]
 
     def matches(self, names):
@@ -514,6 +520,13 @@ def read_table(path):
                 row.place = rest.partition(" ")[2].strip() if row.kind == "call" else row.place
             elif key == "size" and rest.isdigit():
                 row.size = int(rest)
+            elif key == "part":
+                count, _, names = rest.partition(" ")
+                names = [n.strip() for n in names.split(" | ") if n.strip()]
+                if not count.isdigit() or not names:
+                    errors.append("%s:%d: a part needs its levels and its functions" % (path, number))
+                else:
+                    row.parts.append((int(count), [pattern(n) for n in names], names))
             elif key == "function":
                 row.functions.append(rest)
                 row.patterns.append(pattern(rest))
@@ -524,6 +537,8 @@ def read_table(path):
             errors.append("%s: call %r needs its levels and why" % (r.where, r.name))
         elif not r.kind or not r.place or not r.functions:
             errors.append("%s: recursion %r needs a bound, where it holds, and its functions" % (r.where, r.name))
+        elif r.parts and sum(n for n, _, _ in r.parts) > (r.levels or r.depth or DOOR_LEVELS):
+            errors.append("%s: recursion %r: its parts take more levels than it has" % (r.where, r.name))
     return rows, errors
 
 
@@ -599,6 +614,12 @@ def check_calls(functions, graph, recursions, rows):
     return limited, messages, bool(stale)
 
 
+def unnamed_parts(costs, matches):
+    """A message for each part of a row that names no function of its recursion."""
+    return ["%s: row %r: part %r names no function of its recursion: the code changed; update the part" % (
+        r.where, r.name, " | ".join(text)) for r, p in matches for n, c, text in costs.part_levels(p) if c is None]
+
+
 def recursions_of(graph, direct):
     """The recursions to list: each loop of direct calls, and each loop through indirect calls (its
     inner loops of direct calls listed on their own). Callees' before their callers'."""
@@ -620,6 +641,7 @@ class Costs:
         self.inner = {frozenset(p) for p in inner}
         self._levels = {}
         self._loop_levels = {}
+        self._longest = {}  # a loop -> {function: the longest path of direct calls from it, inside the loop}
         for p in inner:
             for f in p:
                 self.inner_of[f] = p
@@ -698,6 +720,7 @@ class Costs:
             # a std::function's handler. The first may start anywhere the loop is called from outside.
             starts = {node[f] for f in part if self.entered(f)}
             loop_cost = max((longest[n] for n in starts), default=cost)
+            self._longest[key] = {f: longest[node[f]] for f in part}
         self._levels[key] = cost
         self._loop_levels[key] = cost if loop_cost is None else loop_cost
         return cost
@@ -706,9 +729,34 @@ class Costs:
         fn = self.functions.get(f)
         return fn is None or fn.virtual or member_name(fn.name) == "_M_invoke"
 
+    def part_levels(self, part):
+        """A row's parts in a loop: [(levels, the part's deepest level, text)]; a part naming no function
+        of the loop has None for its level."""
+        r = self.row.get(frozenset(part))
+        if r is None or not r.parts:
+            return []
+        self.level(part)
+        longest = self._longest.get(frozenset(part)) or {f: self.level(part) for f in part}
+        name = lambda f: self.functions[f].name if f in self.functions else f
+        out = []
+        for count, patterns, text in r.parts:
+            found = [longest[f] for f in part if any(p.fullmatch(name(f)) for p in patterns)]
+            out.append((count, max(found) if found else None, text))
+        return out
+
     def whole(self, part):
         first = self.level(part)
-        return first + self._loop_levels[frozenset(part)] * max(self.levels(part) - 1, 0)
+        loop = self._loop_levels[frozenset(part)]
+        levels = self.levels(part)
+        parts = [(n, c) for n, c, _ in self.part_levels(part) if c is not None]
+        if not parts:
+            return first + loop * max(levels - 1, 0)
+        # The first level may start anywhere: it stays at the costliest, and so do the levels no part names.
+        rest = levels - sum(n for n, _ in parts)
+        own = sum(n * c for n, c in parts)
+        if rest >= 1:
+            return first + loop * (rest - 1) + own
+        return first + own - min(c for _, c in parts)
 
 
 def stack_bound(functions, graph, direct, inner, matches, limited=None):
@@ -751,6 +799,9 @@ def stack_bound(functions, graph, direct, inner, matches, limited=None):
         label = r.name if r else (functions[p[0]].name if p[0] in functions else p[0])
         if len(p) > 1 and not r:
             label += " and %d more" % (len(p) - 1)
+        priced = "".join(", %d levels x %d" % (n, c) for n, c, _ in costs.part_levels(p) if c is not None)
+        if priced:
+            label += " (the rest x %d%s)" % (costs.level(p), priced)
         whole[id(p)] = (own + below[0], ["%s (%d)" % (label, own)] + below[1])
         rest[id(p)] = (level, below[0], below[1], label)
         if r is not None and r.kind == "door" and not r.levels:
@@ -816,6 +867,9 @@ def main(argv):
     limited, call_messages, call_failed = check_calls(functions, graph, recursions, rows)
     messages += call_messages
     failed = failed or call_failed
+    part_messages = unnamed_parts(Costs(functions, direct, inner, matches, limited), matches)
+    messages += part_messages
+    failed = failed or bool(part_messages)
 
     calls = sum(r.kind == "call" for r in rows)
     print("%d units, %d functions, %d recursions, %d rows%s" % (

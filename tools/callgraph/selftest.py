@@ -4,7 +4,9 @@ virtual call is compiled with GCC's call graph; the check fails naming each whil
 fails on a row that matches no recursion, and passes once the rows are there; a margin below the stack
 bound fails it. A second fixture nests a list's search in each level of a chain of parts: a call row that
 takes one level of the search from there brings the bound under a margin it passes without, and a call
-row that names no call into a recursion fails."""
+row that names no call into a recursion fails. A third joins a walk of large levels and one of small levels
+in one recursion: with each part's levels priced at that part's own level its bound stays under a margin
+it passes when every level is priced at the costliest, and a part naming no function of it fails."""
 
 import argparse
 import os
@@ -19,6 +21,8 @@ STALE = "recursion gone\nbound door Gone\nfunction Gone(...)\n"
 SEEK = "recursion a list's seek\nbound structure 8 the fixture's lists are short\nfunction Seek(Node const*, Part const*)\n"
 CHAIN = ("recursion a chain of parts\nbound depth 4 the chain's maker\nfunction Chain::Span() const\n"
          "function Seek(Node const*, Part const*)\n")
+SHOWN = "recursion a shown item's load\nbound depth 40 the fixture's maker\nfunction ...::Load(int) const\n"
+CLIPS = "part 38 Clip::Load(int) const\n"
 ONCE = "call Chain::Span() const -> Seek(...)\nlevels 1 a part seeks down its own list, which calls back no part\n"
 
 
@@ -58,6 +62,14 @@ def main():
         if not ok:
             failures.append("%s\n%s" % (what, output))
 
+    def expect_cases(objects, cases):
+        for table, margin, passes, texts in cases:
+            status, output = run(objects, table, margin)
+            what = "table %r, margin %r" % (table.split("\n")[0::4], margin)
+            expect(what + ": " + ("passes" if passes else "fails"), (status == 0) == passes, output)
+            for text in texts:
+                expect(what + ": says " + text, text in output, output)
+
     with tempfile.TemporaryDirectory() as objects:
         compile_fixture(args.compiler, "Recursions.cpp", objects)
         cases = [
@@ -73,12 +85,7 @@ def main():
             (WALK + "\n" + FRAME, 1 << 20, True, ["the bound:"]),
             (WALK + "\n" + FRAME, 64, False, ["the native stack bound passes the margin"]),
         ]
-        for table, margin, passes, texts in cases:
-            status, output = run(objects, table, margin)
-            what = "table %r, margin %r" % (table.split("\n")[0::4], margin)
-            expect(what + ": " + ("passes" if passes else "fails"), (status == 0) == passes, output)
-            for text in texts:
-                expect(what + ": says " + text, text in output, output)
+        expect_cases(objects, cases)
         # The walk's bound counts its levels: 8 levels of Walk's frame at least.
         status, output = run(objects, WALK + "\n" + FRAME, 1 << 20)
         line = [l for l in output.split("\n") if "the deepest native path" in l]
@@ -108,12 +115,22 @@ def main():
                 (rows + "\n" + ONCE.replace("levels 1 a part", "levels a part"), nested, False,
                  ["needs its levels and why"]),
             ]
-            for table, margin, passes, texts in cases:
-                status, output = run(objects, table, margin)
-                what = "table %r, margin %r" % (table.split("\n")[0::4], margin)
-                expect(what + ": " + ("passes" if passes else "fails"), (status == 0) == passes, output)
-                for text in texts:
-                    expect(what + ": says " + text, text in output, output)
+            expect_cases(objects, cases)
+
+    with tempfile.TemporaryDirectory() as objects:
+        compile_fixture(args.compiler, "Parts.cpp", objects)
+        # 40 levels of a panel's 4 KiB are over the margin; 2 of them and 38 of a clip's few bytes are not.
+        margin = 40 * 1024
+        cases = [
+            # table, margin, passes, texts the output must hold
+            (SHOWN, margin, False, ["the native stack bound passes the margin"]),
+            (SHOWN + CLIPS, margin, True, ["38 levels x", "the bound:"]),
+            # A part naming a function the recursion lacks.
+            (SHOWN + CLIPS.replace("Clip::", "Gone::"), 1 << 30, False, ["part 'Gone::Load(int) const' names no"]),
+            (SHOWN + "part 41 Clip::Load(int) const\n", 1 << 30, False, ["its parts take more levels"]),
+            (SHOWN + "part Clip::Load(int) const\n", 1 << 30, False, ["a part needs its levels"]),
+        ]
+        expect_cases(objects, cases)
 
     for f in failures:
         print("FAILED: " + f)
