@@ -13,11 +13,27 @@ function(ko_library name folder)
         add_library(${name} STATIC ${sources})
         target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+        ko_callgraph(${name})
     else()
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
         target_link_libraries(${name} INTERFACE ${ARG_DEPS})
     endif()
+endfunction()
+
+# ko_callgraph(target): the target's objects get GCC's call-graph files (X.cpp.ci beside X.cpp.o), and the
+# target is listed for the recursion check. A compiler cache does not keep those files, so the compile goes
+# through a wrapper that does.
+function(ko_callgraph target)
+    if(NOT KO_CALLGRAPH)
+        return()
+    endif()
+    target_compile_options(${target} PRIVATE -fcallgraph-info=su)
+    if(CMAKE_CXX_COMPILER_LAUNCHER)
+        set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+            "${CMAKE_SOURCE_DIR}/tools/callgraph/keep-callgraph.sh;${CMAKE_CXX_COMPILER_LAUNCHER}")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY KO_CALLGRAPH_TARGETS ${target})
 endfunction()
 
 # ko_test(name folder LIBS targets...): tests/<folder>/*.cpp as one GoogleTest executable.

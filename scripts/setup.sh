@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs; only what is missing, without questions.
 set -euo pipefail
 packages=(
-    g++ cmake make pkg-config
+    g++ cmake make pkg-config python3
     liblua5.1-0-dev lua-filesystem-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev liblzo2-dev
     libogg-dev libtheora-dev libvorbis-dev libboost-dev libloki-dev libsdl2-dev
     libgtest-dev libgmock-dev

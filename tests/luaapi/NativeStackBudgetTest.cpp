@@ -271,6 +271,9 @@ TEST_F(NativeStackBudget, TheMarginHoldsTheDeepestPathBetweenTwoDoors)
             chain = std::max(chain, figure(name.c_str(), StackUsedBy([&] { m_Lua->Run("attack()"); })));
         }
     m_Reports->Clear();
+    // The call-graph check takes a level of Lua's nesting as this (Lua's frames are not in its graph): 200
+    // nested C calls and 25 more in an error handler.
+    EXPECT_LT(chain, 225 * mluabind::i::LuaCallLevel);
 
     // The walks with a door: the deepest level of each, from the whole tree walked with room.
     const int levels = gui::CBaseWidget::MaxDepth;

@@ -47,24 +47,16 @@ void FenceChunkLoaders(lua_State* L);
 // close, whose finalizers start Lua's count anew (below the floor it waits, CHost::Dispose). The walks of
 // the widget tree are doors of their own kind: below the floor they go no deeper (gui/WalkDoor.h).
 //
-// The margin is the deepest native stack a path between two doors can take, worked out from a bound and
-// measured in both builds (tests/luaapi/NativeStackBudgetTest.cpp measures it in its own):
-// - Lua's count times the costliest level a finalizer can nest in with no door between (a finalizer
-//   restarts the collector and calls a function whose collection check runs the next finalizer inside
-//   that function's frame). Lua's buffer-holding functions (string.format, gsub, upper, rep, reverse,
-//   char, table.concat, os.date) hold an 8 KiB luaL_Buffer: up to 9.4 KiB a level, 225 levels through
-//   an error handler: 2.00 MiB under ASan (which leaves Lua itself uninstrumented), 1.99 MiB in
-//   Release. The engine's loaders and calls nest at far less (loadfile 0.9 KiB a level, a bound call
-//   3.4 KiB, under ASan): no buffer of theirs sits on the stack. The biggest one left, a bare host's error
-//   text (4 KiB, CHost::ReportErrorV; a named state's is on the heap), makes a level of about 5.5 KiB. The
-//   engine's reads of a save or a file's checksum keep their buffers on the heap too; what is left is a
-//   leaf's few KiB at the innermost, well inside the room to spare.
-// - The deepest native walk with no door: the release of a settings tree 256 groups deep, 0.22 MiB under
-//   ASan, 0.03 MiB in Release (a search, a widget tree's or a window chain's release less). A walk
-//   with a door (load, layout, update, drawing, input) adds a level at most, 7.1 KiB under ASan,
-//   2.0 KiB in Release; a settings copy walks without recursion.
-// Together 2.23 MiB under ASan and 2.02 MiB in Release: the margin, 4 MiB, holds the larger with
-// 1.7 MiB to spare.
+// The margin is the deepest native stack a path between two doors can take, worked out from a bound, not
+// from the shapes tried: Lua's count times the costliest level a finalizer can nest in with no door between
+// (a finalizer restarts the collector and calls a function whose collection check runs the next finalizer
+// inside that function's frame; Lua's own buffer-holding functions, an 8 KiB luaL_Buffer each, make the
+// costliest, LuaCallLevel), and on top the deepest native path the engine's code can take, from the
+// compiler's call graph: every recursion of the engine is listed with its bound (a door at each level, a
+// depth limit or a bound in the structure) in tools/callgraph/recursions.txt, and the check there adds the
+// frames along the deepest path, walks nested inside each other counted together. CI runs it on the tests'
+// build and says the figures; tests/luaapi/NativeStackBudgetTest.cpp measures the paths it can drive and
+// holds them below the margin.
 // The main thread's stack is 8 MiB by default and smaller under a player's lower `ulimit -s`, so the game
 // runs on a thread of its own whose stack it sets: NativeStackWanted, the margin and 12 MiB for the
 // scripts' own nesting (game/main.cpp), whatever the shell's limit. The whole run is on that thread: SDL is
@@ -75,6 +67,9 @@ void FenceChunkLoaders(lua_State* L);
 // its floor lies above its stack, and every door refuses. The check is one compare at every door and at
 // every level of a walk that goes deeper.
 constexpr std::size_t NativeStackMargin = std::size_t(4) << 20;
+// A level of Lua's nesting at its costliest (measured: 9.4 KiB; Lua is not built here, so its frames are
+// not in the call graph).
+constexpr std::size_t LuaCallLevel = 10240;
 constexpr std::size_t NativeStackWanted = NativeStackMargin + (std::size_t(12) << 20);
 // This thread's lowest stack address plus the margin; UINTPTR_MAX until the thread's first check, 0
 // where its bounds are unknown (then nothing is refused).
