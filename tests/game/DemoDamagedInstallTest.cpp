@@ -141,7 +141,7 @@ protected:
 
     // A start on the damaged file: it ends with the file named everywhere a player may look, or plays on.
     void ExpectEndsNamingOrPlaysOn(const std::string& file, const char* damage,
-                                   Expect expect = Expect::EndsOrPlaysOn)
+                                   Expect expect = Expect::EndsOrPlaysOn, const char* what = nullptr)
     {
         LogCapture log;
         StandardErrorCapture errors(folder / "stderr.txt");
@@ -165,6 +165,10 @@ protected:
                 << "the file is not named:\n"
                 << lines;
             EXPECT_NE(said.find(failure.substr(failure.find(": ") + 2)), std::string::npos) << said;
+            if (what)
+            {
+                EXPECT_NE(failure.find(what), std::string::npos) << failure;
+            }
         }
         else
         {
@@ -236,6 +240,7 @@ struct SpoilingDamage
     const char* path;
     const char* damage; // what it is, for the trace
     std::function<void(const fs::path&)> apply;
+    const char* said = nullptr; // in the line that ends the start, when given
 };
 
 // The file's one occurrence of text replaced by edited.
@@ -277,7 +282,9 @@ const SpoilingDamage kSpoilingDamages[] = {
     {"properties/constants.xml", "cut in the options", CutAfter("id=\"music_volume\"", "/>")},
     {"properties/effects.xml", "cut after the opening", CutAfter("id=\"show_window_effect\"", "/>")},
     // A window the scripts open that the data lacks: said where it is opened, with the file.
-    {"properties/gui.xml", "the menu renamed", Edit("<window id=\"menu\"", "<window id=\"mend\"")},
+    {"properties/gui.xml", "the players' window renamed",
+     Edit("<window id=\"profiles\"", "<window id=\"profils\""),
+     ": properties/gui.xml has no window \"profiles\""},
     // A reference that names what no file of the game declares: a fault of the file that holds it.
     {"properties/guitemplates.xml", "dangling",
      Edit("<label_template id=\"caption\" font=\"default\"",
@@ -301,7 +308,7 @@ TEST_F(DemoSpoilingDamageTest, EndsNamingTheFile)
         Clear();
         CopyDemo(folder.Path(), "0");
         ASSERT_NO_FATAL_FAILURE(damage.apply(folder / damage.path));
-        ExpectEndsNamingOrPlaysOn(damage.path, damage.damage, Expect::Ends);
+        ExpectEndsNamingOrPlaysOn(damage.path, damage.damage, Expect::Ends, damage.said);
     }
 }
 
