@@ -298,6 +298,9 @@ end
 -- Plays the level in a new state "qe_level" and the game window; continue takes up the profile's save.
 -- A level started anew comes with its own allowance of hints.
 local function StartLevel(id, continue)
+    -- A level the quest lacks is said where it is started, with the file, before the profile moves to it.
+    local made = qe.g_QuestData.Instance().CreateLevel(id)
+    if not made then error('properties/quest.xml has no level "' .. tostring(id) .. '"', 2) end
     local profile = Profile()
     if not continue then profile.SetHintsCount(HINTS) end
     profile.SetStep(id)
@@ -309,8 +312,12 @@ local function StartLevel(id, continue)
     __QEBindGame(level_lua)
     -- The game window's Lua widget is made as the window loads: its table must be there first.
     level_lua.LoadScript('scripts/game_engine/cursor.lua')
+    -- The engine calls the cursor's functions as the pointer moves: without them the level is said to lack
+    -- them with their file, not only by the names it finds missing.
+    level_lua.Run(std.string('if not (cursor_lua_widget and cursor_lua_widget.loaded) then ' ..
+                             "error('scripts/game_engine/cursor.lua is missing or cannot be run', 0) end"))
     local window = screens.Load('game')
-    level = qe.g_QuestData.Instance().CreateLevel(id)
+    level = made
     local result = qe.StartLevel(level_lua, window, level, id, ko.core.g_Application.GetSettings(), '', '', '',
                                  continue)
     playing = true

@@ -33,11 +33,21 @@ function screens.Localize(widget)
     end
 end
 
-function screens.Load(id)
+-- The window of the id from properties/gui.xml. One the data lacks is an error said where the script
+-- opens it (level: the opener's call, as error counts it), naming the file that should hold it: an empty
+-- window in its place would leave the player a screen without a way on, and no word of why.
+local function LoadWindow(id, level)
     local settings = ko.core.g_Application.GetSettings()
+    local element = settings.GetChildByAttributeRef('window', 'id', id, true)
+    if not element then error('properties/gui.xml has no window "' .. tostring(id) .. '"', level + 1) end
     local window = ko.gui.CWindow()
-    window.Load(settings.GetChildByAttribute('window', 'id', id, true), settings.GetChild('GUITemplates', true))
+    window.Load(element, settings.GetChild('GUITemplates', true))
     screens.Localize(window)
+    return window
+end
+
+function screens.Load(id)
+    local window = LoadWindow(id, 2)
     return window
 end
 
@@ -48,7 +58,7 @@ end
 
 -- Opens the window over the given one; it closes itself with screens.Close.
 function screens.Open(parent, id)
-    local window = screens.Load(id)
+    local window = LoadWindow(id, 2)
     parent.AddChildWindow(ko.gui.CBaseWindowPtrT(window))
     return window
 end

@@ -89,12 +89,14 @@ std::string LoadStartSettings(CSettings& settings, std::vector<std::string>& mis
     for (const auto& [file, windows] : settingsFiles)
     {
         log.Print("app", LogTrace, "CApp::Init(): GetSettings().LoadXml(L\"%s\");", file);
-        const bool loaded = settings.LoadXml(file);
+        // Used only whole: a part would lose windows, templates, effects or a new player's options
+        // without a word.
+        const bool loaded = settings.LoadWholeXml(file);
         log.Print("app", LogTrace, "CApp::Init(): done");
-        if (loaded || !windows) continue;
+        if (loaded) continue;
         if (CGamePack::Instance().IsFileExist(file))
-            return std::string(file) + " cannot be read: it is empty or damaged";
-        missing.push_back(DescribeMissing(file));
+            return std::string(file) + " cannot be read whole: it is empty, cut short or damaged";
+        if (windows) missing.push_back(DescribeMissing(file));
     }
     // The windows are made of their templates: without them they would open without a look or a text.
     if (!CGamePack::Instance().IsFileExist(kTemplatesFile))

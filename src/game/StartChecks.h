@@ -24,10 +24,10 @@ void ReportMissingPack();
 // The words for a file the start reads that is not there: with no pack to find it in, the pack too.
 std::string DescribeMissing(const char* file);
 
-// The settings files of the start loaded into settings, in their order. A file of the windows that is
-// there but cannot be read, or missing templates that the windows name, is returned, the problem that
-// ends the start; another missing file is added to missing, said if the scripts then cannot open their
-// windows.
+// The settings files of the start loaded into settings, in their order. A file that is there but cannot
+// be read whole (empty, cut short, damaged), or missing templates that the windows name, is returned, the
+// problem that ends the start; a missing file of the windows is added to missing, said if the scripts
+// then cannot open their windows.
 std::string LoadStartSettings(ko::core::CSettings& settings, std::vector<std::string>& missing);
 
 // What keeps a declared font from being made or drawn (its image's picture is decoded now), or a font the

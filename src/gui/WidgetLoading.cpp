@@ -118,7 +118,10 @@ core::HeldGroupPtrT FindTemplate(const CSettingsGroup& element, const CSettingsG
     if (name.empty()) return core::HeldGroup(CSettingsGroup::Empty());
     if (const CSettingsGroup* found = templates.GetChildByAttributeRef(key, StringA88("id"), name, false))
         return core::HeldGroup(*found);
-    WarnOnce(element, templateKey, name, "names no template");
+    // Named with the file that should hold it too: the element's own file is the one that asks.
+    const std::string holder = core::CSettings::FileOf(templates);
+    const std::string tail = "names no template" + (holder.empty() ? std::string() : " of " + holder);
+    WarnOnce(element, templateKey, name, tail.c_str());
     return core::HeldGroup(CSettingsGroup::Empty());
 }
 

@@ -16,7 +16,8 @@ namespace ko::gui
 //
 // The template a widget element names in its attribute templateKey ("label_template", ...): the direct
 // child of templates with that element name whose "id" equals the attribute. No attribute, or one that
-// finds nothing (warned once per name), gives the empty group, so every template key reads as missing.
+// finds nothing (warned once per name, with the file of the element and that of the templates), gives the
+// empty group, so every template key reads as missing.
 core::HeldGroupPtrT FindTemplate(const core::CSettingsGroup& element, const core::CSettingsGroup& templates,
                                  const char* templateKey);
 // The named child `name` of group; the empty group when it has none.

@@ -143,7 +143,7 @@ protected:
 
     // A start on the damaged file: it ends with the file named everywhere a player may look, or plays on.
     void ExpectEndsNamingOrPlaysOn(const std::string& file, const char* damage,
-                                   Expect expect = Expect::EndsOrPlaysOn)
+                                   Expect expect = Expect::EndsOrPlaysOn, const char* what = nullptr)
     {
         LogCapture log;
         StandardErrorCapture errors(folder / "stderr.txt");
@@ -167,6 +167,10 @@ protected:
                 << "the file is not named:\n"
                 << lines;
             EXPECT_NE(said.find(failure.substr(failure.find(": ") + 2)), std::string::npos) << said;
+            if (what)
+            {
+                EXPECT_NE(failure.find(what), std::string::npos) << failure;
+            }
         }
         else
         {
@@ -238,6 +242,7 @@ struct SpoilingDamage
     const char* path;
     const char* damage; // what it is, for the trace
     std::function<void(const fs::path&)> apply;
+    const char* said = nullptr; // in the line that ends the start, when given
 };
 
 // The file's one occurrence of text replaced by edited.
@@ -253,7 +258,35 @@ std::function<void(const fs::path&)> Edit(std::string text, std::string edited)
     };
 }
 
+// The file cut just after the first end of an element (end) that follows its one occurrence of start:
+// between two elements, so every element before the cut reads whole.
+std::function<void(const fs::path&)> CutAfter(std::string start, std::string end)
+{
+    return [=](const fs::path& file)
+    {
+        const std::string bytes = ReadWholeFile(file.string());
+        const size_t at = bytes.find(start);
+        ASSERT_NE(at, std::string::npos) << start;
+        ASSERT_EQ(bytes.find(start, at + 1), std::string::npos) << start;
+        const size_t cut = bytes.find(end, at);
+        ASSERT_NE(cut, std::string::npos) << end;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, cut + end.size());
+    };
+}
+
 const SpoilingDamage kSpoilingDamages[] = {
+    // The settings files cut between two elements: what is left reads, and would lose a window, a
+    // template, an effect or a new player's options without a word.
+    {"properties/gui.xml", "cut after the notice", CutAfter("<window id=\"notice\"", "</window>")},
+    {"properties/gui.xml", "cut after the menu", CutAfter("<window id=\"menu\"", "</window>")},
+    {"properties/guitemplates.xml", "cut after \"wooden\"", CutAfter("<button_template id=\"wooden\"", "/>")},
+    {"properties/constants.xml", "cut after the colours", CutAfter("<colors", "/>")},
+    {"properties/constants.xml", "cut in the options", CutAfter("id=\"music_volume\"", "/>")},
+    {"properties/effects.xml", "cut after the opening", CutAfter("id=\"show_window_effect\"", "/>")},
+    // A window the scripts open that the data lacks: said where it is opened, with the file.
+    {"properties/gui.xml", "the players' window renamed",
+     Edit("<window id=\"profiles\"", "<window id=\"profils\""),
+     ": properties/gui.xml has no window \"profiles\""},
     // A reference that names what no file of the game declares: a fault of the file that holds it.
     {"properties/guitemplates.xml", "dangling",
      Edit("<label_template id=\"caption\" font=\"default\"",
@@ -277,7 +310,7 @@ TEST_F(DemoSpoilingDamageTest, EndsNamingTheFile)
         Clear();
         CopyDemo(folder.Path(), "0");
         ASSERT_NO_FATAL_FAILURE(damage.apply(folder / damage.path));
-        ExpectEndsNamingOrPlaysOn(damage.path, damage.damage, Expect::Ends);
+        ExpectEndsNamingOrPlaysOn(damage.path, damage.damage, Expect::Ends, damage.said);
     }
 }
 
@@ -376,7 +409,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "properties/guitemplates.xml: image \"no_such_image\" names no texture", "no_such_image"},
         ValueDamage{"properties/guitemplates.xml", "<label_template id=\"title\"",
                     "<label_template id=\"titles\"",
-                    "properties/gui.xml: label_template \"title\" names no template", "\"title\""},
+                    "properties/gui.xml: label_template \"title\" names no template of "
+                    "properties/guitemplates.xml",
+                    "\"title\""},
+        ValueDamage{"properties/constants.xml", "loop_track=\"menu_loop\"", "loop_track=\"menu_lo0p\"",
+                    "properties/constants.xml: music group menu: loop_track menu_lo0p is not declared",
+                    "menu_lo0p"},
         ValueDamage{"properties/resources.xml", "gfx/button.png", "gfx/no_such_file.png",
                     "\"gfx/no_such_file.png\", a picture properties/resources.xml declares", "no_such_file"},
         // A font colour that is no colour: the font's own is used, so its texts show.
@@ -394,12 +432,20 @@ INSTANTIATE_TEST_SUITE_P(
             "t-alpha"},
         ValueDamage{"properties/effects.xml", "time=\"400\"", "time=\"4294967296\"",
                     "properties/effects.xml: gui_effect \"show_window_effect\" time=\"4294967296\" is not "
-                    "within 0..180000; 180000 is used",
+                    "within 0..10000; 10000 is used",
                     "4294967296"},
         ValueDamage{"properties/effects.xml", "time=\"400\"", "time=\"-1\"",
                     "properties/effects.xml: gui_effect \"show_window_effect\" time=\"-1\" is not within "
-                    "0..180000; 0 is used",
+                    "0..10000; 0 is used",
                     "effects.xml"},
+        ValueDamage{"properties/effects.xml", "end_scale=\"1 1\"", "end_scale=\"abc abc\"",
+                    "properties/effects.xml: gui_effect \"show_window_effect\" end_scale=\"abc abc\" is not "
+                    "within 0..10; 1 is used",
+                    "abc abc"},
+        ValueDamage{"properties/effects.xml", "begin_scale=\"0.5 0.5\"", "begin_scale=\"0.5\"",
+                    "properties/effects.xml: gui_effect \"show_window_effect\" begin_scale=\"0.5\" is not "
+                    "within 0..10; 1 is used",
+                    "begin_scale"},
         ValueDamage{
             "properties/effects.xml", "begin_scale=\"0.5 0.5\"", "begin_scale=\"NaN NaN\"",
             "properties/effects.xml: gui_effect \"show_window_effect\" begin_scale=\"NaN NaN\" is not "
@@ -511,6 +557,8 @@ enum class Reach
     Menu,
     Options, // the options dialog, opened from the menu
     Hint,    // the first level's hint
+    Candle,  // the first level's candle, clicked
+    Play,    // Play from a new profile, its intro skipped, whether the level starts or not
 };
 
 struct SaidDamage
@@ -525,6 +573,17 @@ struct SaidDamage
 const SaidDamage kSaidDamages[] = {
     {"properties/particle.xml", "deleted", [](const fs::path& file) { Damage(file, FileDamage::Deleted); },
      Reach::Hint, "cannot load particle: hint_sparkle (there is no properties/particle.xml"},
+    {"scripts/game_engine/cursor.lua", "deleted",
+     [](const fs::path& file) { Damage(file, FileDamage::Deleted); }, Reach::Hint,
+     "scripts/game_engine/cursor.lua is missing or cannot be run"},
+    // References of the quest that name nothing: said with the quest's file where they are used.
+    {"properties/quest.xml", "a texture renamed", Edit("image_id=\"obj_candle\"", "image_id=\"obj_candl3\""),
+     Reach::Hint, "properties/quest.xml: object \"candle\" image_id \"obj_candl3\" names no texture"},
+    {"properties/quest.xml", "a function renamed",
+     Edit("hint=\"$160\" s1=\"quest.Find(self)\"", "hint=\"$160\" s1=\"quest.Findd(self)\""), Reach::Candle,
+     "properties/quest.xml: object \"attic_room/candle\": "},
+    {"properties/quest.xml", "a level renamed", Edit("<level id=\"attic\"", "<level id=\"attia\""),
+     Reach::Play, "properties/quest.xml has no level \"attic\""},
     {"properties/strings.xml", "halved", [](const fs::path& file) { Damage(file, FileDamage::Halved); },
      Reach::Menu, "before the log opened: properties/strings.xml could not be read to its end"},
     {"properties/guitemplates.xml", "a huge check time",
@@ -559,10 +618,16 @@ TEST_P(DemoDamagedFileSaidTest, PlaysOnWithALineNamingTheFileInTheLog)
             gui::CWindow* dialog = ChildDialog(*run.menu);
             ASSERT_TRUE(dialog && std::string(dialog->GetId().c_str()) == "options");
         }
-        if (damage.reach == Reach::Hint)
+        if (damage.reach == Reach::Hint || damage.reach == Reach::Candle)
         {
             ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(run.player, *run.menu));
-            run.player.Click(kHint, 10);
+            run.player.Click(damage.reach == Reach::Hint ? kHint : kCandle, 10);
+        }
+        if (damage.reach == Reach::Play)
+        {
+            ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(run.player, *run.menu));
+            run.player.Click(kMenuPlay);
+            run.player.Click(kIntroSkip);
         }
     }
     CLog::Instance().Flush();
@@ -576,7 +641,7 @@ INSTANTIATE_TEST_SUITE_P(Said, DemoDamagedFileSaidTest, ::testing::ValuesIn(kSai
                              std::string name;
                              for (const char* c = info.param.path; *c; ++c)
                                  if (std::isalnum(uint8_t(*c))) name += *c;
-                             return name;
+                             return name + std::to_string(info.index);
                          });
 
 } // namespace

@@ -431,6 +431,10 @@ TEST(EffectSettingsTest, EndScalesAndColoursOutsideTheirRangeAreHeldAndSaid)
          {0, 0, 0, 0},
          "gui_effect \"e\" end_scale=\"20 -3\" is not within 0..10; 10 is used"},
         {"end_scale='nan 2'", {1, 2}, {0, 0, 0, 0}, "end_scale=\"nan 2\" is not within 0..10; 1 is used"},
+        // A coordinate not given is no number either: 0 would be a scale of nothing.
+        {"end_scale='abc abc'", {1, 1}, {0, 0, 0, 0}, "end_scale=\"abc abc\" is not within 0..10; 1 is used"},
+        {"end_scale='0.5'", {0.5f, 1}, {0, 0, 0, 0}, "end_scale=\"0.5\" is not within 0..10; 1 is used"},
+        {"end_scale='2$3'", {2, 1}, {0, 0, 0, 0}, "end_scale=\"2$3\" is not within 0..10; 1 is used"},
         {"c='#t-alpha'",
          {1, 1},
          {0, 0, 0, 0},

@@ -150,10 +150,14 @@ TEST_F(TrackManagerTest, MissingTracksAreDroppedSoOnlyDeclaredOnesPlayAndSilence
     Declare({"here:A:100"});
     Constants("<tracks_options><track_group id=\"A\"><t track=\"here\" type=\"x\"/>"
               "<t track=\"gone\" type=\"y\" pre_track=\"here\"/></track_group>"
-              "<track_group id=\"C\"><t track=\"lost\"/><t track=\"lost2\"/></track_group></tracks_options>");
+              "<track_group id=\"C\"><t track=\"lost\"/><t track=\"lost2\"/></track_group>"
+              "<track_group id=\"D\" loop_track=\"lost_loop\"/></tracks_options>");
     Tracks().Load();
     Tracks().InitTracks();
-    EXPECT_EQ(log.Count("is not declared"), 3u);
+    EXPECT_EQ(log.Count("is not declared"), 4u);
+    // A looping track is said as a sequenced one is, and dropped.
+    EXPECT_EQ(log.Count("music group D: loop_track lost_loop is not declared"), 1u);
+    EXPECT_TRUE(Tracks().GetGroup(2).m_LoopTrack.empty());
     EXPECT_EQ(Tracks().GetGroup(0).m_TrackCount, 1);
     EXPECT_EQ(Tracks().GetGroup(1).m_TrackCount, 0);
     const size_t lines = log.Lines().size();

@@ -210,3 +210,6 @@ function objects_list_widget.DoDraw(widget, renderer)
     end
     return false
 end
+
+-- Set last: a file cut short still runs what it has, and main.lua tells it from a whole one by this.
+cursor_lua_widget.loaded = true

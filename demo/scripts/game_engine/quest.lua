@@ -25,7 +25,7 @@ end
 local function Resume(thread, ...)
     local ok, wait = coroutine.resume(thread.co, ...)
     if not ok then
-        qe.g_LuaThreadManager.Instance().Error(tostring(wait))
+        qe.g_LuaThreadManager.Instance().Error(thread.where .. tostring(wait))
     elseif coroutine.status(thread.co) ~= 'dead' then
         thread.wake = Now() + (tonumber(wait) or 0)
     end
@@ -40,7 +40,9 @@ end
 function CreateScript(name, owner)
     local body = _G[name]
     if type(body) ~= 'function' then return end
-    local thread = {co = coroutine.create(body), click = click_owner ~= nil}
+    -- An object's script comes from the quest: its error is said with the file and the object.
+    local where = owner and ('properties/quest.xml: object "' .. tostring(owner.GetFullId()) .. '": ') or ''
+    local thread = {co = coroutine.create(body), click = click_owner ~= nil, where = where}
     click_owner = nil
     threads[#threads + 1] = thread
     Resume(thread, owner)

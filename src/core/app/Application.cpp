@@ -127,7 +127,8 @@ CApplication::CApplication()
     if (m_WindowTitle.empty()) m_WindowTitle = MakeDefaultWindowTitle(m_Product, m_FullVersion, m_Version);
 
     // Company and product come from data: the data folder refuses names that are not one plain folder.
-    SetupDataFolder(m_Company, m_Product, m_DataFolder);
+    std::string refused;
+    SetupDataFolder(m_Company, m_Product, m_DataFolder, "game.xml", &refused);
 
     CLog::Instance().Open(m_DataFolder + u"/log.kolog");
     CLog::Instance().Print("app", LogInfo, "app created");
@@ -136,6 +137,8 @@ CApplication::CApplication()
     if (!strings.GetLoadProblems().empty())
         CLog::Instance().Print("StringTable", LogError, "before the log opened: %s",
                                strings.GetLoadProblems().c_str());
+    if (!refused.empty())
+        CLog::Instance().Print("app", LogWarning, "before the log opened: %s", refused.c_str());
     if (!gameXml)
         CLog::Instance().Print("app", LogError,
                                "game.xml %s: the game runs with what it could read (company \"%s\", product "

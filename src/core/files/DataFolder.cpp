@@ -21,15 +21,19 @@ const char16_t kDefaultProduct[] = u"Game";
 namespace
 {
 
-// An absent or empty name is an empty path part; a name that is not one safe path component is replaced.
-std::u16string ChoosePart(const std::u16string& value, const char16_t* fallback, const char* what)
+// An absent or empty name is an empty path part; a name that is not one safe path component is replaced,
+// said naming source and added to said.
+std::u16string ChoosePart(const std::u16string& value, const char16_t* fallback, const char* what,
+                          const std::string& source, std::string* said)
 {
     if (value.empty() || IsSafePathComponent(value)) return value;
     // A name of any length is shown by its start only.
     constexpr std::size_t kShown = 64;
     const std::string shown = WideToUtf8(value.substr(0, kShown)) + (value.size() > kShown ? "..." : "");
-    CLog::Instance().Print("core", LogWarning, "%s \"%s\" is not a plain folder name; \"%s\" used", what,
-                           shown.c_str(), WideToUtf8(fallback).c_str());
+    const std::string line = (source.empty() ? "" : source + ": ") + what + " \"" + shown +
+                             "\" is not a plain folder name; \"" + WideToUtf8(fallback) + "\" used";
+    CLog::Instance().Write("core", LogWarning, line);
+    if (said) *said += (said->empty() ? "" : "; ") + line;
     return fallback;
 }
 
@@ -60,11 +64,12 @@ std::u16string GetCommonAppDataFolder()
     return AppendPath(Utf8ToWide(home), u".local/share");
 }
 
-bool SetupDataFolder(const std::u16string& company, const std::u16string& product, std::u16string& folder)
+bool SetupDataFolder(const std::u16string& company, const std::u16string& product, std::u16string& folder,
+                     const std::string& source, std::string* said)
 {
     std::u16string base = GetCommonAppDataFolder();
-    std::u16string companyPart = ChoosePart(company, kDefaultCompany, "company");
-    std::u16string productPart = ChoosePart(product, kDefaultProduct, "product");
+    std::u16string companyPart = ChoosePart(company, kDefaultCompany, "company", source, said);
+    std::u16string productPart = ChoosePart(product, kDefaultProduct, "product", source, said);
     // With both parts empty the game's files would lie loose in the user's data folder itself.
     if (companyPart.empty() && productPart.empty())
     {

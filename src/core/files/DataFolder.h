@@ -20,8 +20,10 @@ std::u16string GetCommonAppDataFolder();
 
 // Builds the data folder from company and product, creates it (mode 0700) when missing and takes group and
 // other access away from the company and product folders when we own them. Returns false when the
-// folder cannot be made; folder is set either way.
-bool SetupDataFolder(const std::u16string& company, const std::u16string& product, std::u16string& folder);
+// folder cannot be made; folder is set either way. A name replaced by its default is said naming source
+// (the file the names come from, when given), and the line is added to said (lines joined by "; ").
+bool SetupDataFolder(const std::u16string& company, const std::u16string& product, std::u16string& folder,
+                     const std::string& source = std::string(), std::string* said = nullptr);
 
 // The two-letter language code from LANGUAGE, LC_ALL, LC_MESSAGES or LANG (the first that is set and
 // not empty decides), lower case, into out (64 bytes). False, with out empty, when that value does not

@@ -60,10 +60,11 @@ void ReadPointInRange(const CSettingsGroup& group, const StringA88& name, misc::
                       float low, float high)
 {
     if (!group.IsValue(name)) return;
-    // A coordinate that is no finite number stays NaN, so it is said; one not given at all reads 0.
+    // A coordinate that is no finite number, or not given at all, stays NaN: it keeps value's own and is
+    // said (0 would pass as a number: a scale of nothing).
     float xy[2] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
     const std::string& text = group.GetValue(name);
-    for (int i = ReadLeadingFloats(text, xy, 2); i < 2; ++i) xy[i] = 0;
+    ReadLeadingFloats(text, xy, 2);
     const misc::Vector<float> read(xy[0], xy[1]);
     value.x = Held(group, name, read.x, low, high, value.x, &text);
     value.y = Held(group, name, read.y, low, high, value.y, &text);

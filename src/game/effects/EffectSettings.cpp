@@ -51,9 +51,9 @@ void ReadEffectEndScale(const CSettingsGroup& entry, ko::misc::FloatVector& scal
     if (!entry.IsValue(name)) return;
     const std::string& text = entry.GetValue(name);
     // A coordinate below 0, held to 0, would leave the window at nothing for good: it takes the effect's
-    // own scale, as one that is no number does. One not given at all reads 0, as a point's does.
+    // own scale, as one that is no number or not given at all does.
     float xy[2] = {kNoNumber, kNoNumber};
-    for (int i = ko::core::ReadLeadingFloats(text, xy, 2); i < 2; ++i) xy[i] = 0;
+    ko::core::ReadLeadingFloats(text, xy, 2);
     const ko::misc::FloatVector own = scale;
     scale.x =
         ko::core::HoldGroupValue(entry, name, xy[0] < 0 ? kNoNumber : xy[0], 0, kMaxEffectScale, own.x, text);

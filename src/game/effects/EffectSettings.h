@@ -16,11 +16,12 @@ namespace game
 // The time manager's current time, ms.
 float EffectNow();
 
-// What the game's data may ask of an effect: its time and delay together at most three minutes (a window
-// waits no longer for its opening), scales from 0 (nothing) to ten times the window, bounces within the
-// virtual screen's width, and a bounce's frequency factor within a thousand either way (its step stays
-// finite). Values outside are held to these and said once, naming their file.
-constexpr float kMaxEffectTime = 180000.0f;
+// What the game's data may ask of an effect: its time and delay together at most ten seconds (a window
+// takes no input while it opens, so a longer one leaves the game unusable), scales from 0 (nothing) to
+// ten times the window, bounces within the virtual screen's width, and a bounce's frequency factor within
+// a thousand either way (its step stays finite). Values outside are held to these and said once, naming
+// their file.
+constexpr float kMaxEffectTime = 10000.0f;
 constexpr float kMaxEffectScale = 10.0f;
 constexpr float kMaxEffectReach = 1024.0f;
 constexpr float kMaxEffectFactor = 1000.0f;

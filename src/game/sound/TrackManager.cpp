@@ -58,6 +58,7 @@ void CTrackManager::Load()
     const ko::core::CSettingsGroup& options =
         app->GetSettings().GetChild("Constants").GetChild("tracks_options");
     options.ReadFloat("fade_time", m_FadeTime);
+    m_File = ko::core::CSettings::FileOf(options);
     bool tooManyGroups = false, tooManyTracks = false;
     for (const ko::core::SettingsGroupPtrT& element : options.GetChildren())
     {
@@ -93,6 +94,14 @@ void CTrackManager::Load()
                                kMaxTracks);
 }
 
+bool CTrackManager::Declared(const TrackGroup& group, const char* key, const StringA88& sound) const
+{
+    if (CAudioManager::Instance().FindSoundType(sound.c_str())) return true;
+    CLog::Instance().Print("game", LogWarning, "%s%smusic group %s: %s %s is not declared", m_File.c_str(),
+                           m_File.empty() ? "" : ": ", group.m_Id.c_str(), key, sound.c_str());
+    return false;
+}
+
 void CTrackManager::InitTracks()
 {
     CAudioManager& audio = CAudioManager::Instance();
@@ -107,18 +116,9 @@ void CTrackManager::InitTracks()
         for (int t = 0; t < group.m_TrackCount; ++t)
         {
             TrackInfo info = group.m_Tracks[t];
-            if (!audio.FindSoundType(info.m_Track.c_str()))
-            {
-                CLog::Instance().Print("game", LogWarning, "music group %s: track %s is not declared",
-                                       group.m_Id.c_str(), info.m_Track.c_str());
-                continue;
-            }
-            if (!info.m_PreTrack.empty() && !audio.FindSoundType(info.m_PreTrack.c_str()))
-            {
-                CLog::Instance().Print("game", LogWarning, "music group %s: pre_track %s is not declared",
-                                       group.m_Id.c_str(), info.m_PreTrack.c_str());
+            if (!Declared(group, "track", info.m_Track)) continue;
+            if (!info.m_PreTrack.empty() && !Declared(group, "pre_track", info.m_PreTrack))
                 info.m_PreTrack = StringA88();
-            }
             // Started and stopped at once, which loads them.
             for (const StringA88* sound : {&info.m_PreTrack, &info.m_Track})
                 if (const uint32_t id = audio.Play(*sound)) audio.Stop(id, 0);
@@ -127,6 +127,8 @@ void CTrackManager::InitTracks()
         group.m_TrackCount = kept;
         group.m_Started = true;
         audio.SetGroupVolume(group.m_Id, m_MusicVolume * 0);
+        if (!group.m_LoopTrack.empty() && !Declared(group, "loop_track", group.m_LoopTrack))
+            group.m_LoopTrack = StringA88();
         if (!group.m_LoopTrack.empty())
             audio.Play(group.m_LoopTrack);
         else

@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace ko::core
 {
@@ -84,6 +85,8 @@ private:
     friend struct std::default_delete<CTrackManager>;
 
     double Now();
+    // Whether the sound is declared; one that is not is said, naming the group, its key and the file.
+    bool Declared(const TrackGroup& group, const char* key, const ko::StringA88& sound) const;
     int FindGroup(const ko::StringA88& id) const;
     void QueueTrack(TrackGroup& group, int previous, int next);
     void RestartGroup(TrackGroup& group);
@@ -100,6 +103,7 @@ private:
     TrackGroup m_Groups[kMaxGroups];
     std::map<ko::StringA88, int> m_GroupIndex;
     int32_t m_ActiveGroup = -1;
+    std::string m_File; // the groups' file, for what is said of them
     std::map<int, std::unique_ptr<TrackFade>> m_Fades;
 };
 

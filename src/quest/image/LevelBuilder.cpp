@@ -2,6 +2,7 @@
 // whole blocks skipped by their stored sizes.
 #include "quest/image/QuestData.h"
 
+#include "core/log/Log.h"
 #include "quest/image/QuestImageFormat.h"
 #include "quest/model/Area.h"
 #include "quest/model/ClipObject.h"
@@ -60,7 +61,14 @@ CBaseSceneObjectPtrT BuildPicture(const uint8_t*& p)
     {
         boost::intrusive_ptr<CImageObject> picture(new CImageObject());
         record = BuildCommon(*picture, p);
-        picture->SetTextureId(ReadId(record + picture::kResourceId));
+        const ko::StringA88 texture = ReadId(record + picture::kResourceId);
+        picture->SetTextureId(texture);
+        // The engine's own line names the texture only: the file that asks for it is said too, once.
+        if (!texture.empty() && !picture->GetTexture() &&
+            CLog::Instance().IsFirstReport(std::string("quest texture\n") + texture.c_str()))
+            CLog::Instance().Print("quest", LogWarning,
+                                   "properties/quest.xml: object \"%s\" image_id \"%s\" names no texture",
+                                   picture->GetId().c_str(), texture.c_str());
         object = picture;
         p = record + picture::kSize;
     }

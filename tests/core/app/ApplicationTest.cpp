@@ -544,6 +544,38 @@ TEST_F(ApplicationTest, AGameXmlThatCannotBeReadIsSaidInTheLogWithTheDataFolder)
     }
 }
 
+// A company or product that is no plain folder name is said before the log opens, on standard error only:
+// said again in the log file, naming game.xml, so a player whose data went to the defaults finds why.
+TEST_F(ApplicationTest, ANameOfGameXmlThatIsNoFolderIsSaidInTheLogNamingTheFile)
+{
+    const struct
+    {
+        std::string attributes;
+        const char* said;
+        const char* data; // below the data home
+    } cases[] = {
+        {"company=\"" + std::string(1 << 20, 'c') + "\" product=\"Tester\"",
+         "[app][2]: before the log opened: game.xml: company \"cccc", "Vintrel Peldrum/Tester"},
+        {"company=\"Test Co\" product=\"a/b\"",
+         "[app][2]: before the log opened: game.xml: product \"a/b\" is not a plain folder name; \"Game\" "
+         "used",
+         "Test Co/Game"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.said);
+        app.reset();
+        CGamePack::ResetForTests();
+        folder.Write("game.xml", GameXml(c.attributes));
+        app.reset(new TestApp(journal));
+        CLog::Instance().Flush();
+        EXPECT_EQ(CLog::Instance().Path(), folder.Path() + "/data/" + c.data + "/log.kolog");
+        const std::string log = ko::test::ReadWholeFile(CLog::Instance().Path());
+        EXPECT_NE(log.find(c.said), std::string::npos) << log.substr(0, 2000);
+        EXPECT_LT(log.size(), 64u << 10);
+    }
+}
+
 // The string table loads before the log opens: what it found wrong is said again in the log file.
 TEST_F(ApplicationTest, TheStringTablesProblemsAreSaidAgainInTheLog)
 {
