@@ -260,6 +260,7 @@ ko::bench::BenchApp& App()
             local a = core.g_Application.GetAudioManager()
             local And = misc.BitwiseAnd
             local rv, rt, ra = raw_vector, raw_timer, raw_audio
+            local found = std.string('the tarnished watch is found')
             local N = )" + std::to_string(CallsPerRun) +
                                          R"(
             loops = {
@@ -272,6 +273,10 @@ ko::bench::BenchApp& App()
                 raw_timer_get_time = function() for i = 1, N do rt.GetTime() end end,
                 is_sound = function() for i = 1, N do a.IsSound('x') end end,
                 raw_is_sound = function() for i = 1, N do ra.IsSound('x') end end,
+                std_string_copy_append = function()
+                    for i = 1, N do local s = std.string(found) s.append(' again') end
+                end,
+                std_string_find = function() for i = 1, N do found.find('watch', 0) end end,
             }
         )"));
     }();
@@ -325,6 +330,8 @@ BENCHMARK_CAPTURE(ApiCase, FloatVector_X, "vector_x");
 BENCHMARK_CAPTURE(ApiCase, BitwiseAnd, "bitwise_and");
 BENCHMARK_CAPTURE(ApiCase, CTimer_GetTime, "timer_get_time");
 BENCHMARK_CAPTURE(ApiCase, CAudioManager_IsSound, "is_sound");
+BENCHMARK_CAPTURE(ApiCase, std_string_copy_append, "std_string_copy_append");
+BENCHMARK_CAPTURE(ApiCase, std_string_find, "std_string_find");
 
 // A new state bound with the whole framework, as the game binds "main" (the state's own making apart).
 void BindFramework(benchmark::State& state)

@@ -2,6 +2,8 @@
 // shaped like the engine's property files.
 #include "core/settings/Settings.h"
 #include "core/text/String.h"
+#include "core/xml/XmlElement.h"
+#include "core/xml/XmlWriter.h"
 #include "core/xml/XmlParser.h"
 
 #include <benchmark/benchmark.h>
@@ -73,6 +75,38 @@ void BM_ParseXml(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
 }
 BENCHMARK(BM_ParseXml)->Unit(benchmark::kMillisecond);
+
+// Writing a document shaped like a players' store: elements with escaped attributes, nested, then the text.
+void BM_WriteXml(benchmark::State& state)
+{
+    size_t bytes = 0;
+    for (auto _ : state)
+    {
+        ko::misc::CXmlWriter writer(true);
+        {
+            ko::misc::CXmlElement root(writer, "Profiles");
+            root.Attr("current_profile_name", "Ann & Bo");
+            for (int p = 0; p < 2000; ++p)
+            {
+                ko::misc::CXmlElement profile(root, "profile");
+                profile.Attr("name", "Player \"" + std::to_string(p) + "\" <one>");
+                profile.SetAttributeInt("points_count", p * 13);
+                profile.SetAttributeInt("save_game_CRC", -p);
+                for (int v = 0; v < 8; ++v)
+                {
+                    ko::misc::CXmlElement var(profile, "var");
+                    var.Attr("name", "found_" + std::to_string(v));
+                    var.SetAttributeInt("value", v * p);
+                }
+            }
+        }
+        const std::string text = writer.GetText();
+        bytes += text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_WriteXml)->Unit(benchmark::kMillisecond);
 
 // Each iteration loads the document into a new tree; only the load is timed, not the tree's release.
 void TimedLoads(benchmark::State& state, const std::string& doc)
