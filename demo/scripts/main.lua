@@ -19,7 +19,6 @@ local MAX_NAME = 24 -- the name field's max_chars (properties/gui.xml)
 local POINTS_PER_OBJECT, POINTS_PER_HINT = 100, 50
 
 local menu = nil        -- the menu window, kept while a level plays
-local menu_highlight = nil -- the id of the menu's button the keyboard highlights; nil for the first
 local level_lua = nil   -- the state of the level last played
 local level = nil       -- that level, owned here
 local level_window = nil -- its game window
@@ -256,7 +255,7 @@ end
 local function ShowMenu()
     if not menu then menu = screens.Load('menu') end
     -- The highlight starts again on the first button (Continue or Play).
-    menu_highlight = nil
+    screens.ResetHighlight('menu')
     UpdateMenu()
     SetMainWindow(menu)
     game.g_TrackManager.Instance().SetActiveGroup('menu')
@@ -559,15 +558,10 @@ function ConfirmScreen.OnChildAction(window, action, sender)
     if id == 'yes' and answer then answer() end
 end
 
--- Escape and Enter answer no: both questions would lose a game, which takes a click on yes.
-function ConfirmScreen.OnKeyDown(window, key, modifiers, data, broadcast)
-    if key ~= ko.gui.KO_ESC and key ~= ko.gui.KO_RETURN then
-        return window.SuperOnKeyDown(key, modifiers, data, broadcast)
-    end
-    confirmed = nil
-    screens.Close(window)
-    return true
-end
+-- Escape answers no, and so does Enter unless the highlight was moved to yes: both questions would lose a
+-- game, which takes a choice of yes.
+screens.Highlight('confirm', {buttons = {'yes', 'no'}, first = 'no', escape = 'no'})
+screens.KeysPress(ConfirmScreen, 'confirm')
 
 local function SelectedProfileName(window)
     local list = Widget(window, 'players', 'ko.gui.CListWidget')
@@ -595,19 +589,25 @@ function ProfilesScreen.OnChar(window, char, modifiers, data, broadcast)
     return handled
 end
 
--- Escape leaves the dialog, as Close does, once a player is chosen. Enter presses Create for a name typed
--- in the field; with none, Select, which asks for a player when none is chosen in the list. Up and Down
--- choose in the list, unless the field is being typed in: there they move its caret.
+local function Typed(window)
+    local field = Widget(window, 'name', 'ko.gui.CEditWidget')
+    return field ~= nil and field.GetText().size() > 0, field
+end
+
+-- The highlight starts on Create for a name typed in the field, else on Select (which asks for a player
+-- when none is chosen in the list): Enter presses it, Tab moves it.
+screens.Highlight('profiles', {buttons = {'create', 'select', 'delete', 'close'}, list = 'players',
+                               first = function(window) return Typed(window) and 'create' or 'select' end})
+
+-- Escape leaves the dialog, as Close does, once a player is chosen. Up and Down choose in the list, unless
+-- the field is being typed in: there they move its caret.
 function ProfilesScreen.OnKeyDown(window, key, modifiers, data, broadcast)
     if HasDialog(window) then return window.SuperOnKeyDown(key, modifiers, data, broadcast) end
-    local field = Widget(window, 'name', 'ko.gui.CEditWidget')
-    local typed = field ~= nil and field.GetText().size() > 0
+    local typed, field = Typed(window)
     if key == ko.gui.KO_ESC then
         if Profile() then screens.Close(window) end
         return true
-    elseif key == ko.gui.KO_RETURN then
-        local button = typed and 'create' or 'select'
-        ProfilesScreen.OnChildAction(window, 'pressed', window.GetWidget(button, true).get())
+    elseif screens.HighlightKey(window, key, modifiers) then
         return true
     elseif not (typed and field.IsFocused())
         and screens.StepList(Widget(window, 'players', 'ko.gui.CListWidget'), key) then
@@ -618,9 +618,11 @@ end
 
 function ProfilesScreen.OnChildAction(window, action, sender)
     if action == 'text_changed' then
-        -- The player is mending the name: the old refusal goes.
+        -- The player is mending the name: the old refusal goes, and the highlight goes where a name
+        -- typed or none puts it.
         SetText(window, 'notice', '')
         UpdateProfiles(window)
+        screens.ResetHighlight('profiles')
         return
     end
     if action ~= 'pressed' then return end
@@ -839,68 +841,21 @@ for _, screen in ipairs({ProfilesScreen, LevelsScreen, OptionsScreen, RecordsScr
     screen.DoDraw = screens.DrawBacking
 end
 
--- Escape in a dialog does what its Close, Cancel or only button does; Enter presses its default button;
--- Up and Down move in the Levels list.
-for screen, ids in pairs({[LevelsScreen] = {'back', 'play_level', 'levels'}, [OptionsScreen] = {'cancel', 'ok'},
-                          [RecordsScreen] = {'close', 'close'}, [NoticeScreen] = {'ok', 'ok'},
-                          [LevelDoneScreen] = {'next', 'next'}, [EndScreen] = {'menu', 'records'},
-                          [LetterScreen] = {'next', 'next'}}) do
-    screens.KeysPress(screen, ids[1], ids[2], ids[3])
-end
-
--- The menu's buttons by the keyboard: Up and Down move a highlight over them (stopping at the ends, as in
--- the lists), Tab too (round from the last to the first; with Shift the other way), and Enter presses the
--- highlighted one. It starts on Continue or Play, whichever is shown, so Enter alone plays on as before; the
--- pointer does not move it (a button under the pointer shows that itself).
-local MENU_BUTTONS = {{'continue', 'play'}, 'levels', 'options', 'records', 'profiles', 'quit'}
--- The menu's shown buttons from the top, the highlighted one and its place among them.
-local function MenuHighlight(window)
-    local buttons, at = {}, 1
-    for _, ids in ipairs(MENU_BUTTONS) do
-        local button = screens.ShownButton(window, ids)
-        if button then
-            buttons[#buttons + 1] = button
-            if tostring(button.GetId()) == menu_highlight then at = #buttons end
-        end
-    end
-    return buttons[at], at, buttons
-end
-
-local MENU_STEPS = {[ko.gui.KO_UP] = -1, [ko.gui.KO_DOWN] = 1}
-
-function MenuScreen.OnKeyDown(window, key, modifiers, data, broadcast)
-    if screens.HasDialog(window) then return window.SuperOnKeyDown(key, modifiers, data, broadcast) end
-    local button, at, buttons = MenuHighlight(window)
-    if key == ko.gui.KO_RETURN then
-        if button then MenuScreen.OnChildAction(window, 'pressed', button) end
-        return true
-    end
-    local to
-    if MENU_STEPS[key] then
-        to = math.max(1, math.min(#buttons, at + MENU_STEPS[key]))
-    elseif key == ko.gui.KO_TAB then
-        local back = math.floor(modifiers / ko.gui.CBaseWidget.ShiftPressed) % 2 == 1
-        to = (at - 1 + (back and -1 or 1)) % #buttons + 1
-    else
-        return window.SuperOnKeyDown(key, modifiers, data, broadcast)
-    end
-    if buttons[to] then menu_highlight = tostring(buttons[to].GetId()) end
-    return true
-end
-
--- The highlight, drawn by a Lua widget over the menu's buttons: a bright rim around the button.
-menu_highlight_widget = {}
-
-function menu_highlight_widget.__CreateInstance() return '' end
-
-local HIGHLIGHT_RIM = ko.graphics.Color(255, 218, 120, 255)
-
-function menu_highlight_widget.DoDraw(widget, renderer)
-    local button = menu and MenuHighlight(menu)
-    if not button then return false end
-    local at, size = button.GetOffset(), button.GetSize()
-    screens.DrawRim(renderer, at.X - 3, at.Y - 3, at.X + size.X + 3, at.Y + size.Y + 3, 3, HIGHLIGHT_RIM)
-    return false
+-- The dialogs' and the menu's buttons by the keyboard (screens.Highlight): Escape does what a dialog's
+-- Close, Cancel or only button does; the highlight starts on the button Enter pressed before there was one.
+-- The menu's starts on Continue or Play, whichever is shown, so Enter alone plays on.
+screens.Highlight('menu', {buttons = {{'continue', 'play'}, 'levels', 'options', 'records', 'profiles', 'quit'}})
+screens.Highlight('levels', {buttons = {'play_level', 'back'}, escape = 'back', list = 'levels'})
+screens.Highlight('options', {buttons = {'ok', 'cancel'}, escape = 'cancel'})
+screens.Highlight('records', {buttons = {'close'}, escape = 'close'})
+screens.Highlight('notice', {buttons = {'ok'}, escape = 'ok'})
+screens.Highlight('level_done', {buttons = {'next'}, escape = 'next'})
+screens.Highlight('the_end', {buttons = {'records', 'menu'}, escape = 'menu'})
+screens.Highlight('letter', {buttons = {'next'}, escape = 'next'})
+for screen, id in pairs({[MenuScreen] = 'menu', [LevelsScreen] = 'levels', [OptionsScreen] = 'options',
+                         [RecordsScreen] = 'records', [NoticeScreen] = 'notice', [LevelDoneScreen] = 'level_done',
+                         [EndScreen] = 'the_end', [LetterScreen] = 'letter'}) do
+    screens.KeysPress(screen, id)
 end
 
 function MenuScreen.OnChildAction(window, action, sender)

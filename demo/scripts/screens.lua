@@ -59,13 +59,17 @@ end
 -- Opens the window over the given one; it closes itself with screens.Close.
 function screens.Open(parent, id)
     local window = LoadWindow(id, 2)
+    screens.ResetHighlight(id)
     parent.AddChildWindow(ko.gui.CBaseWindowPtrT(window))
     return window
 end
 
--- Marked dead, the window leaves at its parent's next update, never inside its own handlers.
+-- Marked dead, the window leaves at its parent's next update, never inside its own handlers. The pointer
+-- that moved over it has not moved over the parent: the parent's highlight stays with the keys.
 function screens.Close(window)
     window.AddFlags(ko.gui.CBaseWidget.FlagDead)
+    local parent = window.GetParentWindow()
+    if parent then screens.KeysLead(parent) end
 end
 
 -- Whether a dialog is open over the window: keys and letters are its own then.
@@ -101,19 +105,142 @@ function screens.StepList(list, key)
     return true
 end
 
--- In the screen's window (with no dialog over it) Escape presses the button escape, as its Close or Cancel,
--- and Enter the default button enter (an id, or ids of which the shown one counts); Up and Down move in
--- the list of the id list, if given; other keys go their usual way.
-function screens.KeysPress(screen, escape, enter, list)
+-- ---- the keyboard highlight ---------------------------------------------------------------------------
+
+-- One highlight over a window's buttons, which the keys and the pointer share (the last used leads): Up and
+-- Down move it, stopping at the ends (unless a list of the window takes them), Tab too, round from the last
+-- to the first (with Shift the other way), and Enter presses the highlighted button as a click does. A rim
+-- around the button shows it (the table key_highlight below). While the pointer leads, the button under it
+-- is the highlight, and off the buttons the highlight is where the keys left it; the keys move it on from
+-- where it is shown and take the hover look from every other button, so one button is highlighted at a
+-- time. The pointer leads once it moves over the window; a pointer that has not, since the window opened,
+-- since a dialog over it closed or since the keys last moved the highlight, leads nothing: however it
+-- rests, Enter presses the button the highlight starts on.
+local highlights = {} -- by window id: what screens.Highlight was given, and where the highlight is
+
+local OVER = ko.gui.CButtonWidget.StateOver
+local AWAY = ko.misc.IntVector(-30000, -30000) -- a point no button holds
+local STEPS = {[ko.gui.KO_UP] = -1, [ko.gui.KO_DOWN] = 1}
+
+local function AsButton(widget) return widget and __cast(widget, 'ko.gui.CButtonWidget') end
+
+local function Config(window) return window and highlights[tostring(window.GetId())] end
+
+local function Pointer()
+    local p = ko.gui.g_Cursor.Instance().GetPosition()
+    return p.X, p.Y
+end
+
+-- The keys lead from here: until the pointer moves, its resting place says nothing.
+local function Rest(config)
+    config.rest_x, config.rest_y = Pointer()
+    config.hover = nil
+end
+
+-- The window's shown buttons of the highlight in order, and the place of the highlighted one among them:
+-- the one under the leading pointer, else the keys' one, else the one it starts on.
+local function Buttons(window, config)
+    local default = config.first
+    if type(default) == 'function' then default = default(window) end
+    local buttons, hover, at, first = {}, nil, nil, nil
+    for _, ids in ipairs(config.buttons) do
+        local button = AsButton(screens.ShownButton(window, ids))
+        if button then
+            buttons[#buttons + 1] = button
+            local id = tostring(button.GetId())
+            if id == config.hover then hover = #buttons end
+            if id == config.at then at = #buttons end
+            if id == default then first = #buttons end
+        end
+    end
+    return buttons, hover or at or first or 1
+end
+
+-- The hover look leaves every button but the highlighted one.
+local function Unhover(buttons, at)
+    for i, button in ipairs(buttons) do
+        if i ~= at and button.GetButtonState() == OVER then button.OnMouseMove(AWAY, 0, true) end
+    end
+end
+
+-- The window of the id gets a highlight. keys: buttons (their ids in order; an entry may be a list of ids
+-- of which the shown one counts), first (the button it starts on: an id, or a function of the window that
+-- gives one; else the first shown), escape (the button Escape presses), list (the id of a list that takes
+-- Up and Down).
+function screens.Highlight(id, keys)
+    highlights[id] = keys
+end
+
+-- The highlight goes back to where it starts, and the pointer's resting place leads nothing.
+function screens.ResetHighlight(id)
+    local config = highlights[id]
+    if not config then return end
+    config.at = nil
+    Rest(config)
+end
+
+-- The keys lead the window's highlight (screens.Close).
+function screens.KeysLead(window)
+    local config = Config(window)
+    if config then Rest(config) end
+end
+
+-- Up, Down, Tab and Enter on the window's highlight: true when the key was one of them.
+function screens.HighlightKey(window, key, modifiers)
+    local config = Config(window)
+    if not config then return false end
+    local buttons, at = Buttons(window, config)
+    if #buttons == 0 then return false end
+    if key == ko.gui.KO_RETURN then
+        buttons[at].OnButtonPressed()
+        return true
+    end
+    local to
+    if STEPS[key] and not config.list then
+        to = math.max(1, math.min(#buttons, at + STEPS[key]))
+    elseif key == ko.gui.KO_TAB then
+        local back = math.floor(modifiers / ko.gui.CBaseWidget.ShiftPressed) % 2 == 1
+        to = (at - 1 + (back and -1 or 1)) % #buttons + 1
+    else
+        return false
+    end
+    config.at = tostring(buttons[to].GetId())
+    Rest(config)
+    Unhover(buttons, to)
+    return true
+end
+
+-- Each frame: a pointer that moved over the window leads, and the button it is over is the highlight; one
+-- that rests leaves the keys leading, and a button it is over shows no hover. The pointer moving over a
+-- dialog above the window moves nothing here.
+local function FollowPointer(window)
+    local config = Config(window)
+    if not config then return end
+    if screens.HasDialog(window) then return Rest(config) end
+    local x, y = Pointer()
+    if x == config.rest_x and y == config.rest_y then return Unhover(Buttons(window, config)) end
+    config.rest_x, config.rest_y, config.hover = nil, nil, nil
+    for _, button in ipairs(Buttons(window, config)) do
+        if button.GetButtonState() == OVER then config.hover = tostring(button.GetId()) end
+    end
+end
+
+-- The screen's window (with no dialog over it) takes the keys of its highlight (screens.Highlight with
+-- the window's id): Escape presses its escape button, Up and Down move in its list if it has one, and other
+-- keys go their usual way.
+function screens.KeysPress(screen, id)
     function screen.OnKeyDown(window, key, modifiers, data, broadcast)
-        if screens.HasDialog(window) then return window.SuperOnKeyDown(key, modifiers, data, broadcast) end
-        local ids = ({[ko.gui.KO_ESC] = escape, [ko.gui.KO_RETURN] = enter})[key]
-        if ids then
-            local button = screens.ShownButton(window, ids)
-            if button then screen.OnChildAction(window, 'pressed', button) end
+        local config = highlights[id]
+        if screens.HasDialog(window) or not config then return window.SuperOnKeyDown(key, modifiers, data, broadcast) end
+        if key == ko.gui.KO_ESC and config.escape then
+            local button = AsButton(screens.ShownButton(window, config.escape))
+            if button then button.OnButtonPressed() end
             return true
         end
-        if list and screens.StepList(screens.Widget(window, list, 'ko.gui.CListWidget'), key) then return true end
+        if screens.HighlightKey(window, key, modifiers) then return true end
+        if config.list and screens.StepList(screens.Widget(window, config.list, 'ko.gui.CListWidget'), key) then
+            return true
+        end
         return window.SuperOnKeyDown(key, modifiers, data, broadcast)
     end
 end
@@ -163,6 +290,38 @@ function list_hover.DoDraw(widget, renderer)
     -- Only a row there is, wholly inside the list's frame.
     if row >= list.EnumLines() or top + line > size.Y - insets.Bottom then return false end
     screens.DrawRim(renderer, insets.Left + 2, top + 2, size.X - insets.Right - 2, top + line - 2, 2, HOVER_RIM)
+    return false
+end
+
+-- The highlight's rim: a Lua widget with this table, laid over the whole window as its last widget, draws
+-- it around the highlighted button, and follows the pointer each frame.
+key_highlight = {}
+
+function key_highlight.__CreateInstance() return '' end
+
+local HIGHLIGHT_RIM = ko.graphics.Color(255, 218, 120, 255)
+
+local function HighlightWindow(widget)
+    local parent = widget.GetParentWidget()
+    return parent and __cast(parent, 'ko.gui.CBaseWindow')
+end
+
+function key_highlight.DoUpdate(widget)
+    local window = HighlightWindow(widget)
+    if window then FollowPointer(window) end
+    return false
+end
+
+function key_highlight.DoDraw(widget, renderer)
+    local window = HighlightWindow(widget)
+    local config = Config(window)
+    if not config then return false end
+    local buttons, at = Buttons(window, config)
+    local button = buttons[at]
+    if not button then return false end
+    local origin, pos, size = widget.GetAbsPos(true), button.GetAbsPos(true), button.GetSize()
+    local x, y = pos.X - origin.X, pos.Y - origin.Y
+    screens.DrawRim(renderer, x - 3, y - 3, x + size.X + 3, y + size.Y + 3, 3, HIGHLIGHT_RIM)
     return false
 end
 

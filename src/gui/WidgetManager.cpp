@@ -178,10 +178,12 @@ void CWidgetManager::CaptureMouse(bool press)
 
 int CWidgetManager::GetKeyboardState()
 {
+    // As of the message being handled: a chord let go before its key is handled still counts (and a
+    // recording keeps what the key was pressed with).
     int modifiers = 0;
-    if (platform::GetAsyncKeyState(VK_SHIFT) & 0x8000) modifiers |= CBaseWidget::ShiftPressed;
-    if (platform::GetAsyncKeyState(VK_CONTROL) & 0x8000) modifiers |= CBaseWidget::ControlPressed;
-    if (platform::GetAsyncKeyState(VK_MENU) & 0x8000) modifiers |= CBaseWidget::AltPressed;
+    if (platform::GetKeyState(VK_SHIFT) & 0x8000) modifiers |= CBaseWidget::ShiftPressed;
+    if (platform::GetKeyState(VK_CONTROL) & 0x8000) modifiers |= CBaseWidget::ControlPressed;
+    if (platform::GetKeyState(VK_MENU) & 0x8000) modifiers |= CBaseWidget::AltPressed;
     return modifiers;
 }
 
@@ -190,7 +192,7 @@ int CWidgetManager::GetMouseModifiers(WPARAM wParam)
     int modifiers = 0;
     if (wParam & MK_SHIFT) modifiers |= CBaseWidget::ShiftPressed;
     if (wParam & MK_CONTROL) modifiers |= CBaseWidget::ControlPressed;
-    if (platform::GetAsyncKeyState(VK_MENU) & 0x8000) modifiers |= CBaseWidget::AltPressed;
+    if (platform::GetKeyState(VK_MENU) & 0x8000) modifiers |= CBaseWidget::AltPressed;
     return modifiers;
 }
 

@@ -1,7 +1,8 @@
-// The demo's menu walked by the keyboard, and the rows of its lists under the pointer, as the drawn frames
-// show them.
+// The demo's menu and dialogs walked by the keyboard, the one highlight the pointer and the keys share, and
+// the rows of its lists under the pointer, as the drawn frames and the game's state show them.
 #include "DemoFixture.h"
 #include "GameFixture.h"
+#include "gui/widgets/ButtonWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +18,22 @@ namespace
 
 using DemoKeysTest = ko::test::GameAppFixture;
 
-const char* const kMenuButtons[] = {"continue", "play", "levels", "options", "records", "profiles", "quit"};
+const std::vector<const char*> kMenuButtons = {"continue", "play",     "levels", "options",
+                                               "records",  "profiles", "quit"};
 
-// The menu's button the frame shows highlighted: the one whose surroundings (a few pixels left of its left
-// edge, at half its height) are clearly the brightest of all shown buttons'; empty when none stands out.
-std::string Highlighted(gui::CWindow& menu, const std::vector<uint32_t>& frame)
+// The button of the window (of those ids) the frame shows highlighted: the one whose surroundings (a few
+// pixels left of its left edge, at half its height) are clearly the brightest of all shown buttons'; empty
+// when none stands out.
+std::string Highlighted(gui::CWindow& window, const std::vector<uint32_t>& frame,
+                        const std::vector<const char*>& ids = kMenuButtons)
 {
     std::string best;
     int bright = -1, next = -1;
-    for (const char* id : kMenuButtons)
+    for (const char* id : ids)
     {
-        if (!IsShown(menu, id)) continue;
-        const misc::FloatVector at = PointOf(menu, id, 0.0f);
+        const auto button = window.GetWidget(StringA88(id), true);
+        if (!button || (button->GetFlags() & gui::CBaseWidget::FlagHidden)) continue;
+        const misc::FloatVector at = button->GetAbsPos(true) + misc::FloatVector(0, button->GetSize().y / 2);
         const int b = Brightness(PixelAt(frame, int(at.x) - 4, int(at.y)));
         if (b > bright)
             next = bright, bright = b, best = id;
@@ -92,24 +97,203 @@ TEST_F(DemoKeysTest, TheKeyboardWalksTheMenu)
             });
 }
 
-// The pointer does not move the highlight (a button under the pointer shows that itself): with the pointer
-// resting on Records, the highlight stays where the keys put it, and Enter presses that button.
-TEST_F(DemoKeysTest, ThePointerLeavesTheHighlightWhereTheKeysPutIt)
+// The state a button of the window shows (normal, under the pointer, pressed).
+int StateOf(gui::CWindow& window, const char* id)
+{
+    const auto* button = dynamic_cast<gui::CButtonWidget*>(window.GetWidget(StringA88(id), true).get());
+    return button ? button->GetButtonState() : -1;
+}
+
+// One highlight at a time, shared by the pointer and the keys, the last used leading: a pointer resting on a
+// button as the menu comes back takes neither the highlight nor a hover look, so Enter continues the game; a
+// pointer moved onto a button takes the highlight there; the keys move it on from there and the button under
+// the pointer loses its hover look; Enter presses the highlighted button.
+TEST_F(DemoKeysTest, OneHighlightAtATimeTheLastUsedLeads)
+{
+    RunDemo(folder.Path(), clock, platform,
+            [&](DemoRun& run)
+            {
+                auto& [sink, app, player, menu] = run;
+                ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+                // In the level the pointer goes where Options is in the menu, which then comes back under it.
+                player.Move(kMenuOptions);
+                EvalIn("main", "OnLevelMenu()");
+                player.Frames(3);
+                ASSERT_EQ(player.Main(), menu.get());
+                app.Render();
+                EXPECT_EQ(Highlighted(*menu, sink->GetFrame()), "continue");
+                EXPECT_EQ(StateOf(*menu, "options"), gui::CButtonWidget::StateNormal);
+
+                player.Move(kMenuOptions + misc::FloatVector(2, 0));
+                app.Render();
+                EXPECT_EQ(Highlighted(*menu, sink->GetFrame()), "options");
+                EXPECT_EQ(StateOf(*menu, "options"), gui::CButtonWidget::StateOver);
+
+                player.Key(VK_DOWN);
+                app.Render();
+                EXPECT_EQ(Highlighted(*menu, sink->GetFrame()), "records");
+                EXPECT_EQ(StateOf(*menu, "options"), gui::CButtonWidget::StateNormal);
+                player.Frames(2);
+                EXPECT_EQ(StateOf(*menu, "options"), gui::CButtonWidget::StateNormal);
+                player.Key(VK_RETURN);
+                player.Frames(25);
+                EXPECT_EQ(DialogId(*menu), "records");
+                player.Key(VK_ESCAPE);
+                player.Frames(25);
+                ASSERT_EQ(DialogId(*menu), "");
+
+                // Back where it starts as the menu comes back, and Enter continues the level.
+                EvalIn("main", "OnLevelMenu()");
+                player.Frames(3);
+                app.Render();
+                EXPECT_EQ(Highlighted(*menu, sink->GetFrame()), "continue");
+                player.Key(VK_RETURN);
+                player.Frames(3);
+                EXPECT_EQ(MainId(player), "game");
+            });
+}
+
+// Shift and Tab pressed as one chord and let go before the frame handles them: the Tab's own Shift counts,
+// though none is held by then, and the highlight goes back.
+TEST_F(DemoKeysTest, ShiftAndTabAsOneChordGoBack)
 {
     RunDemo(folder.Path(), clock, platform,
             [&](DemoRun& run)
             {
                 auto& [sink, app, player, menu] = run;
                 ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
-                player.Move(PointOf(*menu, "records"));
+                player.Move(misc::FloatVector(100, 700));
+                const HWND window = core::CStandaloneApplicationWindows::Instance()->GetHWND();
+                platform->SetKeyDown(VK_SHIFT, true);
+                platform->InjectMessage(window, WM_KEYDOWN, VK_SHIFT, 1);
+                platform->InjectMessage(window, WM_KEYDOWN, VK_TAB, 1);
+                platform->InjectMessage(window, WM_KEYUP, VK_TAB, 0xC0000001);
+                platform->SetKeyDown(VK_SHIFT, false);
+                platform->InjectMessage(window, WM_KEYUP, VK_SHIFT, 0xC0000001);
+                player.Frames(2);
                 app.Render();
-                EXPECT_EQ(Highlighted(*menu, sink->GetFrame()), "play");
-                player.Key(VK_DOWN);
-                app.Render();
-                EXPECT_EQ(Highlighted(*menu, sink->GetFrame()), "levels");
+                EXPECT_EQ(Highlighted(*menu, sink->GetFrame()), "quit");
+            });
+}
+
+// Each dialog with buttons has the highlight: it starts on the button Enter presses, Tab and Shift+Tab (and
+// Up and Down where no list takes them) move it, Enter presses the one highlighted. The steps follow each
+// other: Profiles and its question, Levels, Options, the letter and the end, the word between two levels,
+// and the drawer's lock in the study.
+TEST_F(DemoKeysTest, TabAndEnterWorkInEachDialog)
+{
+    RunDemo(folder.Path(), clock, platform,
+            [&](DemoRun& run)
+            {
+                auto& [sink, app, player, menu] = run;
+                ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
+                const auto dialog = [&](gui::CWindow& over, const char* id) -> gui::CWindow*
+                {
+                    player.Frames(25); // its opening effect
+                    EXPECT_EQ(DialogId(over), id);
+                    return DialogId(over) == id ? ChildDialog(over) : nullptr;
+                };
+                // The keys, one after another (a '+' before a key holds Shift with it), then the highlight.
+                const auto walk = [&](gui::CWindow& window, const std::vector<const char*>& ids,
+                                      const std::vector<std::pair<WPARAM, bool>>& keys)
+                {
+                    for (const auto& [key, shift] : keys)
+                    {
+                        platform->SetKeyDown(VK_SHIFT, shift);
+                        player.Key(key);
+                        platform->SetKeyDown(VK_SHIFT, false);
+                    }
+                    app.Render();
+                    return Highlighted(window, sink->GetFrame(), ids);
+                };
+                const std::pair<WPARAM, bool> tab{VK_TAB, false}, back{VK_TAB, true}, up{VK_UP, false},
+                    down{VK_DOWN, false};
+
+                // The menu's button clicked, and the pointer off every dialog: the keys alone lead.
+                const auto fromMenu = [&](const misc::FloatVector& at, const char* id)
+                {
+                    player.Click(at);
+                    player.Move(misc::FloatVector(100, 740));
+                    return dialog(*menu, id);
+                };
+                // Enter, and the dialog over the window is gone.
+                const auto enterCloses = [&](gui::CWindow& over)
+                {
+                    player.Key(VK_RETURN);
+                    player.Frames(25);
+                    return DialogId(over).empty();
+                };
+
+                gui::CWindow* profiles = fromMenu(kMenuProfiles, "profiles");
+                ASSERT_NE(profiles, nullptr);
+                const std::vector<const char*> profileButtons = {"create", "select", "delete", "close"};
+                EXPECT_EQ(walk(*profiles, profileButtons, {}), "select");
+                EXPECT_EQ(walk(*profiles, profileButtons, {tab}), "delete");
+                EXPECT_EQ(walk(*profiles, profileButtons, {back, back}), "create");
+                EXPECT_EQ(walk(*profiles, profileButtons, {back}), "close");
+                EXPECT_EQ(walk(*profiles, profileButtons, {tab, tab, tab}), "delete");
                 player.Key(VK_RETURN);
+                gui::CWindow* confirm = dialog(*profiles, "confirm");
+                ASSERT_NE(confirm, nullptr);
+                EXPECT_EQ(walk(*confirm, {"yes", "no"}, {}), "no");
+                EXPECT_EQ(walk(*confirm, {"yes", "no"}, {tab}), "yes");
+                EXPECT_EQ(walk(*confirm, {"yes", "no"}, {tab}), "no");
+                EXPECT_TRUE(enterCloses(*profiles));
+                EXPECT_EQ(game::CProfileManager::Instance().EnumProfiles(), 1u);
+                player.Key(VK_ESCAPE);
                 player.Frames(25);
-                EXPECT_EQ(DialogId(*menu), "levels");
+                ASSERT_EQ(DialogId(*menu), "");
+
+                gui::CWindow* levels = fromMenu(kMenuLevels, "levels");
+                ASSERT_NE(levels, nullptr);
+                EXPECT_EQ(walk(*levels, {"play_level", "back"}, {}), "play_level");
+                EXPECT_EQ(walk(*levels, {"play_level", "back"}, {tab}), "back");
+                ASSERT_TRUE(enterCloses(*menu));
+
+                gui::CWindow* options = fromMenu(kMenuOptions, "options");
+                ASSERT_NE(options, nullptr);
+                EXPECT_EQ(walk(*options, {"ok", "cancel"}, {}), "ok");
+                EXPECT_EQ(walk(*options, {"ok", "cancel"}, {down}), "cancel");
+                EXPECT_EQ(walk(*options, {"ok", "cancel"}, {down, up}), "ok");
+                EXPECT_EQ(walk(*options, {"ok", "cancel"}, {back}), "cancel");
+                ASSERT_TRUE(enterCloses(*menu));
+
+                // The game's end: Enter reads on from the letter; the end starts on Records, shown as such.
+                EvalIn("main", "OnLevelDone('study')");
+                ASSERT_NE(dialog(*menu, "letter"), nullptr);
+                player.Key(VK_RETURN);
+                gui::CWindow* end = dialog(*menu, "the_end");
+                ASSERT_NE(end, nullptr);
+                EXPECT_EQ(walk(*end, {"records", "menu"}, {}), "records");
+                EXPECT_EQ(walk(*end, {"records", "menu"}, {tab}), "menu");
+                EXPECT_TRUE(enterCloses(*menu));
+
+                EvalIn("main", "OnLevelDone('attic')");
+                ASSERT_NE(dialog(*menu, "level_done"), nullptr);
+                player.Key(VK_TAB);
+                player.Key(VK_RETURN);
+                player.Frames(20);
+                ASSERT_EQ(MainId(player), "game");
+                EXPECT_EQ(EvalIn("qe_level", "quest.id"), "study");
+
+                player.Move(misc::FloatVector(900, 740));
+                EvalIn("qe_level", "study.OpenDrawer()");
+                gui::CWindow* lock = dialog(*player.Main(), "drawer_lock");
+                ASSERT_NE(lock, nullptr);
+                const std::vector<const char*> lockButtons = {"up1",   "up2",   "up3",  "down1",
+                                                              "down2", "down3", "open", "leave"};
+                EXPECT_EQ(walk(*lock, lockButtons, {}), "open");
+                EXPECT_EQ(walk(*lock, lockButtons, {tab}), "leave");
+                EXPECT_EQ(walk(*lock, lockButtons, {tab}), "up1");
+                player.Key(VK_RETURN);
+                EXPECT_EQ(LabelText(*lock, "digit1"), "1");
+                EXPECT_EQ(walk(*lock, lockButtons, {down, down, down}), "down1");
+                player.Key(VK_RETURN);
+                EXPECT_EQ(LabelText(*lock, "digit1"), "0");
+                EXPECT_EQ(walk(*lock, lockButtons, {back, back, back, back}), "leave");
+                player.Key(VK_RETURN);
+                player.Frames(20);
+                EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
             });
 }
 

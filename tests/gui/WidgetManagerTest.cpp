@@ -78,6 +78,25 @@ protected:
         const auto& j = m_Platform->GetJournal();
         return size_t(std::count(j.begin(), j.end(), entry));
     }
+    // The recording, stopped, saved and played back into a fresh window: the calls that window heard from
+    // the replay. shown: what it heard as it was shown, before the replay started.
+    std::vector<std::string> PlayBackIntoAFreshWindow(const char* name,
+                                                      std::vector<std::string>* shown = nullptr)
+    {
+        const std::u16string file = Utf8ToWide(m_Folder.Path() + "/" + name);
+        EXPECT_TRUE(replay::CRecord::Instance().SaveEvents(file));
+        boost::intrusive_ptr<NotingWindow> fresh(new NotingWindow());
+        Show(fresh);
+        Frame();
+        if (shown) *shown = fresh->events;
+        fresh->events.clear();
+        replay::CPlayback& playback = replay::CPlayback::Instance();
+        EXPECT_TRUE(playback.LoadEvents(file));
+        playback.Start();
+        for (int i = 0; i < 20 && playback.IsPlaying(); ++i) Frame();
+        EXPECT_FALSE(playback.IsPlaying());
+        return fresh->events;
+    }
 
     boost::intrusive_ptr<NotingWindow> window;
 };
@@ -160,6 +179,34 @@ TEST_F(WidgetManagerTest, ModifiersOfMouseAndKeys)
     Frame();
     SetKeyDown(VK_SHIFT, false);
     EXPECT_EQ(Take(), (Events{"keydown 81 m6", "char 81 m1"}));
+}
+
+// A key is handled with the modifiers it was pressed with, not with those held when it is handled: Shift
+// and Tab pressed as one chord and let go within the frame still give Shift+Tab, and the same for the mouse's
+// Alt. A recording keeps them, so a replay sees the same.
+TEST_F(WidgetManagerTest, KeysCarryTheModifiersTheyWerePressedWith)
+{
+    replay::CRecord::Instance().Start();
+    SetKeyDown(VK_SHIFT, true);
+    Post(WM_KEYDOWN, VK_TAB, 1);
+    Char(u'\t');
+    SetKeyDown(VK_SHIFT, false);
+    Post(WM_KEYUP, VK_TAB, 0xC0000001);
+    SetKeyDown(VK_MENU, true);
+    Press(4, 5);
+    SetKeyDown(VK_MENU, false);
+    Release(4, 5);
+    // Held now but not when the key was made: the live state does not count either.
+    m_Platform->InjectInput(Window(), WM_KEYDOWN, 'Q', 1, 0);
+    SetKeyDown(VK_CONTROL, true);
+    Frame();
+    SetKeyDown(VK_CONTROL, false);
+    replay::CRecord::Instance().Stop();
+    const Events live = Take();
+    EXPECT_EQ(live, (Events{"keydown 10013 m1", "char 9 m1", "keyup 10013 m0", "down0 4,5 m4",
+                            "down0 4,5 m4 b", "up0 4,5 m0", "up0 4,5 m0 b", "keydown 81 m0"}));
+
+    EXPECT_EQ(PlayBackIntoAFreshWindow("chord.replay"), live);
 }
 
 // In a window the mouse outside the viewport is clamped to its edge and still delivered; in full screen
@@ -347,21 +394,10 @@ TEST_F(WidgetManagerTest, RecordedSessionPlaysBackTheSameCalls)
     replay::CRecord::Instance().Stop();
     const Events live = Take();
     ASSERT_EQ(live.size(), 18u);
-    const std::u16string file = Utf8ToWide(m_Folder.Path() + "/session.replay");
-    ASSERT_TRUE(replay::CRecord::Instance().SaveEvents(file));
-
-    boost::intrusive_ptr<NotingWindow> fresh(new NotingWindow());
-    Show(fresh);
-    Frame();
+    Events shown;
+    EXPECT_EQ(PlayBackIntoAFreshWindow("session.replay", &shown), live);
     // Shown under the still pointer, the window hears of it once, before the replay starts.
-    EXPECT_EQ(fresh->events, (Events{"move 300,200 m0", "move 300,200 m0 b"}));
-    fresh->events.clear();
-    replay::CPlayback& playback = replay::CPlayback::Instance();
-    ASSERT_TRUE(playback.LoadEvents(file));
-    playback.Start();
-    for (int i = 0; i < 20 && playback.IsPlaying(); ++i) Frame();
-    EXPECT_FALSE(playback.IsPlaying());
-    EXPECT_EQ(fresh->events, live);
+    EXPECT_EQ(shown, (Events{"move 300,200 m0", "move 300,200 m0 b"}));
 }
 
 } // namespace

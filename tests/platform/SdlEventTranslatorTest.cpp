@@ -395,3 +395,31 @@ TEST(SdlEventTranslator, ActivityFollowsTheFocusAndThePointer)
         EXPECT_EQ(translator.IsActive(), !c.activations.empty() && c.activations.back() == 1);
     }
 }
+
+// Each message carries the modifier keys of its own event: a Shift+Tab chord let go before it is handled
+// still says Shift on its Tab, and the mouse between keys says what the keys last left held.
+TEST(SdlEventTranslator, EachMessageCarriesTheKeysHeldAtItsEvent)
+{
+    CSdlEventTranslator translator;
+    translator.SetWindow(kWindow, kWindowId);
+    translator.SetWindowGeometry(0, 0, 640, 480);
+    const struct
+    {
+        SDL_Event event;
+        int held; // of every message the event makes
+    } steps[] = {
+        {Key(SDL_KEYDOWN, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT), HeldShift},
+        {Key(SDL_KEYDOWN, SDLK_TAB, SDL_SCANCODE_TAB, KMOD_LSHIFT), HeldShift},
+        {Motion(5, 6), HeldShift},
+        {Key(SDL_KEYUP, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_NONE), 0},
+        {Key(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, KMOD_RCTRL | KMOD_LALT), HeldControl | HeldAlt},
+        {Motion(7, 8), HeldControl | HeldAlt},
+    };
+    for (const auto& step : steps)
+    {
+        std::vector<MSG> got;
+        translator.Translate(step.event, got);
+        ASSERT_FALSE(got.empty());
+        for (const MSG& m : got) EXPECT_EQ(m.heldKeys, step.held) << "message " << m.message;
+    }
+}

@@ -62,9 +62,12 @@ function drawer_lock_screen.OnChildAction(window, action, sender)
     end
 end
 
--- The panel is opaque; Escape leaves, as Leave does, and Enter opens, as Open does.
+-- The panel is opaque; Escape leaves, as Leave does. The keys walk the dials' arrows, row by row, and the
+-- two buttons; the highlight starts on Open.
 drawer_lock_screen.DoDraw = screens.DrawBacking
-screens.KeysPress(drawer_lock_screen, 'leave', 'open')
+screens.Highlight('drawer_lock', {buttons = {'up1', 'up2', 'up3', 'down1', 'down2', 'down3', 'open', 'leave'},
+                                  first = 'open', escape = 'leave'})
+screens.KeysPress(drawer_lock_screen, 'drawer_lock')
 
 -- The mini-game: three dials, each turned by the arrow above (up) or below (down) it, 0 to 9 round.
 drawer_game = {code = {4, 7, 2}, digits = {0, 0, 0}}

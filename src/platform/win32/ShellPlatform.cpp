@@ -65,6 +65,17 @@ bool CShellPlatform::QueueMessage(HWND window, UINT message, WPARAM wParam, LPAR
     return true;
 }
 
+SHORT CShellPlatform::GetKeyState(int virtualKey)
+{
+    // The held keys do not say which side: the sided keys are asked live.
+    const int bit = virtualKey == VK_SHIFT     ? HeldShift
+                    : virtualKey == VK_CONTROL ? HeldControl
+                    : virtualKey == VK_MENU    ? HeldAlt
+                                               : 0;
+    if (bit == 0 || m_HeldKeys < 0) return GetAsyncKeyState(virtualKey);
+    return (m_HeldKeys & bit) ? static_cast<SHORT>(0x8000) : 0;
+}
+
 bool CShellPlatform::PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (window != HWND_BROADCAST) return QueueMessage(window, message, wParam, lParam);

@@ -87,6 +87,10 @@ public:
     virtual bool ReleaseCapture() = 0;
     // High bit (0x8000) set while the key or mouse button is down.
     virtual SHORT GetAsyncKeyState(int virtualKey) = 0;
+    // The same, as of the input message last taken from the queue: Shift, Control and Alt as they were
+    // held when that input was made, which the live state no longer says once later input has come in (a
+    // chord let go before it is handled). Other keys, and before any input message, as GetAsyncKeyState.
+    SHORT GetKeyState(int virtualKey);
 
     // Clipboard text.
     virtual bool IsClipboardTextAvailable() = 0;
@@ -119,6 +123,11 @@ public:
 protected:
     // Queues a message for PeekMessage.
     bool QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Backends call it with each message PeekMessage hands out.
+    void TakeHeldKeys(const MSG& msg)
+    {
+        if (msg.heldKeys >= 0) m_HeldKeys = msg.heldKeys;
+    }
     // The top-level windows a broadcast reaches.
     virtual std::vector<HWND> GetTopLevelWindows() = 0;
     // Queues every notice other instances sent since the last call (backends call it while peeking).
@@ -128,6 +137,7 @@ protected:
     std::deque<MSG> m_Queue;
 
 private:
+    int m_HeldKeys = -1; // of the input message last taken; -1 before any
     DWORD m_LastError = ERROR_SUCCESS;
     std::string m_LastErrorText;
     std::string m_RuntimeFolder;

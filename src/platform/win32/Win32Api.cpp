@@ -13,6 +13,12 @@ SHORT GetAsyncKeyState(int virtualKey)
     return p ? p->GetAsyncKeyState(virtualKey) : 0;
 }
 
+SHORT GetKeyState(int virtualKey)
+{
+    CShellPlatform* p = GetCurrentShellPlatform();
+    return p ? p->GetKeyState(virtualKey) : 0;
+}
+
 bool ClipCursor(const RECT* rect)
 {
     CShellPlatform* p = GetCurrentShellPlatform();

@@ -13,6 +13,8 @@ namespace platform
 {
 
 SHORT GetAsyncKeyState(int virtualKey);
+// The modifier keys as of the input message being handled (CShellPlatform::GetKeyState).
+SHORT GetKeyState(int virtualKey);
 bool ClipCursor(const RECT* rect);
 HWND SetCapture(HWND window);
 bool ReleaseCapture();

@@ -52,6 +52,16 @@ struct MSG
     LPARAM lParam = 0;
     DWORD time = 0;
     POINT pt;
+    // The modifier keys held as the input this message reports was made (HeldShift | HeldControl |
+    // HeldAlt), which the key state answers while it is handled; -1 for a message that is no input.
+    int heldKeys = -1;
+};
+
+enum HeldKeys
+{
+    HeldShift = 1,
+    HeldControl = 2,
+    HeldAlt = 4
 };
 
 inline HWND HandleFromValue(std::intptr_t v)

@@ -80,9 +80,32 @@ void CHeadlessShellPlatform::SetKeyDown(int virtualKey, bool down)
         m_KeysDown.erase(virtualKey);
 }
 
+namespace
+{
+bool IsInput(UINT message)
+{
+    return (message >= WM_KEYDOWN && message <= WM_SYSCHAR) ||
+           (message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL) || message == WM_MOUSELEAVE;
+}
+} // namespace
+
+int CHeadlessShellPlatform::HeldKeysNow()
+{
+    return ((GetAsyncKeyState(VK_SHIFT) & 0x8000) ? HeldShift : 0) |
+           ((GetAsyncKeyState(VK_CONTROL) & 0x8000) ? HeldControl : 0) |
+           ((GetAsyncKeyState(VK_MENU) & 0x8000) ? HeldAlt : 0);
+}
+
 void CHeadlessShellPlatform::InjectMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    InjectInput(window, message, wParam, lParam, IsInput(message) ? HeldKeysNow() : -1);
+}
+
+void CHeadlessShellPlatform::InjectInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                         int heldKeys)
+{
     QueueMessage(window ? window : GetFirstWindow(), message, wParam, lParam);
+    m_Queue.back().heldKeys = heldKeys;
 }
 
 void CHeadlessShellPlatform::PointerLeaves(HWND window)
@@ -120,6 +143,13 @@ void CHeadlessShellPlatform::TellActivity()
 LRESULT CHeadlessShellPlatform::SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!m_Proc) return 0;
+    // Sent input is handled as it is made.
+    if (IsInput(message))
+    {
+        MSG sent;
+        sent.heldKeys = HeldKeysNow();
+        TakeHeldKeys(sent);
+    }
     return m_Proc(window ? window : GetFirstWindow(), message, wParam, lParam);
 }
 
@@ -347,6 +377,7 @@ bool CHeadlessShellPlatform::PeekMessage(MSG& msg)
     if (m_Queue.empty()) return false;
     msg = m_Queue.front();
     m_Queue.pop_front();
+    TakeHeldKeys(msg);
     // As the real backend does, the cursor is where the last mouse message of a window put it.
     if (msg.message >= WM_MOUSEMOVE && msg.message <= WM_MOUSEWHEEL && Find(msg.hwnd))
     {

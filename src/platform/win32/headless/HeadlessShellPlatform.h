@@ -51,8 +51,11 @@ public:
         m_CaptionFrame = captioned;
         m_ResizableFrame = resizable;
     }
-    // Messages for PeekMessage; a null window means the first window created.
+    // Messages for PeekMessage; a null window means the first window created. Input (keys, characters,
+    // the mouse) carries the modifier keys held now (SetKeyDown), as the system stamps it when it is made.
     void InjectMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    // Input made with the given held keys (HeldShift | HeldControl | HeldAlt), whatever is held now.
+    void InjectInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int heldKeys);
     // Calls the window procedure at once, as a message sent from inside a system call would.
     LRESULT SendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // Runs the action inside DefWindowProc whenever it handles the message (to nest messages there).
@@ -146,6 +149,7 @@ protected:
 
 private:
     void Log(const char* format, ...);
+    int HeldKeysNow();
     bool Failing(const char* call) const { return m_Failing.count(call) != 0; }
     RECT FrameOf(DWORD style) const;
     Window* Find(HWND window);

@@ -26,6 +26,9 @@ void CSdlEventTranslator::Add(std::vector<MSG>& out, UINT message, WPARAM wParam
     msg.wParam = wParam;
     msg.lParam = lParam;
     msg.time = time;
+    // As of this event: SDL's own modifier state has already moved on to every event it has pumped.
+    msg.heldKeys = ((m_Mod & KMOD_SHIFT) ? HeldShift : 0) | ((m_Mod & KMOD_CTRL) ? HeldControl : 0) |
+                   ((m_Mod & KMOD_ALT) ? HeldAlt : 0);
     out.push_back(msg);
 }
 

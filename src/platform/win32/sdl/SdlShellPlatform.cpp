@@ -449,6 +449,7 @@ bool CSdlShellPlatform::PeekMessage(MSG& msg)
     if (m_Queue.empty()) return false;
     msg = m_Queue.front();
     m_Queue.pop_front();
+    TakeHeldKeys(msg);
     return true;
 }
 
