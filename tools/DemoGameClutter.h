@@ -15,11 +15,14 @@
 namespace ko::tools::demo
 {
 
-// A thing of a scene: its shape and colour in the scene's coordinates.
+// A thing of a scene: its shape and colour in the scene's coordinates, and what a player would call it
+// where it looks like an object to find ("short candle", "book"; empty for the rest), so the list's words
+// can be held apart from it.
 struct Thing
 {
     std::function<float(float, float)> shape;
     std::function<Rgba(float, float)> colour;
+    std::string kind = "";
 };
 
 inline void PaintThings(Picture& p, const std::vector<Thing>& things)
@@ -117,7 +120,8 @@ inline Thing LyingBook(float x0, float y0, float x1, float y1, Rgba cover)
             {
                 if (y < y0 + 3 && x > x0 + 3) return Shade(kAgedPaper, 0.9f);
                 return Shade(cover, 0.8f + 0.2f * (x - x0) / (x1 - x0));
-            }};
+            },
+            "book"};
 }
 
 // A bottle standing with its neck up, bottom at y1.
@@ -128,7 +132,7 @@ inline Thing Flask(float cx, float y1, float w, float h, Rgba glass)
                 return std::min(RoundRect(x, y, cx - w / 2, y1 - h * 0.62f, cx + w / 2, y1, w / 4),
                                 RoundRect(x, y, cx - w / 6, y1 - h, cx + w / 6, y1 - h * 0.55f, 2));
             },
-            [=](float x, float) { return Shade(glass, 0.75f + 0.4f * (x - cx + w / 2) / w); }};
+            [=](float x, float) { return Shade(glass, 0.75f + 0.4f * (x - cx + w / 2) / w); }, "bottle"};
 }
 
 // A stub of a candle in a dish, its top at top; lit, a small flame burns on it.
@@ -146,7 +150,8 @@ inline Thing CandleStub(float cx, float top, bool lit)
                     return Lerp(Solid(1, 0.92f, 0.6f), Solid(0.95f, 0.5f, 0.12f), (y - top + 15) / 14);
                 if (y > 363) return kBrassDark;
                 return Shade(kOldWax, 1.0f - 0.3f * (x - cx + 6) / 12);
-            }};
+            },
+            lit ? "short lit candle" : "short candle"};
 }
 
 // Porcelain lit from the left, its band of faded blue at band (none when 0).
@@ -320,7 +325,8 @@ inline std::vector<Thing> AtticBehind()
     // By the chest's foot: brass curtain rings, the ring's like, and a copper pan.
     for (const auto& [cx, cy] : {std::pair{660.0f, 606.0f}, std::pair{676.0f, 614.0f}})
         things.push_back({[=](float x, float y) { return std::fabs(Ellipse(x, y, cx, cy, 9, 6)) - 2; },
-                          [=](float, float y) { return Lerp(kTarnish, kBrassDark, (y - cy + 8) / 16); }});
+                          [=](float, float y) { return Lerp(kTarnish, kBrassDark, (y - cy + 8) / 16); },
+                          "curtain ring"});
     things.push_back(
         {[](float x, float y)
          { return std::min(Ellipse(x, y, 716, 588, 30, 12), Segment(x, y, 740, 582, 786, 566, 6)); },
@@ -474,11 +480,13 @@ inline std::vector<Thing> StudyBehind()
                           const float glow = 1.1f - std::hypot(x - 832, y - 312) / 26;
                           return Shade(Solid(0.70f, 0.64f, 0.50f), std::clamp(glow, 0.6f, 1.05f));
                       }});
+    // The teapot stands on its foot on the desk's top, where the cup stood before it.
     things.push_back({[](float x, float y)
                       {
                           return std::min({Ellipse(x, y, 936, 340, 34, 30),
                                            Segment(x, y, 906, 336, 886, 308, 6),
-                                           RoundRect(x, y, 926, 302, 946, 312, 3)});
+                                           RoundRect(x, y, 926, 302, 946, 312, 3),
+                                           RoundRect(x, y, 914, 360, 958, 377, 4)});
                       },
                       [](float x, float y) { return Porcelain(x, y, 902, 68, 340); }});
     // On the shelf by the inkwell: a small blue vase and a wooden box.
@@ -503,7 +511,8 @@ inline std::vector<Thing> StudyBehind()
                       },
                       [](float, float) { return WithAlpha(kBrassDark, 0.9f); }});
     things.push_back({[](float x, float y) { return RoundRect(x, y, 150, 590, 206, 612, 1); },
-                      [](float x, float) { return Shade(kAgedPaper, 0.8f + 0.1f * std::sin(x * 0.8f)); }});
+                      [](float x, float) { return Shade(kAgedPaper, 0.8f + 0.1f * std::sin(x * 0.8f)); },
+                      "letter paper"});
     things.push_back({[](float x, float y) { return Ellipse(x, y, 334, 590, 24, 10); }, [](float x, float)
                       { return Shade(Solid(0.30f, 0.20f, 0.35f), 0.8f + 0.2f * (x - 310) / 48); }});
     things.push_back({[](float x, float y) {

@@ -154,7 +154,7 @@ inline Picture Candle()
 }
 
 // A book bound in worn red-brown leather, lying flat: a band of yellowed pages along its top, a darker
-// spine at its left and a faded title label.
+// spine at its left and a paper title label on its cover, which the books about it have not.
 inline Picture Book()
 {
     Picture p(96, 64);
@@ -168,8 +168,13 @@ inline Picture Book()
                const float scuff = 0.95f + 0.05f * std::sin(x * 0.31f) * std::sin(y * 1.7f);
                return Shade(kLeather, (tooled ? 0.75f : scuff) * (0.8f + 0.2f * (x - 8) / 80));
            });
-    p.Fill([](float x, float y) { return RoundRect(x, y, 40, 30, 62, 38, 1); },
-           [](float, float) { return Shade(kTarnish, 0.7f); });
+    p.Fill([](float x, float y) { return RoundRect(x, y, 36, 29, 66, 41, 1); },
+           [](float x, float y)
+           {
+               const bool title = std::fabs(y - 33) < 0.8f && x > 40 && x < 62;
+               const bool author = std::fabs(y - 37) < 0.6f && x > 44 && x < 58;
+               return Shade(kAgedPaper, title || author ? 0.45f : 0.7f);
+           });
     return p;
 }
 
@@ -391,15 +396,34 @@ inline Picture Chest(bool open)
            });
     if (open)
     {
-        // The lid stands up behind the body; the inside shows dark with a glint.
-        p.Fill([](float x, float y) { return RoundRect(x, y, 10, 8, 150, 66, 10); },
+        // The lid thrown back on its hinges: its inside faces the player, narrowing as it leans away, lined
+        // with patterned paper inside a rim of the red wood and its brass bands.
+        const auto lid = [](float x, float y)
+        {
+            const float half = 58 + 10 * (y - 4) / 50;
+            return std::max({std::fabs(x - 80) - half, 4 - y, y - 54});
+        };
+        p.Fill(lid,
                [&](float x, float y)
                {
-                   const bool band = std::fabs(x - 40) < 6 || std::fabs(x - 120) < 6;
-                   return band ? kBrass : Lerp(redDark, red, (y - 8) / 58);
+                   const float half = 58 + 10 * (y - 4) / 50;
+                   const float edge = std::min({half - std::fabs(x - 80), y - 4, 54 - y});
+                   if (edge < 6)
+                   {
+                       const bool band = std::fabs(x - 40) < 6 || std::fabs(x - 120) < 6;
+                       return band ? kBrassDark : Lerp(redDark, red, (y - 4) / 50);
+                   }
+                   const bool print = std::fabs(std::fmod(x + y + 400, 14.0f) - 7) < 1.2f ||
+                                      std::fabs(std::fmod(x - y + 400, 14.0f) - 7) < 1.2f;
+                   return Shade(kAgedPaper, (print ? 0.62f : 0.78f) * (0.8f + 0.2f * (y - 4) / 50));
                });
-        p.Fill([](float x, float y) { return RoundRect(x, y, 14, 60, 146, 78, 3); },
-               [](float, float) { return Solid(0.08f, 0.05f, 0.04f); });
+        // The open mouth of the chest under it: its back wall in the light, its depth in shadow.
+        p.Fill([](float x, float y) { return RoundRect(x, y, 12, 52, 148, 78, 2); },
+               [](float, float y)
+               {
+                   if (y < 58) return Shade(Solid(0.45f, 0.16f, 0.10f), 0.55f);
+                   return Lerp(Solid(0.16f, 0.09f, 0.06f), Solid(0.05f, 0.03f, 0.02f), (y - 58) / 20);
+               });
     }
     else
         p.Fill([](float x, float y) { return std::max(Ellipse(x, y, 80, 74, 72, 26), y - 74.0f); },

@@ -1,6 +1,7 @@
 // The sounds of the demo game, computed from sine tones and noise so that each run writes the same
 // bytes: the menu's music-box loop, two game tracks of two kinds ("calm" and "tense"), the short swell
-// played before the tense track, the attic's creak and the soft tap of a miss. Used by demosounds.
+// played before the tense track, the attic's creak, the soft tap of a miss and the cues of a find, a hint,
+// a lock opening and a level done. Used by demosounds.
 #pragma once
 
 #include "SoundWriters.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 namespace ko::tools::demo
@@ -167,6 +169,104 @@ inline std::vector<int16_t> Miss()
         out[i] = int16_t(std::lround(std::clamp(v * 0.18, -1.0, 1.0) * 32000));
     }
     return out;
+}
+
+// The cues are short mono clips at this rate, as the creak and the miss.
+constexpr uint32_t kCueRate = 22050;
+
+// A float clip in -1..1 as 16-bit samples, held within full scale.
+inline std::vector<int16_t> ToPcm16(const std::vector<float>& clip)
+{
+    std::vector<int16_t> out(clip.size());
+    for (size_t i = 0; i < clip.size(); ++i)
+        out[i] = int16_t(std::lround(std::clamp(double(clip[i]), -1.0, 1.0) * 32000));
+    return out;
+}
+
+// A bell-like note into a cue: a sine with a soft fifth above, a 4 ms attack and an exponential decay
+// (decay: seconds to fall to a third).
+inline void AddBell(std::vector<float>& out, double start, double hz, double decay, float gain)
+{
+    const size_t begin = size_t(start * kCueRate);
+    for (size_t i = begin; i < out.size(); ++i)
+    {
+        const double t = double(i - begin) / kCueRate;
+        const double envelope = std::min(1.0, t / 0.004) * std::exp(-t / decay);
+        const double v = std::sin(kTau * hz * t) + 0.25 * std::sin(kTau * 1.5 * hz * t) * std::exp(-t / 0.1);
+        out[i] += float(gain * envelope * v);
+    }
+}
+
+// The last 20 ms of a cue fade out, so it ends without a click.
+inline void FadeTail(std::vector<float>& out)
+{
+    const size_t fade = std::min(out.size(), size_t(0.02 * kCueRate));
+    for (size_t i = 0; i < fade; ++i) out[out.size() - 1 - i] *= float(i) / float(fade);
+}
+
+// A find: 0.45 s, two quick bright notes rising a fourth (E6, A6), glad but short, so finds in quick
+// succession do not pile up.
+inline std::vector<int16_t> Find()
+{
+    std::vector<float> out(size_t(0.45 * kCueRate), 0.0f);
+    AddBell(out, 0.0, NoteHz(19), 0.08, 0.22f);
+    AddBell(out, 0.07, NoteHz(24), 0.12, 0.26f);
+    FadeTail(out);
+    return ToPcm16(out);
+}
+
+// A hint: 0.8 s of a soft shimmer, five high notes of a pentatonic run falling like the sparkle's stars.
+inline std::vector<int16_t> Hint()
+{
+    std::vector<float> out(size_t(0.8 * kCueRate), 0.0f);
+    const int notes[5] = {31, 28, 26, 24, 21}; // E7, C#7, B6, A6, F#6 from A4
+    for (int i = 0; i < 5; ++i) AddBell(out, 0.06 * i, NoteHz(notes[i]), 0.15, 0.1f);
+    FadeTail(out);
+    return ToPcm16(out);
+}
+
+// A lock opening: 0.5 s, the click of the bolt and the clack of the hasp a moment later, each a burst of
+// noise through a metallic ring, then a low thud of the lid or drawer giving.
+inline std::vector<int16_t> Unlock()
+{
+    std::vector<float> out(size_t(0.5 * kCueRate), 0.0f);
+    uint32_t seed = 4242;
+    const double r = 0.99;
+    for (const auto& [start, hz, gain] : {std::tuple{0.0, 2400.0, 0.5}, std::tuple{0.12, 1700.0, 0.7}})
+    {
+        const size_t begin = size_t(start * kCueRate);
+        const double c = 2 * r * std::cos(kTau * hz / kCueRate);
+        double y1 = 0, y2 = 0;
+        for (size_t i = begin; i < out.size(); ++i)
+        {
+            const double t = double(i - begin) / kCueRate;
+            seed = seed * 214013u + 2531011u;
+            const double noise = t < 0.004 ? double((seed >> 16) & 0x7FFF) / 16383.5 - 1 : 0.0;
+            const double y = noise + c * y1 - r * r * y2;
+            y2 = y1, y1 = y;
+            out[i] += float(gain * 0.08 * y * std::exp(-t / 0.03));
+        }
+    }
+    const size_t thud = size_t(0.2 * kCueRate);
+    for (size_t i = thud; i < out.size(); ++i)
+    {
+        const double t = double(i - thud) / kCueRate;
+        out[i] += float(0.35 * std::min(1.0, t / 0.01) * std::exp(-t / 0.06) * std::sin(kTau * 90 * t));
+    }
+    FadeTail(out);
+    return ToPcm16(out);
+}
+
+// A level done: 1.6 s, a rising arpeggio of C major (C5 E5 G5 C6) ringing on into its last note, with a
+// shimmer above it, as the sparkles rise.
+inline std::vector<int16_t> LevelDone()
+{
+    std::vector<float> out(size_t(1.6 * kCueRate), 0.0f);
+    const int notes[4] = {3, 7, 10, 15}; // C5, E5, G5, C6 from A4
+    for (int i = 0; i < 4; ++i) AddBell(out, 0.11 * i, NoteHz(notes[i]), i == 3 ? 0.5 : 0.3, 0.16f);
+    for (int i = 0; i < 4; ++i) AddBell(out, 0.45 + 0.05 * i, NoteHz(27 + 2 * i), 0.12, 0.05f);
+    FadeTail(out);
+    return ToPcm16(out);
 }
 
 } // namespace ko::tools::demo

@@ -1,9 +1,11 @@
 // Makes the bundled demo's sounds: a short chime (0.6 s, mono 22,050 Hz WAV) that the loading screen
 // plays on demand, and a wind loop (6 s, stereo 44,100 Hz Ogg Vorbis) that loops as its music. Both are
 // computed, so the output is the same on every run.
-// The demo game's music, the attic's creak and the miss's tap come from DemoGameSounds.h.
+// The demo game's music, the attic's creak, the miss's tap and the cues of the level come from
+// DemoGameSounds.h.
 // Usage: demosounds [demo folder]   (default "demo"; writes <folder>/sfx/chime.wav, wind.ogg, menu.ogg,
-// calm.ogg, tense.ogg, pre_tense.ogg, creak.wav and miss.wav)
+// calm.ogg, tense.ogg, pre_tense.ogg, creak.wav, miss.wav, find.wav, hint.wav, unlock.wav and
+// level_done.wav)
 #include "DemoGameSounds.h"
 #include "SoundWriters.h"
 
@@ -127,15 +129,22 @@ int main(int argc, char** argv)
         ko::tools::EncodeOggVorbis(demo::PreTense(), demo::kMusicRate, 1, 0.0f, 5);
     const std::vector<uint8_t> creak = ko::tools::MakeWav16(demo::Creak(), 22050, 1);
     const std::vector<uint8_t> miss = ko::tools::MakeWav16(demo::Miss(), 22050, 1);
+    const std::vector<uint8_t> find = ko::tools::MakeWav16(demo::Find(), demo::kCueRate, 1);
+    const std::vector<uint8_t> hint = ko::tools::MakeWav16(demo::Hint(), demo::kCueRate, 1);
+    const std::vector<uint8_t> unlock = ko::tools::MakeWav16(demo::Unlock(), demo::kCueRate, 1);
+    const std::vector<uint8_t> levelDone = ko::tools::MakeWav16(demo::LevelDone(), demo::kCueRate, 1);
     if (menu.empty() || calm.empty() || tense.empty() || preTense.empty())
     {
         std::fprintf(stderr, "demosounds: the music could not be encoded\n");
         return 1;
     }
-    for (const auto& file : {std::make_pair("chime.wav", &chime), std::make_pair("wind.ogg", &wind),
-                             std::make_pair("menu.ogg", &menu), std::make_pair("calm.ogg", &calm),
-                             std::make_pair("tense.ogg", &tense), std::make_pair("pre_tense.ogg", &preTense),
-                             std::make_pair("creak.wav", &creak), std::make_pair("miss.wav", &miss)})
+    for (const auto& file :
+         {std::make_pair("chime.wav", &chime), std::make_pair("wind.ogg", &wind),
+          std::make_pair("menu.ogg", &menu), std::make_pair("calm.ogg", &calm),
+          std::make_pair("tense.ogg", &tense), std::make_pair("pre_tense.ogg", &preTense),
+          std::make_pair("creak.wav", &creak), std::make_pair("miss.wav", &miss),
+          std::make_pair("find.wav", &find), std::make_pair("hint.wav", &hint),
+          std::make_pair("unlock.wav", &unlock), std::make_pair("level_done.wav", &levelDone)})
     {
         if (!WriteFile(folder / file.first, *file.second))
         {

@@ -372,7 +372,8 @@ local function LevelWindow()
     return menu
 end
 
-local score = 0 -- the points of the game just ended, shown after its letter
+-- The points of the game just ended, shown after its letter, and how they were made.
+local score, objects_found, hints_left = 0, 0, 0
 
 -- The end of the quest: points for the objects and the hints left, the records; then the letter that
 -- ends the story, over the faded study, and the score after it.
@@ -384,7 +385,8 @@ local function TheEnd()
         local found = quest_levels.GetLevelById(level.id)
         if found then objects = objects + CountObjects(found) end
     end
-    score = objects * POINTS_PER_OBJECT + profile.GetHintsCount() * POINTS_PER_HINT
+    objects_found, hints_left = objects, profile.GetHintsCount()
+    score = objects * POINTS_PER_OBJECT + hints_left * POINTS_PER_HINT
     profile.SetPointsCount(score)
     profile.SetLevelState(P.LevelStateTypeFinished)
     local saved = Profiles().Save()
@@ -833,6 +835,10 @@ function LetterScreen.OnChildAction(window, action, sender)
     ShowMenu()
     local ended = screens.Open(menu, 'the_end')
     SetText(ended, 'score', Text(157, score))
+    -- Each line: the count times its points, then what they make.
+    SetText(ended, 'breakdown',
+            tostring(Text(176, objects_found, POINTS_PER_OBJECT)) .. ' = ' .. objects_found * POINTS_PER_OBJECT ..
+                '\n' .. tostring(Text(177, hints_left, POINTS_PER_HINT)) .. ' = ' .. hints_left * POINTS_PER_HINT)
 end
 
 -- The dialogs' panels are opaque.

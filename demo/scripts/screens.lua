@@ -245,15 +245,19 @@ function screens.KeysPress(screen, id)
     end
 end
 
--- A rectangle as the renderer's four-cornered polygon.
-function screens.Poly(left, top, right, bottom)
+-- Four corners {x, y}, in turn round the edge, as the renderer's four-cornered polygon.
+function screens.Quad(corners)
     local poly = ko.misc.Poly4()
-    local corners = {{left, top}, {right, top}, {right, bottom}, {left, bottom}}
     for i, corner in ipairs(corners) do
         local point = poly.Point(i - 1)
         point.X, point.Y = corner[1], corner[2]
     end
     return poly
+end
+
+-- A rectangle as the renderer's four-cornered polygon.
+function screens.Poly(left, top, right, bottom)
+    return screens.Quad({{left, top}, {right, top}, {right, bottom}, {left, bottom}})
 end
 
 -- A rim of the given width around a rectangle (left, top, right, bottom), outside it.

@@ -546,7 +546,7 @@ TEST_F(GameAppTest, DumpsIncludeTheParticleCache)
         app.DoShutdown();
     }
     ASSERT_TRUE(std::filesystem::exists(cache));
-    EXPECT_EQ(std::filesystem::file_size(cache), 768u);
+    EXPECT_EQ(std::filesystem::file_size(cache), 1152u);
     Reset();
     std::filesystem::remove(folder.Path() + "/properties/particle.xml");
     {

@@ -19,6 +19,8 @@
 #include "platform/d3d9/MemoryPresentSink.h"
 #include "platform/win32/Win32Constants.h"
 #include "platform/win32/headless/HeadlessShellPlatform.h"
+#include "quest/model/Scene.h"
+#include "quest/widgets/SceneWidget.h"
 #include "graphics/ImageWriters.h"
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
@@ -379,11 +381,19 @@ inline void PlayAtticFromANewProfile(DemoPlayer& player, gui::CWindow& menu)
     EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "0");
 }
 
-// The word between two levels, over the game window of the level just done: Continue closes it and
-// starts the next level.
+// After a level's last find: its closing moment, until the word on what follows opens over it (at most
+// three seconds).
+inline void AwaitLevelsWord(DemoPlayer& player)
+{
+    for (int i = 0; i < 150 && player.Main() && !ChildDialog(*player.Main()); ++i) player.Frames(1);
+}
+
+// The word between two levels, over the game window of the level just done (it comes after the level's
+// closing moment): Continue closes it and starts the next level.
 inline void LeaveLevelDone(DemoPlayer& player)
 {
     ASSERT_NE(player.Main(), nullptr);
+    AwaitLevelsWord(player);
     gui::CWindow* done = ChildDialog(*player.Main());
     ASSERT_NE(done, nullptr);
     ASSERT_EQ(std::string(done->GetId().c_str()), "level_done");
@@ -435,6 +445,20 @@ inline void FindTheRestOfTheAttic(DemoPlayer& player, game::CApp& app)
 }
 
 // ---- probes of the game's state, screen and files --------------------------------------------------
+
+// The scene of the level in the game window.
+inline qe::CScene* SceneOf(DemoPlayer& player)
+{
+    auto* widget = dynamic_cast<qe::CSceneWidget*>(player.Main()->GetWidget(StringA88("scene")).get());
+    return widget ? widget->GetScene() : nullptr;
+}
+
+inline qe::CBaseSceneObject* ObjectOf(qe::CScene& scene, const char* id)
+{
+    for (const qe::CBaseSceneObjectPtrT& object : scene.GetChildList())
+        if (object->GetId() == StringA88(id)) return object.get();
+    return nullptr;
+}
 
 inline std::string MainId(DemoPlayer& player)
 {

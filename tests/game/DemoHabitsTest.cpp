@@ -123,8 +123,10 @@ TEST_F(DemoHabitsTest, CountAndObjectListStayThroughQuitAndContinue)
     CopyDemo(folder.Path(), "1");
     LogCapture log;
     std::vector<uint32_t> panel;
-    const std::string atStart = "Candle, Book, Pocket watch, Bottle, Feather, Key, Ring";
-    const std::string threeFound = "Candle+, Book+, Pocket watch, Bottle, Feather, Key+, Ring";
+    const std::string atStart =
+        "Tall candle, Labelled book, Pocket watch, Corked bottle, Feather, Key, Garnet ring";
+    const std::string threeFound =
+        "Tall candle+, Labelled book+, Pocket watch, Corked bottle, Feather, Key+, Garnet ring";
     {
         DemoRun run(clock, platform);
         ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
@@ -385,6 +387,7 @@ TEST_F(DemoHabitsTest, AQuitOnTheWordBetweenLevelsComesBackToIt)
             player.Click(at);
         app.Render();
         player.Click(misc::FloatVector(560, 532)); // the ring, the last find
+        AwaitLevelsWord(player);
         ASSERT_EQ(DialogId(*player.Main()), "level_done");
         EXPECT_EQ(EvalIn("qe_level", "quest.id"), "attic");
         EXPECT_TRUE(Profile().IsLevelStepAvailable("attic"));
@@ -744,7 +747,7 @@ TEST_F(DemoHabitsTest, TheHoverFollowsWhatIsUnderThePointer)
         ASSERT_EQ(EvalIn("qe_level", "tostring(__cast(quest.scene.FindObjectById('chest', false, true), "
                                      "'qe.CSceneGroup').IsCurrent('open'))"),
                   "true");
-        EXPECT_EQ(EvalIn("qe_level", "tostring(qe.g_Cursor.Instance().GetHintText())"), "Ring");
+        EXPECT_EQ(EvalIn("qe_level", "tostring(qe.g_Cursor.Instance().GetHintText())"), "Garnet ring");
         EXPECT_EQ(Hover(), "");
         EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorPointer);
     }

@@ -181,9 +181,12 @@ TEST_F(DemoLayoutTest, TheMissPauseWordAndTheMissMarkStayInView)
                 app.Render();
                 const std::vector<std::pair<int, int>> word = Changed(told, sink->GetFrame());
                 ASSERT_FALSE(word.empty());
-                int top = 768;
-                for (const auto& [x, y] : word) top = std::min(top, y);
-                EXPECT_GE(top, 640) << "the word's top row lies below the scene";
+                // Under the roof, above every object to find, and clear of the shelf where the box shows the
+                // objects found.
+                int top = 768, bottom = -1;
+                for (const auto& [x, y] : word) top = std::min(top, y), bottom = std::max(bottom, y);
+                EXPECT_GE(top, 0);
+                EXPECT_LT(bottom, 60) << "the word's bottom row lies above the objects";
             });
 }
 

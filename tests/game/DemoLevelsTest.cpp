@@ -146,6 +146,7 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
     EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "4");
     app.Render();
     player.Click(misc::FloatVector(780, 424)); // the letter in the drawer, the last find
+    AwaitLevelsWord(player);
     EXPECT_TRUE(profile->IsLevelStepAvailable("study"));
     EXPECT_EQ(profile->GetLevelState(), game::CProfile::LevelStateTypeFinished);
     // Twelve objects at 100 and the two hints left at 50.
@@ -179,7 +180,7 @@ TEST_F(DemoLevelsTest, DemoStudyDrawerGameAndTheEndEnterTheRecords)
     gui::CWindow* end = ChildDialog(*menu);
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(std::string(end->GetId().c_str()), "the_end");
-    player.Click(misc::FloatVector(262 + 60 + 80, 264 + 150 + 24)); // Records
+    player.Click(PointOf(*end, "records"));
     gui::CWindow* table = ChildDialog(*menu);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(std::string(table->GetId().c_str()), "records");

@@ -466,6 +466,10 @@ protected:
                  ASSERT_NE(end, nullptr);
                  // Twelve objects and the study's three hints left.
                  EXPECT_EQ(LabelText(*end, "score"), "Well done! Your score is 1350.");
+                 // How it was made.
+                 EXPECT_EQ(
+                     LabelText(*end, "breakdown"),
+                     "Objects found: 12 \u00d7 100 points = 1200\nHints left: 3 \u00d7 50 points = 150");
                  // The drawer's letter went into the box with the four others.
                  EXPECT_EQ(EvalIn("qe_level", "quest.box.EnumObjects()"), "5");
                  EXPECT_EQ(EvalIn("qe_level", "tostring(quest.scene.FindObjectById('letter', true, true)"

@@ -32,19 +32,6 @@ using DemoSearchTest = ko::test::GameAppFixture;
 // Off the scene, below the objects box: the pointer there names nothing.
 const misc::FloatVector kAway(512, 762);
 
-qe::CScene* SceneOf(DemoPlayer& player)
-{
-    auto* widget = dynamic_cast<qe::CSceneWidget*>(player.Main()->GetWidget(StringA88("scene")).get());
-    return widget ? widget->GetScene() : nullptr;
-}
-
-qe::CBaseSceneObject* ObjectOf(qe::CScene& scene, const char* id)
-{
-    for (const qe::CBaseSceneObjectPtrT& object : scene.GetChildList())
-        if (object->GetId() == StringA88(id)) return object.get();
-    return nullptr;
-}
-
 // An object of the quest and its middle (its offset in quest.xml).
 struct Placed
 {

@@ -82,14 +82,14 @@ local function Caption(renderer, text, x, y, bottom)
     renderer.RenderString(font, text, x, y, -1, -1, 1, WHITE, NONE)
 end
 
--- The whole window fades to black once every object is found, the box bar too, behind the word on what
--- comes next.
+-- The whole window fades to black once the moment of every object found has passed, the box bar too,
+-- behind the word on what comes next.
 local FADE_MS = 1200
 
 local function DrawFade(widget, renderer)
     if not quest.done_at then return end
     local now = qe.g_LuaThreadManager.Instance().GetElapsedTime()
-    local k = math.max(0, math.min(1, (now - quest.done_at) / FADE_MS))
+    local k = math.max(0, math.min(1, (now - quest.done_at - quest.DONE_MOMENT_MS) / FADE_MS))
     local size = widget.GetSize()
     renderer.RenderFilledPoly4(screens.Poly(0, 0, size.X, size.Y),
                                ko.graphics.Color(0, 0, 0, math.floor(255 * k + 0.5)))
@@ -122,10 +122,21 @@ end
 
 -- The mark of a miss: a small cross where the click fell, shrinking and fading within MARK_MS. The arrow
 -- points at the click from below right and is drawn over everything: the cross stands just above and left
--- of its tip, wholly in view.
+-- of its tip, wholly in view. Its arms are broad strokes, a light core in a dark rim, so that a screen
+-- scaled up for full screen still shows them plainly.
 local MARK_MS = 450
 local MARK = {255, 236, 190}
 local MARK_SHIFT = 12
+local MARK_RIM, MARK_CORE = 2.5, 1.25 -- half widths of the strokes
+
+-- A straight stroke from (x0, y0) to (x1, y1), half as wide as given either side of the line.
+local function Stroke(renderer, x0, y0, x1, y1, half, color)
+    local length = math.sqrt((x1 - x0) ^ 2 + (y1 - y0) ^ 2)
+    if length <= 0 then return end
+    local nx, ny = -(y1 - y0) / length * half, (x1 - x0) / length * half
+    renderer.RenderFilledPoly4(
+        screens.Quad({{x0 + nx, y0 + ny}, {x1 + nx, y1 + ny}, {x1 - nx, y1 - ny}, {x0 - nx, y0 - ny}}), color)
+end
 
 local function DrawMissMark(renderer)
     local mark = quest.miss_mark
@@ -137,18 +148,18 @@ local function DrawMissMark(renderer)
     end
     local r, alpha = 9 - 4 * k, math.floor(230 * (1 - k) + 0.5)
     local rim, light = ko.graphics.Color(28, 18, 8, alpha), ko.graphics.Color(MARK[1], MARK[2], MARK[3], alpha)
-    local V = ko.misc.FloatVector
-    for _, d in ipairs({{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {0, 0}}) do
-        local color = (d[1] == 0 and d[2] == 0) and light or rim
-        local x, y = mark.x - MARK_SHIFT + d[1], mark.y - MARK_SHIFT + d[2]
-        renderer.RenderLine(V(x - r, y - r), V(x + r, y + r), color)
-        renderer.RenderLine(V(x - r, y + r), V(x + r, y - r), color)
+    local x, y = mark.x - MARK_SHIFT, mark.y - MARK_SHIFT
+    for _, layer in ipairs({{MARK_RIM, rim, 1}, {MARK_CORE, light, 0}}) do
+        local half, color, over = layer[1], layer[2], layer[3]
+        Stroke(renderer, x - r - over, y - r - over, x + r + over, y + r + over, half, color)
+        Stroke(renderer, x - r - over, y + r + over, x + r + over, y - r - over, half, color)
     end
 end
 
 function cursor_lua_widget.DoDraw(widget, renderer)
     if quest.DrawFlights then quest.DrawFlights(renderer) end
     DrawMissMark(renderer)
+    if quest.done_sparkle then quest.done_sparkle.Render(renderer) end
     DrawFade(widget, renderer)
     if quest.sparkle then quest.sparkle.Render(renderer) end
     local cursor = qe.g_Cursor.Instance()
@@ -177,7 +188,8 @@ function cursor_lua_widget.DoDraw(widget, renderer)
 end
 
 -- The list of objects to find, on a dark panel in the scene's corner under the count (the label "found"
--- of the game window): their names, each found one dimmed and struck through.
+-- of the game window): their names, each found one dimmed and struck through, each still locked away (the
+-- ring in the chest, the letter in the drawer) in a cool grey until it can be found.
 objects_list_widget = {}
 
 function objects_list_widget.__CreateInstance() return '' end
@@ -186,6 +198,7 @@ local LIST_TOP, LINE_HEIGHT, INDENT = 36, 24, 16
 local RIM = ko.graphics.Color(200, 160, 90, 255)
 local FOUND = ko.graphics.Color(150, 135, 115, 255)
 local STRIKE = ko.graphics.Color(190, 150, 90, 255)
+local LOCKED = ko.graphics.Color(125, 140, 165, 255)
 
 function objects_list_widget.DoDraw(widget, renderer)
     if not quest or not quest.ObjectList then return false end
@@ -201,7 +214,8 @@ function objects_list_widget.DoDraw(widget, renderer)
     end
     for i, entry in ipairs(list) do
         local y = LIST_TOP + (i - 1) * LINE_HEIGHT
-        renderer.RenderString(font, entry.name, INDENT, y, -1, -1, 1, entry.found and FOUND or WHITE, NONE)
+        local color = entry.found and FOUND or entry.locked and LOCKED or WHITE
+        renderer.RenderString(font, entry.name, INDENT, y, -1, -1, 1, color, NONE)
         if entry.found then
             local middle = y + math.floor(font.PixHeight / 2) - 1
             local right = INDENT + font.GetStringWidth(entry.name)

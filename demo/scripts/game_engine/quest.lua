@@ -71,7 +71,7 @@ end
 -- While the cursor is busy after a run of misses, the scene takes no click: the engine asks this before
 -- each one.
 function IsClikThread()
-    if quest.IsBusy() then return true end
+    if quest.IsBusy() or quest.done_at then return true end
     for _, thread in ipairs(threads) do
         if thread.click and coroutine.status(thread.co) ~= 'dead' then return true end
     end
@@ -108,31 +108,36 @@ function wrone_item_click()
     if not modify then qe.g_Cursor.Instance().ClearCursor(false) end
 end
 
-function quest.right_click(pos)
+-- A sound of sounds.xml, at its own volume; nothing without audio.
+function quest.PlaySound(id)
     local audio = app.GetAudioManager()
-    if audio then audio.Play('chime', -2, -2, -2, -2, -2) end
+    if audio then audio.Play(id, -2, -2, -2, -2, -2) end
+end
+
+function quest.right_click(pos)
+    quest.PlaySound('chime')
 end
 
 -- A click on nothing is answered: a soft tap and a brief mark where it fell. Misses in quick succession
 -- make the cursor busy for a moment, against clicking everywhere; the first such pause of the game says
 -- why, once.
 local MISSES, MISS_SPAN_MS, BUSY_MS = 5, 2000, 3000
+local BUSY_WORD_Y = 14
 local misses = {}
 
 function quest.IsBusy()
     return quest.busy_until ~= nil and Now() < quest.busy_until
 end
 
--- The main state keeps whether the pause was told: it outlives the level's state. The word goes on the
--- shelf, over the objects box, away from the scene's objects (which the pause keeps from a click anyway).
+-- The main state keeps whether the pause was told: it outlives the level's state. The word goes at the top
+-- of the scene, under the roof, where no object to find lies and the found ones in the box stay in view.
 function quest.TellBusy()
-    quest.SayAt(screens.Text(175), 'box', true)
+    quest.SayCentred(screens.Text(175), BUSY_WORD_Y)
 end
 
 local function Miss(pos)
     local now = Now()
-    local audio = app.GetAudioManager()
-    if audio then audio.Play('miss', -2, -2, -2, -2, -2) end
+    quest.PlaySound('miss')
     quest.miss_mark = {x = pos.X, y = pos.Y, at = now}
     for i = #misses, 1, -1 do
         if now - misses[i] >= MISS_SPAN_MS then table.remove(misses, i) end
@@ -215,13 +220,15 @@ local function ObjectsToFind()
     return shown
 end
 
--- The names of the objects to find, with whether each is found: {name = , found = }.
+-- The names of the objects to find, with whether each is found and whether something in the scene still
+-- hides it (locked away until an action opens the way): {name = , found = , locked = }.
 function quest.ObjectList()
     local list = {}
     for _, object in ipairs(quest.objects or {}) do
         local hint = object.GetHint()
-        list[#list + 1] = {name = screens.Localized(hint) or hint,
-                           found = object.ReadObjectFlag(O.ObjectFlagRemoved)}
+        local found = object.ReadObjectFlag(O.ObjectFlagRemoved)
+        list[#list + 1] = {name = screens.Localized(hint) or hint, found = found,
+                           locked = not found and object.ReadObjectFlag(O.ObjectFlagHidden)}
     end
     return list
 end
@@ -255,10 +262,26 @@ local function UpdateCounters()
     if found then found.SetText(screens.Text(153, quest.total - #Remaining(), quest.total)) end
 end
 
--- Every object is found: the scene fades out (the game window's top widget draws it) while the level's
--- script says what comes next.
+-- Every object is found: a moment of its own (the last find lands in the box, the level's cue plays and
+-- sparkles rise over the scene, which takes no more clicks), then the scene fades out (the game window's
+-- top widget draws it) while the level's script says what comes next.
+quest.DONE_MOMENT_MS = 1500
+
 local function AllFound()
-    quest.done_at = Now()
+    quest.done_at, quest.done_told = Now(), false
+    quest.PlaySound('level_done')
+    -- A timer of its own, as the hint's sparkle takes.
+    quest.done_sparkle = ko.graphics.CParticleSystem(app.GetTimeManager().AttachTimer(quest.timer))
+    quest.done_sparkle.LoadById('level_done_sparkle')
+    quest.done_sparkle.SetLocation(512, 320)
+end
+
+-- After the moment the level's script is told, once.
+local function UpdateDone()
+    if not quest.done_at then return end
+    if quest.done_sparkle then quest.done_sparkle.Update() end
+    if quest.done_told or Now() < quest.done_at + quest.DONE_MOMENT_MS then return end
+    quest.done_told = true
     if quest.on_all_found then quest.on_all_found() end
 end
 
@@ -450,6 +473,7 @@ function quest.Find(self)
     self.RaiseObjectFlag(O.ObjectFlagRemoved)
     self.SetUserData('found ' .. quest.found)
     ShowWhole(self)
+    quest.PlaySound('find')
     quest.box.InsertObject(qe.CBaseSceneObjectPtrT(self), nil)
     local pos = self.GetPos()
     flights[#flights + 1] = {object = self, x = pos.X, y = pos.Y, start = Now()}
@@ -496,6 +520,7 @@ local function Sparkle(target, x, y)
     quest.sparkle = ko.graphics.CParticleSystem(app.GetTimeManager().AttachTimer(quest.timer))
     quest.sparkle.LoadById('hint_sparkle')
     quest.sparkle.SetLocation(x, y)
+    quest.PlaySound('hint')
 end
 
 -- When every object left is still hidden behind a lock, the level's own "HintWay" names what opens the
@@ -564,10 +589,15 @@ function quest.Say(text, x, y)
     quest.said = {text = text, x = x, y = y, till = Now() + SAY_MS}
 end
 
--- Beside a widget of the shelf below the scene, centred on it: under it (over the hints left beside the
--- Hint button, which the word stands for a moment, and clear of the objects box's cells), or over its
--- middle.
-function quest.SayAt(text, id, over)
+-- Across the middle of the scene, its top at y.
+function quest.SayCentred(text, y)
+    local font = app.GetFontManager().GetItem('default')
+    quest.Say(text, 512 - (font and font.GetStringWidth(text) or 0) / 2, y)
+end
+
+-- Beside a widget of the shelf below the scene, centred under it (over the hints left beside the Hint
+-- button, which the word stands for a moment, and clear of the objects box's cells).
+function quest.SayAt(text, id)
     local held = quest.window.GetWidget(id, true)
     if not held then return quest.Say(text, 400, 560) end
     local widget = held.get()
@@ -575,7 +605,7 @@ function quest.SayAt(text, id, over)
     local font = app.GetFontManager().GetItem('default')
     local height = font and font.PixHeight or 0
     local width = font and font.GetStringWidth(text) or 0
-    local y = over and at.Y + (size.Y - height) / 2 or at.Y + size.Y + 4 + (30 - height) / 2
+    local y = at.Y + size.Y + 4 + (30 - height) / 2
     quest.Say(text, at.X + (size.X - width) / 2, y)
     quest.said.bottom = 762
 end
@@ -639,6 +669,7 @@ function game_screen.DoUpdate(window)
     UpdateWayHint()
     quest.UpdateBox()
     if quest.sparkle then quest.sparkle.Update() end
+    UpdateDone()
     if quest.said and Now() >= quest.said.till then quest.said = nil end
 end
 
@@ -687,6 +718,7 @@ function quest.StartLevel(window, level, id, settings, text1, text2, continue)
         end
     end
     quest.found, quest.hinted, quest.sparkle, quest.said, quest.done_at = 0, nil, nil, nil, nil
+    quest.done_told, quest.done_sparkle = nil, nil
     quest.hinted_at, quest.hinted_way, quest.hinted_say = nil, nil, nil
     quest.miss_mark, quest.busy_until, misses = nil, nil, {}
     flights = {}

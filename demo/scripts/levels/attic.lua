@@ -27,6 +27,7 @@ function attic.UseOnChest(self)
     quest.SetModifyFlag(true)
     quest.said = nil -- "locked" no longer holds
     quest.UseItem('key')
+    quest.PlaySound('unlock')
     chest.SetCurrent('open', false, 400, quest.timer)
     quest.scene.FindObjectById('ring', false, true).ClearObjectFlag(O.ObjectFlagHidden)
     quest.Save()

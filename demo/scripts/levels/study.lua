@@ -21,6 +21,7 @@ function study.OpenDrawer(self)
 end
 
 function study.DrawerOpened()
+    quest.PlaySound('unlock')
     Drawer().SetCurrent('open', false, 400, quest.timer)
     quest.scene.FindObjectById('letter', false, true).ClearObjectFlag(O.ObjectFlagHidden)
     quest.Save()
