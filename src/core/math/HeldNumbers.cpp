@@ -28,7 +28,7 @@ namespace
 std::string FirstAt(const DataPlace& where)
 {
     const std::string at = where.file.empty() ? where.place : where.file + ": " + where.place;
-    return CLog::Instance().IsFirstReport("held " + at) ? at : std::string();
+    return CLog::Instance().IsFirstReport("held", at) ? at : std::string();
 }
 } // namespace
 
