@@ -347,12 +347,14 @@ bool CApp::Init()
     CTrackManager::Instance().Load();
     log.Print("app", LogTrace, "CApp::Init(): done");
 
+    // With saves disabled the quest is the scripts' (they may build their levels themselves): its absence
+    // is said when a script asks for a level.
     if (!m_SavesDisabled) qe::CQuestData::Instance().Load();
     // A game with levels (it ships the quest engine's script) cannot be played without its quest: the
     // first level would find no level to start, and the player's progress would be saved on nothing.
-    if (CGamePack::Instance().IsFileExist(kQuestScript))
+    if (!m_SavesDisabled && CGamePack::Instance().IsFileExist(kQuestScript))
     {
-        const std::string problem = CheckQuest(!m_SavesDisabled);
+        const std::string problem = CheckQuest();
         if (!problem.empty())
         {
             FailStart(problem);

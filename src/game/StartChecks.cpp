@@ -174,7 +174,7 @@ std::string CheckFonts(const CSettings& settings, const CResourceDeclarations& f
            (present ? std::string(file) + " does not declare" : "is not declared: " + DescribeMissing(file));
 }
 
-std::string CheckQuest(bool loaded)
+std::string CheckQuest()
 {
     const char* xml = "properties/quest.xml";
     const char* image = "properties/quest.bindump";
@@ -182,7 +182,6 @@ std::string CheckQuest(bool loaded)
     if (!pack.IsFileExist(xml) && !pack.IsFileExist(image))
         return DescribeMissing(xml) + ", nor is there " + image +
                ": the levels have no quest to be made from";
-    if (!loaded) return std::string();
     const qe::CQuestData& quest = qe::CQuestData::Instance();
     if (!quest.GetData()) return quest.GetLoadProblem();
     if (!quest.HasLevels())

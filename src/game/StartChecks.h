@@ -34,10 +34,9 @@ std::string LoadStartSettings(ko::core::CSettings& settings, std::vector<std::st
 // windows ask for from being found, named with the file that asks; empty when nothing does.
 std::string CheckFonts(const ko::core::CSettings& settings, const ko::core::CResourceDeclarations& fonts);
 
-// What keeps the quest of a game with levels from being made, naming its files, or empty: both of its
-// files missing, or, once loaded, no quest image or one without a level. A quest not loaded at the start
-// (saves disabled: the scripts load it) is only looked for.
-std::string CheckQuest(bool loaded);
+// What keeps the quest loaded at the start of a game with levels from being used, naming its files, or
+// empty: both of its files missing, no quest image, or one without a level.
+std::string CheckQuest();
 
 // What keeps a script of the game from compiling in lua (its file and line), or empty.
 std::string CheckScript(ko::lua::CLua& lua, const char* path);

@@ -25,6 +25,7 @@ bool StopWalk(Walk walk, const CBaseWidget* at)
     return true;
 }
 
+// A test hook (declared in tests/support/TestHooks.h): each walk says it again.
 void ResetWalkStopsForTests()
 {
     for (bool& said : g_Said) said = false;

@@ -31,7 +31,4 @@ inline bool WalkStopsAt(Walk walk, const CBaseWidget* at)
     return mluabind::i::NativeStackLow() && StopWalk(walk, at);
 }
 
-// Tests only: each walk says it again.
-void ResetWalkStopsForTests();
-
 } // namespace ko::gui

@@ -77,7 +77,7 @@ void CAudioManager::LoadSounds(const CSoundsLoader& loader)
             // Its file missing, the sound is not declared; a file that does not decode is logged where it
             // is read.
             if (!CGamePack::Instance().IsFileExist(record.file.c_str()) &&
-                CLog::Instance().IsFirstReport("sound file " + record.file.str()))
+                CLog::Instance().IsFirstReport("sound file", record.file.str()))
                 CLog::Instance().Print("sound", LogWarning, "sound %s: its file \"%s\" does not exist",
                                        record.id.c_str(), record.file.c_str());
             continue;

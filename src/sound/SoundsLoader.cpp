@@ -220,7 +220,7 @@ bool CSoundsLoader::Load()
     const void* xml = pack.LoadFile(kXmlPath, &size);
     if (!xml)
     {
-        if (CLog::Instance().IsFirstReport(kXmlPath))
+        if (CLog::Instance().IsFirstReport("declarations", kXmlPath))
             CLog::Instance().Print("sound", LogWarning,
                                    "\"%s\" is missing or cannot be read: no sound is declared", kXmlPath);
         return false;

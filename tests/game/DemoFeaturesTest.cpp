@@ -376,7 +376,10 @@ TEST_F(DemoFeaturesTest, ALevelPlaysItsMusicWindAndCreaks)
             {
                 const float now = audio.GetVolume(instance);
                 EXPECT_LE(now, last) << "frame " << frames;
-                if (frames > 0 && frames < 45) EXPECT_GT(now, 0.0f) << "frame " << frames;
+                if (frames > 0 && frames < 45)
+                {
+                    EXPECT_GT(now, 0.0f) << "frame " << frames;
+                }
                 last = now;
                 player.Frames(1);
             }

@@ -675,9 +675,11 @@ TEST_F(DemoHabitsTest, TheMenuMusicIsSilentUnderTheIntro)
             auto& [sink, app, player, menu] = run;
             EXPECT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
             if (!music)
+            {
                 EXPECT_EQ(EvalIn("main", "(function() local options = game.g_GameOptions.Instance() "
                                          "options.SetMusicVolume(0) options.ApplyMusicChanges() end)()"),
                           "nil");
+            }
             player.Frames(60); // the menu's music fades in over a second
             ScopedCaptureOutput::Output()->Clear();
             player.Frames(25);

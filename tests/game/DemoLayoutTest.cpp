@@ -89,8 +89,10 @@ TEST_F(DemoLayoutTest, TheLockTitleIsOneLineOrTwoBalancedOnes)
                 ASSERT_GE(lines.size(), 1u);
                 ASSERT_LE(lines.size(), 2u);
                 if (lines.size() == 2)
+                {
                     EXPECT_GE(std::min(lines[0], lines[1]) * 10, std::max(lines[0], lines[1]) * 6)
                         << lines[0] << " and " << lines[1] << " pixels wide";
+                }
             });
 }
 

@@ -460,9 +460,13 @@ protected:
         ASSERT_NO_FATAL_FAILURE(run.Start(clock, platform));
         auto& [sink, app, player, menu] = run;
         if (findThree)
+        {
             ASSERT_NO_FATAL_FAILURE(PlayThreeAtticObjects(player, app, *menu));
+        }
         else
+        {
             ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(player, *menu));
+        }
         game::CProfile* profile = game::CProfileManager::Instance().GetCurrentProfile();
         ASSERT_NE(profile, nullptr);
         saves = game::CProfileManager::Instance().GetSavesFolder();

@@ -277,9 +277,15 @@ TEST_F(GameEffectsTest, DropFallsAndSettlesWithABounce)
         Step(2);
         t += 2;
         ASSERT_TRUE(std::isfinite(w->GetOffset().y));
-        if (t == 598) EXPECT_TRUE(w->GetFlags() & gui::CBaseWidget::FlagDisabled);
+        if (t == 598)
+        {
+            EXPECT_TRUE(w->GetFlags() & gui::CBaseWidget::FlagDisabled);
+        }
         if (t == 600) enabledAt600 = !(w->GetFlags() & gui::CBaseWidget::FlagDisabled);
-        if (t == 2) EXPECT_LT(w->GetOffset().y, -300);
+        if (t == 2)
+        {
+            EXPECT_LT(w->GetOffset().y, -300);
+        }
     }
     EXPECT_TRUE(enabledAt600);
     // Near rest means |sin| < 0.1: from about 15 ms before 2196 ms, so the 2 ms steps end at 2182 ms.

@@ -195,7 +195,7 @@ protected:
         m_Lua = std::make_unique<lua::CLua>("qe_level", false);
         lua::BindKO(*m_Lua);
         kominigames::BindMiniGames(*m_Lua);
-        ASSERT_TRUE(m_Lua->Run(MeddlerScript));
+        ASSERT_TRUE(m_Lua->Run(MeddlerScript()));
         ASSERT_TRUE(m_Lua->Run(kMeddler));
     }
     void TearDown() override

@@ -406,7 +406,9 @@ TEST_F(GameStartTest, ADumpsRunThatCannotWriteACacheFailsNamingIt)
         EXPECT_NE(log.find("[game][3]: " + said), std::string::npos) << log;
         for (const char* cache : caches)
             if (std::string(cache) != c.blocked && c.option == std::string("--create-dumps"))
+            {
                 EXPECT_TRUE(std::filesystem::is_regular_file(folder / cache)) << cache;
+            }
         std::filesystem::remove_all(folder / c.blocked);
     }
 }
@@ -538,7 +540,10 @@ TEST_F(GameStartTest, AFontFileThatCannotBeUsedEndsTheStartNamingIt)
         std::string failure;
         for (const std::string& line : lines)
             if (line.rfind("[app][3]: The game cannot start: ", 0) == 0) failure = line;
-        if (c.file) EXPECT_NE(failure.find(c.file), std::string::npos) << failure;
+        if (c.file)
+        {
+            EXPECT_NE(failure.find(c.file), std::string::npos) << failure;
+        }
         EXPECT_EQ(failure.empty(), c.file == nullptr) << failure;
         app.DoShutdown();
     }
@@ -546,8 +551,8 @@ TEST_F(GameStartTest, AFontFileThatCannotBeUsedEndsTheStartNamingIt)
 
 // A game with levels (it ships the quest engine's script) needs its quest: with no quest and no quest
 // image, or either that cannot be used, the start ends naming the file, as the first level would find
-// nothing to start. With saves disabled the start does not load the quest (the scripts do), so it only
-// looks for its files. A game without the script starts without a quest.
+// nothing to start. With saves disabled the start asks for no quest file (the scripts load it, or build
+// their levels themselves). A game without the script starts without a quest.
 TEST_F(GameStartTest, AGameWithLevelsEndsTheStartWithoutItsQuest)
 {
     namespace fs = std::filesystem;
@@ -572,7 +577,7 @@ TEST_F(GameStartTest, AGameWithLevelsEndsTheStartWithoutItsQuest)
         {"no level", true, false, "<?xml version=\"1.0\"?>\n<quest/>", false,
          "properties/quest.xml holds no level"},
         {"damaged beside its image", true, false, "", true, nullptr},
-        {"neither, saves disabled", true, true, nullptr, false, "properties/quest.xml is missing"},
+        {"neither, saves disabled", true, true, nullptr, false, nullptr},
         {"empty, saves disabled", true, true, "", false, nullptr},
         {"neither, no levels", false, false, nullptr, false, nullptr},
     };
@@ -619,6 +624,50 @@ TEST_F(GameStartTest, AGameWithLevelsEndsTheStartWithoutItsQuest)
     }
 }
 
+// A game with saves disabled whose scripts build their levels themselves starts without quest data and
+// runs its level; a script asking the quest for a level is told, once, that there is none.
+TEST_F(GameStartTest, SavesDisabledStartsWithoutQuestDataAndSaysItWhenALevelIsAskedFor)
+{
+    WriteGameXml("product=\"Quest\"");
+    folder.Write("scripts/init.lua", "function ShoudDisableSaves() return true end");
+    folder.Write("scripts/game_engine/quest.lua", R"(
+quest = {}
+function quest.StartLevel(window, level, id)
+    ko.diag.LogA('script', 0, 'level ' .. level.GetId().c_str() .. ' runs')
+    return 1
+end
+)");
+    folder.Write("scripts/main.lua", R"(
+function Init(app) end
+function Run()
+    local state = ko.lua.CLua('qe_level', false)
+    ko.lua.BindKO(state)
+    local level = qe.CLevel()
+    level.SetId(ko.StringA88('built'))
+    qe.StartLevel(state, nil, level, ko.StringA88('built'), nil, '', '', '', false)
+    for i = 1, 2 do
+        local asked = qe.g_QuestData.Instance().CreateLevel('first')
+        ko.diag.LogA('script', 0, 'asked ' .. tostring(asked))
+    end
+end
+)");
+    game::CApp app;
+    ASSERT_TRUE(app.Init());
+    EXPECT_FALSE(Logged("The game cannot start"));
+    EXPECT_FALSE(Logged("[quest]"));
+    noted.clear();
+    app.StartGame();
+    EXPECT_EQ(noted, (std::vector<std::string>{"level built runs", "asked nil", "asked nil"}));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l)
+                            {
+                                return l == "[quest][3]: the level \"first\" cannot be made: there is no "
+                                            "properties/quest.bindump, and properties/quest.xml is missing";
+                            }),
+              1);
+    app.DoShutdown();
+}
+
 // A game whose files are in its pack finds nothing once the pack is gone or empty: the pack is named once,
 // beside the lines of the files missed. A game run from loose files needs no pack, but an empty one beside
 // them is named too.
@@ -652,7 +701,10 @@ TEST_F(GameStartTest, AMissingOrEmptyPackIsNamed)
             app.DoShutdown();
         }
         EXPECT_EQ(log.Count("game.pack"), c.line ? 1u : 0u);
-        if (c.line) EXPECT_EQ(log.Count(c.line), 1u);
+        if (c.line)
+        {
+            EXPECT_EQ(log.Count(c.line), 1u);
+        }
     }
 }
 

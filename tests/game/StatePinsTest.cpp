@@ -286,11 +286,15 @@ TEST_F(StatePinsTest, EachNativeCallerFinishesOnAStateDroppedDuringItsUse)
         lua_register(state->GetState(), "drop", &DropFromMain);
         const std::string script = c.script;
         if (script.rfind("placing:", 0) == 0)
+        {
             ASSERT_TRUE(state->Run("setmetatable(_G, { __newindex = function(t, k, v) rawset(t, k, v) "
                                    "if k == '" +
                                    script.substr(8) + "' then drop() end end })"));
+        }
         else
+        {
             ASSERT_TRUE(state->Run(script));
+        }
         const misc::CLifeHandle<CLua> life(state);
         c.drive(*this, *state);
         // Gone for everyone at once, and closed exactly once, after the caller let go.

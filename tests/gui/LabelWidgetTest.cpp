@@ -146,7 +146,10 @@ TEST_F(Labels, PreferredSizesStayNumbersWhateverTheFontAndTheInsetsAdd)
         font.SetPixHeight(height);
         EXPECT_TRUE(std::isfinite(preferred.x) && std::isfinite(preferred.y));
         EXPECT_LE(std::fabs(preferred.y), 4 * 32767.0f);
-        if (c.preferredHeight > 0) EXPECT_EQ(preferred.y, c.preferredHeight);
+        if (c.preferredHeight > 0)
+        {
+            EXPECT_EQ(preferred.y, c.preferredHeight);
+        }
         l->ResizeToFitText(true);
         EXPECT_LE(std::fabs(l->GetSize().x), 32767.0f);
         EXPECT_LE(std::fabs(l->GetSize().y), 32767.0f);

@@ -88,7 +88,9 @@ TEST_F(Lists, ABarShowsUnlessMoreLinesFitThanThereAre)
             EXPECT_EQ(bar->GetOffset(), FloatVector(84, 0));
         }
         else
+        {
             EXPECT_EQ(list->GetBackground()->GetSize(), FloatVector(100, 70));
+        }
         list->AddFlags(gui::CBaseWidget::FlagDead);
     }
     Frame();

@@ -346,9 +346,13 @@ TEST_F(TimeLineTest, RatesAndLengthsOutOfRange)
         EXPECT_EQ(timeLine->GetFramesPerSecond(), c.fps);
         EXPECT_EQ(timeLine->GetStep(), c.step);
         if (*c.logged)
+        {
             EXPECT_EQ(logged.Count(c.logged), 1u);
+        }
         else
+        {
             EXPECT_EQ(logged.Count("time line"), 0u);
+        }
         TL::CAnimationBarWidget* bar = Bar(u"a", {0, 3});
         ASSERT_TRUE(bar);
         DragTo(FrameX(1), 110, {{900, 110}});

@@ -242,6 +242,26 @@ TEST_F(WidgetTree, AnchorsReplaceChildrenWhenTheParentResizes)
     }
 }
 
+// A child anchored on both sides of a parent shrunk below its margins is left with a negative size, which
+// its margins are worked out from when the parent grows again: it gets back the size it had. A size held
+// at 0 would lose the margin and leave the child wider.
+TEST_F(WidgetTree, AChildOfAParentShrunkBelowItsMarginsGetsItsSizeBack)
+{
+    ProbePtr parent(new ProbeWidget("parent"));
+    parent->SetSize(100, 100);
+    ProbePtr child(new ProbeWidget("child"));
+    parent->AddWidget(child);
+    child->SetOffset(10, 20);
+    child->SetSize(80, 60);
+    child->SetAnchors(CWidget::AnchorLeft | CWidget::AnchorRight | CWidget::AnchorTop |
+                      CWidget::AnchorBottom);
+    parent->SetSize(5, 30);
+    EXPECT_EQ(child->GetSize(), FloatVector(-15, -10));
+    parent->SetSize(100, 100);
+    EXPECT_EQ(child->GetOffset(), FloatVector(10, 20));
+    EXPECT_EQ(child->GetSize(), FloatVector(80, 60));
+}
+
 TEST_F(WidgetTree, AdaptPosRoundsHalfAwayFromZeroAndUndoesRotation)
 {
     struct Case

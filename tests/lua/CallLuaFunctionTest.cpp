@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "lua/binding/Ownership.h"
+#include "lua/binding/std/GenericIterator.h"
+#include "lua/binding/std/STLIteratorHolder.h"
+
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 using namespace bindfix;
 using ko::lua::CLua;
@@ -58,6 +65,18 @@ static_assert(!PointsIntoLua<bool>::value && !PointsIntoLua<int>::value && !Poin
 static_assert(PointsIntoLua<const char*>::value && PointsIntoLua<char*>::value &&
               PointsIntoLua<const char16_t*>::value && PointsIntoLua<Base*>::value &&
               PointsIntoLua<const Vec2&>::value && PointsIntoLua<std::string_view>::value);
+// Every type marked as pointing into memory it does not own, and every type made of one, is refused too;
+// a type that copies what it walks is not.
+using IntList = std::vector<int>;
+static_assert(PointsIntoLua<ko::misc::CGenericIterator<IntList>>::value &&
+              PointsIntoLua<const ko::misc::CConstGenericIterator<IntList>>::value &&
+              PointsIntoLua<mluabind::i::STLIteratorHolder<IntList, false, false>>::value &&
+              PointsIntoLua<mluabind::i::ObjectHolder>::value && PointsIntoLua<std::u16string_view>::value);
+static_assert(PointsIntoLua<std::pair<int, std::string_view>>::value &&
+              PointsIntoLua<std::vector<ko::misc::CGenericIterator<IntList>>>::value &&
+              PointsIntoLua<std::optional<const char*>>::value);
+static_assert(!PointsIntoLua<ko::misc::CSnapshotIterator<int, false>>::value &&
+              !PointsIntoLua<std::vector<std::string>>::value && !PointsIntoLua<std::pair<int, Vec2>>::value);
 
 TEST_F(CallLuaFunctionTest, ResultsOfEachType)
 {
@@ -115,9 +134,13 @@ TEST_F(CallLuaFunctionTest, FailuresReportAndGiveTheDefault)
         EXPECT_FALSE(lua->CallLuaFunction<bool>(f.name)) << f.name;
         ASSERT_EQ(reports.Reports().size(), 1u) << f.name;
         if (std::string(f.name) != "game.hooks.Fails")
+        {
             EXPECT_EQ(reports.Last(), f.report) << f.name;
+        }
         else
+        {
             EXPECT_NE(reports.Last().find("went wrong"), std::string::npos);
+        }
         EXPECT_EQ(Top(), 0) << f.name;
     }
     reports.Clear();

@@ -4,12 +4,13 @@
 #include "LuaTestSupport.h"
 
 #include "lua/binding/Declare.h"
+#include "support/TestHooks.h"
 
 #include <gtest/gtest.h>
 
 using ko::lua::CLua;
 using ko::lua::test::ReportCapture;
-using Door = mluabind::CHost::Door;
+using Door = mluabind::test_hooks::Door;
 
 namespace
 {
@@ -85,9 +86,9 @@ TEST(CrossingHookTest, EachWayIntoAStateMeetsTheHookOnceAtItsDoor)
         ASSERT_TRUE(lua.Run(std::string(c.setUp)));
         g_Own = &lua;
         g_Met.clear();
-        mluabind::CHost::s_CrossingHook = &Note;
+        mluabind::test_hooks::g_CrossingHook = &Note;
         c.cross(lua);
-        mluabind::CHost::s_CrossingHook = nullptr;
+        mluabind::test_hooks::g_CrossingHook = nullptr;
         EXPECT_EQ(g_Met, c.met);
     }
 }

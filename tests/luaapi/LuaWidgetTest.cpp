@@ -104,6 +104,7 @@ TEST_F(LuaWidgets, OnlyATrueAnswerKeepsTheBaseFromRunning)
         const std::string body = c.body ? c.body : "";
         ASSERT_TRUE(Run("calls = {}\nhandlers = plain{}\n"));
         if (c.body)
+        {
             ASSERT_TRUE(Run("local function h(name) return function(w, a, b)\n"
                             "  calls[#calls + 1] = name .. ' ' .. w.GetOverloadTable()\n  " +
                             body +
@@ -111,6 +112,7 @@ TEST_F(LuaWidgets, OnlyATrueAnswerKeepsTheBaseFromRunning)
                             "handlers.OnMouseDown = h('down')\n"
                             "handlers.OnChildAction = h('action')\n"
                             "handlers.OnChar = h('char')"));
+        }
         const int before = Reports("boom");
         log->actions.clear();
         CLuaWidgetPtr w = Make("lua='main' lua_overload_table='handlers'");

@@ -12,6 +12,7 @@
 #include "gui/BaseWindow.h"
 #include "gui/WalkDoor.h"
 #include "support/NativeStackProbe.h"
+#include "support/TestHooks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -243,7 +244,7 @@ TEST_F(NativeStackBudget, StatesClosingInsideEachOtherStayWithinTheStack)
     // Closed, or named no more and closing once a call ends with room.
     EXPECT_EQ(lua::CLua::GetLua(last), nullptr);
     EXPECT_TRUE(m_Lua->Run(""));
-    EXPECT_EQ(mluabind::CHost::PostponedCount(), 0u);
+    EXPECT_EQ(mluabind::TestAccess::PostponedCount(), 0u);
     ExpectUsable();
 }
 

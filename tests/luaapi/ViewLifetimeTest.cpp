@@ -5,6 +5,7 @@
 
 #include "gui/ColorChangeEffect.h"
 #include "gui/Widget.h"
+#include "support/TestHooks.h"
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -78,8 +79,8 @@ TEST_F(SceneScriptTest, ReportsGoToTheStateWhoseCodeRuns)
                       });
     lua_setglobal(L, "ask_other");
     EXPECT_EQ(RunLuaChunk(*m_Lua, "check_eq(ask_other(), false) take_reports()", "ask"), "");
-    EXPECT_TRUE(other.WasReported("CImage.Draw"));
-    EXPECT_FALSE(m_Lua->WasReported("CImage.Draw"));
+    EXPECT_TRUE(mluabind::TestAccess::WasReported(other, "CImage.Draw"));
+    EXPECT_FALSE(mluabind::TestAccess::WasReported(*m_Lua, "CImage.Draw"));
     EXPECT_EQ(mluabind::CHost::CurrentHostDepth(), 0);
     g_Asked = nullptr;
 }

@@ -165,7 +165,10 @@ TEST_F(InventoryWidgetsTest, TheBoxWidgetReportsCellsAndDrawsTheFirstOnes)
     {
         m_Log->actions.clear();
         EXPECT_EQ(widget->OnMouseMove(misc::IntVector(c.x, c.y), 0, false), c.handled) << c.x;
-        if (c.handled) EXPECT_EQ(widget->GetOverIndex(), c.over) << c.x;
+        if (c.handled)
+        {
+            EXPECT_EQ(widget->GetOverIndex(), c.over) << c.x;
+        }
         EXPECT_EQ(m_Log->actions.size(), c.handled ? 1u : 0u) << c.x;
     }
     widget->OnMouseDown(misc::IntVector(150, 30), gui::CBaseWidget::RightButton, 0, false);

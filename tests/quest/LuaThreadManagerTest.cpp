@@ -137,7 +137,10 @@ TEST_F(LuaThreadManagerTest, TheElapsedTimeIsTheGroupsWhileItLives)
     ko::core::CGroupTimer* again = time.AttachGroupTimer("scripts");
     clock.Advance(100);
     time.Update();
-    if (again == group) EXPECT_EQ(Manager().GetElapsedTime(), 0.0f);
+    if (again == group)
+    {
+        EXPECT_EQ(Manager().GetElapsedTime(), 0.0f);
+    }
     Manager().SetTimer(nullptr);
     EXPECT_EQ(Manager().GetElapsedTime(), 0.0f);
     ko::core::CTimeManager::ResetForTests();

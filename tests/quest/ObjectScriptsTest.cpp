@@ -137,7 +137,10 @@ TEST_F(ObjectScriptsTest, EachRowOfTheChunkTable)
         qe::RunObjectScript(row.index, object, row.click, row.wrongItem);
         EXPECT_EQ(Log(), row.log);
         EXPECT_EQ(Eval(*m_Level, "quest.script_object and quest.script_object.GetId() or ''"), row.owner);
-        if (std::string(row.object) == "key") EXPECT_EQ(Eval(*m_Level, globals[row.index]), "key");
+        if (std::string(row.object) == "key")
+        {
+            EXPECT_EQ(Eval(*m_Level, globals[row.index]), "key");
+        }
     }
     EXPECT_EQ(Eval(*m_Level, "exit_clicked"), "true");
     EXPECT_TRUE(m_Capture->Reports().empty());

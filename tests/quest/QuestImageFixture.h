@@ -105,7 +105,9 @@ inline Bytes CompileText(const std::string& xml, bool* ok = nullptr)
     if (ok)
         *ok = compiled;
     else
+    {
         EXPECT_TRUE(compiled);
+    }
     return out;
 }
 

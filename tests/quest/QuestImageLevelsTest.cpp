@@ -353,7 +353,10 @@ TEST_F(QuestImageLevelsTest, RandomlyDamagedImagesThatPassTheCheckStillBuild)
         {
             const std::string id(reinterpret_cast<const char*>(&bytes[at + 8]), qe::test::U16At(bytes, at));
             CLevelPtrT level = Build(id.c_str());
-            if (id.size() == std::strlen(id.c_str())) EXPECT_TRUE(level);
+            if (id.size() == std::strlen(id.c_str()))
+            {
+                EXPECT_TRUE(level);
+            }
         }
         ++built;
     }

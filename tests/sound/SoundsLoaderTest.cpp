@@ -2,6 +2,7 @@
 // named by them.
 #include "SoundFixture.h"
 
+#include "core/math/HeldNumbers.h"
 #include "core/resources/CacheString.h"
 
 #include <cstring>
@@ -169,6 +170,23 @@ TEST_F(SoundsLoaderTest, ADeclaredSoundWithoutItsFileIsReported)
     EXPECT_FALSE(Manager().IsSound(StringA88("gone_too")));
     EXPECT_EQ(log.Count("[sound][2]: sound gone: its file \"sfx/gone.wav\" does not exist"), 1u);
     EXPECT_EQ(log.Count("does not exist"), 1u);
+}
+
+// A flood of one kind of problem (a script loading its own groups, each with a bad value under a fresh id)
+// leaves every other kind said: a missing sound after it is still named.
+TEST_F(SoundsLoaderTest, AFloodOfOtherProblemsLeavesAMissingSoundSaid)
+{
+    CLog::Instance().ResetForTests();
+    for (int i = 0; i < 5000; ++i)
+        ko::core::SayHeld(1e9f, ko::core::kReachRange, 0.0f,
+                          ko::core::DataPlace{"gui", "", "group g" + std::to_string(i) + " x", "1e9"});
+    EXPECT_EQ(log.Count("is not within"), std::size_t(CLog::kMaxReportKeys));
+    folder.Write("properties/sounds.xml",
+                 "<?xml version=\"1.0\"?>\n<sounds><sound id=\"gone\" file=\"sfx/gone.wav\"/></sounds>");
+    CSoundsLoader loader;
+    ASSERT_TRUE(loader.Load());
+    Manager().LoadSounds(loader);
+    EXPECT_EQ(log.Count("[sound][2]: sound gone: its file \"sfx/gone.wav\" does not exist"), 1u);
 }
 
 TEST_F(SoundsLoaderTest, TheCacheRoundTripsWithHashesAndIsPreferredToTheXml)

@@ -616,7 +616,7 @@ void CParticleSystem::Render(CRenderer& renderer) const
         if (right > left && bottom > top) covered += double(right - left) * double(bottom - top);
         if (covered > kMaxFramePixels)
         {
-            if (CLog::Instance().IsFirstReport(std::string("particle frame budget ") + m_Template.id.c_str()))
+            if (CLog::Instance().IsFirstReport("particle frame budget", m_Template.id.c_str()))
                 CLog::Instance().Print(
                     kChannel, LogWarning,
                     "particle \"%s\" covers more than %g pixels in a frame; the rest of its "

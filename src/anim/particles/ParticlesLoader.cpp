@@ -295,18 +295,19 @@ bool ParseFile(const std::u16string& path, std::vector<ParticleTemplate>& list)
         return false;
     }
     // A document cut between two templates walks without a fault, the later ones missing.
-    bool whole = false;
+    misc::XmlWalk walk;
     misc::ParseXml(static_cast<const char*>(data), size, &ctx, OnElementStart, OnAttribute, OnAttributesDone,
-                   nullptr, nullptr, &whole);
-    if (!whole)
+                   nullptr, nullptr, &walk);
+    if (!walk.whole)
     {
-        CLog::Instance().Print(kChannel, LogError, "%s cannot be read to its end", ctx.file.c_str());
+        CLog::Instance().Print(kChannel, LogError, "%s cannot be read to its end: %s", ctx.file.c_str(),
+                               walk.Describe().c_str());
         // A declaration cut inside its start tag never had its attributes done: it is held as a whole one
         // is, with the values it has.
         OnAttributesDone(&ctx, nullptr, 0);
     }
     core::UnmapFile(data);
-    return whole;
+    return walk.whole;
 }
 
 } // namespace

@@ -49,7 +49,6 @@ bool CLog::Open(const std::string& utf8Path)
     m_EarlyToStandardError = false;
     m_WriteFailureTold = false;
     m_Reported.clear();
-    m_ReportsFull = false;
     // The file is emptied only once this process holds its lock: a second copy of the game started
     // while the first runs must not wipe the first one's log, so it logs to standard error instead.
     int fd = ::open(utf8Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -142,19 +141,23 @@ void CLog::ReportEarlyProblems()
     if (!m_File) m_EarlyToStandardError = true;
 }
 
-bool CLog::IsFirstReport(const std::string& key)
+bool CLog::IsFirstReport(const char* kind, const std::string& place)
 {
-    if (m_Reported.count(key)) return false;
+    ReportedKind& reported = m_Reported[kind ? kind : ""];
+    if (reported.places.count(place)) return false;
     // The keys stay few however many places a session damages (scripts loading groups of their own with
-    // new ids): past the bound a new problem is no longer told apart, and that is said once.
-    if (m_Reported.size() >= kMaxReportKeys)
+    // new ids): past the bound a new problem of that kind is no longer told apart, and that is said once.
+    // The kinds are the engine's own few, so every other kind is still said.
+    if (reported.places.size() >= kMaxReportKeys)
     {
-        if (!m_ReportsFull)
-            Print("log", LogWarning, "%zu different problems were said; later ones are not", kMaxReportKeys);
-        m_ReportsFull = true;
+        if (!reported.full)
+            Print("log", LogWarning,
+                  "%zu different problems of the kind \"%s\" were said; later ones are not", kMaxReportKeys,
+                  kind ? kind : "");
+        reported.full = true;
         return false;
     }
-    m_Reported.insert(key);
+    reported.places.insert(place);
     return true;
 }
 
@@ -195,7 +198,6 @@ void CLog::ResetForTests()
     m_EarlyToStandardError = false;
     m_WriteFailureTold = false;
     m_Reported.clear();
-    m_ReportsFull = false;
 }
 
 namespace message

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -38,10 +39,11 @@ public:
     // From now until Open, warnings and errors go to standard error instead of being dropped: the
     // problems of a start (its string table, "game.xml", "game.pack") come before the log file exists.
     void ReportEarlyProblems();
-    // True the first time the key is asked for since the log opened: damage found again and again is
-    // reported once per start. At most kMaxReportKeys keys are kept; past them, false.
-    static constexpr std::size_t kMaxReportKeys = 4096;
-    bool IsFirstReport(const std::string& key);
+    // True the first time the key (a kind of problem and its place) is asked for since the log opened:
+    // damage found again and again is reported once per start. At most kMaxReportKeys keys are kept for
+    // each kind; past them, false for that kind only, so one kind's flood never silences another's.
+    static constexpr std::size_t kMaxReportKeys = 1024;
+    bool IsFirstReport(const char* kind, const std::string& place);
     const std::string& Path() const { return m_Path; }
 
     // Tests only: every line is also handed to the capture as "[channel][level]: text", opened or not.
@@ -64,8 +66,12 @@ private:
     std::string m_Path;
     bool m_EarlyToStandardError = false;
     bool m_WriteFailureTold = false;
-    std::set<std::string> m_Reported;
-    bool m_ReportsFull = false;
+    struct ReportedKind
+    {
+        std::set<std::string> places;
+        bool full = false;
+    };
+    std::map<std::string, ReportedKind> m_Reported;
     std::function<void(const std::string&)> m_Capture;
 };
 

@@ -25,10 +25,10 @@ namespace
 // Where the value stands, for its line; empty when the place was said already. Values are read again at
 // every use (a window at each opening, a script's load of its own group): said once for the place,
 // whatever its text.
-std::string FirstAt(const DataPlace& where, const char* what = "held ")
+std::string FirstAt(const DataPlace& where, const char* what = "held")
 {
     const std::string at = where.file.empty() ? where.place : where.file + ": " + where.place;
-    return CLog::Instance().IsFirstReport(what + at) ? at : std::string();
+    return CLog::Instance().IsFirstReport(what, at) ? at : std::string();
 }
 } // namespace
 
@@ -68,7 +68,7 @@ void SayKept(const DataPlace& where, const std::string& why)
 
 void SayRefused(const DataPlace& where, const std::string& why)
 {
-    const std::string at = FirstAt(where, "refused ");
+    const std::string at = FirstAt(where, "refused");
     if (at.empty()) return;
     const std::string shown = ShortForLog(where.text);
     CLog::Instance().Print(where.channel, LogError, "%s=\"%s\" is refused: %s", at.c_str(), shown.c_str(),

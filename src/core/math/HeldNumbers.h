@@ -23,11 +23,12 @@ struct HeldRange
     constexpr bool Holds(float value) const { return value >= low && value <= high; }
 };
 
-// Positions, offsets and insets: the reach of a screen position (the 16 bits a mouse position carries).
-// Sizes: from 0 up to it.
+// Positions, offsets, insets and sizes: the reach of a screen position (the 16 bits a mouse position
+// carries). A size may be negative: a child anchored on both sides of a parent shrunk below its margins
+// keeps a negative width, from which its margin is worked out when the parent grows again, and a clip's
+// negative size draws it mirrored.
 constexpr float kMaxReach = 32767.0f;
 constexpr HeldRange kReachRange{-kMaxReach, kMaxReach};
-constexpr HeldRange kSizeRange{0.0f, kMaxReach};
 // Font metrics: what a glyph can be, its rectangle on the texture being 16 bits wide and high, its advance
 // (a space's width) 16 bits unsigned.
 constexpr int32_t kMaxGlyphMetric = 32767;

@@ -214,7 +214,7 @@ void OnAttributesDone(void* context, XmlRecord*, int)
 
 } // namespace
 
-bool ParseSettingsXml(CSettingsGroup& target, const char* data, size_t size, bool* whole)
+bool ParseSettingsXml(CSettingsGroup& target, const char* data, size_t size, ko::misc::XmlWalk* walk)
 {
     auto loader = std::make_unique<Loader>();
     loader->target = &target;
@@ -223,7 +223,7 @@ bool ParseSettingsXml(CSettingsGroup& target, const char* data, size_t size, boo
     // About one new pooled text for every 64 bytes of a typical settings file.
     CSettingsRefCountedConstString::Reserve(size / 64);
     const bool ok = ko::misc::ParseXml(data, size, loader.get(), OnElementStart, OnAttribute,
-                                       OnAttributesDone, nullptr, nullptr, whole) == 1;
+                                       OnAttributesDone, nullptr, nullptr, walk) == 1;
     // A document cut off inside a start tag keeps the values read so far, as every element before it does.
     loader->FlushValues();
     return ok;
@@ -249,10 +249,14 @@ bool CSettings::Load(const std::string& path, bool whole)
     if (data)
     {
         const size_t first = GetChildren().size();
-        bool walked = false;
-        ok = ParseSettingsXml(*this, static_cast<const char*>(data), size, &walked) && (walked || !whole);
+        ko::misc::XmlWalk walk;
+        ok = ParseSettingsXml(*this, static_cast<const char*>(data), size, &walk) && (walk.whole || !whole);
         NoteSource(first, path);
         pack.FreeFile(data);
+        // Read in part or refused, the reader says what it stopped at and where.
+        if (!walk.whole)
+            CLog::Instance().Print("core", ok ? LogWarning : LogError, "%s is not read to its end: %s",
+                                   path.c_str(), walk.Describe().c_str());
     }
     if (!ok) CLog::Instance().Print("core", LogError, "CSettings::LoadXml failed on file %s", path.c_str());
     return ok;

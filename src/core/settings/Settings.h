@@ -10,6 +10,11 @@
 #include <utility>
 #include <vector>
 
+namespace ko::misc
+{
+struct XmlWalk;
+}
+
 namespace ko::core
 {
 
@@ -43,8 +48,9 @@ private:
 // Parses a settings document held in memory into target (its top-level elements become children).
 // An element "named_object" (any case) makes no group: the elements directly inside it become children of
 // its parent, indexed under its attribute "name". One at the top level or directly inside another has no
-// parent group to name children in: it is logged and skipped with everything inside it. whole, when
+// parent group to name children in: it is logged and skipped with everything inside it. walk, when
 // given, tells whether the document was read to its end with every element closed (see ParseXml).
-bool ParseSettingsXml(CSettingsGroup& target, const char* data, size_t size, bool* whole = nullptr);
+bool ParseSettingsXml(CSettingsGroup& target, const char* data, size_t size,
+                      ko::misc::XmlWalk* walk = nullptr);
 
 } // namespace ko::core

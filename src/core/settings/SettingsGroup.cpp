@@ -78,8 +78,8 @@ void LogNotANumber(const CSettingsGroup& group, const StringA88& name, const std
         return;
     }
     // Read again and again (a level's save at every start of the level): said once.
-    if (!CLog::Instance().IsFirstReport("not a number " + file + " " + group.GetId().c_str() + " " +
-                                        name.c_str() + "=" + shown))
+    if (!CLog::Instance().IsFirstReport("not a number", file + " " + group.GetId().c_str() + " " +
+                                                            name.c_str() + "=" + shown))
         return;
     CLog::Instance().Print("core", LogWarning, "%s: settings value %s=\"%s\" of %s is not a number",
                            file.c_str(), name.c_str(), shown.c_str(), group.GetId().c_str());

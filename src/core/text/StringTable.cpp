@@ -238,13 +238,13 @@ bool CStringTable::LoadXmlText(const char* text, size_t length)
 {
     XmlContext ctx;
     // A document cut between two entries walks without a fault, its later texts missing.
-    bool whole = false;
+    XmlWalk walk;
     const bool parsed =
-        ParseXml(text, length, &ctx, nullptr, OnXmlAttribute, nullptr, nullptr, OnXmlText, &whole) != 0 &&
-        whole;
+        ParseXml(text, length, &ctx, nullptr, OnXmlAttribute, nullptr, nullptr, OnXmlText, &walk) != 0 &&
+        walk.whole;
     if (!parsed)
     {
-        SayLoadProblem(std::string(kXmlName) + " could not be read to its end");
+        SayLoadProblem(std::string(kXmlName) + " could not be read to its end: " + walk.Describe());
         m_Source = std::string(" in ") + kXmlName + ", which could not be read to its end";
         // Entries read before the damage are still worth more than ids without text.
         if (ctx.entries.empty()) return false;
@@ -282,7 +282,7 @@ const char16_t* CStringTable::GetString(int id) const
         else
             lo = middle + 1;
     }
-    if (CLog::Instance().IsFirstReport("string " + std::to_string(id)))
+    if (CLog::Instance().IsFirstReport("string", std::to_string(id)))
         CLog::Instance().Print(kChannel, LogWarning, "there is no string $%d%s", id, m_Source.c_str());
     static char16_t missing[255];
     std::u16string text = u"String \"$" + AnsiToWide(std::to_string(id)) + u"\" has not found!";

@@ -111,19 +111,76 @@ inline size_t Utf8Step(unsigned char lead)
     return 1;
 }
 
+// The line (from 1) of a place in the buffer.
+int LineOf(const char* buffer, const char* at)
+{
+    return 1 + static_cast<int>(std::count(buffer, at, '\n'));
+}
+
+// Past a markup declaration outside the root ("<!DOCTYPE ...>" with any internal subset in brackets, whose
+// quoted texts may hold ">"), or null when the buffer ends first. q stands on the "!".
+const char* SkipDeclaration(const char* q, const char* end)
+{
+    char quote = 0;
+    int depth = 0;
+    for (; q < end; ++q)
+    {
+        const char c = *q;
+        if (quote)
+            quote = c == quote ? 0 : quote;
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '[')
+            ++depth;
+        else if (c == ']')
+            depth -= depth > 0;
+        else if (c == '>' && depth == 0)
+            return q + 1;
+    }
+    return nullptr;
+}
+
+// Past a processing instruction ("<?target data?>"), or null when the buffer ends first. q stands on the
+// "?".
+const char* SkipProcessingInstruction(const char* q, const char* end)
+{
+    const std::string_view rest(q + 1, static_cast<size_t>(end - q - 1));
+    const size_t close = rest.find("?>");
+    return close == std::string_view::npos ? nullptr : rest.data() + close + 2;
+}
+
 } // namespace
 
 int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallback onElementStart,
              XmlAttributeCallback onAttribute, XmlElementCallback onAttributesDone,
-             XmlElementCallback onElementEnd, XmlTextCallback onText, bool* whole)
+             XmlElementCallback onElementEnd, XmlTextCallback onText, XmlWalk* walk)
 {
-    if (whole) *whole = false;
-    if (!buffer) return 0;
+    XmlWalk ignored;
+    if (!walk) walk = &ignored;
+    *walk = XmlWalk();
+    if (!buffer)
+    {
+        walk->stop = "no document";
+        return 0;
+    }
     const char* const end = buffer + length;
     const char* declEnd = static_cast<const char*>(std::memchr(buffer, '>', length));
-    if (!declEnd) return 0;
+    const auto stopAt = [&](const char* what, const char* at)
+    {
+        walk->stop = what;
+        walk->line = LineOf(buffer, at);
+    };
+    if (!declEnd)
+    {
+        stopAt("no XML declaration", buffer);
+        return 0;
+    }
     const std::string_view declaration(buffer, static_cast<size_t>(declEnd - buffer) + 1);
-    if (declaration.find("xml") == std::string_view::npos) return 0;
+    if (declaration.find("xml") == std::string_view::npos)
+    {
+        stopAt("no XML declaration", buffer);
+        return 0;
+    }
     const int utf8 = (declaration.find("utf-8") != std::string_view::npos ||
                       declaration.find("UTF-8") != std::string_view::npos)
                          ? 1
@@ -144,7 +201,11 @@ int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallbac
         if (q < end && *q == '/')
         {
             const char* close = static_cast<const char*>(std::memchr(q, '>', static_cast<size_t>(end - q)));
-            if (!close || level == 0) return 0;
+            if (!close || level == 0)
+            {
+                stopAt(close ? "an end tag with no element open" : "an end tag cut short", p);
+                return 0;
+            }
             --level;
             XmlRecord& rec = records[level];
             if (q[1] != '>' && !rec.text.IsNull()) rec.text.size = static_cast<size_t>(p - rec.text.data);
@@ -158,13 +219,43 @@ int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallbac
             continue;
         }
 
+        const bool comment = StartsWith(q, static_cast<size_t>(end - q), "!--", 3);
+        if (!comment && q < end && (*q == '?' || *q == '!'))
+        {
+            // Outside the root a document type declaration or a processing instruction holds nothing the
+            // engine reads. Inside an element such markup would be read as elements, losing what
+            // follows it: the walk stops there instead.
+            const bool cdata = StartsWith(q, static_cast<size_t>(end - q), "![CDATA[", 8);
+            if (level == 0 && !cdata)
+            {
+                const char* after = *q == '?' ? SkipProcessingInstruction(q, end) : SkipDeclaration(q, end);
+                if (!after)
+                {
+                    stopAt(*q == '?' ? "a processing instruction cut short" : "a declaration cut short", p);
+                    return 0;
+                }
+                p = after;
+                continue;
+            }
+            stopAt(*q == '?' ? "a processing instruction"
+                   : cdata   ? "a CDATA section"
+                             : "a markup declaration",
+                   p);
+            stopped = true;
+            break;
+        }
+
         if (level > 0) records[level - 1].text = XmlSlice();
 
-        if (StartsWith(q, static_cast<size_t>(end - q), "!--", 3))
+        if (comment)
         {
             const std::string_view rest(q + 3, static_cast<size_t>(end - q - 3));
             const size_t close = rest.find("-->");
-            if (close == std::string_view::npos) return 0;
+            if (close == std::string_view::npos)
+            {
+                stopAt("a comment cut short", p);
+                return 0;
+            }
             p = rest.data() + close + 3;
             continue;
         }
@@ -174,7 +265,11 @@ int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallbac
         while (q < end && !IsNameChar(*q)) ++q;
         const char* name = q;
         while (q < end && IsNameChar(*q)) ++q;
-        if (q == end || level >= kXmlMaxLevels) return 0;
+        if (q == end || level >= kXmlMaxLevels)
+        {
+            stopAt(q == end ? "a start tag cut short" : "elements nested deeper than 64 levels", p);
+            return 0;
+        }
         XmlRecord& rec = records[level];
         rec.name = XmlSlice{name, static_cast<size_t>(q - name)};
         rec.user = nullptr;
@@ -184,16 +279,21 @@ int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallbac
         rec.text = XmlSlice();
         if (onElementStart) onElementStart(context, records, level);
 
+        const auto cutShort = [&]
+        {
+            stopAt("a start tag cut short", p);
+            return 0;
+        };
         for (;;)
         {
             while (q < end && !IsNameChar(*q) && *q != '/' && *q != '>') ++q;
-            if (q == end) return 0;
+            if (q == end) return cutShort();
             if (*q == '/' || *q == '>') break;
             const char* attrName = q;
             while (q < end && IsNameChar(*q)) ++q;
             const XmlSlice nameSlice{attrName, static_cast<size_t>(q - attrName)};
             while (q < end && *q != '"' && *q != '\'') ++q;
-            if (q == end) return 0;
+            if (q == end) return cutShort();
             const char quote = *q++;
             const char* value = q;
             if (utf8)
@@ -201,16 +301,16 @@ int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallbac
                 while (q < end && *q != quote)
                 {
                     const size_t step = Utf8Step(static_cast<unsigned char>(*q));
-                    if (step > static_cast<size_t>(end - q)) return 0;
+                    if (step > static_cast<size_t>(end - q)) return cutShort();
                     q += step;
                 }
             }
             else
             {
                 q = static_cast<const char*>(std::memchr(q, quote, static_cast<size_t>(end - q)));
-                if (!q) return 0;
+                if (!q) return cutShort();
             }
-            if (q == end) return 0;
+            if (q == end) return cutShort();
             XmlSlice valueSlice{value, static_cast<size_t>(q - value)};
             ++q;
             if (std::memchr(valueSlice.data, '&', valueSlice.size)) DecodeEntities(valueSlice, work);
@@ -221,9 +321,10 @@ int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallbac
 
         if (*q == '/')
         {
-            if (q + 1 == end) return 0;
+            if (q + 1 == end) return cutShort();
             if (q[1] != '>')
             {
+                stopAt("a \"/\" not followed by \">\"", q);
                 stopped = true;
                 break;
             }
@@ -237,8 +338,15 @@ int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallbac
         if (level < kXmlMaxLevels) records[level].text = XmlSlice();
         p = q + 1;
     }
-    if (whole) *whole = !stopped && level == 0;
+    if (!stopped && level > 0) stopAt("an element left open", records[level - 1].name.data);
+    walk->whole = !stopped && level == 0;
     return 1;
+}
+
+std::string XmlWalk::Describe() const
+{
+    if (whole) return std::string();
+    return line > 0 ? std::string(stop) + " at line " + std::to_string(line) : std::string(stop);
 }
 
 } // namespace ko::misc

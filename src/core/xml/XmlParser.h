@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace ko::misc
@@ -49,15 +50,30 @@ using XmlAttributeCallback = void (*)(void* context, XmlRecord* records, int lev
                                       XmlSlice value, int utf8);
 using XmlTextCallback = void (*)(void* context, XmlRecord* records, int level, int utf8);
 
+// How far a walk got. Whole: the walk reached the end of the buffer with every element closed. Otherwise
+// what it stopped at, in words ("a CDATA section"), and the line (from 1) where that stands, so a reader
+// that cannot use part of a document can refuse it and say why.
+struct XmlWalk
+{
+    bool whole = false;
+    const char* stop = "";
+    int line = 0;
+
+    // "a CDATA section at line 4"; empty when whole.
+    std::string Describe() const;
+};
+
 // Walks the document and returns 1, or 0 when the declaration is missing or the document cannot be read
 // without leaving its buffer or its 64 levels (markup truncated by the buffer's end, deeper nesting, an end
 // tag with nothing open). A character reference cut short by the end of its value or text ends there with
 // the digits it has. Callbacks already made before a failure stand. Any callback may be null.
-// A walk that returns 1 may still have stopped early (a "/" not followed by ">") or left elements open (a
-// document cut between two tags): whole, when given, tells whether the walk reached the end of the buffer
-// with every element closed, so a reader that cannot use part of a document can refuse it.
+// A document type declaration and processing instructions outside the root element are skipped: they
+// hold nothing the engine reads. Markup the walk cannot keep inside an element (a processing
+// instruction, a CDATA section, a declaration) ends it there rather than being read as elements.
+// A walk that returns 1 may still have stopped early (such markup, a "/" not followed by ">") or left
+// elements open (a document cut between two tags): walk, when given, tells which.
 int ParseXml(const char* buffer, size_t length, void* context, XmlElementCallback onElementStart,
              XmlAttributeCallback onAttribute, XmlElementCallback onAttributesDone,
-             XmlElementCallback onElementEnd, XmlTextCallback onText, bool* whole = nullptr);
+             XmlElementCallback onElementEnd, XmlTextCallback onText, XmlWalk* walk = nullptr);
 
 } // namespace ko::misc

@@ -238,7 +238,7 @@ bool CGameOptions::HasFolder(const char* operation) const
 {
     if (!m_Folder.empty()) return true;
     // Without a folder "options.xml" would be the one in the working folder.
-    if (CLog::Instance().IsFirstReport(std::string("no saves folder ") + operation))
+    if (CLog::Instance().IsFirstReport("no saves folder", operation))
         CLog::Instance().Print("game", LogError, "%s: no saves folder is set, options.xml is not written",
                                operation);
     return false;

@@ -260,7 +260,7 @@ std::u16string CProfile::GetSaveFileName() const
 {
     // A bare name would put the file in the working folder: no name at all opens nothing.
     if (CProfileManager::Instance().GetSavesFolder().empty() &&
-        CLog::Instance().IsFirstReport("no saves folder CProfile::GetSaveFileName"))
+        CLog::Instance().IsFirstReport("no saves folder", "CProfile::GetSaveFileName"))
         CLog::Instance().Print("game", LogError, "CProfile::GetSaveFileName: no saves folder is set");
     // The scripts write the save file through this name: the committed save must have its copy first (one
     // that failed at the commit, was damaged since, or was made by an older run).
@@ -274,7 +274,7 @@ bool CProfile::KeepCommittedSave(int type) const
     const int32_t committed = m_LevelsInfo[type].m_CommittedCRC;
     if (committed == -1 || path.empty() || RefreshKeptCopy(path, committed)) return true;
     // Until a copy is made, a stop between the next save and its store loses the level.
-    if (CLog::Instance().IsFirstReport("kept copy " + ko::WideToUtf8(path)))
+    if (CLog::Instance().IsFirstReport("kept copy", ko::WideToUtf8(path)))
         CLog::Instance().PrintW("game", LogError, u"no copy of the save file %ls can be kept", path.c_str());
     return false;
 }
@@ -313,8 +313,8 @@ bool CProfile::CheckSaveFileCRC() const
     }
     // The kept copy holds the last committed save that could be taken up: it stands in for a save that
     // was changed since (then it has the stored checksum) or that cannot be taken up.
-    std::string subject = "save file " + ko::WideToUtf8(path);
-    const std::string key = subject;
+    const std::string key = ko::WideToUtf8(path);
+    std::string subject = "save file " + key;
     if (missing)
         subject += ko::FormatA(
             " that %s names for profile \"%s\"",
@@ -329,14 +329,14 @@ bool CProfile::CheckSaveFileCRC() const
         {
             // The copy is the save from now on: the next commit stores its checksum.
             Info().m_SaveGameCRC = copyCrc;
-            if (CLog::Instance().IsFirstReport(key))
+            if (CLog::Instance().IsFirstReport("save file", key))
                 CLog::Instance().Print("game", LogWarning, "%s %s: the kept copy of the last save is loaded",
                                        subject.c_str(), problem.c_str());
             return true;
         }
     }
     // The scripts start the level afresh: the log says which save was refused.
-    if (CLog::Instance().IsFirstReport(key))
+    if (CLog::Instance().IsFirstReport("save file", key))
         CLog::Instance().Print("game", LogWarning, "%s %s: it is not loaded", subject.c_str(),
                                problem.c_str());
     return false;

@@ -80,7 +80,7 @@ bool CProfileManager::HasSavesFolder(const char* operation) const
     if (!m_SavesFolder.empty()) return true;
     // Without a folder the names would be bare and the files would land in the working folder.
     // A script may ask again and again: reported once per start.
-    if (CLog::Instance().IsFirstReport(std::string("no saves folder ") + operation))
+    if (CLog::Instance().IsFirstReport("no saves folder", operation))
         CLog::Instance().Print("game", LogError, "%s: no saves folder is set, nothing is done", operation);
     return false;
 }
@@ -94,7 +94,7 @@ bool CProfileManager::WritePair(const ko::misc::CXmlWriter& writer, const char16
     for (const std::u16string& path : {xmlPath, PathOf(crc)})
         if (HoldsNoFile(path))
         {
-            if (CLog::Instance().IsFirstReport("store place " + ko::WideToUtf8(path)))
+            if (CLog::Instance().IsFirstReport("store place", ko::WideToUtf8(path)))
                 CLog::Instance().PrintW("game", LogError,
                                         u"%ls is no file: that part of the store is not written until the "
                                         u"next start clears its place",
@@ -116,7 +116,7 @@ bool CProfileManager::Save() const
     // The store that could not be read may hold every player: a save now would write over it.
     if (!m_ReadFailure.empty())
     {
-        if (CLog::Instance().IsFirstReport("store unread " + m_ReadFailure))
+        if (CLog::Instance().IsFirstReport("store unread", m_ReadFailure))
             CLog::Instance().Print("game", LogError, "the profiles are not saved: %s at the start",
                                    m_ReadFailure.c_str());
         return false;

@@ -265,7 +265,7 @@ bool ClearFilePlace(const std::u16string& path, std::string* told)
         return true;
     }
     // Tried again at every save: said once.
-    if (CLog::Instance().IsFirstReport("no file " + native))
+    if (CLog::Instance().IsFirstReport("no file", native))
         CLog::Instance().Print("game", LogError,
                                "%s is no file and cannot be moved aside: it cannot be written",
                                native.c_str());

@@ -97,7 +97,7 @@ bool CTexturesBlob::LoadXml()
 
 void CTexturesBlob::ReportUnreadablePicture(const char* what, const char* path)
 {
-    if (!CLog::Instance().IsFirstReport(std::string("unreadable picture ") + path)) return;
+    if (!CLog::Instance().IsFirstReport("unreadable picture", path)) return;
     CLog::Instance().Print("texman", LogError, "%s: \"%s\", a picture %s declares", what, path, kXmlPath);
 }
 

@@ -304,19 +304,20 @@ FontBlock BuildFontProperties(const char* text, size_t length, const CTexture* t
     // would give a font without a glyph: nothing drawn, and nothing said. One the reader could not finish
     // (a byte of a "Char" changed, the file cut short) would keep only the characters before the damage,
     // and leave the texts blank but for a few signs.
-    bool whole = false;
+    misc::XmlWalk walk;
     if (!misc::ParseXml(text, length, &state, OnElementStart, OnAttribute, OnAttributesDone, nullptr, nullptr,
-                        &whole))
+                        &walk))
     {
         CLog::Instance().Print("font", LogError, "Font '%s' properties '%s' are not XML or are damaged",
                                fontId, path);
         return FontBlock();
     }
-    if (!whole)
+    if (!walk.whole)
     {
-        CLog::Instance().Print("font", LogError,
-                               "Font '%s' properties '%s' cannot be read to their end: cut short or damaged",
-                               fontId, path);
+        CLog::Instance().Print(
+            "font", LogError,
+            "Font '%s' properties '%s' cannot be read to their end (%s): cut short or damaged", fontId, path,
+            walk.Describe().c_str());
         return FontBlock();
     }
     if (p.frameError)

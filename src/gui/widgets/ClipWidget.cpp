@@ -43,7 +43,7 @@ void CClipWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     element.ReadFixedString(StringA88("clip"), id);
     // An id that names no clip leaves it empty; the widget then shows nothing, and the log says why.
     if (!id.empty() && !misc::anim::CClipsLoader::Instance().FindClip(id) &&
-        CLog::Instance().IsFirstReport("clip widget clip " + id.str()))
+        CLog::Instance().IsFirstReport("clip widget clip", id.str()))
         CLog::Instance().Print("gui", LogWarning, "clip widget %s: there is no clip \"%s\"", GetId().c_str(),
                                id.c_str());
     if (!id.empty()) m_Clip.Load(id, true);

@@ -58,13 +58,40 @@ template <typename A> int PushArgument(CHost* host, lua_State* L, const A& value
     return 1;
 }
 
-// A result that points into memory the call does not own: a text or an object held by Lua, or the
-// call's scratch room. The call pops its result and ends, so the next collection may free what it
-// points at.
+// The mark of a type that points into memory it does not own (Lua's heap, a container, another object):
+// a view, an iterator over a container, a holder that does not own its object. Such a type declares
+// "using NonOwning = void;"; the standard views are marked here.
+template <typename T, typename = void> struct HasNonOwningMark : std::false_type
+{
+};
+template <typename T> struct HasNonOwningMark<T, std::void_t<typename T::NonOwning>> : std::true_type
+{
+};
+template <> struct HasNonOwningMark<std::string_view, void> : std::true_type
+{
+};
+template <> struct HasNonOwningMark<std::u16string_view, void> : std::true_type
+{
+};
+
+// Whether a type is marked, or a pointer, or is made of such a type (a pair, a container, an optional of
+// one): whatever it holds dangles the same way.
+template <typename T>
+struct CarriesNonOwning : std::bool_constant<std::is_pointer_v<T> || HasNonOwningMark<T>::value>
+{
+};
+template <template <typename...> class C, typename... A>
+struct CarriesNonOwning<C<A...>> : std::bool_constant<HasNonOwningMark<C<A...>>::value ||
+                                                      (CarriesNonOwning<std::remove_cv_t<A>>::value || ...)>
+{
+};
+
+// A result that points into memory the call does not own: a text or an object held by Lua, the call's
+// scratch room, or whatever a marked type points at. The call pops its result and ends, so the next
+// collection may free what it points at.
 template <typename R>
-struct PointsIntoLua : std::bool_constant<std::is_pointer_v<R> || std::is_reference_v<R> ||
-                                          std::is_same_v<std::remove_cv_t<R>, std::string_view> ||
-                                          std::is_same_v<std::remove_cv_t<R>, std::u16string_view>>
+struct PointsIntoLua
+    : std::bool_constant<std::is_reference_v<R> || CarriesNonOwning<std::remove_cv_t<R>>::value>
 {
 };
 

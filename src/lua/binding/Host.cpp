@@ -6,6 +6,7 @@
 #include "lua/binding/DispatchShared.h"
 #include "lua/heap/LuaHeap.h"
 #include "lua/binding/RegistryKeys.h"
+#include "lua/binding/TestHooks.h"
 #include "lua/binding/memorysafety/MemorySafety.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ int Panic(lua_State* L)
 
 int CollectorStep(lua_State* L)
 {
-    CHost::Crossing(CHost::FromState(L), CHost::Door::Recovery);
+    test_hooks::Crossing(CHost::FromState(L), test_hooks::Door::Recovery);
     lua_gc(L, LUA_GCSTEP, 0);
     return 0;
 }
@@ -53,7 +54,7 @@ int RunWork(lua_State* L)
     g_PendingWork = nullptr;
     // Every call from native code into a state comes through here: the door of the native stack budget.
     i::CheckNativeStack(L);
-    CHost::Crossing(CHost::FromState(L), CHost::Door::Protected);
+    test_hooks::Crossing(CHost::FromState(L), test_hooks::Door::Protected);
     if (work) (*work)(L);
     return 0;
 }
@@ -127,7 +128,7 @@ void CHost::CloseState()
     if (!m_State) return;
     m_Life = Life::InLuaClose;
     // After the mark: whatever the hook stands for may pin and unpin the state without deleting it again.
-    Crossing(this, Door::Close);
+    test_hooks::Crossing(this, test_hooks::Door::Close);
     lua_close(m_State);
     m_State = nullptr;
     m_Holders.clear();

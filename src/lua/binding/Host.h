@@ -102,7 +102,6 @@ public:
     // L: the thread the report is made on (a coroutine of the state, or null for the state itself).
     // (CallReports.cpp)
     void ReportOnce(lua_State* L, const std::string& member, const char* text);
-    bool WasReported(std::string_view member) const { return m_Reported.count(member) != 0; }
 
     // The native call into Lua whose result is being taken, named in the reports of that result (calls from
     // Lua are named from the binding's function that runs them).
@@ -136,31 +135,6 @@ public:
     static CHost* CurrentHost();
     static int CurrentHostDepth();
 
-    // The native doors into a state. Tests only: a hook run first at each door (once the door holds what
-    // a call through it holds), standing for whatever a script run there could do; null in the game.
-    enum class Door
-    {
-        // Every protected call from native code (RunProtected): calls by name and the widgets' events,
-        // look-ups, collections, the registrations' placements.
-        Protected,
-        Run,
-        LoadScript,
-        Compile,
-        // A step of the collector's recovery: it runs the finalizers still pending.
-        Recovery,
-        Finalizer,
-        // The state is about to close: whatever its finalizers could do elsewhere. The state itself takes
-        // no work by then (a named state has left the registry, its holders read as gone).
-        Close,
-        Count
-    };
-    using CrossingHook = void (*)(CHost* host, Door door);
-    static inline CrossingHook s_CrossingHook = nullptr;
-    static void Crossing(CHost* host, Door door)
-    {
-        if (s_CrossingHook) s_CrossingHook(host, door);
-    }
-
     // The moments of a state's life, in the order they come; a state never goes back.
     enum class Life : unsigned char
     {
@@ -178,8 +152,6 @@ public:
     // states with no door between. Below the floor the close waits for the end of the next call into a
     // state (or the next close) made with room.
     static void Dispose(CHost* host);
-    // Tests only: the hosts waiting to close.
-    static std::size_t PostponedCount() { return s_Postponed.size(); }
     // Native code that uses a state (calls into it, or goes on after IsExist) pins it for the whole of
     // that use, not one call. A pinned state asked to close reads as closing at once (CloseAsked, its
     // life link ended, IsExist false) and closes when the last pin goes, so nothing may touch the host
@@ -316,6 +288,8 @@ private:
     // (Ownership.cpp)
     static int FinalizeLateHolders(lua_State* L);
     friend class CallGuard;
+    // Reads what the tests check (tests/support/TestHooks.h).
+    friend struct TestAccess;
 
     // (CallLua.h)
     template <typename R, typename... A> R CallByName(CallStatus& status, const char* name, const A&... args);

@@ -5,6 +5,7 @@
 
 #include "lua/binding/DispatchShared.h"
 #include "lua/binding/RegistryKeys.h"
+#include "lua/binding/TestHooks.h"
 
 #include <algorithm>
 
@@ -408,7 +409,7 @@ void Anchor(lua_State* L, int holder, int value)
 
 int GenericClass::Deleter(lua_State* L)
 {
-    CHost::Crossing(CHost::FromState(L), CHost::Door::Finalizer);
+    test_hooks::Crossing(CHost::FromState(L), test_hooks::Door::Finalizer);
     if (CHost* host = CHost::FromState(L)) host->FinalizeLostHolders();
     ObjectHolder* h = ToHolder(L, 1);
     if (!h) return 0;

@@ -93,6 +93,8 @@ enum class Hold : uint8_t
 // the holder is finalized (the holder made it, or a call gave it to the script), unless it is Counted.
 struct ObjectHolder
 {
+    // Lives in Lua's heap.
+    using NonOwning = void;
     void* raw;
     GenericClass* cls;
     // What how says: null, the reference, or the ko::misc::CLifeLink.

@@ -9,6 +9,7 @@
 #include "lua/host/LuaLuaApi.h"
 #include "lua/host/LuaReport.h"
 #include "lua/host/ScriptSource.h"
+#include "lua/binding/TestHooks.h"
 
 #include "core/time/TimeManager.h"
 
@@ -141,7 +142,7 @@ CLua* CLua::GetLua(const std::string& name)
 bool CLua::LoadScript(const char* path)
 {
     Pin pin(this);
-    Crossing(this, Door::LoadScript);
+    mluabind::test_hooks::Crossing(this, mluabind::test_hooks::Door::LoadScript);
     // The path is the chunk's name and is named in reports after the chunk ran: a copy of its own.
     const std::string name(path ? path : "");
     std::string bytes;
@@ -176,7 +177,7 @@ bool CLua::LoadScript(const char* path)
 std::string CLua::Compile(const std::string& bytes, const char* name)
 {
     Pin pin(this);
-    Crossing(this, Door::Compile);
+    mluabind::test_hooks::Crossing(this, mluabind::test_hooks::Door::Compile);
     const std::string own(name ? name : "");
     const int top = lua_gettop(m_LuaState);
     // As a load before a run: finalizers the load's collection checks run have this host current.
@@ -212,7 +213,7 @@ void CLua::LoadLuaScripts(const char* folder)
 bool CLua::Run(const std::string& chunk)
 {
     Pin pin(this);
-    Crossing(this, Door::Run);
+    mluabind::test_hooks::Crossing(this, mluabind::test_hooks::Door::Run);
     // Loaded from a copy: the loader's collection checks may run a finalizer that changes the caller's
     // text (a script's std.string).
     const std::string text(chunk);

@@ -65,7 +65,7 @@ CBaseSceneObjectPtrT BuildPicture(const uint8_t*& p)
         picture->SetTextureId(texture);
         // The engine's own line names the texture only: the file that asks for it is said too, once.
         if (!texture.empty() && !picture->GetTexture() &&
-            CLog::Instance().IsFirstReport(std::string("quest texture\n") + texture.c_str()))
+            CLog::Instance().IsFirstReport("quest texture", texture.c_str()))
             CLog::Instance().Print("quest", LogWarning,
                                    "properties/quest.xml: object \"%s\" image_id \"%s\" names no texture",
                                    picture->GetId().c_str(), texture.c_str());

@@ -131,6 +131,16 @@ void CQuestData::Compile(const std::string& before)
     m_Owned = true;
 }
 
+std::string CQuestData::WhyNoQuest() const
+{
+    if (m_Data) return std::string();
+    if (!m_Problem.empty()) return m_Problem;
+    const ko::core::CGamePack& pack = ko::core::CGamePack::Instance();
+    if (!pack.IsFileExist(kImageName) && !pack.IsFileExist(kXmlName))
+        return std::string("there is no ") + kImageName + ", and " + kXmlName + " is missing";
+    return "the quest is not loaded (scripts load it with qe.g_QuestData.Instance().Load())";
+}
+
 bool CQuestData::HasLevels() const
 {
     return m_Size > image::kMagicSize;

@@ -34,6 +34,10 @@ public:
     bool HasLevels() const;
     // What kept the last Load from an image, naming its files; empty when it has one.
     const std::string& GetLoadProblem() const { return m_Problem; }
+    // Why no level can be made, naming the quest's files: what kept the last Load from an image, or, when
+    // nothing loaded it (a game with saves disabled leaves it to its scripts), whether its files are there.
+    // Empty with an image.
+    std::string WhyNoQuest() const;
 
     CQuestData(const CQuestData&) = delete;
     CQuestData& operator=(const CQuestData&) = delete;

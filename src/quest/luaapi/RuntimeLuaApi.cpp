@@ -5,6 +5,8 @@
 #include "quest/shader/ShaderDraw.h"
 #include "quest/threads/LuaThreadManager.h"
 
+#include "core/log/Log.h"
+#include "core/text/String.h"
 #include "core/time/GroupTimer.h"
 #include "graphics/render/Renderer.h"
 #include "lua/binding/Declare.h"
@@ -30,9 +32,15 @@ void SetThreadTimer(CLuaThreadManager& m, const ko::core::CGroupTimer* group)
 {
     m.SetTimer(group);
 }
+// A script asking for a level of a quest that is not there is told why once: the level it gets is nil.
 CLevel* CreateLevel(const CQuestData& data, const char* id)
 {
-    return id ? data.CreateLevel(id) : nullptr;
+    if (!id) return nullptr;
+    const std::string why = data.WhyNoQuest();
+    if (!why.empty() && CLog::Instance().IsFirstReport("no quest", why))
+        CLog::Instance().Print("quest", LogError, "the level \"%s\" cannot be made: %s",
+                               ko::ShortForLog(id).c_str(), why.c_str());
+    return data.CreateLevel(id);
 }
 } // namespace
 

@@ -204,7 +204,9 @@ TEST_F(ParticlesLoaderTest, AValueDamagedToTextIsSaidWithItsFileOnceForItsPlace)
         Only("<particle id=\"" + id + "\" " + c.attribute + "/>");
         EXPECT_EQ(log.Count("[particle]"), c.said.empty() ? 0u : 1u);
         if (!c.said.empty())
+        {
             EXPECT_EQ(log.Count("properties/particle.xml: particle \"" + id + "\" " + c.said), 1u);
+        }
     }
 }
 

@@ -588,7 +588,8 @@ TEST_F(ApplicationTest, TheStringTablesProblemsAreSaidAgainInTheLog)
         {nullptr, "[StringTable][3]: before the log opened: Failed to load StringTable data: "
                   "properties/strings.xml is missing\n"},
         {"<?xml version=\"1.0\"?><s><t id=\"1\">one</t>",
-         "[StringTable][3]: before the log opened: properties/strings.xml could not be read to its end\n"},
+         "[StringTable][3]: before the log opened: properties/strings.xml could not be read to its end: an "
+         "element left open at line 1\n"},
     };
     for (const auto& c : cases)
     {

@@ -150,11 +150,18 @@ TEST(GzipTest, FailedReadsAndWritesAreReported)
     {
         SCOPED_TRACE(c.what);
         if (c.compress)
+        {
             EXPECT_FALSE(Compress(W(c.source), W(c.destination)));
+        }
         else
+        {
             EXPECT_FALSE(Uncompress(W(c.source), W(c.destination)));
+        }
     }
-    if (HasDevFull()) EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    if (HasDevFull())
+    {
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    }
 }
 
 TEST(WriteFileAtomicTest, ReplacesTheFileWholeOrNotAtAll)

@@ -253,17 +253,20 @@ TEST_F(LogTest, AFileHeldByAnotherProcessIsNeverEmptied)
     EXPECT_EQ(Contents().find("the running game's lines"), std::string::npos);
 }
 
-// Said-once keys stay few however many different problems a session meets: past the bound a new one is
-// not said, which is said once; an opened log starts afresh.
+// Said-once keys stay few however many different problems a session meets: past the bound a new one of
+// that kind is not said, which is said once; other kinds are still said; an opened log starts afresh.
 TEST_F(LogTest, SaidOnceKeysStayBoundedAndTheBoundIsSaidOnce)
 {
     ASSERT_TRUE(CLog::Instance().Open(m_Path));
     const std::size_t bound = CLog::kMaxReportKeys;
     std::size_t first = 0;
     for (std::size_t i = 0; i < bound + 1000; ++i)
-        first += CLog::Instance().IsFirstReport("place " + std::to_string(i));
+        first += CLog::Instance().IsFirstReport("place", std::to_string(i));
     EXPECT_EQ(first, bound);
-    EXPECT_FALSE(CLog::Instance().IsFirstReport("place 0"));
+    EXPECT_FALSE(CLog::Instance().IsFirstReport("place", "0"));
+    // The same place under another kind is another problem.
+    EXPECT_TRUE(CLog::Instance().IsFirstReport("other", "0"));
+    EXPECT_FALSE(CLog::Instance().IsFirstReport("other", "0"));
     CLog::Instance().Flush();
     const std::string text = Contents();
     std::size_t said = 0;
@@ -271,6 +274,7 @@ TEST_F(LogTest, SaidOnceKeysStayBoundedAndTheBoundIsSaidOnce)
          at = text.find("later ones are not", at + 1))
         ++said;
     EXPECT_EQ(said, 1u);
+    EXPECT_NE(text.find("of the kind \"place\""), std::string::npos);
     ASSERT_TRUE(CLog::Instance().Open(m_Path));
-    EXPECT_TRUE(CLog::Instance().IsFirstReport("place " + std::to_string(bound + 10)));
+    EXPECT_TRUE(CLog::Instance().IsFirstReport("place", std::to_string(bound + 10)));
 }

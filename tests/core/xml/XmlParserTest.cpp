@@ -44,11 +44,18 @@ void OnText(void* ctx, XmlRecord* records, int level, int utf8)
 }
 
 // The document in a heap block of exactly its size, so any read past its end is caught by the sanitizer.
-int Parse(const std::string& doc, Trace& trace, bool* whole = nullptr)
+int Parse(const std::string& doc, Trace& trace, XmlWalk* walk = nullptr)
 {
     std::unique_ptr<char[]> block(new char[doc.size() ? doc.size() : 1]);
     if (!doc.empty()) std::memcpy(block.get(), doc.data(), doc.size());
-    return ParseXml(block.get(), doc.size(), &trace, OnStart, OnAttribute, OnDone, OnEnd, OnText, whole);
+    return ParseXml(block.get(), doc.size(), &trace, OnStart, OnAttribute, OnDone, OnEnd, OnText, walk);
+}
+int Parse(const std::string& doc, Trace& trace, bool* whole)
+{
+    XmlWalk walk;
+    const int result = Parse(doc, trace, &walk);
+    *whole = walk.whole;
+    return result;
 }
 
 std::string Nested(int depth)
@@ -115,6 +122,109 @@ TEST(XmlParser, WalksWellFormedDocuments)
         EXPECT_EQ(Parse(c.doc, trace, &whole), 1);
         EXPECT_EQ(trace.events, c.events);
         EXPECT_EQ(whole, c.whole);
+    }
+}
+
+// Markup the engine reads nothing from: outside the root element it is skipped and the document is read
+// whole; inside an element it would be read as elements (losing what follows), so the walk stops there
+// and says what and where. Nothing is lost without the walk saying so.
+TEST(XmlParser, MarkupItDoesNotReadIsSkippedOutsideTheRootAndNamedInsideIt)
+{
+    const char* const bom = "\xEF\xBB\xBF";
+    struct Case
+    {
+        const char* what;
+        std::string doc;
+        std::vector<std::string> events;
+        bool whole;
+        const char* stop; // what the walk says it stopped at ("" when whole)
+        int line;
+    } cases[] = {
+        {"a document type declaration",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE font SYSTEM \"font.dtd\">\n<a x=\"1\"/>\n",
+         {"S0:a", "A0:x=1", "D0", "E0:a"},
+         true,
+         "",
+         0},
+        {"a document type with an internal subset holding \">\"",
+         "<?xml?>\n<!DOCTYPE r [\n<!ENTITY gt \">\">\n<!ELEMENT r ANY>\n]>\n<r/>",
+         {"S0:r", "D0", "E0:r"},
+         true,
+         "",
+         0},
+        {"a processing instruction before the root",
+         "<?xml?>\n<?xml-stylesheet href=\"a.xsl\"?>\n<a x=\"1\"/>",
+         {"S0:a", "A0:x=1", "D0", "E0:a"},
+         true,
+         "",
+         0},
+        {"a processing instruction after the root",
+         "<?xml?><a/><?done?>\n",
+         {"S0:a", "D0", "E0:a"},
+         true,
+         "",
+         0},
+        {"comments around and inside the root",
+         "<?xml?><!-- a --><r><!-- <b/> --></r><!-- z -->",
+         {"S0:r", "D0", "E0:r"},
+         true,
+         "",
+         0},
+        {"a byte order mark before the declaration",
+         std::string(bom) + "<?xml encoding=\"UTF-8\"?><a x=\"1\"/>",
+         {"S0:a", "A0:x=1 u", "D0", "E0:a"},
+         true,
+         "",
+         0},
+        {"blanks and lines after the root", "<?xml?><a/>\n  \n\t", {"S0:a", "D0", "E0:a"}, true, "", 0},
+        {"a processing instruction inside the root",
+         "<?xml?>\n<root>\n<?pi data?><a x=\"1\"/></root>",
+         {"S0:root", "D0"},
+         false,
+         "a processing instruction",
+         3},
+        {"a CDATA section inside an element",
+         "<?xml?>\n<r>\n<a/>\n<t><![CDATA[<b/>]]></t></r>",
+         {"S0:r", "D0", "S1:a", "D1", "E1:a", "S1:t", "D1"},
+         false,
+         "a CDATA section",
+         4},
+        {"a CDATA section before the root", "<?xml?><![CDATA[x]]><a/>", {}, false, "a CDATA section", 1},
+        {"a declaration inside the root",
+         "<?xml?><r><!ELEMENT r ANY><a/></r>",
+         {"S0:r", "D0"},
+         false,
+         "a markup declaration",
+         1},
+        {"an element left open",
+         "<?xml?>\n<r>\n<a>\n",
+         {"S0:r", "D0", "S1:a", "D1"},
+         false,
+         "an element left open",
+         3},
+        {"a lone slash", "<?xml?>\n\n<a / x>", {"S0:a", "D0"}, false, "a \"/\" not followed by \">\"", 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Trace trace;
+        XmlWalk walk;
+        EXPECT_EQ(Parse(c.doc, trace, &walk), 1);
+        EXPECT_EQ(trace.events, c.events);
+        EXPECT_EQ(walk.whole, c.whole);
+        EXPECT_EQ(std::string(walk.stop), c.stop);
+        EXPECT_EQ(walk.line, c.line);
+        EXPECT_EQ(walk.Describe(), c.whole ? "" : std::string(c.stop) + " at line " + std::to_string(c.line));
+    }
+    // Cut short outside the root: no document.
+    for (const char* doc : {"<?xml?><!DOCTYPE r [ <!ENTITY a \">", "<?xml?>\n<?pi never closed"})
+    {
+        SCOPED_TRACE(doc);
+        Trace trace;
+        XmlWalk walk;
+        EXPECT_EQ(Parse(doc, trace, &walk), 0);
+        EXPECT_FALSE(walk.whole);
+        EXPECT_NE(std::string(walk.stop).find("cut short"), std::string::npos) << walk.stop;
     }
 }
 
@@ -264,9 +374,13 @@ TEST(XmlParser, MalformedDocumentsFailWithoutLeavingTheBuffer)
         EXPECT_FALSE(whole);
         // Text cut short before its end tag is simply never reported; everything else fails.
         if (std::string(doc) == "<?xml?><a>&am")
+        {
             EXPECT_EQ(result, 1);
+        }
         else
+        {
             EXPECT_EQ(result, 0);
+        }
     }
 }
 

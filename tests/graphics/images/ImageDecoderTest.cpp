@@ -95,7 +95,9 @@ TEST_P(ImageDispatchTable, ChoosesTheDecoderByExtension)
         EXPECT_EQ(out.pixels[5] >> 24, 0xFFu);
     }
     else
+    {
         EXPECT_EQ(out.pixels, nullptr);
+    }
 }
 
 const DispatchCase kDispatchCases[] = {

@@ -539,9 +539,13 @@ TEST_F(RendererTest, HugeNineCellBoxesDrawOnlyTheCellsThatCanShow)
                 for (int x = 0; x < 1024; x += 5)
                 {
                     if (turned)
+                    {
                         ASSERT_NE(Px(x, y), 0xFF000000u) << x << "," << y;
+                    }
                     else
+                    {
                         ASSERT_EQ(Px(x, y), CellColor(1, 1)) << x << "," << y;
+                    }
                 }
         }
     // A box reaching just into the window keeps its edge cells in place.

@@ -689,8 +689,27 @@ TEST_F(TextTest, TruncatedPropertiesFileIsRefused)
             EXPECT_EQ(CountLog(said), 1);
         }
         if (font)
+        {
             EXPECT_EQ(font->GetProperties()->glyphCount, BlockGlyphs().size() + 2); // and space, line feed
+        }
     }
+}
+
+// A description an XML editor saved with a document type declaration (and a stylesheet note) before its
+// root reads whole: every character is there.
+TEST_F(TextTest, PropertiesWithADocumentTypeLoad)
+{
+    std::string xml = BlocksFontXml();
+    const size_t root = xml.find("<Font");
+    ASSERT_NE(root, std::string::npos);
+    xml.insert(root, "<!DOCTYPE Font SYSTEM \"font.dtd\">\n<?editor saved?>\n");
+    WriteData("<font id=\"typed\" image=\"blocks_tex\" file=\"fonts/typed.xml\"/>",
+              {{"fonts/typed.xml", xml}});
+    LoadFonts();
+    const CFont* font = CFontManager::Instance().GetItem("typed");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetProperties()->glyphCount, BlockGlyphs().size() + 2); // and space, line feed
+    EXPECT_EQ(CountLog("Font 'typed'"), 0);
 }
 
 // ---- Writing the caches ---------------------------------------------------------------------------

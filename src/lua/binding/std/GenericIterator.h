@@ -13,6 +13,8 @@ namespace misc
 template <typename C> class CGenericIterator
 {
 public:
+    // Points into its container: never the result of a call into Lua.
+    using NonOwning = void;
     using Container = C;
     using Element = typename C::value_type;
     static constexpr bool IsConstIterator = false;
@@ -39,6 +41,7 @@ private:
 template <typename C> class CConstGenericIterator
 {
 public:
+    using NonOwning = void;
     using Container = C;
     using Element = typename C::value_type;
     static constexpr bool IsConstIterator = true;

@@ -18,6 +18,8 @@ namespace i
 
 template <typename C, bool Const, bool Reverse> struct STLIteratorHolder
 {
+    // Points into its container: never the result of a call into Lua.
+    using NonOwning = void;
     using Container = C;
     using Element = typename C::value_type;
     static constexpr bool IsConst = Const;
