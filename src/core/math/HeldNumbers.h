@@ -29,6 +29,9 @@ struct HeldRange
 // negative size draws it mirrored.
 constexpr float kMaxReach = 32767.0f;
 constexpr HeldRange kReachRange{-kMaxReach, kMaxReach};
+// A size read from data where a negative one means nothing but an unplayable level (the quest's scenes and
+// objects): from 0 up to the reach.
+constexpr HeldRange kSizeRange{0.0f, kMaxReach};
 // Font metrics: what a glyph can be, its rectangle on the texture being 16 bits wide and high, its advance
 // (a space's width) 16 bits unsigned.
 constexpr int32_t kMaxGlyphMetric = 32767;
