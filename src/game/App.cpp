@@ -200,10 +200,7 @@ void CApp::FailStart(const std::string& problem)
     // A script's error ends with its own full stop.
     const bool stopped = !problem.empty() && std::string(".!?").find(problem.back()) != std::string::npos;
     const std::string text = "The game cannot start: " + problem + (stopped ? "" : ".");
-    CLog::Instance().Write("app", LogError, text);
-    // Also where a player who started the game from a terminal looks.
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
+    CLog::Instance().WriteAndTell("app", LogError, text);
     // Boxes stay suppressed for the scripts' errors, but a start that ends must be said to the player too.
     const bool suppressed = message::IsSupressed();
     message::Supress(false);
@@ -491,9 +488,7 @@ bool CApp::WriteDumps(bool all)
     for (size_t i = 0; i < unwritten.size(); ++i) text += (i ? ", " : "") + unwritten[i];
     text += ".";
     // A build script that makes the caches looks at standard error and the exit status.
-    CLog::Instance().Write("game", LogError, text);
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
+    CLog::Instance().WriteAndTell("game", LogError, text);
     return false;
 }
 

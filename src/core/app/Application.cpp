@@ -219,17 +219,6 @@ bool CApplication::Init()
     return true;
 }
 
-namespace
-{
-void SayEverywhere(const std::string& text)
-{
-    CLog::Instance().Write("app", LogError, text);
-    // Also where a player who started the game from a terminal looks.
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-}
-} // namespace
-
 void CApplication::Run()
 {
     if (!m_SystemIntegration) return;
@@ -237,15 +226,16 @@ void CApplication::Run()
     if (what.empty()) return;
     // The frame's work is unwound and its memory given back: the save that a quit makes now has room.
     m_RanOutOfMemory = true;
-    SayEverywhere("The game ran out of memory (" + what + ") and ends.");
+    CLog::Instance().WriteAndTell("app", LogError, "The game ran out of memory (" + what + ") and ends.");
     try
     {
         OnClose();
-        SayEverywhere("The progress is saved as at a quit.");
+        CLog::Instance().WriteAndTell("app", LogError, "The progress is saved as at a quit.");
     }
     catch (const std::exception& e)
     {
-        SayEverywhere(std::string("The progress could not be saved (") + e.what() + ").");
+        CLog::Instance().WriteAndTell("app", LogError,
+                                      std::string("The progress could not be saved (") + e.what() + ").");
     }
     CLog::Instance().Flush();
 }

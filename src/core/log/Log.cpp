@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -134,6 +135,13 @@ void CLog::Write(const char* channel, int level, const std::string& text)
         WriteLine(ko::core::GetTickCountMs() - m_StartTick, channel, level, text);
     else if (m_EarlyToStandardError && level >= LogWarning)
         WriteToStandardError(channel, level, text);
+}
+
+void CLog::WriteAndTell(const char* channel, int level, const std::string& text)
+{
+    Write(channel, level, text);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
 }
 
 void CLog::ReportEarlyProblems()

@@ -32,6 +32,9 @@ public:
     void PrintW(const char* channel, int level, const char16_t* format, ...);
     // Writes text as it stands, with no formatting.
     void Write(const char* channel, int level, const std::string& text);
+    // A line the player must see too (a start or a run that ends): written, and on standard error, where a
+    // player who started the game from a terminal looks.
+    void WriteAndTell(const char* channel, int level, const std::string& text);
     void Flush();
 
     bool IsOpen() const { return m_File != nullptr; }
