@@ -1,8 +1,11 @@
 // The count behind the native memory budget: the process's operator new and delete. Other threads
-// (the frame limiter, audio, video) allocate too, so the count is a relaxed atomic; only the main
-// thread opens scopes. The replacements are weak so an executable may still bring its own.
+// (the frame limiter, audio, video) allocate too, so each thread counts on its own and publishes its
+// count in steps; only the game's thread opens scopes. The replacements are weak so an executable may still
+// bring its own.
 #include "core/memory/MemoryBudget.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -15,31 +18,70 @@ namespace ko::core::memory
 
 namespace
 {
-std::atomic<std::size_t> g_InUse{0};
-std::atomic<std::size_t> g_Peak{0};
+// Bytes in use as published by every thread. Each thread adds its own changes to a count of its own
+// first and publishes them once they reach kPublishAt either way, since a shared atomic add at every
+// allocation and free costs more than the allocation itself. What is unpublished is at most kPublishAt
+// per thread, small beside the budget.
+std::atomic<std::int64_t> g_Published{0};
+std::atomic<std::int64_t> g_Peak{0};
+constexpr std::int64_t kPublishAt = 64 << 10;
+
+thread_local std::int64_t t_Unpublished __attribute__((tls_model("initial-exec"))) = 0;
+thread_local bool t_PublishesAtExit __attribute__((tls_model("initial-exec"))) = false;
 
 constexpr std::size_t kMiB = std::size_t(1) << 20;
+
+void Publish() noexcept
+{
+    const std::int64_t now = g_Published.fetch_add(t_Unpublished, std::memory_order_relaxed) + t_Unpublished;
+    t_Unpublished = 0;
+    std::int64_t peak = g_Peak.load(std::memory_order_relaxed);
+    while (now > peak && !g_Peak.compare_exchange_weak(peak, now, std::memory_order_relaxed))
+    {
+    }
+}
+
+// A thread that ends publishes what it still holds back, so threads that come and go leave no drift.
+struct PublishAtExit
+{
+    ~PublishAtExit() { Publish(); }
+};
+
+void ArrangePublishAtExit()
+{
+    // Set first: registering the exit call may allocate, which comes back here.
+    t_PublishesAtExit = true;
+    static thread_local PublishAtExit atExit;
+    (void)&atExit;
+}
+
+std::size_t InUseFromHere() noexcept
+{
+    const std::int64_t used = g_Published.load(std::memory_order_relaxed) + t_Unpublished;
+    return used > 0 ? std::size_t(used) : 0;
+}
 
 void* Allocate(std::size_t n)
 {
     if (const char* what = detail::t_Scope)
     {
-        const std::size_t used = g_InUse.load(std::memory_order_relaxed);
+        const std::size_t used = InUseFromHere();
         if (n > kBudgetBytes || used > kBudgetBytes - n) throw BudgetExceeded(what, n, used);
     }
     void* p = std::malloc(n ? n : 1);
     if (!p) throw std::bad_alloc();
-    const std::size_t size = malloc_usable_size(p);
-    const std::size_t now = g_InUse.fetch_add(size, std::memory_order_relaxed) + size;
-    if (now > g_Peak.load(std::memory_order_relaxed)) g_Peak.store(now, std::memory_order_relaxed);
+    if (!t_PublishesAtExit) ArrangePublishAtExit();
+    t_Unpublished += std::int64_t(malloc_usable_size(p));
+    if (t_Unpublished >= kPublishAt) Publish();
     return p;
 }
 
 void Free(void* p) noexcept
 {
     if (!p) return;
-    g_InUse.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+    t_Unpublished -= std::int64_t(malloc_usable_size(p));
     std::free(p);
+    if (t_Unpublished <= -kPublishAt) Publish();
 }
 } // namespace
 
@@ -57,17 +99,19 @@ BudgetExceeded::BudgetExceeded(const char* what, std::size_t asked, std::size_t 
 
 std::size_t InUse()
 {
-    return g_InUse.load(std::memory_order_relaxed);
+    return InUseFromHere();
 }
 
 std::size_t Peak()
 {
-    return g_Peak.load(std::memory_order_relaxed);
+    const std::int64_t peak = g_Peak.load(std::memory_order_relaxed);
+    return std::max(peak > 0 ? std::size_t(peak) : 0, InUse());
 }
 
 void ResetPeakForTests()
 {
-    g_Peak.store(InUse(), std::memory_order_relaxed);
+    Publish();
+    g_Peak.store(g_Published.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 } // namespace ko::core::memory

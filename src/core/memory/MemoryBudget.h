@@ -16,7 +16,8 @@ namespace ko::core::memory
 // engine, textures and scripts together, over both of its replays), so a game's own work has room to grow.
 constexpr std::size_t kBudgetBytes = std::size_t(512) << 20;
 
-// Bytes the native heap holds now, and the most it has held.
+// Bytes the native heap holds now, and the most it has held. Other threads' latest changes, up to
+// 64 KiB each, may not be in them yet.
 std::size_t InUse();
 std::size_t Peak();
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace memory = ko::core::memory;
@@ -24,6 +25,26 @@ TEST(MemoryBudgetTest, CountsWhatIsAllocatedUntilItIsFreed)
     // Other threads of the test runner may allocate meanwhile; a block's worth of slack covers them.
     EXPECT_LT(memory::InUse(), before + kBlock);
     EXPECT_GE(memory::Peak(), before + 3 * kBlock);
+}
+
+// Each thread counts on its own and publishes in steps; what a thread still holds back when it ends
+// is published then, so small blocks kept from a thread that came and went are still counted, and
+// freeing them elsewhere brings the count back.
+TEST(MemoryBudgetTest, SmallBlocksFromAThreadThatEndedAreCounted)
+{
+    constexpr int kBlocks = 100;
+    constexpr std::size_t kEach = 400; // 40 KB together: below one thread's publishing step
+    std::vector<std::unique_ptr<char[]>> kept(kBlocks);
+    const std::size_t before = memory::InUse();
+    std::thread(
+        [&kept]
+        {
+            for (auto& block : kept) block.reset(new char[kEach]);
+        })
+        .join();
+    EXPECT_GE(memory::InUse(), before + kBlocks * kEach);
+    for (auto& block : kept) block.reset();
+    EXPECT_LT(memory::InUse(), before + kEach);
 }
 
 // Inside a scope, an allocation that would pass the budget is refused before anything is taken, and
