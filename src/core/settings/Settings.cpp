@@ -117,10 +117,11 @@ struct SettingsXmlLoader
         { return std::string_view(v.first.c_str(), v.first.length()); };
         for (std::size_t i = 1; i < values.size(); ++i)
         {
-            if (!(view(values[i]) < view(values[i - 1]))) continue;
+            if (!CSettingsGroup::NameLess(view(values[i]), view(values[i - 1]))) continue;
             CSettingsGroup::Value moving = std::move(values[i]);
             std::size_t j = i;
-            for (; j > 0 && view(moving) < view(values[j - 1]); --j) values[j] = std::move(values[j - 1]);
+            for (; j > 0 && CSettingsGroup::NameLess(view(moving), view(values[j - 1])); --j)
+                values[j] = std::move(values[j - 1]);
             values[j] = std::move(moving);
         }
         valuesOf = nullptr;

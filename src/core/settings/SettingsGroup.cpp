@@ -271,8 +271,8 @@ const CSettingsGroup::Value* CSettingsGroup::FindValue(const StringA88& name) co
 {
     const std::string_view want = View(name);
     auto it = std::lower_bound(m_Values.begin(), m_Values.end(), want,
-                               [](const Value& v, std::string_view n) { return View(v.first) < n; });
-    if (it == m_Values.end() || View(it->first) != want) return nullptr;
+                               [](const Value& v, std::string_view n) { return NameLess(View(v.first), n); });
+    if (it == m_Values.end() || NameLess(want, View(it->first))) return nullptr;
     return &*it;
 }
 
@@ -514,7 +514,7 @@ void CSettingsGroup::AddValue(const CInternedString& name, const CSettingsRefCou
 {
     // After the last equal name: the sorted order stays and the first value of a name keeps winning.
     auto it = std::upper_bound(m_Values.begin(), m_Values.end(), View(name),
-                               [](std::string_view n, const Value& v) { return n < View(v.first); });
+                               [](std::string_view n, const Value& v) { return NameLess(n, View(v.first)); });
     if (m_Values.capacity() == 0)
     {
         // Elements carry a few attributes: one allocation instead of a chain of regrowths, each of which

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -113,6 +114,16 @@ private:
     friend struct SettingsXmlLoader;
     using Value = std::pair<CInternedString, CSettingsRefCountedConstString>;
     using Named = std::pair<CInternedString, SettingsGroupPtrT>;
+
+    // The order values are kept in: by name, byte by byte. Names are short and mostly differ in their
+    // first bytes, and a window's load looks up tens of thousands of them, so the compare is inline.
+    static bool NameLess(std::string_view a, std::string_view b) noexcept
+    {
+        const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+        return a.size() < b.size();
+    }
 
     using HolderList = boost::container::small_vector<CSettingsGroup*, 1>;
 

@@ -65,7 +65,6 @@ const InternedText* InternString(const char* text, std::size_t length, int16_t h
 {
     if (length > 65000) length = 65000; // keeps every copy within one arena block
     // Look up through a temporary of the interned shape.
-    std::string key(text, length);
     alignas(8) unsigned char probeStorage[sizeof(InternedText)];
     InternedText* probe = reinterpret_cast<InternedText*>(probeStorage);
     std::vector<unsigned char> big;
@@ -74,7 +73,8 @@ const InternedText* InternString(const char* text, std::size_t length, int16_t h
         big.resize(8 + length + 1);
         probe = reinterpret_cast<InternedText*>(big.data());
     }
-    std::memcpy(probe->m_Text, key.c_str(), length + 1);
+    if (length) std::memcpy(probe->m_Text, text, length);
+    probe->m_Text[length] = 0;
     probe->m_Length = static_cast<uint16_t>(length);
     auto& set = Interned();
     auto it = set.find(probe);
@@ -86,7 +86,7 @@ const InternedText* InternString(const char* text, std::size_t length, int16_t h
     copy->m_Capacity = static_cast<uint16_t>(capacity);
     copy->m_Hash = hash;
     copy->m_Pad = 0;
-    std::memcpy(copy->m_Text, key.c_str(), length + 1);
+    std::memcpy(copy->m_Text, probe->m_Text, length + 1);
     set.insert(copy);
     return copy;
 }
