@@ -319,7 +319,9 @@ end
 function key_highlight.DoDraw(widget, renderer)
     local window = HighlightWindow(widget)
     local config = Config(window)
-    if not config then return false end
+    -- Under a dialog only the dialog's rim shows: Enter is the dialog's, and a second rim would read as a
+    -- second choice.
+    if not config or screens.HasDialog(window) then return false end
     local buttons, at = Buttons(window, config)
     local button = buttons[at]
     if not button then return false end

@@ -43,6 +43,15 @@ std::string Highlighted(gui::CWindow& window, const std::vector<uint32_t>& frame
     return bright - next >= 150 ? best : "";
 }
 
+// The dialog of the id open over the window once its opening effect has run; none (and a failure) when
+// another or none is open.
+gui::CWindow* OpenedDialog(DemoPlayer& player, gui::CWindow& over, const char* id)
+{
+    player.Frames(25);
+    EXPECT_EQ(DialogId(over), id);
+    return DialogId(over) == id ? ChildDialog(over) : nullptr;
+}
+
 // Up and Down move a highlight over the menu's shown buttons, stopping at the ends; Tab moves it on and round
 // from the last to the first, Shift+Tab back; Enter presses the highlighted button: Levels, Options and
 // Records open their dialogs (Escape closes them again), Quit quits. The steps follow each other.
@@ -187,12 +196,6 @@ TEST_F(DemoKeysTest, TabAndEnterWorkInEachDialog)
             {
                 auto& [sink, app, player, menu] = run;
                 ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
-                const auto dialog = [&](gui::CWindow& over, const char* id) -> gui::CWindow*
-                {
-                    player.Frames(25); // its opening effect
-                    EXPECT_EQ(DialogId(over), id);
-                    return DialogId(over) == id ? ChildDialog(over) : nullptr;
-                };
                 // The keys, one after another (a '+' before a key holds Shift with it), then the highlight.
                 const auto walk = [&](gui::CWindow& window, const std::vector<const char*>& ids,
                                       const std::vector<std::pair<WPARAM, bool>>& keys)
@@ -214,7 +217,7 @@ TEST_F(DemoKeysTest, TabAndEnterWorkInEachDialog)
                 {
                     player.Click(at);
                     player.Move(misc::FloatVector(100, 740));
-                    return dialog(*menu, id);
+                    return OpenedDialog(player, *menu, id);
                 };
                 // Enter, and the dialog over the window is gone.
                 const auto enterCloses = [&](gui::CWindow& over)
@@ -233,7 +236,7 @@ TEST_F(DemoKeysTest, TabAndEnterWorkInEachDialog)
                 EXPECT_EQ(walk(*profiles, profileButtons, {back}), "close");
                 EXPECT_EQ(walk(*profiles, profileButtons, {tab, tab, tab}), "delete");
                 player.Key(VK_RETURN);
-                gui::CWindow* confirm = dialog(*profiles, "confirm");
+                gui::CWindow* confirm = OpenedDialog(player, *profiles, "confirm");
                 ASSERT_NE(confirm, nullptr);
                 EXPECT_EQ(walk(*confirm, {"yes", "no"}, {}), "no");
                 EXPECT_EQ(walk(*confirm, {"yes", "no"}, {tab}), "yes");
@@ -260,16 +263,16 @@ TEST_F(DemoKeysTest, TabAndEnterWorkInEachDialog)
 
                 // The game's end: Enter reads on from the letter; the end starts on Records, shown as such.
                 EvalIn("main", "OnLevelDone('study')");
-                ASSERT_NE(dialog(*menu, "letter"), nullptr);
+                ASSERT_NE(OpenedDialog(player, *menu, "letter"), nullptr);
                 player.Key(VK_RETURN);
-                gui::CWindow* end = dialog(*menu, "the_end");
+                gui::CWindow* end = OpenedDialog(player, *menu, "the_end");
                 ASSERT_NE(end, nullptr);
                 EXPECT_EQ(walk(*end, {"records", "menu"}, {}), "records");
                 EXPECT_EQ(walk(*end, {"records", "menu"}, {tab}), "menu");
                 EXPECT_TRUE(enterCloses(*menu));
 
                 EvalIn("main", "OnLevelDone('attic')");
-                ASSERT_NE(dialog(*menu, "level_done"), nullptr);
+                ASSERT_NE(OpenedDialog(player, *menu, "level_done"), nullptr);
                 player.Key(VK_TAB);
                 player.Key(VK_RETURN);
                 player.Frames(20);
@@ -278,7 +281,7 @@ TEST_F(DemoKeysTest, TabAndEnterWorkInEachDialog)
 
                 player.Move(misc::FloatVector(900, 740));
                 EvalIn("qe_level", "study.OpenDrawer()");
-                gui::CWindow* lock = dialog(*player.Main(), "drawer_lock");
+                gui::CWindow* lock = OpenedDialog(player, *player.Main(), "drawer_lock");
                 ASSERT_NE(lock, nullptr);
                 const std::vector<const char*> lockButtons = {"up1",   "up2",   "up3",  "down1",
                                                               "down2", "down3", "open", "leave"};
@@ -294,6 +297,58 @@ TEST_F(DemoKeysTest, TabAndEnterWorkInEachDialog)
                 player.Key(VK_RETURN);
                 player.Frames(20);
                 EXPECT_EQ(ChildDialog(*player.Main()), nullptr);
+            });
+}
+
+// While a dialog is open over a window, only the dialog shows a highlight: a second rim beside it would read
+// as a second choice. Both dialogs leave the highlighted button of the window below in view: the end over
+// the menu leaves the top of the menu's first button, the question over Profiles leaves Delete, where Tab
+// put the highlight. The window's rim comes back as the dialog over it closes.
+TEST_F(DemoKeysTest, AWindowUnderADialogShowsNoHighlight)
+{
+    RunDemo(folder.Path(), clock, platform,
+            [&](DemoRun& run)
+            {
+                auto& [sink, app, player, menu] = run;
+                ASSERT_NO_FATAL_FAILURE(MakeTesterProfile(player, *menu));
+                player.Move(misc::FloatVector(100, 740));
+                // The rim's left side, near the button's top, clearly brighter than the backdrop just above
+                // the rim.
+                const auto rimShows = [&](gui::CWindow& window, const char* id)
+                {
+                    app.Render();
+                    const auto button = window.GetWidget(StringA88(id), true);
+                    const misc::FloatVector at = button->GetAbsPos(true) + misc::FloatVector(-4, 4);
+                    const std::vector<uint32_t>& frame = sink->GetFrame();
+                    return Brightness(PixelAt(frame, int(at.x), int(at.y))) -
+                               Brightness(PixelAt(frame, int(at.x), int(at.y) - 12)) >=
+                           150;
+                };
+
+                EXPECT_TRUE(rimShows(*menu, "play"));
+                EvalIn("main", "OnLevelDone('study')");
+                ASSERT_NE(OpenedDialog(player, *menu, "letter"), nullptr);
+                player.Key(VK_RETURN);
+                ASSERT_NE(OpenedDialog(player, *menu, "the_end"), nullptr);
+                const char* first = IsShown(*menu, "continue") ? "continue" : "play";
+                EXPECT_FALSE(rimShows(*menu, first)) << "the menu's rim beside the end's";
+                player.Key(VK_ESCAPE);
+                player.Frames(25);
+                ASSERT_EQ(DialogId(*menu), "");
+
+                player.Click(kMenuProfiles);
+                player.Move(misc::FloatVector(100, 740));
+                gui::CWindow* profiles = OpenedDialog(player, *menu, "profiles");
+                ASSERT_NE(profiles, nullptr);
+                player.Key(VK_TAB);
+                EXPECT_TRUE(rimShows(*profiles, "delete"));
+                player.Key(VK_RETURN);
+                ASSERT_NE(OpenedDialog(player, *profiles, "confirm"), nullptr);
+                EXPECT_FALSE(rimShows(*profiles, "delete")) << "the rim of Profiles beside the question's";
+                player.Key(VK_ESCAPE);
+                player.Frames(25);
+                ASSERT_EQ(DialogId(*profiles), "");
+                EXPECT_TRUE(rimShows(*profiles, "delete"));
             });
 }
 
