@@ -294,8 +294,15 @@ class Destructors:
         self.memo = {}
 
     def reaching(self, cls):
+        """The destructors a delete of a pointer to cls may reach. A class named by the compiler's own
+        signatures (SIGNED) is a class: where neither it nor anything built on it has a destructor in the
+        graph, it reaches none of them."""
         if not cls:
             return self.all
+        signed = cls.startswith(SIGNED)
+        cls = cls[len(SIGNED):] if signed else cls
+        if signed and cls not in self.by_class and cls not in self.above:
+            return set()
         if cls not in self.memo:
             seen = {cls}
             work = [cls]
@@ -307,10 +314,16 @@ class Destructors:
             found = set()
             for c in seen:
                 found |= self.by_class.get(c, set())
-            # A name that is no class with a virtual destructor (an alias): every one.
-            self.memo[cls] = found if cls in self.by_class else self.all
+            # A class whose destructor is in the graph only as called by those built on it (a library's
+            # own, std::thread::_State) reaches theirs; a name read from the text that is neither (an
+            # alias): every one.
+            self.memo[cls] = found if cls in self.by_class or cls in self.above else self.all
         return self.memo[cls]
 
+
+# Marks a class named by a demangled signature, not read from the source text.
+SIGNED = "="
+TEMPLATE_PARAMETER = re.compile(r"^_?[A-Z][A-Za-z]{0,3}$")
 
 POINTER = r"([A-Za-z_][A-Za-z_0-9]*)\s*(?:<[^;()]*>)?\s*(?:const\s*)?\*\s*(?:const\s+)?"
 
@@ -374,19 +387,19 @@ def deleted_type(sources, place, caller, known=()):
     explicit = re.search(r"~\s*([A-Za-z_]\w*)\s*$", text[:col]) or re.match(r"~\s*([A-Za-z_]\w*)", operand)
     if explicit:
         found = explicit.group(1)
-        return argument if found not in known and argument else found
+        return SIGNED + argument if found not in known and argument else found
     if cast:
         found = bare(cast.group(1))
-        return argument if found not in known and argument else found
+        return SIGNED + argument if found not in known and argument else found
     if word and word.group(0) == "this":
         if caller.file and path != caller.file:
-            return enclosing_class(sources, path, number) or bare(class_of(caller.name))
-        return bare(class_of(caller.name))
+            return enclosing_class(sources, path, number) or SIGNED + bare(class_of(caller.name))
+        return SIGNED + bare(class_of(caller.name))
     # A template that deletes its argument: default_delete<T>, _Sp_counted_ptr<T*>, a T* parameter.
     params = caller.name[caller.name.find("(") + 1: caller.name.rfind(")")] if "(" in caller.name else ""
     ptrs = re.findall(r"([\w:]+(?:<[^()]*?>)?)\s*\*", params)
     if len(ptrs) == 1 and not word:
-        return bare(ptrs[0])
+        return SIGNED + bare(ptrs[0])
     if word:
         name = word.group(0)
         # The declaration of the name, in the caller's file or in the header beside it.
@@ -402,10 +415,14 @@ def deleted_type(sources, place, caller, known=()):
                     found = bare(d.group(1))
                     if found in known:
                         return found
-                    return bare(ptrs[0]) if len(ptrs) == 1 else argument or found
+                    # Declared as a template's parameter (T, _Tp, _Up): the instance's own type.
+                    parameter = TEMPLATE_PARAMETER.match(found)
+                    if len(ptrs) == 1:
+                        return (SIGNED if parameter else "") + bare(ptrs[0])
+                    return SIGNED + argument if argument and parameter else argument or found
         if len(ptrs) == 1:
             return bare(ptrs[0])
-    return argument
+    return SIGNED + argument if argument else ""
 
 
 def build(functions, calls, sources, uninlined=None):
@@ -856,11 +873,21 @@ class Costs:
             # The direct calls inside the loop, inner loops taken as one node each.
             node = {f: frozenset(self.inner_of[f]) if f in self.inner_of else frozenset([f]) for f in part}
             weight = {}
+            # An inner loop a part of the row names is that part's, and one the row itself describes (an
+            # optimizer's copy of the function calling itself) is the row's: its levels are among the
+            # row's, so a level of the row takes one of its levels, not all of them.
+            row = self.row.get(key)
+            named = [p for _, patterns, _ in (row.parts if row else []) for p in patterns]
+            name = lambda g: self.functions[g].name if g in self.functions else g
             for f in part:
                 n = node[f]
                 if n not in weight:
-                    weight[n] = self.whole(sorted(n)) if len(n) > 1 or f in self.direct.get(f, ()) else \
-                        self.frame(f)
+                    looped = len(n) > 1 or f in self.direct.get(f, ())
+                    if looped and (row is not None and self.row.get(n) is row or
+                                   any(p.fullmatch(name(g)) for g in n for p in named)):
+                        weight[n] = self.level(sorted(n))
+                    else:
+                        weight[n] = self.whole(sorted(n)) if looped else self.frame(f)
             edges = collections.defaultdict(set)
             entered = {}  # a call row's callee node, entered for its levels: its variant node
             for f in part:
