@@ -30,8 +30,6 @@ struct LoadState
     std::vector<StringA88> loading;
     // Objects and paths made since the outermost load began.
     int made = 0;
-    // The first part refused since then.
-    std::string refusal;
 };
 
 LoadState& Loading()
@@ -40,14 +38,13 @@ LoadState& Loading()
     return state;
 }
 
-// A part of the clip data the bounds leave out: said once for its place, kept for a script's load.
-void Refuse(LoadState& state, const std::string& clip, const std::string& attribute, const StringA88& text,
+// A part of the clip data the bounds leave out: said once for its place, and a script's load hears it.
+void Refuse(const std::string& clip, const std::string& attribute, const StringA88& text,
             const std::string& why)
 {
     core::SayRefused(
         core::DataPlace{"anim", CClipsLoader::Instance().GetSourceName(), clip + " " + attribute, text.str()},
         why);
-    if (state.refusal.empty()) state.refusal = clip + " " + attribute + "=\"" + text.str() + "\": " + why;
 }
 
 class ClipPaths : public CClipObject::LoadPathHelper
@@ -196,11 +193,7 @@ bool CClip::Load(const StringA88& id, bool reset)
     m_ClipRect = FloatRect();
     LoadState& state = Loading();
     std::vector<StringA88>& loading = state.loading;
-    if (loading.empty())
-    {
-        state.made = 0;
-        state.refusal.clear();
-    }
+    if (loading.empty()) state.made = 0;
     if (std::find(loading.begin(), loading.end(), id) != loading.end())
     {
         CLog::Instance().Print("anim", LogError, "Clip '%s' contains itself; the nested clip stays empty",
@@ -209,7 +202,7 @@ bool CClip::Load(const StringA88& id, bool reset)
     }
     if (loading.size() >= size_t(MaxDepth))
     {
-        Refuse(state, "Clip '" + loading.back().str() + "'", "clip_id", id,
+        Refuse("Clip '" + loading.back().str() + "'", "clip_id", id,
                "clips would nest deeper than " + std::to_string(MaxDepth) + "; the nested clip stays empty");
         return false;
     }
@@ -233,7 +226,7 @@ bool CClip::Load(const StringA88& id, bool reset)
             return true;
         }
         if (state.made++ == MaxLoadObjects)
-            Refuse(state, "Clip '" + id.str() + "'", "object", record->id,
+            Refuse("Clip '" + id.str() + "'", "object", record->id,
                    "one load would make more than " + std::to_string(MaxLoadObjects) +
                        " objects; the rest stay out");
         return false;
@@ -352,11 +345,6 @@ void CClip::Reload()
 {
     for (CClipObject* object : m_Objects) object->Reload();
     for (CPathObject& path : m_Paths) path.Reload();
-}
-
-const std::string& CClip::LastLoadRefusal()
-{
-    return Loading().refusal;
 }
 
 const StringA88& CClip::GetId() const

@@ -51,12 +51,9 @@ public:
     // Builds the objects of the clip with that id; false, with an empty clip, when there is none (or
     // when the clip would contain itself or nest deeper than MaxDepth). A load that would pass
     // MaxLoadObjects makes the objects before the bound and no more. Each refused part is said once with
-    // its file and place. With reset, the drawing parameters return to their defaults and the size
-    // becomes the clip rectangle's.
+    // its file and place (core::SayRefused: a script's load hears it as its error). With reset, the
+    // drawing parameters return to their defaults and the size becomes the clip rectangle's.
     bool Load(const StringA88& id, bool reset = true);
-    // Why the last load (with every nested load it made) left a part out, else empty: a script's load
-    // raises it as an error.
-    static const std::string& LastLoadRefusal();
     bool Load(const char* id, bool reset = true) { return Load(StringA88(id), reset); }
     void Clear();
 

@@ -163,6 +163,9 @@ struct ParseContext
     std::u16string path;
     CClipsLoader::ClipMap* clips = nullptr;
     uint8_t* work = nullptr; // kMaxClipBlockSize bytes, 4-aligned
+    // The bytes of work that earlier clips may have written: each clip starts on zeros, and clearing
+    // only these keeps a file of many small clips from clearing the whole block for each.
+    uint64_t dirty = kMaxClipBlockSize;
     bool inClip = false;
     bool dropClip = false;
     bool overflow = false;
@@ -195,7 +198,11 @@ struct ParseContext
     bool Fits(uint64_t extra)
     {
         const uint64_t used = uint64_t(Header().size) + (object != kNone ? Object().size : 0);
-        if (used + extra + kClipTerminatorSize <= kMaxClipBlockSize) return true;
+        if (used + extra + kClipTerminatorSize <= kMaxClipBlockSize)
+        {
+            dirty = std::max(dirty, used + extra + kClipTerminatorSize);
+            return true;
+        }
         overflow = true;
         dropClip = true;
         return false;
@@ -464,7 +471,8 @@ void OnElementStart(void* context, XmlRecord* records, int level)
     if (NameIs(name, "Clip"))
     {
         if (ctx.inClip) return ctx.Malformed(record);
-        std::memset(ctx.work, 0, kMaxClipBlockSize);
+        std::memset(ctx.work, 0, ctx.dirty);
+        ctx.dirty = kClipHeaderSize + kClipTerminatorSize;
         ClipHeader* header = new (ctx.work) ClipHeader();
         header->size = kClipHeaderSize;
         header->id.hash();

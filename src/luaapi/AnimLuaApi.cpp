@@ -74,15 +74,11 @@ const char* ImageClassType()
     return CImageObject::GetClassType();
 }
 // A load a script asked for that the clips' bounds cut short is the script's error.
-void RaiseRefusal()
-{
-    const std::string& refusal = CClip::LastLoadRefusal();
-    if (!refusal.empty()) mluabind::Fail("%s", refusal.c_str());
-}
 void SetClip(CClipViewObject& o, const StringA88& id)
 {
+    mluabind::RefusalsRaised refusals;
     o.SetClip(id);
-    RaiseRefusal();
+    refusals.Raise();
 }
 const StringA88& ClipIdOf(const CClipViewObject& o)
 {
@@ -94,8 +90,9 @@ CClipViewObject* NewClipView()
 }
 CClipViewObject* NewClipViewOf(const StringA88& id)
 {
+    mluabind::RefusalsRaised refusals;
     auto view = std::make_unique<CClipViewObject>(id);
-    RaiseRefusal();
+    refusals.Raise();
     return view.release();
 }
 const char* ClipClassType()
@@ -121,14 +118,14 @@ const CClipObject* FindObject(const CClip& clip, const char* name)
 }
 bool LoadClip(CClip& clip, const StringA88& id, bool reset)
 {
+    mluabind::RefusalsRaised refusals;
     const bool loaded = clip.Load(id, reset);
-    RaiseRefusal();
+    refusals.Raise();
     return loaded;
 }
 void LoadClipReset(CClip& clip, const StringA88& id)
 {
-    clip.Load(id, true);
-    RaiseRefusal();
+    LoadClip(clip, id, true);
 }
 void ReloadClips()
 {

@@ -299,11 +299,13 @@ StringA88 GetId(const CSettingsGroup& g)
 {
     return g.GetId();
 }
-// What a script adds to a settings tree is held to the native memory budget.
+// What a script adds to a settings tree is held to the native memory budget (a checked call); a walk
+// bound that refuses it is the script's error.
 void AddChild(CSettingsGroup& g, const SettingsGroupPtrT& child, const StringA88& name)
 {
-    ko::core::memory::BudgetScope budget("CSettingsGroup.AddChild");
+    mluabind::RefusalsRaised refusals;
     g.AddChild(child, name);
+    refusals.Raise();
 }
 unsigned EnumChildren(const CSettingsGroup& g, const StringA88& id)
 {
@@ -632,27 +634,27 @@ void RegisterCoreLuaApi(ko::lua::CLua& state)
     auto& group = Class<CSettingsGroup>("CSettingsGroup")
                       .CountedBy(&HoldGroup, &DropGroup)
                       .Constructor<const StringA88&>()
-                      .Method("GetId", &GetId)
-                      .Method("AddChild", &AddChild)
-                      .Method("RemoveChild", &RemoveChild)
-                      .Method("EnumChildren", &EnumChildren)
-                      .Method("GetFirstChild", &GetFirstChild)
-                      .Method("GetFirstChildRef", &GetFirstChildRef)
-                      .Method("GetChild", &GetChild)
-                      .Method("GetChildRef", &GetChildRef)
-                      .Method("GetChildByAttribute", &GetChildByAttribute)
-                      .Method("GetChildByAttributeRef", &GetChildByAttributeRef)
-                      .Method("GetNamedChild", &GetNamedChild)
-                      .Method("GetNamedChildRef", &GetNamedChildRef)
-                      .Method("GetNextSibling", &GetNextSibling)
-                      .Method("GetNextSiblingRef", &GetNextSiblingRef)
-                      .Method("AddValue", &AddValueById)
-                      .Method("AddValue", &AddValue)
-                      .Method("IsValue", &IsValue)
-                      .Method("GetValue", &GetValue)
-                      .Method("EnumAttributes", &EnumAttributes)
-                      .Method("GetAttribute", &GetAttribute)
-                      .Method("CopyTo", &CopyTo);
+                      .Method("GetId", &GetId);
+    CheckedDeclarer<CSettingsGroup>(group).Method("AddChild", &AddChild);
+    group.Method("RemoveChild", &RemoveChild)
+        .Method("EnumChildren", &EnumChildren)
+        .Method("GetFirstChild", &GetFirstChild)
+        .Method("GetFirstChildRef", &GetFirstChildRef)
+        .Method("GetChild", &GetChild)
+        .Method("GetChildRef", &GetChildRef)
+        .Method("GetChildByAttribute", &GetChildByAttribute)
+        .Method("GetChildByAttributeRef", &GetChildByAttributeRef)
+        .Method("GetNamedChild", &GetNamedChild)
+        .Method("GetNamedChildRef", &GetNamedChildRef)
+        .Method("GetNextSibling", &GetNextSibling)
+        .Method("GetNextSiblingRef", &GetNextSiblingRef)
+        .Method("AddValue", &AddValueById)
+        .Method("AddValue", &AddValue)
+        .Method("IsValue", &IsValue)
+        .Method("GetValue", &GetValue)
+        .Method("EnumAttributes", &EnumAttributes)
+        .Method("GetAttribute", &GetAttribute)
+        .Method("CopyTo", &CopyTo);
 
     auto& groupPtr = Class<SettingsGroupPtrT>("SettingsGroupPtrT").Value();
     groupPtr.AddConstructor(i::Make<i::CustomClass::Constructor>(i::CustomClass::Constructor{

@@ -3,6 +3,7 @@
 #include "ClipFixture.h"
 
 #include "anim/ClipViewObject.h"
+#include "core/log/RefusalWatch.h"
 
 #include <algorithm>
 #include <string>
@@ -61,7 +62,13 @@ TEST_F(NestedClipBoundsTest, AChainOfClipsStopsAtTheNestingBound)
     LoadXml(xml);
 
     CClip clip;
-    ASSERT_TRUE(clip.Load("c0"));
+    {
+        // A script's load hears it at every load.
+        core::RefusalWatch watch;
+        ASSERT_TRUE(clip.Load("c0"));
+        EXPECT_NE(watch.First().find("clip_id=\"c64\" is refused: clips would nest deeper than 64"),
+                  std::string::npos);
+    }
     const Shape shape = ShapeOf(clip);
     // MaxDepth clips loaded, the last showing an empty one.
     EXPECT_EQ(shape.depth, CClip::MaxDepth + 1);
@@ -69,15 +76,17 @@ TEST_F(NestedClipBoundsTest, AChainOfClipsStopsAtTheNestingBound)
     const std::string line = "properties/clips.xml: Clip 'c63' clip_id=\"c64\" is refused: clips would nest "
                              "deeper than 64; the nested clip stays empty";
     EXPECT_EQ(m_Log.Count(line), 1u);
-    EXPECT_NE(CClip::LastLoadRefusal().find("nest deeper than 64"), std::string::npos);
     Play(clip);
 
-    // Said once for its place; a load within the bound is whole again.
+    // Said once for its place, heard again by the next load; a load within the bound is whole again.
+    core::RefusalWatch watch;
     ASSERT_TRUE(clip.Load("c0"));
     EXPECT_EQ(m_Log.Count(line), 1u);
+    EXPECT_NE(watch.First().find("nest deeper than 64"), std::string::npos);
+    core::RefusalWatch within;
     ASSERT_TRUE(clip.Load(("c" + std::to_string(kChain - 10)).c_str()));
     EXPECT_EQ(ShapeOf(clip).depth, 11);
-    EXPECT_EQ(CClip::LastLoadRefusal(), "");
+    EXPECT_EQ(within.First(), "");
 }
 
 TEST_F(NestedClipBoundsTest, AFanOutStopsAtTheObjectsOneLoadMakes)
@@ -95,18 +104,20 @@ TEST_F(NestedClipBoundsTest, AFanOutStopsAtTheObjectsOneLoadMakes)
     LoadXml(xml);
 
     CClip clip;
+    core::RefusalWatch watch;
     ASSERT_TRUE(clip.Load("f0"));
     EXPECT_EQ(ShapeOf(clip).objects, CClip::MaxLoadObjects);
     // The object at the bound names its clip and place in the clips file.
     EXPECT_EQ(m_Log.Count("is refused: one load would make more than 100000 objects; the rest stay out"), 1u);
     EXPECT_EQ(m_Log.Count("properties/clips.xml: Clip 'f"), 1u);
-    EXPECT_NE(CClip::LastLoadRefusal().find("more than 100000 objects"), std::string::npos);
+    EXPECT_NE(watch.First().find("more than 100000 objects"), std::string::npos);
     Play(clip);
 
     // A load within the bound is whole.
+    core::RefusalWatch within;
     ASSERT_TRUE(clip.Load("f10"));
     EXPECT_EQ(ShapeOf(clip).objects, 6 + 36 + 216 + 1296);
-    EXPECT_EQ(CClip::LastLoadRefusal(), "");
+    EXPECT_EQ(within.First(), "");
 }
 
 } // namespace

@@ -59,8 +59,8 @@ TEST_F(SceneScriptTest, ClipLoadsCutShortAreTheScriptsError)
               "");
     int said = 0;
     for (const std::string& report : m_Reports->Reports())
-        said +=
-            report.find("Clip 'c63' clip_id=\"c64\": clips would nest deeper than 64") != std::string::npos;
+        said += report.find("Clip 'c63' clip_id=\"c64\" is refused: clips would nest deeper than 64") !=
+                std::string::npos;
     EXPECT_EQ(said, 4);
     EXPECT_EQ(m_Reports->Reports().size(), 4u);
     m_Reports->Clear();

@@ -215,8 +215,8 @@ TEST_F(QuestScripts, GroupChainsStopAtTheirDepth)
 
 // A group reachable along very many paths (each level holding the one below twice) would have every
 // frame walk all of them: an insertion that would take a frame's walk from one group past 100,000
-// objects is refused and logged, whichever way the script builds the levels and whatever it inserts,
-// and a frame over what stands ends.
+// objects is refused as the script's error, whichever way the script builds the levels and whatever it
+// inserts, and a frame over what stands ends.
 TEST_F(QuestScripts, SharedGroupsStopBeforeAFrameWalksTooMany)
 {
     LoadFixtureQuest();
@@ -258,15 +258,17 @@ TEST_F(QuestScripts, SharedGroupsStopBeforeAFrameWalksTooMany)
             // 16 levels: 65,535 walked from the top; the 17th level's second entry would make 131,071.
             LogCapture log;
             EXPECT_TRUE(LevelState().Run(std::string("top, depth, bottom = doubled('") + way + "')"));
-            EXPECT_EQ(log.Count(walkTooMany), 1u) << way;
-            EXPECT_EQ(log.Count("[quest][3]: "), log.Lines().size()) << way;
+            // The script's error: its line and its message box.
+            EXPECT_EQ(log.Count(walkTooMany), 2u) << way;
+            EXPECT_EQ(log.Count("[lua][3]"), 1u) << way;
+            EXPECT_EQ(log.Lines().size(), 2u) << way;
         }
         EXPECT_EQ(LuaValue<int>("depth"), 16) << way;
         {
             // The bottom is reached along 32,768 paths: one picture there adds as many to a frame.
             LogCapture log;
             EXPECT_TRUE(LevelState().Run("pictures = fill(bottom, 5)"));
-            EXPECT_EQ(log.Count(walkTooMany), 1u) << way;
+            EXPECT_EQ(log.Count(walkTooMany), 2u) << way;
         }
         EXPECT_EQ(LuaValue<int>("pictures"), 1) << way;
         // A group of its own takes many pictures.
@@ -278,6 +280,88 @@ TEST_F(QuestScripts, SharedGroupsStopBeforeAFrameWalksTooMany)
     HallScene().DrawGame(m_Renderer.get());
     m_Renderer->EndScene();
     Lua("top = nil collectgarbage()");
+}
+
+// A walk-bound refusal that a script's call meets is the script's error, said as the host says a misuse
+// of a call (naming what was refused and the bound), and the script plays on: a group's insert, a
+// scene's insert, a settings group's AddChild, and a group's Load from a settings tree the script made
+// (whose line the log says as well, once for its place).
+TEST_F(QuestScripts, WalkBoundRefusalsAreTheScriptsError)
+{
+    LoadFixtureQuest();
+    Lua(R"(
+        local function ptr(o) return qe.CBaseSceneObjectPtrT(o) end
+        local function id(s) return ko.StringA88(s) end
+        -- levels groups, each holding the next twice: the top is walked 2^levels - 1 times.
+        function doubled(levels)
+            local top = qe.CSceneGroup()
+            local bottom = top
+            for i = 2, levels do
+                local g = qe.CSceneGroup()
+                for k = 1, 2 do bottom.InsertChild(ptr(g), nil) end
+                bottom = g
+            end
+            return top, bottom
+        end
+        function picture() return ptr(qe.CImageObject()) end
+        function settings_doubled(levels)
+            local top = ko.core.CSettingsGroup(id('top'))
+            local bottom = top
+            for i = 2, levels do
+                local g = ko.core.CSettingsGroup(id('level'))
+                for k = 1, 2 do bottom.AddChild(ko.core.SettingsGroupPtrT(g), id('')) end
+                bottom = g
+            end
+            return top, bottom
+        end
+        function pictures(count)
+            local node = ko.core.CSettingsGroup(id('group'))
+            for i = 1, count do
+                local o = ko.core.CSettingsGroup(id('object'))
+                o.AddValue('type', 'image')
+                o.AddValue('id', 'spare' .. i)
+                o.AddValue('image_id', 'qt_a')
+                node.AddChild(ko.core.SettingsGroupPtrT(o), id(''))
+            end
+            return node
+        end)");
+    struct Case
+    {
+        const char* chunk; // sets taken: how many of the objects tried went in
+        const char* said;
+        int dataLines; // the log's own lines for it
+    };
+    const Case cases[] = {
+        // 65,535 walked from the top; one picture at the bottom adds 32,768, a second would pass 100,000.
+        {"local top, bottom = doubled(16) "
+         "for i = 1, 2 do bottom.InsertChild(picture(), nil) end taken = bottom.EnumChilds()",
+         "\"\" cannot go into group \"\": a frame would walk more than 100000 objects through it", 0},
+        {"local top = doubled(16) local scene = qe.CScene() scene.SetId('room') "
+         "for i = 1, 2 do scene.InsertObject(ptr_of(top), nil) end taken = scene.EnumObjects()",
+         "\"\" cannot go into scene \"room\": a frame would walk more than 100000 objects over it", 0},
+        {"local top, bottom = settings_doubled(16) local g = ko.core.CSettingsGroup(ko.StringA88('extra')) "
+         "for i = 1, 2 do bottom.AddChild(ko.core.SettingsGroupPtrT(g), ko.StringA88('')) end "
+         "taken = bottom.EnumChildren(ko.StringA88(''))",
+         "settings group \"extra\" would take a walk over its tree past 100000 groups; refused", 0},
+        {"local top, bottom = doubled(16) bottom.Load(pictures(3), false) taken = bottom.EnumChilds()",
+         "object \"spare2\" id=\"spare2\" is refused: \"spare2\" cannot go into group \"\": a frame would "
+         "walk "
+         "more than 100000 objects through it; it and the objects after it stay out",
+         1},
+    };
+    Lua("function ptr_of(o) return qe.CBaseSceneObjectPtrT(o) end");
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_TRUE(LevelState().Run(std::string(c.chunk) + " played_on = true")) << c.chunk;
+        EXPECT_EQ(LuaValue<int>("taken"), 1) << c.chunk;
+        EXPECT_TRUE(LuaValue<bool>("played_on")) << c.chunk;
+        // The script's error is its line and its message box.
+        EXPECT_EQ(log.Count(c.said), size_t(2 + c.dataLines)) << c.chunk;
+        EXPECT_EQ(log.Count("[lua][3]"), 1u) << c.chunk;
+        EXPECT_EQ(log.Lines().size(), size_t(2 + c.dataLines)) << c.chunk;
+        Lua("played_on = nil collectgarbage()");
+    }
 }
 
 // An object a script holds outlives its scene and group; its links then read nil. A group a script

@@ -16,6 +16,11 @@ level); past its first level, a recursion's level starts where an indirect call 
 recursions of other bounds may name its parts: each part's levels cost that part's deepest level (from
 where its functions start), its first level and the levels no part names the row's costliest. The bound
 must stay under the margin in MemorySafety.h.
+
+One table serves the sanitized tests' build (CI's) and a Release build: a row that only one build's graph
+has says so (build <name>), and is neither matched nor stale in the other's check (--build). A Release
+build inlines: a delete inlined from another function no longer tells the type it deletes, so it is
+resolved through the sanitized build's graph (--uninlined).
 """
 
 import argparse
@@ -32,10 +37,12 @@ NODE = re.compile(r'^node: \{ title: "([^"]*)" label: "((?:[^"\\]|\\.)*)"(.*)\}$
 EDGE = re.compile(r'^edge: \{ sourcename: "([^"]*)" targetname: "([^"]*)"(?: label: "([^"]*)")? \}$')
 FRAME = re.compile(r'(\d+) bytes \(([a-z,]+)\)')
 INDIRECT = "__indirect_call"
+THUNK = re.compile(r"^(?:non-)?virtual thunk to ")
+DELETING = re.compile(r"(?<=[0-9A-Za-z_])D0(?=[EI])")
 
 
 class Function:
-    __slots__ = ("id", "label", "frame", "dynamic", "defined", "virtual", "name")
+    __slots__ = ("id", "label", "frame", "dynamic", "defined", "virtual", "name", "file")
 
     def __init__(self, fid):
         self.id = fid
@@ -45,6 +52,7 @@ class Function:
         self.defined = False
         self.virtual = False
         self.name = ""
+        self.file = ""
 
 
 def local_symbol(mangled):
@@ -93,11 +101,16 @@ def read_graph(files):
                         fn.defined = True
                         fn.frame = max(fn.frame, int(frame.group(1)))
                         fn.dynamic = fn.dynamic or "dynamic" in frame.group(2) and "bounded" not in frame.group(2)
-                    label = m.group(2).split("\\n")[0]
+                    lines = m.group(2).split("\\n")
+                    label = lines[0]
                     if not fn.label or frame:
                         fn.label = label
-                    # A label GCC cut short (it drops what comes before a "...") may hide a "virtual".
-                    if label.startswith("virtual ") or not re.match(r"^[\w~]", label) or "(" not in label:
+                    if frame and len(lines) > 1:
+                        fn.file = lines[1].rsplit(":", 2)[0]
+                    # A label GCC cut short (it drops what comes before a "...") may hide a "virtual", and a
+                    # template's member is labelled without it: a deleting destructor (D0) is virtual.
+                    if label.startswith("virtual ") or not re.match(r"^[\w~]", label) or "(" not in label \
+                            or DELETING.search(m.group(1)):
                         fn.virtual = True
     return functions, calls
 
@@ -213,12 +226,26 @@ def callee_name(sources, place):
     return ident.group(0) if ident else None
 
 
+def without_parameters(name):
+    """A demangled name up to its parameter list, whose "(" is the first outside template arguments
+    ("B<(E)2>::~B()" gives "B<(E)2>::~B")."""
+    depth = 0
+    for i, c in enumerate(name):
+        if c == "<":
+            depth += 1
+        elif c == ">":
+            depth -= 1
+        elif c == "(" and depth == 0 and not name[:i].endswith("operator"):
+            return name[:i]
+    return name
+
+
 @functools.lru_cache(maxsize=None)
 def class_of(name):
     """The class a demangled member's name belongs to: "a::B<int>::~B()" gives "a::B<int>"."""
     depth = 0
     cut = -1
-    head = name[: name.find("(")] if "(" in name else name
+    head = without_parameters(name)
     for i, c in enumerate(head):
         if c == "<":
             depth += 1
@@ -267,8 +294,15 @@ class Destructors:
         self.memo = {}
 
     def reaching(self, cls):
+        """The destructors a delete of a pointer to cls may reach. A class named by the compiler's own
+        signatures (SIGNED) is a class: where neither it nor anything built on it has a destructor in the
+        graph, it reaches none of them."""
         if not cls:
             return self.all
+        signed = cls.startswith(SIGNED)
+        cls = cls[len(SIGNED):] if signed else cls
+        if signed and cls not in self.by_class and cls not in self.above:
+            return set()
         if cls not in self.memo:
             seen = {cls}
             work = [cls]
@@ -280,35 +314,92 @@ class Destructors:
             found = set()
             for c in seen:
                 found |= self.by_class.get(c, set())
-            # A name that is no class with a virtual destructor (an alias): every one.
-            self.memo[cls] = found if cls in self.by_class else self.all
+            # A class whose destructor is in the graph only as called by those built on it (a library's
+            # own, std::thread::_State) reaches theirs; a name read from the text that is neither (an
+            # alias): every one.
+            self.memo[cls] = found if cls in self.by_class or cls in self.above else self.all
         return self.memo[cls]
 
+
+# Marks a class named by a demangled signature, not read from the source text.
+SIGNED = "="
+TEMPLATE_PARAMETER = re.compile(r"^_?[A-Z][A-Za-z]{0,3}$")
 
 POINTER = r"([A-Za-z_][A-Za-z_0-9]*)\s*(?:<[^;()]*>)?\s*(?:const\s*)?\*\s*(?:const\s+)?"
 
 
-def deleted_type(sources, place, caller):
+def template_argument(name):
+    """The first template argument of a function's or a class's own name: "f<a::B>(void*)" gives "a::B"."""
+    head = without_parameters(name)
+    if not head.endswith(">"):
+        return ""
+    depth = 0
+    for i in range(len(head) - 1, -1, -1):
+        if head[i] == ">":
+            depth += 1
+        elif head[i] == "<":
+            depth -= 1
+            if depth == 0:
+                inner = head[i + 1: -1]
+                level = 0
+                for j, c in enumerate(inner):
+                    level += c == "<"
+                    level -= c == ">"
+                    if c == "," and level == 0:
+                        return inner[:j].strip()
+                return inner.strip()
+    return ""
+
+
+def enclosing_class(sources, path, number):
+    """The class whose body holds line number of path, as far as its indentation tells: the nearest
+    "class X" or "struct X" above it standing further left; "" where none does."""
+    text = sources.line(path, number) or ""
+    indent = len(text) - len(text.lstrip())
+    for n in range(number - 1, 0, -1):
+        line = sources.line(path, n) or ""
+        m = re.match(r"(\s*)(?:template\s*<.*>\s*)?(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)(?!\s*;)", line)
+        if m and len(m.group(1)) < indent:
+            return m.group(2)
+    return ""
+
+
+def deleted_type(sources, place, caller, known=()):
     """The class a delete at file:line:col deletes, by its static type, as far as the text tells it:
-    "delete this" in a member, a cast, a pointer parameter of the caller, a template's argument, or the
-    declaration of the name deleted in the caller's file or its header; "" where none does."""
+    "delete this" in a member (or in a class of another file, inlined into the caller), a cast (of a
+    template's argument: the caller's), a pointer parameter of the caller, a template's argument, or the
+    declaration of the name deleted in the caller's file or its header; "" where none does. A type that is
+    no class in known (a template's parameter) gives way to the caller's own."""
     m = re.match(r"^(.*):(\d+):(\d+)$", place)
     if not m or caller is None:
         return ""
     path, number, col = m.group(1), int(m.group(2)), int(m.group(3)) - 1
     text = sources.line(path, number) or ""
-    operand = text[col:]
+    # The place is the delete's operand, or the delete itself.
+    operand = re.sub(r"^delete\b\s*(?:\[\s*\]\s*)?", "", text[col:])
     word = re.match(r"[A-Za-z_][A-Za-z_0-9]*", operand)
     cast = re.match(r"(?:static_cast|reinterpret_cast)<\s*(?:const\s+)?([\w:]+)\s*\*", operand)
+    # A template's parameter (T, _Tp, _Ptr) stands for the caller's template argument: the function's own
+    # (DestroyAs<X>, __shared_count<X*>), else its class's (default_delete<X>, _Sp_counted_ptr<X*>).
+    argument = template_argument(caller.name) or template_argument(class_of(caller.name))
+    argument = bare(re.sub(r"\bconst\b|[*&\s]", "", argument)) if argument else ""
+    # An explicit destructor call ("p->~T()"): the place is its "(" or its name.
+    explicit = re.search(r"~\s*([A-Za-z_]\w*)\s*$", text[:col]) or re.match(r"~\s*([A-Za-z_]\w*)", operand)
+    if explicit:
+        found = explicit.group(1)
+        return SIGNED + argument if found not in known and argument else found
     if cast:
-        return bare(cast.group(1))
+        found = bare(cast.group(1))
+        return SIGNED + argument if found not in known and argument else found
     if word and word.group(0) == "this":
-        return bare(class_of(caller.name))
+        if caller.file and path != caller.file:
+            return enclosing_class(sources, path, number) or SIGNED + bare(class_of(caller.name))
+        return SIGNED + bare(class_of(caller.name))
     # A template that deletes its argument: default_delete<T>, _Sp_counted_ptr<T*>, a T* parameter.
     params = caller.name[caller.name.find("(") + 1: caller.name.rfind(")")] if "(" in caller.name else ""
     ptrs = re.findall(r"([\w:]+(?:<[^()]*?>)?)\s*\*", params)
     if len(ptrs) == 1 and not word:
-        return bare(ptrs[0])
+        return SIGNED + bare(ptrs[0])
     if word:
         name = word.group(0)
         # The declaration of the name, in the caller's file or in the header beside it.
@@ -321,16 +412,24 @@ def deleted_type(sources, place, caller):
             for line in lines:
                 d = re.search(POINTER + r"\b" + re.escape(name) + r"\b", line)
                 if d and d.group(1) not in ("return", "delete", "const"):
-                    return bare(d.group(1))
+                    found = bare(d.group(1))
+                    if found in known:
+                        return found
+                    # Declared as a template's parameter (T, _Tp, _Up): the instance's own type.
+                    parameter = TEMPLATE_PARAMETER.match(found)
+                    if len(ptrs) == 1:
+                        return (SIGNED if parameter else "") + bare(ptrs[0])
+                    return SIGNED + argument if argument and parameter else argument or found
         if len(ptrs) == 1:
             return bare(ptrs[0])
-    return ""
+    return SIGNED + argument if argument else ""
 
 
-def build(functions, calls, sources):
+def build(functions, calls, sources, uninlined=None):
     """The call graph with every indirect call resolved ({caller: {callee}}), the graph of direct calls
     alone, and the indirect calls that name no function (calls through a data pointer: the engine's
-    kernels and callbacks)."""
+    kernels and callbacks). A delete inlined from another function is resolved through uninlined (an
+    Uninlined) when given. Each delete's targets are kept in build.deletes: {(caller, place): targets}."""
     real = {f.id: re.sub(r"([CD])\*", r"\g<1>1", f.id.rpartition(":")[2]) for f in functions.values()}
     shown = demangle(sorted(set(real.values())))
     by_member = collections.defaultdict(list)
@@ -342,6 +441,11 @@ def build(functions, calls, sources):
     # A std::function's call reaches one of its handlers' _M_invoke.
     invokers = [f.id for f in functions.values() if f.defined and member_name(f.name) == "_M_invoke"]
     destructors = Destructors(functions, calls, by_member["~"])
+    build.destructors = destructors
+    # A build that inlines loses the calls between destructors that tell which class is built on which:
+    # the other build's tell it, for the destructors this build has.
+    hierarchy = uninlined.destructors if uninlined else destructors
+    own = (lambda found: {f for f in found if f in functions and functions[f].defined}) if uninlined else None
     graph = {}
     direct = {}
     unnamed = []
@@ -355,7 +459,13 @@ def build(functions, calls, sources):
             if name == "_M_invoker":
                 targets.update(invokers)
             elif name == "~":
-                targets.update(destructors.reaching(deleted_type(sources, place, functions.get(caller))))
+                found = uninlined.deletes(caller, place) if uninlined else None
+                if found is None:
+                    found = hierarchy.reaching(
+                        deleted_type(sources, place, functions.get(caller), hierarchy.by_class))
+                    found = own(found) if own else found
+                build.deletes[(caller, place)] = found
+                targets.update(found)
             elif name in by_member:
                 targets.update(by_member[name])
             else:
@@ -363,6 +473,71 @@ def build(functions, calls, sources):
         graph[caller] = targets
         direct[caller] = {callee for callee, _ in out if callee != INDIRECT}
     return graph, direct, unnamed
+
+
+build.deletes = {}
+
+# An optimizer's copy of a function keeps its name with a suffix.
+CLONE = re.compile(r"(?:\.(?:constprop|isra|part|cold|localalias)(?:\.\d+)?)+$")
+HEADER = re.compile(r"\.(?:h|hh|hpp|tcc|inl)$|/include/c\+\+/[^.]*$")
+
+
+class Uninlined:
+    """A build that inlines (Release) loses the type a delete names where the delete was inlined from
+    another function: a unique_ptr's, a shared pointer's or an intrusive pointer's release inside the
+    function that holds the pointer. Such a delete is resolved through a build of the same code that
+    inlines nothing (the sanitized tests' build, -O0): it reaches the destructors the same delete reaches
+    there in the functions the caller may have inlined, which are its own and those of headers and of its
+    own file that it calls directly, and theirs. A caller that build lacks is resolved by the text."""
+
+    def __init__(self, folder, sources):
+        files, _ = unit_files(folder)
+        self.functions, calls = read_graph(files)
+        build.deletes = {}
+        _, self.direct, _ = build(self.functions, calls, sources)
+        self.destructors = build.destructors
+        self.places = collections.defaultdict(set)  # (function, place) of the other build -> targets
+        for (caller, place), targets in build.deletes.items():
+            self.places[(caller, place)] |= targets
+        build.deletes = {}
+        self.closure = {}
+        self.own_functions = None
+
+    def inlinable(self, caller, callee):
+        g = self.functions.get(callee)
+        f = self.functions.get(caller)
+        return g is not None and g.file and (HEADER.search(g.file) or f is not None and g.file == f.file)
+
+    def reach(self, caller):
+        if caller not in self.closure:
+            seen = {caller}
+            work = [caller]
+            while work:
+                f = work.pop()
+                for g in self.direct.get(f, ()):
+                    if g not in seen and self.inlinable(caller, g):
+                        seen.add(g)
+                        work.append(g)
+            self.closure[caller] = seen
+        return self.closure[caller]
+
+    def deletes(self, caller, place):
+        """The targets of a delete at place in caller, or None where the text decides: a caller the other
+        build lacks, or one whose inlined functions make no delete there."""
+        unit, sep, mangled = caller.rpartition(":")
+        key = unit + sep + CLONE.sub("", mangled)
+        if key not in self.functions:
+            return None
+        found = set()
+        hit = False
+        for f in self.reach(key):
+            targets = self.places.get((f, place))
+            if targets is not None:
+                hit = True
+                found |= targets
+        if not hit:
+            return None
+        return {t for t in found if t in self.own_functions and self.own_functions[t].defined}
 
 
 def components(graph):
@@ -432,8 +607,12 @@ def loops(graph, part):
 #   levels <n> <why>                     the levels the callee's recursion takes from there, and why
 # Such a call is counted at that many levels of the callee's recursion wherever it is made, also inside
 # each level of a recursion around it; a call row that matches no call into a recursion fails.
-# A row matches every recursion whose functions are all named by its lines, each line naming one or more
-# (with a size: each line naming one, and that many functions).
+#   build <name>                         the one build whose graph has the row (sanitized or release)
+#   size <n> <build>                     that build's size, where inlining changes it
+#   inlinable <demangled name>           a function a build may inline away: named, but not required
+# A row matches every recursion whose functions are all named by its lines, each function line naming one
+# or more (with a size: each line naming one, and that many functions). A thunk is named as the function
+# it enters.
 class Row:
     def __init__(self, where):
         self.where = where
@@ -447,14 +626,20 @@ class Row:
         self.levels = 0
         self.parts = []  # [(levels, [patterns], text)]
         self.callee = None  # a call row: its caller's pattern is patterns[0]
+        self.build = ""  # the one build whose graph has it; empty: every build's
+        self.sizes = {}  # a build's own size, where inlining changes it
+        self.optional = []  # functions a build may inline away
 
-    def matches(self, names):
-        if self.size:
+    def matches(self, names, build):
+        size = self.sizes.get(build, self.size)
+        # A thunk (a base's entry into an override) is named as the function it enters.
+        names = [THUNK.sub("", n) for n in names]
+        if size:
             # A large one named by some of its functions and its size.
-            return len(names) == self.size and all(any(p.fullmatch(n) for n in names) for p in self.patterns)
+            return len(names) == size and all(any(p.fullmatch(n) for n in names) for p in self.patterns)
         hit = [False] * len(self.patterns)
         for n in names:
-            found = False
+            found = any(p.fullmatch(n) for p in self.optional)
             for i, p in enumerate(self.patterns):
                 if p.fullmatch(n):
                     hit[i] = found = True
@@ -518,8 +703,20 @@ def read_table(path):
             elif key == "levels" and rest.split(" ")[0].isdigit():
                 row.levels = int(rest.split(" ")[0])
                 row.place = rest.partition(" ")[2].strip() if row.kind == "call" else row.place
-            elif key == "size" and rest.isdigit():
-                row.size = int(rest)
+            elif key == "size" and rest.partition(" ")[0].isdigit() and rest.partition(" ")[2] in BUILDS + ("",):
+                count, _, build = rest.partition(" ")
+                if build:
+                    row.sizes[build] = int(count)
+                else:
+                    row.size = int(count)
+            elif key == "inlinable":
+                row.functions.append(rest)
+                row.optional.append(pattern(rest))
+            elif key == "build":
+                if rest in BUILDS:
+                    row.build = rest
+                else:
+                    errors.append("%s:%d: a build is one of %s" % (path, number, ", ".join(BUILDS)))
             elif key == "part":
                 count, _, names = rest.partition(" ")
                 names = [n.strip() for n in names.split(" | ") if n.strip()]
@@ -535,12 +732,15 @@ def read_table(path):
     for r in rows:
         if r.kind == "call" and (not r.levels or not r.place):
             errors.append("%s: call %r needs its levels and why" % (r.where, r.name))
-        elif not r.kind or not r.place or not r.functions:
+        elif not r.kind or not r.place or not r.patterns:
             errors.append("%s: recursion %r needs a bound, where it holds, and its functions" % (r.where, r.name))
         elif r.parts and sum(n for n, _, _ in r.parts) > (r.levels or r.depth or DOOR_LEVELS):
             errors.append("%s: recursion %r: its parts take more levels than it has" % (r.where, r.name))
     return rows, errors
 
+
+# The builds a table serves: a row may be for one of them only ("build <name>").
+BUILDS = ("sanitized", "release")
 
 LUA_LEVELS = 225  # Lua's nested C calls, 200, and 25 more inside an error handler
 
@@ -574,7 +774,7 @@ def limited_calls(functions, graph, recursions, rows):
     return limited, stale
 
 
-def check(functions, recursions, rows):
+def check(functions, recursions, rows, build="sanitized"):
     """Matches each recursion to its row: ([(row, part)], messages, failed)."""
     messages = []
     failed = False
@@ -583,7 +783,7 @@ def check(functions, recursions, rows):
     rows = [r for r in rows if r.kind != "call"]
     for part in recursions:
         names = [functions[f].name if f in functions else f for f in part]
-        found = [r for r in rows if r.matches(names)]
+        found = [r for r in rows if r.matches(names, build)]
         if not found:
             failed = True
             messages.append("a recursion with no row in the table:")
@@ -673,11 +873,21 @@ class Costs:
             # The direct calls inside the loop, inner loops taken as one node each.
             node = {f: frozenset(self.inner_of[f]) if f in self.inner_of else frozenset([f]) for f in part}
             weight = {}
+            # An inner loop a part of the row names is that part's, and one the row itself describes (an
+            # optimizer's copy of the function calling itself) is the row's: its levels are among the
+            # row's, so a level of the row takes one of its levels, not all of them.
+            row = self.row.get(key)
+            named = [p for _, patterns, _ in (row.parts if row else []) for p in patterns]
+            name = lambda g: self.functions[g].name if g in self.functions else g
             for f in part:
                 n = node[f]
                 if n not in weight:
-                    weight[n] = self.whole(sorted(n)) if len(n) > 1 or f in self.direct.get(f, ()) else \
-                        self.frame(f)
+                    looped = len(n) > 1 or f in self.direct.get(f, ())
+                    if looped and (row is not None and self.row.get(n) is row or
+                                   any(p.fullmatch(name(g)) for g in n for p in named)):
+                        weight[n] = self.level(sorted(n))
+                    else:
+                        weight[n] = self.whole(sorted(n)) if looped else self.frame(f)
             edges = collections.defaultdict(set)
             entered = {}  # a call row's callee node, entered for its levels: its variant node
             for f in part:
@@ -833,7 +1043,11 @@ def unit_files(folder):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = argparse.ArgumentParser(
+        description=__doc__.split("\n")[0],
+        epilog="A Release build (configured with -DCMAKE_BUILD_TYPE=Release -DKO_CALLGRAPH=ON, the game built) "
+        "beside the sanitized tests' build: --objects build-rel/CMakeFiles --build release --uninlined "
+        "build-tests/CMakeFiles, with the same --source, --table and --margin.")
     parser.add_argument("--objects", required=True, help="a folder searched for *.ci files")
     parser.add_argument("--source", required=True, help="the source tree's root")
     parser.add_argument("--table", required=True)
@@ -841,6 +1055,12 @@ def main(argv):
                         "its margin")
     parser.add_argument("--enforce-margin", action="store_true",
                         help="fail when the stack bound passes the margin (otherwise it is only said)")
+    parser.add_argument("--build", choices=BUILDS, default="sanitized",
+                        help="the build whose graph is read: rows tagged for another build are left out (a "
+                        "Release build: --build release, with --uninlined)")
+    parser.add_argument("--uninlined", help="for a build that inlines (Release): a folder searched for the "
+                        "*.ci files of a build of the same code that does not (the sanitized tests' build), "
+                        "through which a delete inlined from another function is resolved")
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args(argv)
     started = time.time()
@@ -856,14 +1076,20 @@ def main(argv):
         return 1
 
     functions, calls = read_graph(files)
-    graph, direct, unnamed = build(functions, calls, Sources(args.source))
+    sources = Sources(args.source)
+    uninlined = None
+    if args.uninlined:
+        uninlined = Uninlined(args.uninlined, sources)
+        uninlined.own_functions = functions
+    graph, direct, unnamed = build(functions, calls, sources, uninlined)
     inner, outer = recursions_of(graph, direct)
     recursions = inner + outer
     rows, errors = read_table(args.table)
     if errors:
         print("\n".join(errors))
         return 1
-    matches, messages, failed = check(functions, recursions, rows)
+    rows = [r for r in rows if r.build in ("", args.build)]
+    matches, messages, failed = check(functions, recursions, rows, args.build)
     limited, call_messages, call_failed = check_calls(functions, graph, recursions, rows)
     messages += call_messages
     failed = failed or call_failed

@@ -2,7 +2,8 @@
 """The recursion check's self-test: a fixture with a function calling itself and one recursing through a
 virtual call is compiled with GCC's call graph; the check fails naming each while the table lacks its row,
 fails on a row that matches no recursion, and passes once the rows are there; a margin below the stack
-bound fails it. A second fixture nests a list's search in each level of a chain of parts: a call row that
+bound fails it; a row for one build is stale, or missing, only in that build's check, as is a size for
+one build; a function a build may inline away need not be there, but a row needs one that must. A second fixture nests a list's search in each level of a chain of parts: a call row that
 takes one level of the search from there brings the bound under a margin it passes without, and a call
 row that names no call into a recursion fails. A third joins a walk of large levels and one of small levels
 in one recursion: with each part's levels priced at that part's own level its bound stays under a margin
@@ -36,7 +37,7 @@ def deepest(output):
     return int(line[0].split()[4]) if line else None
 
 
-def run(objects, table_text, margin=None):
+def run(objects, table_text, margin=None, build=None):
     table = os.path.join(objects, "table.txt")
     with open(table, "w") as f:
         f.write(table_text)
@@ -48,6 +49,8 @@ def run(objects, table_text, margin=None):
             f.write("constexpr std::size_t NativeStackMargin = std::size_t(%d) << 0;\n"
                     "constexpr std::size_t LuaCallLevel = 0;\n" % margin)
         command += ["--margin", header, "--enforce-margin"]
+    if build:
+        command += ["--build", build]
     done = subprocess.run(command, capture_output=True, text=True)
     return done.returncode, done.stdout + done.stderr
 
@@ -63,9 +66,11 @@ def main():
             failures.append("%s\n%s" % (what, output))
 
     def expect_cases(objects, cases):
-        for table, margin, passes, texts in cases:
-            status, output = run(objects, table, margin)
-            what = "table %r, margin %r" % (table.split("\n")[0::4], margin)
+        for case in cases:
+            table, margin, passes, texts = case[:4]
+            build = case[4] if len(case) > 4 else None
+            status, output = run(objects, table, margin, build)
+            what = "table %r, margin %r, build %r" % (table.split("\n")[0::4], margin, build)
             expect(what + ": " + ("passes" if passes else "fails"), (status == 0) == passes, output)
             for text in texts:
                 expect(what + ": says " + text, text in output, output)
@@ -84,6 +89,20 @@ def main():
             (WALK + "\n" + FRAME.replace("function", "size 2\nfunction"), None, False, ["Frame::Area"]),
             (WALK + "\n" + FRAME, 1 << 20, True, ["the bound:"]),
             (WALK + "\n" + FRAME, 64, False, ["the native stack bound passes the margin"]),
+            # A row for one build only: stale only in that build's check, and no row for another build.
+            (WALK + "\n" + FRAME + "\n" + STALE + "build release\n", None, True, ["2 recursions, 2 rows"]),
+            (WALK + "\n" + FRAME + "\n" + STALE + "build release\n", None, False, ["row 'gone' matches no"],
+             "release"),
+            (WALK + "\n" + FRAME + "build release\n", None, False, ["function Frame::Area() const"]),
+            (WALK + "\n" + FRAME + "build release\n", None, True, ["2 rows"], "release"),
+            (WALK + "\n" + FRAME + "build debug\n", None, False, ["a build is one of"]),
+            # A size of one build's own, and a function a build may inline away.
+            (WALK + "\n" + FRAME.replace("function", "size 2 release\nfunction"), None, True, ["2 rows"]),
+            (WALK + "\n" + FRAME.replace("function", "size 2 release\nfunction"), None, False, ["Frame::Area"],
+             "release"),
+            (WALK + "\n" + FRAME + "inlinable Frame::Gone() const\n", None, True, ["2 rows"]),
+            # A row needs a function it must hold.
+            (WALK + "\n" + FRAME.replace("function", "inlinable"), None, False, ["needs a bound, where it holds"]),
         ]
         expect_cases(objects, cases)
         # The walk's bound counts its levels: 8 levels of Walk's frame at least.

@@ -1,6 +1,7 @@
 #include "core/math/HeldNumbers.h"
 
 #include "core/log/Log.h"
+#include "core/log/RefusalWatch.h"
 #include "core/text/String.h"
 
 #include <algorithm>
@@ -22,12 +23,16 @@ int32_t Held(int32_t value, int32_t low, int32_t high)
 
 namespace
 {
+std::string PlaceOf(const DataPlace& where)
+{
+    return where.file.empty() ? where.place : where.file + ": " + where.place;
+}
 // Where the value stands, for its line; empty when the place was said already. Values are read again at
 // every use (a window at each opening, a script's load of its own group): said once for the place,
 // whatever its text.
 std::string FirstAt(const DataPlace& where, const char* what = "held")
 {
-    const std::string at = where.file.empty() ? where.place : where.file + ": " + where.place;
+    const std::string at = PlaceOf(where);
     return CLog::Instance().IsFirstReport(what, at) ? at : std::string();
 }
 } // namespace
@@ -66,13 +71,42 @@ void SayKept(const DataPlace& where, const std::string& why)
     SayOnce(where, why + "; it is used as written");
 }
 
+namespace
+{
+thread_local RefusalWatch* t_Watch = nullptr;
+} // namespace
+
+RefusalWatch::RefusalWatch() : m_Outer(t_Watch)
+{
+    t_Watch = this;
+}
+
+RefusalWatch::~RefusalWatch()
+{
+    t_Watch = m_Outer;
+}
+
+bool RefusalWatch::Keep(const std::string& why)
+{
+    if (!t_Watch) return false;
+    if (t_Watch->m_First.empty()) t_Watch->m_First = why;
+    return true;
+}
+
 void SayRefused(const DataPlace& where, const std::string& why)
 {
+    const std::string shown = ShortForLog(where.text);
+    // A script's call hears it at every load; the log, once for the place.
+    RefusalWatch::Keep(PlaceOf(where) + "=\"" + shown + "\" is refused: " + why);
     const std::string at = FirstAt(where, "refused");
     if (at.empty()) return;
-    const std::string shown = ShortForLog(where.text);
     CLog::Instance().Print(where.channel, LogError, "%s=\"%s\" is refused: %s", at.c_str(), shown.c_str(),
                            why.c_str());
+}
+
+void SayRefusedCall(const char* channel, const std::string& why)
+{
+    if (!RefusalWatch::Keep(why)) CLog::Instance().Print(channel, LogError, "%s", why.c_str());
 }
 
 } // namespace ko::core

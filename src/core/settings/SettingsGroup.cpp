@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/log/Log.h"
+#include "core/log/RefusalWatch.h"
 #include "core/memory/TreeLevels.h"
 #include "core/settings/Settings.h"
 #include "core/text/NumberText.h"
@@ -473,9 +474,9 @@ void CSettingsGroup::AddChild(const SettingsGroupPtrT& child, const StringA88& n
     }
     if ((!child->m_Holders.empty() || sharedBelow || sharedAbove) && WalkWouldPassBound(*child))
     {
-        CLog::Instance().Print(
-            "core", LogError, "settings group \"%s\" would take a walk over its tree past %d groups; refused",
-            child->m_Id.c_str(), MaxWalk);
+        SayRefusedCall("core", "settings group \"" + std::string(child->m_Id.c_str()) +
+                                   "\" would take a walk over its tree past " + std::to_string(MaxWalk) +
+                                   " groups; refused");
         return;
     }
     Link(child, name);

@@ -24,6 +24,7 @@
 #include "lua/host/BindOnce.h"
 #include "lua/binding/Declare.h"
 #include "lua/binding/GenericDeclarers.h"
+#include "lua/binding/std/CheckedCall.h"
 #include "lua/binding/std/GenericIterator.h"
 #include "lua/binding/InstanceTable.h"
 #include "lua/host/Lua.h"
@@ -88,9 +89,12 @@ ConstObjectIteratorT GetConstAreas(const CScene& s)
 {
     return ConstObjectIteratorT(s.GetAreaList());
 }
+// A part the walk bound refuses in a script's insert or load is the script's error.
 void InsertObject(CScene& s, const CBaseSceneObjectPtrT& object, CBaseSceneObject* after)
 {
+    mluabind::RefusalsRaised refusals;
     s.InsertObject(object, after);
+    refusals.Raise();
 }
 void RemoveObject(CScene& s, CBaseSceneObject& object)
 {
@@ -167,7 +171,9 @@ ConstGroupChildIteratorT GetConstGroupChilds(const CSceneGroup& g)
 }
 void InsertChild(CSceneGroup& g, const CBaseSceneObjectPtrT& child, CBaseSceneObject* after)
 {
+    mluabind::RefusalsRaised refusals;
     g.InsertChild(child, after);
+    refusals.Raise();
 }
 void RemoveChild(CSceneGroup& g, CBaseSceneObject& child)
 {
@@ -180,7 +186,9 @@ void SetCurrent(CSceneGroup& g, const StringA88& id, bool hold, float time, ko::
 // Scripts pass the flag enumerations as numbers.
 void LoadObject(CBaseSceneObject& o, const ko::core::CSettingsGroup* node, bool partial)
 {
+    mluabind::RefusalsRaised refusals;
     o.Load(node, partial);
+    refusals.Raise();
 }
 void SaveObject(const CBaseSceneObject& o, ko::misc::CXmlElement& element, bool partial)
 {
@@ -272,30 +280,30 @@ void BindQuestEngine(ko::lua::CLua& lua)
                      .Method("GetObjectFlags", &CBaseSceneObject::GetObjectFlags)
                      .Method("SetObjectFlags", &CBaseSceneObject::SetObjectFlags)
                      .Method("Clone", &CBaseSceneObject::Clone, MakeAdoptPolicy(-1))
-                     .Method("Save", &SaveObject)
-                     .Method("Load", &LoadObject)
-                     .Method("GetTransparency", &CBaseSceneObject::GetTransparency)
-                     .Method("SetTransparency", &CBaseSceneObject::SetTransparency);
+                     .Method("Save", &SaveObject);
+    i::CheckedDeclarer<CBaseSceneObject>(base).Method("Load", &LoadObject);
+    base.Method("GetTransparency", &CBaseSceneObject::GetTransparency)
+        .Method("SetTransparency", &CBaseSceneObject::SetTransparency);
 
     auto& group = Class<CSceneGroup>("CSceneGroup")
                       .Base<CBaseSceneObject>()
                       .Constructor<>()
-                      .Method("RemoveChild", &RemoveChild)
-                      .Method("InsertChild", &InsertChild)
-                      .Method("EnumChilds", &CSceneGroup::EnumChilds)
-                      .Method("GetChilds", &GetGroupChilds)
-                      .Method("GetChilds", &GetConstGroupChilds)
-                      .Method("RaiseFlag", &CSceneGroup::RaiseFlag)
-                      .Method("ClearFlag", &CSceneGroup::ClearFlag)
-                      .Method("ReadFlag", &CSceneGroup::ReadFlag)
-                      .Method("GetFlags", &CSceneGroup::GetFlags)
-                      .Method("SetFlags", &CSceneGroup::SetFlags)
-                      .Method("IsCurrent", &CSceneGroup::IsCurrent)
-                      .Method("SetCurrent", &SetCurrent)
-                      .Method("SetCurrentByNumber", &CSceneGroup::SetCurrentByNumber)
-                      .Method("GetFirstVisibleState", &CSceneGroup::GetFirstVisibleState)
-                      .Method("FindState", &CSceneGroup::FindState)
-                      .Method("GetStateById", &CSceneGroup::GetStateById);
+                      .Method("RemoveChild", &RemoveChild);
+    i::CheckedDeclarer<CSceneGroup>(group).Method("InsertChild", &InsertChild);
+    group.Method("EnumChilds", &CSceneGroup::EnumChilds)
+        .Method("GetChilds", &GetGroupChilds)
+        .Method("GetChilds", &GetConstGroupChilds)
+        .Method("RaiseFlag", &CSceneGroup::RaiseFlag)
+        .Method("ClearFlag", &CSceneGroup::ClearFlag)
+        .Method("ReadFlag", &CSceneGroup::ReadFlag)
+        .Method("GetFlags", &CSceneGroup::GetFlags)
+        .Method("SetFlags", &CSceneGroup::SetFlags)
+        .Method("IsCurrent", &CSceneGroup::IsCurrent)
+        .Method("SetCurrent", &SetCurrent)
+        .Method("SetCurrentByNumber", &CSceneGroup::SetCurrentByNumber)
+        .Method("GetFirstVisibleState", &CSceneGroup::GetFirstVisibleState)
+        .Method("FindState", &CSceneGroup::FindState)
+        .Method("GetStateById", &CSceneGroup::GetStateById);
 
     auto& sceneObject = Class<CSceneObject>("CSceneObject")
                             .Base<CBaseSceneObject>()
@@ -372,38 +380,38 @@ void BindQuestEngine(ko::lua::CLua& lua)
                       .Method("Update", &CScene::Update)
                       .Method("GetOffset", &CScene::GetOffset)
                       .Method("GetId", &CScene::GetId)
-                      .Method("UpdateTotalChildList", &CScene::UpdateTotalChildList)
-                      .Method("InsertObject", &InsertObject)
-                      .Method("EnumObjects", &CScene::EnumObjects)
-                      .Method("GetObjects", &GetObjects)
-                      .Method("GetObjects", &GetConstObjects)
-                      .Method("RemoveObject", &RemoveObject)
-                      .Method("FindObjectById", &CScene::FindObjectById)
-                      .Method("EnumChilds", &CScene::EnumChilds)
-                      .Method("GetChilds", &GetChilds)
-                      .Method("GetChilds", &GetConstChilds)
-                      .Method("EnumAreas", &CScene::EnumAreas)
-                      .Method("GetAreas", &GetAreas)
-                      .Method("GetAreas", &GetConstAreas)
-                      .Method("InsertArea", &InsertArea)
-                      .Method("RemoveArea", &RemoveArea)
-                      .Method("SetId", &CScene::SetId)
-                      .Method("SetSize", &CScene::SetSize)
-                      .Method("GetSize", &CScene::GetSize)
-                      .Method("SetOffset", &CScene::SetOffset)
-                      .Method("RaiseFlag", &CScene::RaiseFlag)
-                      .Method("ClearFlag", &CScene::ClearFlag)
-                      .Method("ReadFlag", &CScene::ReadFlag)
-                      .Method("GetFlags", &CScene::GetFlags)
-                      .Method("SetFlags", &CScene::SetFlags)
-                      .Method("GetScript", &GetScript)
-                      .Method("SetScript", &CScene::SetScript)
-                      .Method("GetGroupId", &CScene::GetGroupId)
-                      .Method("SetGroupId", &CScene::SetGroupId)
-                      .Method("GetParentLevel", &CScene::GetParentLevel)
-                      .Method("SetParentLevel", &CScene::SetParentLevel)
-                      .Method("IsContentObject", &CScene::IsContentObject)
-                      .Method("IsContentArea", &CScene::IsContentArea);
+                      .Method("UpdateTotalChildList", &CScene::UpdateTotalChildList);
+    i::CheckedDeclarer<CScene>(scene).Method("InsertObject", &InsertObject);
+    scene.Method("EnumObjects", &CScene::EnumObjects)
+        .Method("GetObjects", &GetObjects)
+        .Method("GetObjects", &GetConstObjects)
+        .Method("RemoveObject", &RemoveObject)
+        .Method("FindObjectById", &CScene::FindObjectById)
+        .Method("EnumChilds", &CScene::EnumChilds)
+        .Method("GetChilds", &GetChilds)
+        .Method("GetChilds", &GetConstChilds)
+        .Method("EnumAreas", &CScene::EnumAreas)
+        .Method("GetAreas", &GetAreas)
+        .Method("GetAreas", &GetConstAreas)
+        .Method("InsertArea", &InsertArea)
+        .Method("RemoveArea", &RemoveArea)
+        .Method("SetId", &CScene::SetId)
+        .Method("SetSize", &CScene::SetSize)
+        .Method("GetSize", &CScene::GetSize)
+        .Method("SetOffset", &CScene::SetOffset)
+        .Method("RaiseFlag", &CScene::RaiseFlag)
+        .Method("ClearFlag", &CScene::ClearFlag)
+        .Method("ReadFlag", &CScene::ReadFlag)
+        .Method("GetFlags", &CScene::GetFlags)
+        .Method("SetFlags", &CScene::SetFlags)
+        .Method("GetScript", &GetScript)
+        .Method("SetScript", &CScene::SetScript)
+        .Method("GetGroupId", &CScene::GetGroupId)
+        .Method("SetGroupId", &CScene::SetGroupId)
+        .Method("GetParentLevel", &CScene::GetParentLevel)
+        .Method("SetParentLevel", &CScene::SetParentLevel)
+        .Method("IsContentObject", &CScene::IsContentObject)
+        .Method("IsContentArea", &CScene::IsContentArea);
 
     auto& level = Class<CLevel>("CLevel")
                       .Base<CTreeNode>()

@@ -11,6 +11,7 @@
 #include "quest/model/SceneGroup.h"
 
 #include "core/log/Log.h"
+#include "core/log/RefusalWatch.h"
 #include "core/math/FloatMatrix.h"
 #include "core/math/HeldNumbers.h"
 #include "core/settings/SettingsGroup.h"
@@ -78,7 +79,7 @@ bool CScene::InsertObject(const CBaseSceneObjectPtrT& object, const CBaseSceneOb
     const std::string why = Refusal(*object);
     if (!why.empty())
     {
-        CLog::Instance().Print("quest", LogError, "%s", why.c_str());
+        ko::core::SayRefusedCall("quest", why);
         return false;
     }
     object->SetParentScene(this);

@@ -7,6 +7,7 @@
 #include "quest/model/Scene.h"
 
 #include "core/log/Log.h"
+#include "core/log/RefusalWatch.h"
 #include "core/memory/TreeLevels.h"
 #include "core/math/HeldNumbers.h"
 #include "core/settings/SettingsGroup.h"
@@ -132,8 +133,7 @@ std::vector<CSceneGroup::Walk> CSceneGroup::WalksThrough(WalkCounts& counts) con
     return walks;
 }
 
-std::string CSceneGroup::Refusal(const CBaseSceneObject& child, uint64_t added,
-                                 const std::vector<Walk>& walks, int levelsAbove) const
+std::string CSceneGroup::NestingRefusal(const CBaseSceneObject& child, int levelsAbove) const
 {
     if (const CSceneGroup* group = dynamic_cast<const CSceneGroup*>(&child))
     {
@@ -146,6 +146,12 @@ std::string CSceneGroup::Refusal(const CBaseSceneObject& child, uint64_t added,
             return Printed("group \"%s\" cannot go into \"%s\": groups would nest deeper than %d",
                            group->GetId().c_str(), GetId().c_str(), MaxDepth);
     }
+    return std::string();
+}
+
+std::string CSceneGroup::WalkRefusal(const CBaseSceneObject& child, uint64_t added,
+                                     const std::vector<Walk>& walks) const
+{
     for (const Walk& walk : walks)
         if (!WalkTakes(walk, added))
             return Printed("\"%s\" cannot go into group \"%s\": a frame would walk more than %d objects "
@@ -209,12 +215,17 @@ void CSceneGroup::SetParentScene(CScene* scene)
 bool CSceneGroup::InsertChild(const CBaseSceneObjectPtrT& child, const CBaseSceneObject* after)
 {
     if (!child) return false;
-    WalkCounts counts(this);
-    const std::string why =
-        Refusal(*child, counts.Of(*child).visits, WalksThrough(counts), LevelsAbove(MaxDepth));
-    if (!why.empty())
+    const std::string nesting = NestingRefusal(*child, LevelsAbove(MaxDepth));
+    if (!nesting.empty())
     {
-        CLog::Instance().Print("quest", LogError, "%s", why.c_str());
+        CLog::Instance().Print("quest", LogError, "%s", nesting.c_str());
+        return false;
+    }
+    WalkCounts counts(this);
+    const std::string walk = WalkRefusal(*child, counts.Of(*child).visits, WalksThrough(counts));
+    if (!walk.empty())
+    {
+        ko::core::SayRefusedCall("quest", walk);
         return false;
     }
     InsertBehind(m_Children, child, after);
@@ -305,7 +316,8 @@ void CSceneGroup::Load(const ko::core::CSettingsGroup* node, bool partial)
         CBaseSceneObjectPtrT child = CreateObjectOfType(*n, partial);
         if (!child) continue;
         const uint64_t added = counts.Of(*child).visits;
-        const std::string refusal = Refusal(*child, added, walks, levelsAbove);
+        std::string refusal = NestingRefusal(*child, levelsAbove);
+        if (refusal.empty()) refusal = WalkRefusal(*child, added, walks);
         if (!refusal.empty())
         {
             // Each object after it would be refused as well.

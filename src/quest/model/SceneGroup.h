@@ -67,7 +67,7 @@ public:
     // The insertion rule; the caller sets the child's parent group. A group that is this one or holds
     // it would make a cycle, one that would nest groups deeper than MaxDepth, and any child that would
     // take a walk from a group above (or over the scene that lists one) past MaxWalk: refused and
-    // logged; false then.
+    // logged (a walk refused in a script's call is its error: core::SayRefusedCall); false then.
     bool InsertChild(const CBaseSceneObjectPtrT& child, const CBaseSceneObject* after);
     void RemoveChild(const CBaseSceneObject* child);
     unsigned EnumChilds() const { return unsigned(m_Children.size()); }
@@ -100,9 +100,11 @@ private:
     // The walks that reach this group: from each group nobody holds above it, and over the scene that
     // lists such a group; each with how many times it comes here.
     std::vector<Walk> WalksThrough(WalkCounts& counts) const;
-    // Why child cannot go here (a cycle, the depth, the walks, which grow by added objects), else empty.
-    std::string Refusal(const CBaseSceneObject& child, uint64_t added, const std::vector<Walk>& walks,
-                        int levelsAbove) const;
+    // Why child cannot go here for its nesting (a cycle, the depth), else empty.
+    std::string NestingRefusal(const CBaseSceneObject& child, int levelsAbove) const;
+    // Why child cannot go here for the walks, which grow by added objects, else empty.
+    std::string WalkRefusal(const CBaseSceneObject& child, uint64_t added,
+                            const std::vector<Walk>& walks) const;
     void Adopt(const CBaseSceneObjectPtrT& child);
     void AddHolder(CSceneGroup* holder) { m_Holders.push_back(holder); }
     void DropHolder(const CSceneGroup* holder);

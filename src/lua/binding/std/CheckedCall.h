@@ -5,6 +5,7 @@
 
 #include "lua/binding/Declare.h"
 
+#include "core/log/RefusalWatch.h"
 #include "core/memory/MemoryBudget.h"
 
 #include <string>
@@ -18,6 +19,18 @@ struct ScriptFault
     std::string text;
 };
 [[noreturn]] void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Opened around the engine call a checked operation makes: a part the engine's bounds on work refused
+// inside it (a nesting, a load, a walk too large) is the script's fault, raised by Raise once the call
+// returns.
+class RefusalsRaised : public ko::core::RefusalWatch
+{
+public:
+    void Raise() const
+    {
+        if (!First().empty()) Fail("%s", First().c_str());
+    }
+};
 
 namespace i
 {
