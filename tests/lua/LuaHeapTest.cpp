@@ -193,6 +193,48 @@ TEST_F(LuaHeapTest, AllocationsPastThePressureMarkAskTheirStateToCollect)
     EXPECT_EQ(heap.BytesInUse(), 0u);
 }
 
+// The room in large blocks: small blocks of many lifetimes cut the free room into holes no larger request
+// fits, long before the bytes in use reach the pressure mark. When the room in blocks of 1 KiB and more
+// falls below its share the allocating state is asked to collect; held after that, asked again when the
+// room halves; and the mark comes back to its share once the room does.
+TEST_F(LuaHeapTest, RoomCutIntoSmallHolesAsksTheStateToCollect)
+{
+    static std::vector<void*> asked;
+    asked.clear();
+    heap.SetPressureHandler([](void* ud) { asked.push_back(ud); });
+    int state = 0;
+    auto take = [&](std::size_t total) { return heap.LuaRealloc(&state, nullptr, total - H); };
+    // 100 blocks of 512 bytes from the one free block; every other one freed leaves holes of 488 bytes
+    // and 14,288 bytes at the end.
+    std::vector<void*> cut;
+    for (int i = 0; i < 100; ++i) cut.push_back(take(512));
+    for (std::size_t i = 0; i < cut.size(); i += 2) heap.LuaRealloc(&state, cut[i], 0);
+    ASSERT_EQ(heap.BytesInUse(), 50u * 512);
+    // Blocks of 624 bytes fit no hole: each takes its room from the end.
+    std::vector<void*> more;
+    auto takeUntilAsked = [&](std::size_t asks)
+    {
+        while (asked.size() < asks && more.size() < 20) more.push_back(take(624));
+        return more.size();
+    };
+    // 14,288 - 10 x 624 = 8,048: below the share (8,192) at the 10th.
+    EXPECT_EQ(takeUntilAsked(1), 10u);
+    EXPECT_LT(heap.BytesInUse(), Size / 2);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], &state);
+    EXPECT_EQ(heap.PressureCount(), 1u);
+    // Held: asked again below 4,024, at the 7th more.
+    EXPECT_EQ(takeUntilAsked(2), 17u);
+    // Freed but one (the blocks at the end rejoin the room): the mark is back at its share, reached at the
+    // 9th more.
+    while (more.size() > 1)
+    {
+        heap.LuaRealloc(&state, more.back(), 0);
+        more.pop_back();
+    }
+    EXPECT_EQ(takeUntilAsked(3), 10u);
+}
+
 TEST(LuaHeapLogTest, GrowthWritesNoLogLines)
 {
     std::vector<std::string> lines;

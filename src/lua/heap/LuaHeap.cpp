@@ -49,6 +49,9 @@ int LuaHeap::Init(std::size_t size)
     *first = Header{kNull, Off(end), uint32_t(size - 2 * kHeader) | kFreeBit, kNull, kNull, 0};
     *end = Header{0, kNull, kFreeBit, kNull, kNull, 0};
     m_End = Off(end);
+    m_LargeRoom = 0;
+    m_RoomShare = static_cast<std::size_t>(static_cast<double>(size) * kRoomShare);
+    m_RoomMark = m_RoomShare;
     Link(first);
     SetLow(0);
     KO_POISON(m_Base + kHeader, size - 2 * kHeader);
@@ -60,12 +63,19 @@ void LuaHeap::SetLow(std::size_t low)
     m_Low = low;
     const std::size_t base = static_cast<std::size_t>(static_cast<double>(m_Size) * kPressureShare);
     const std::size_t half = low < m_Size ? low + (m_Size - low) / 2 : m_Size;
-    m_PressureMark = base > half ? base : half;
+    // A room too cut up asks at once, whatever the bytes in use.
+    m_PressureMark = m_RoomLow ? 0 : base > half ? base : half;
 }
 
 void LuaHeap::Link(Header* h)
 {
-    uint32_t& head = m_Lists[ListOf(Payload(h))];
+    const std::size_t list = ListOf(Payload(h));
+    if (list == kSmallLists)
+    {
+        m_LargeRoom += Payload(h);
+        if (m_LargeRoom >= m_RoomShare) m_RoomMark = m_RoomShare;
+    }
+    uint32_t& head = m_Lists[list];
     h->prevFree = kNull;
     h->nextFree = head;
     if (head != kNull) At(head)->prevFree = Off(h);
@@ -74,10 +84,12 @@ void LuaHeap::Link(Header* h)
 
 void LuaHeap::Unlink(Header* h)
 {
+    const std::size_t list = ListOf(Payload(h));
+    if (list == kSmallLists) m_LargeRoom -= Payload(h);
     if (h->prevFree != kNull)
         At(h->prevFree)->nextFree = h->nextFree;
     else
-        m_Lists[ListOf(Payload(h))] = h->nextFree;
+        m_Lists[list] = h->nextFree;
     if (h->nextFree != kNull) At(h->nextFree)->prevFree = h->prevFree;
     h->nextFree = h->prevFree = kNull;
 }
@@ -147,6 +159,11 @@ void* LuaHeap::Alloc(std::size_t n)
         {
             Unlink(h);
             Split(h, r);
+            if (m_LargeRoom < m_RoomMark)
+            {
+                m_RoomLow = true;
+                m_PressureMark = 0;
+            }
             return Hand(h, n);
         }
     }
@@ -235,7 +252,10 @@ void* LuaHeap::LuaRealloc(void* ud, void* ptr, std::size_t nsize)
     if (m_InUse >= m_PressureMark)
     {
         ++m_PressureCount;
-        // The next request waits for half the room left, unless the collection frees memory first.
+        // The next request waits for half the room left, unless the collection frees memory first; so
+        // does the next for the room in large blocks.
+        m_RoomLow = false;
+        if (m_RoomMark > m_LargeRoom / 2) m_RoomMark = m_LargeRoom / 2;
         SetLow(m_InUse);
         if (m_PressureHandler) m_PressureHandler(ud);
     }

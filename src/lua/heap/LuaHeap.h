@@ -44,6 +44,12 @@ public:
     // is kPressureShare of the capacity, or half the room above the least in use since the last request,
     // when that is higher, so that memory truly held is not collected again at every allocation.
     static constexpr double kPressureShare = 0.85;
+    // Bytes alone do not tell when a request cannot be met: small blocks of many lifetimes can cut the
+    // free room into pieces that no larger request fits, with much of the heap free. So a state is also
+    // asked to collect (its freed blocks joining their free neighbours) when the free room in blocks of
+    // 1 KiB and more falls below kRoomShare of the capacity; memory held after that is asked about again
+    // only when that room halves, and the mark comes back to its share once the room does.
+    static constexpr double kRoomShare = 0.125;
     using PressureHandler = void (*)(void* ud);
     void SetPressureHandler(PressureHandler handler) { m_PressureHandler = handler; }
     // Requests made since the region was made.
@@ -112,6 +118,12 @@ private:
     std::size_t m_PressureCount = 0;
     std::size_t m_PressureMark = ~std::size_t(0);
     std::size_t m_Low = 0;
+    // The free payload in the large list, its share of the capacity, and the mark below which it asks.
+    std::size_t m_LargeRoom = 0;
+    std::size_t m_RoomShare = 0;
+    std::size_t m_RoomMark = 0;
+    // The room fell below its mark: the next allocation through LuaRealloc asks for a collection.
+    bool m_RoomLow = false;
     std::size_t m_WatchedSize = 0;
     FreeWatcher m_FreeWatcher = nullptr;
 };
