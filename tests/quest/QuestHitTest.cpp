@@ -155,5 +155,35 @@ TEST_F(QuestHits, DegenerateSizes)
     EXPECT_FALSE(unknown->IsContains(FloatVector(0, 0)));
 }
 
+// What a script sets reads back within its range: an angle finite (NaN 0), so the polygon it turns stays
+// finite; a transparency from -1 (no fade; NaN too) to 1, so a hidden object is drawn only while one is set.
+TEST_F(QuestHits, ScriptAnglesAndTransparenciesAreHeld)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float largest = std::numeric_limits<float>::max();
+    auto image =
+        At<qe::CImageObject>("<object type='image' id='i' image_id='qt_red' offset='100 100' size='40 20'/>");
+    const std::pair<float, float> angles[] = {{inf, largest}, {-inf, -largest}, {nan, 0.0f}, {1.5f, 1.5f}};
+    for (const auto& [set, read] : angles)
+    {
+        image->SetAngle(set);
+        EXPECT_EQ(image->GetAngle(), read) << set;
+        for (const FloatVector& p : image->GetPoly().points)
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << set;
+    }
+    const struct
+    {
+        float set, read;
+        bool fading;
+    } transparencies[] = {{inf, 1, true},  {-inf, -1, false},  {nan, -1, false},      {2, 1, true},
+                          {-3, -1, false}, {0.5f, 0.5f, true}, {-0.02f, -0.02f, true}};
+    for (const auto& t : transparencies)
+    {
+        image->SetTransparency(t.set);
+        EXPECT_EQ(image->GetTransparency(), t.read) << t.set;
+        EXPECT_EQ(image->IsFading(), t.fading) << t.set;
+    }
+}
+
 } // namespace
 } // namespace ko::test

@@ -131,7 +131,11 @@ public:
     CScene* GetParentScene() const;
     bool IsParentGroupVisible() const;
     float GetTransparency() const { return m_Transparency; }
-    void SetTransparency(float transparency) { m_Transparency = transparency; }
+    // Held from -1 (no fade) to 1 (the object's own alpha), NaN giving no fade: it multiplies the alpha.
+    void SetTransparency(float transparency)
+    {
+        m_Transparency = ko::core::Held(transparency, ko::core::HeldRange{-1.0f, 1.0f}, -1.0f);
+    }
     // Whether a fade is running on it (a hidden object is then still drawn).
     bool IsFading() const { return m_Transparency > -1; }
 
@@ -181,7 +185,8 @@ public:
     // Held within a screen position's reach, as every position and size a script sets; NaN gives 0.
     void SetPos(const FloatVector& pos) override { m_Pos = ko::core::HeldReach(pos); }
     float GetAngle() const override { return m_Angle; }
-    void SetAngle(float angle) override { m_Angle = angle; }
+    // Finite, NaN giving 0: the polygon, the drawing and the hit test turn by it.
+    void SetAngle(float angle) override { m_Angle = ko::core::Held(angle, ko::core::kFiniteRange); }
     FloatVector GetSize() const override { return m_Size; }
     void SetSize(const FloatVector& size) override { m_Size = ko::core::HeldReach(size); }
     ko::graphics::Color GetColor() const override { return m_Color; }
