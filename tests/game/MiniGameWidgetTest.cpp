@@ -11,6 +11,9 @@
 #include "luaapi/FrameworkLuaApi.h"
 #include "support/GuiHarness.h"
 
+#include <cmath>
+#include <limits>
+
 namespace ko::test
 {
 namespace
@@ -123,6 +126,21 @@ TEST_F(MiniGameWidgetTest, UpdatePreferredSizeActionsAndTheEndOfTheGame)
     EXPECT_EQ(m_Widget->GetGameResult(), 0.0f);
     m_Widget->SetGameResult(2.5f);
     EXPECT_EQ(m_Widget->GetGameResult(), 2.5f);
+}
+
+// What a script stores reads back as a number the game can compare: an infinity the largest float of its
+// sign, NaN the result a new widget has; any finite value as given.
+TEST_F(MiniGameWidgetTest, GameResultIsHeldFinite)
+{
+    const float largest = std::numeric_limits<float>::max();
+    const std::pair<float, float> cases[] = {{INFINITY, largest}, {-INFINITY, -largest}, {NAN, 0.0f},
+                                             {-1e30f, -1e30f},    {largest, largest},    {-0.5f, -0.5f}};
+    for (const auto& [stored, read] : cases)
+    {
+        SCOPED_TRACE(stored);
+        m_Widget->SetGameResult(stored);
+        EXPECT_EQ(m_Widget->GetGameResult(), read);
+    }
 }
 
 TEST_F(MiniGameWidgetTest, TableNameDropsTheSeparator)

@@ -11,6 +11,7 @@
 #include "gui/widgets/TransformationWidget.h"
 
 #include <cmath>
+#include <functional>
 
 namespace ko::test
 {
@@ -512,6 +513,78 @@ TEST_F(Gizmo, ScriptMovesTheWholeShape)
     gizmo->Move(FloatVector(-10, -15));
     EXPECT_EQ(gizmo->GetLocation().pos, FloatVector(300, 200));
     EXPECT_EQ(log->actions, (Events{"changed gizmo", "changed gizmo"}));
+}
+
+// What a script gives, however far, leaves the shape and its pivot within a screen position's reach (NaN
+// giving 0), also through the sums of moves and the drags a script begins.
+TEST_F(Gizmo, ScriptPlacesAreHeldWithinReach)
+{
+    const float inf = INFINITY, nan = NAN;
+    struct Case
+    {
+        const char* name;
+        std::function<void(CTransformationWidget&)> act;
+        FloatVector pos, pivot;
+    };
+    const Case cases[] = {
+        {"pivot set far", [&](CTransformationWidget& g) { g.SetPivot(FloatVector(inf, nan)); },
+         FloatVector(300, 200), FloatVector(32767, 0)},
+        {"location set far, pivot to its centre",
+         [&](CTransformationWidget& g)
+         {
+             g.SetLocation(Rect(-inf, nan, 100, 50));
+             g.PivotToCenter();
+         },
+         FloatVector(-32767, 0), FloatVector(-32767, 0)},
+        {"a contour point set far",
+         [&](CTransformationWidget& g)
+         {
+             Location far = Rect(300, 200, 100, 50);
+             far.contour.points[2] = FloatVector(1e30f, -inf);
+             g.SetLocation(far);
+         },
+         FloatVector(300, 200), FloatVector(300, 200)},
+        {"pivot to a centre past the reach",
+         [&](CTransformationWidget& g)
+         {
+             Location far = Rect(32000, 0, 100, 50);
+             far.contour = misc::Poly4FromRect(misc::FloatRect(9950, -25, 100, 50));
+             g.SetLocation(far);
+             g.PivotToCenter();
+         },
+         FloatVector(32000, 0), FloatVector(32767, 0)},
+        {"moved by infinity", [&](CTransformationWidget& g) { g.Move(FloatVector(inf, -inf)); },
+         FloatVector(32767, -32767), FloatVector(32767, -32767)},
+        {"moved by NaN", [&](CTransformationWidget& g) { g.Move(FloatVector(nan, 5)); }, FloatVector(0, 205),
+         FloatVector(0, 205)},
+        {"moved twice past the reach",
+         [&](CTransformationWidget& g)
+         {
+             g.Move(FloatVector(30000, -30000));
+             g.Move(FloatVector(30000, -30000));
+         },
+         FloatVector(32767, -32767), FloatVector(32767, -32767)},
+        {"a drag begun far away",
+         [&](CTransformationWidget& g)
+         {
+             g.BeginMoving(FloatVector(1e30f, -1e30f));
+             Move(320, 215);
+             Frame();
+             g.EndMoving();
+         },
+         FloatVector(-32767, 32767), FloatVector(-32767, 32767)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gizmo->SetLocation(Rect(300, 200, 100, 50));
+        gizmo->PivotToCenter();
+        c.act(*gizmo);
+        EXPECT_EQ(gizmo->GetLocation().pos, c.pos);
+        EXPECT_EQ(gizmo->GetPivot(), c.pivot);
+        for (const FloatVector& point : gizmo->GetLocation().contour.points)
+            EXPECT_TRUE(Finite(point) && std::fabs(point.x) <= 32767 && std::fabs(point.y) <= 32767);
+    }
 }
 
 // ---- hover and cursor pictures ----------------------------------------------------------------------

@@ -32,6 +32,9 @@ constexpr HeldRange kReachRange{-kMaxReach, kMaxReach};
 // A size read from data where a negative one means nothing but an unplayable level (the quest's scenes and
 // objects): from 0 up to the reach.
 constexpr HeldRange kSizeRange{0.0f, kMaxReach};
+// A number with no range of its own, kept for the scripts that give it its meaning (a mini-game's result):
+// any finite value, an infinity the nearer largest float.
+constexpr HeldRange kFiniteRange{-std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
 // Font metrics: what a glyph can be, its rectangle on the texture being 16 bits wide and high, its advance
 // (a space's width) 16 bits unsigned.
 constexpr int32_t kMaxGlyphMetric = 32767;

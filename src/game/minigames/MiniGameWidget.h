@@ -2,6 +2,7 @@
 // and child actions go to Lua functions whose names the scripts choose, all called in one Lua state.
 #pragma once
 
+#include "core/math/HeldNumbers.h"
 #include "core/memory/LifeLink.h"
 #include "gui/Widget.h"
 
@@ -39,7 +40,11 @@ public:
     bool OnMouseWheel(const ko::misc::IntVector& pos, int steps, int modifiers, bool broadcast) override;
     void Load(const ko::core::CSettingsGroup& element, const ko::core::CSettingsGroup& templates) override;
     void DoUpdate() override;
-    virtual void SetGameResult(float result) { m_GameResult = result; }
+    // Finite, NaN giving the result a new widget has: the game reads it back and compares it.
+    virtual void SetGameResult(float result)
+    {
+        m_GameResult = ko::core::Held(result, ko::core::kFiniteRange);
+    }
 
     float GetGameResult() const { return m_GameResult; }
     void OnEndGame();

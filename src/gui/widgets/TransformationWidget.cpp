@@ -2,6 +2,7 @@
 
 #include "core/math/FloatMatrix.h"
 #include "core/math/Geometry.h"
+#include "core/math/HeldNumbers.h"
 #include "core/settings/SettingsGroup.h"
 #include "graphics/render/Renderer.h"
 #include "gui/Cursor.h"
@@ -99,19 +100,24 @@ graphics::CImage& CTransformationWidget::GetCursorPicture(int index)
 
 void CTransformationWidget::SetLocation(const Location& location)
 {
+    // The places a script gives, held within a screen position's reach as every other place is; the
+    // pivot and the handles are worked out from them.
     m_Location = location;
+    m_Location.pos = core::HeldReach(location.pos);
+    for (FloatVector& point : m_Location.contour.points) point = core::HeldReach(point);
     UpdateHandles();
 }
 
 void CTransformationWidget::SetPivot(const FloatVector& point)
 {
-    m_Pivot = point;
+    m_Pivot = core::HeldReach(point);
     UpdateHandles();
 }
 
 void CTransformationWidget::PivotToCenter()
 {
-    m_Pivot = m_Location.GetAbsPos(FloatVector(0.5f, 0.5f));
+    // A held location's centre may still lie past the reach (a far contour, a turn).
+    m_Pivot = core::HeldReach(m_Location.GetAbsPos(FloatVector(0.5f, 0.5f)));
     UpdateHandles();
 }
 
@@ -193,8 +199,9 @@ void CTransformationWidget::BeginMoving(const FloatVector& position)
 
 void CTransformationWidget::Move(const FloatVector& delta)
 {
-    m_Location.pos += delta;
-    m_Pivot += delta;
+    // Each move adds to what was held: the sum is held again.
+    m_Location.pos = core::HeldReach(m_Location.pos + delta);
+    m_Pivot = core::HeldReach(m_Pivot + delta);
     UpdateHandles();
     ReportChanged();
 }
@@ -308,7 +315,7 @@ void CTransformationWidget::ResizeByHandle()
     const FloatVector pivot = resized.GetAbsPos(m_StartLocation.GetPolyPos(m_StartPivot));
     if (!IsFinite(pivot)) return;
     m_Location = resized;
-    m_Pivot = pivot;
+    m_Pivot = core::HeldReach(pivot);
     UpdateHandles();
     ReportChanged();
 }
@@ -329,7 +336,7 @@ void CTransformationWidget::RotateByHandle()
         Length(C * MatrixRotation(-theta, P.x, P.y) - target))
         theta = -theta;
     m_Location.angle = m_StartLocation.angle + theta;
-    m_Location.pos = m_StartLocation.pos * MatrixRotation(theta, P.x, P.y);
+    m_Location.pos = core::HeldReach(m_StartLocation.pos * MatrixRotation(theta, P.x, P.y));
     // Every move turns by the step since the one before.
     BeginDrag(misc::detail::TruncToInt(m_Mouse.x), misc::detail::TruncToInt(m_Mouse.y), DragRotatePoint,
               m_Handle);
@@ -400,14 +407,15 @@ bool CTransformationWidget::OnMouseMove(const IntVector& pos, int modifiers, boo
         m_Cursor = CursorPictureRotate;
         break;
     case DragPivotPoint:
-        m_Pivot = m_StartPivot + (m_Mouse - m_DragStart);
+        // A drag a script began far away (BeginMoving) moves by as far: held as a script's place is.
+        m_Pivot = core::HeldReach(m_StartPivot + (m_Mouse - m_DragStart));
         SetHandleCentre(m_PivotHandle.get(), m_Pivot);
         if (CBaseWidget* parent = GetParentWidget()) parent->OnChildAction("pivot_moved", this);
         m_Cursor = CursorPictureNone;
         break;
     case DragAll:
-        m_Location.pos = m_StartLocation.pos + (m_Mouse - m_DragStart);
-        m_Pivot = m_StartPivot + (m_Mouse - m_DragStart);
+        m_Location.pos = core::HeldReach(m_StartLocation.pos + (m_Mouse - m_DragStart));
+        m_Pivot = core::HeldReach(m_StartPivot + (m_Mouse - m_DragStart));
         UpdateHandles();
         ReportChanged();
         m_Cursor = CursorPictureNone;
