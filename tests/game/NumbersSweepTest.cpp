@@ -4,8 +4,9 @@
 // widgets, the attic's scene and its objects, the demo's fonts, clips and particles, and a window with one
 // widget of each kind the demo's windows lack), has every reading member of those objects called, and
 // runs layout, input, update and drawing of what the objects belong to for each number, on the manual
-// clock. A crash, a hang or a sanitizer line fails it. A member added to a manifest gets its class's row
-// by itself, and a row whose class has no object fails.
+// clock. A crash, a hang or a sanitizer line fails it, and so does a value the class's getters read back
+// out of its range. Each row runs on its own copy of the demo as it started. A member added to a manifest
+// gets its class's row by itself, and a row whose class has no object fails.
 #include "ApiSweep.h"
 #include "DemoFixture.h"
 #include "GameFixture.h"
@@ -22,6 +23,9 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ko::test
 {
@@ -102,68 +106,11 @@ const char* const kKindsWindow = R"(<?xml version="1.0" encoding="utf-8"?>
 // constructors make, kept for the row (a widget made so goes into the game window); an object a
 // constructor given a number makes goes where it works (a widget into the game window, an effect onto a
 // widget there) until the next number. NumbersInUse names the windows the objects are in (0 the game window,
-// then NumbersWindows in order), for the frames.
-// The program is tests/lua/api/sweep/numbers_samples.lua.
+// then NumbersWindows in order), for the frames. The program is tests/lua/api/sweep/numbers_samples.lua.
 std::string Samples()
 {
     return ReadTextFile(SourceRoot() / "tests" / "lua" / "api" / "sweep" / "numbers_samples.lua");
 }
-
-// What a row may leave behind on the demo's widgets and fonts, put back after it.
-class Geometry
-{
-public:
-    void Take(const std::vector<gui::CBaseWidget*>& roots)
-    {
-        m_Widgets.clear();
-        for (gui::CBaseWidget* root : roots) Walk(root);
-        m_Fonts.clear();
-        for (const char* id : {"default"})
-            if (graphics::CFont* font = core::CFontManager::Instance().GetItem(id))
-                m_Fonts.push_back(
-                    {font, font->GetPixHeight(), font->GetSpaceWidth(), font->GetLineSpacing()});
-    }
-    void Restore()
-    {
-        for (const Widget& w : m_Widgets)
-        {
-            w.widget->SetOffset(w.offset.x, w.offset.y);
-            w.widget->SetSize(w.size.x, w.size.y);
-            w.widget->SetInsets(w.insets);
-            w.widget->SetRotation(w.rotation);
-            w.widget->SetColor(w.color);
-        }
-        for (const Font& f : m_Fonts)
-        {
-            f.font->SetPixHeight(f.pixHeight);
-            f.font->SetSpaceWidth(f.spaceWidth);
-            f.font->SetLineSpacing(f.lineSpacing);
-        }
-    }
-
-private:
-    struct Widget
-    {
-        boost::intrusive_ptr<gui::CBaseWidget> widget;
-        misc::FloatVector offset, size;
-        gui::FloatInsets insets;
-        misc::FloatMatrix rotation;
-        graphics::Color color;
-    };
-    struct Font
-    {
-        graphics::CFont* font;
-        int32_t pixHeight, spaceWidth, lineSpacing;
-    };
-    void Walk(gui::CBaseWidget* widget)
-    {
-        m_Widgets.push_back({widget, widget->GetOffset(), widget->GetSize(), widget->GetInsets(),
-                             widget->GetRotation(), widget->GetColor()});
-        for (const gui::CWidgetPtr& child : widget->GetWidgets()) Walk(child.get());
-    }
-    std::vector<Widget> m_Widgets;
-    std::vector<Font> m_Fonts;
-};
 
 // The demo, started once for every row: a profile made, the attic played, and the demo's other windows
 // (the loading window as a plain one) and the window of the other kinds loaded beside the game window.
@@ -180,6 +127,9 @@ public:
         ASSERT_NO_FATAL_FAILURE(run->Start(clock, platform));
         ASSERT_NO_FATAL_FAILURE(PlayAtticFromANewProfile(run->player, *run->menu));
         run->app.Render();
+        // The rows run in copies of this process, which have no thread but this one: the frames come from
+        // the manual clock, with no frame limiter's thread to wait for.
+        core::CFrameLimiter::Instance().SetFps(0);
         const core::CSettings& settings = run->app.GetSettings();
         for (const core::SettingsGroupPtrT& element : settings.GetChild(StringA88("gui")).GetChildren())
             if (element->GetId() == StringA88("window") && element->GetValue(StringA88("id")) != "game")
@@ -203,16 +153,6 @@ public:
         if (run) run->app.DoShutdown();
         run.reset();
         TearDown();
-    }
-
-    std::vector<gui::CBaseWidget*> Roots()
-    {
-        std::vector<gui::CBaseWidget*> roots;
-        for (auto* w = dynamic_cast<gui::CBaseWindow*>(run->app.GetMainWindow().get()); w;
-             w = w->GetChildWindow().get())
-            roots.push_back(w);
-        for (const auto& window : windows) roots.push_back(window.get());
-        return roots;
     }
 
     // One frame of 20 ms over the windows the row's objects are in (NumbersInUse in the state; all when
@@ -325,6 +265,84 @@ protected:
     static inline SharedDemo* s_Demo = nullptr;
 };
 
+// The row's sweep, in a child process: a copy of the demo as it started, so each row starts from that state
+// (its own demo and Lua heap) whatever the rows before it stored, and passes alone as among the others.
+// The child hands back its counts and problems; a crash or a sanitizer report ends the child, and says so.
+struct RowOutcome
+{
+    std::string ended; // how the child ended, when it did not finish
+    int objects = 0, setters = 0, calls = 0;
+    std::string problems;
+};
+RowOutcome Ended(const std::string& how)
+{
+    RowOutcome outcome;
+    outcome.ended = how;
+    return outcome;
+}
+
+RowOutcome SweepInChild(SharedDemo& demo, lua::CLua& lua, const NumbersRow& row)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return Ended("no pipe");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child < 0) return Ended("no child process");
+    if (child == 0)
+    {
+        ::close(pipeFds[0]);
+        std::string out;
+        // From a collected heap: the demo's start leaves garbage that would crowd the row's own (a row makes
+        // hundreds of thousands of calls in one, with no frame's collector step between).
+        bool collected = true;
+        for (const char* state : {"main", "qe_level"})
+            if (lua::CLua* each = lua::CLua::GetLua(state))
+                collected = each->Run(std::string("collectgarbage()")) && collected;
+        // Until the row's objects are found: the game window.
+        if (collected && lua.Run(std::string("NumbersInUse = {0}")))
+        {
+            SweepOptions options;
+            options.deny = kDeny;
+            options.samples = Samples();
+            const SweepResult result =
+                SweepNumbers(lua, row.table, row.cls, options, [&demo, &lua] { demo.Frame(lua); });
+            out = std::to_string(result.objects) + " " + std::to_string(result.setters) + " " +
+                  std::to_string(result.calls) + "\n";
+            for (const std::string& p : result.problems) out += p + "\n";
+        }
+        for (std::size_t at = 0; at < out.size();)
+        {
+            const ssize_t n = ::write(pipeFds[1], out.data() + at, out.size() - at);
+            if (n <= 0) break;
+            at += std::size_t(n);
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    RowOutcome outcome;
+    if (WIFSIGNALED(status))
+        outcome.ended = "the row's process ended on signal " + std::to_string(WTERMSIG(status));
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        outcome.ended = "the row's process ended with " + std::to_string(WEXITSTATUS(status));
+    else if (text.empty())
+        outcome.ended = "the row did not run";
+    if (!outcome.ended.empty()) return outcome;
+    std::istringstream lines(text);
+    lines >> outcome.objects >> outcome.setters >> outcome.calls;
+    lines.ignore(1);
+    outcome.problems.assign(std::istreambuf_iterator<char>(lines), std::istreambuf_iterator<char>());
+    return outcome;
+}
+
 TEST_P(NumbersSweep, StoredNumbersMeetLayoutUpdateDrawingAndInput)
 {
     const NumbersRow& row = GetParam();
@@ -333,27 +351,10 @@ TEST_P(NumbersSweep, StoredNumbersMeetLayoutUpdateDrawingAndInput)
     ASSERT_NE(s_Demo->run, nullptr) << "the demo did not start";
     lua::CLua* lua = lua::CLua::GetLua(StateOf(row.table));
     ASSERT_NE(lua, nullptr);
-    // The rows share one demo and one Lua heap: each starts from a collected heap, so that the garbage of
-    // the rows before (hundreds of thousands of calls, each row in one call with no frame's collector
-    // step between) does not crowd its own.
-    for (const char* state : {"main", "qe_level"})
-        if (lua::CLua* each = lua::CLua::GetLua(state))
-        {
-            ASSERT_TRUE(each->Run(std::string("collectgarbage()")));
-        }
-    Geometry geometry;
-    geometry.Take(s_Demo->Roots());
-    // Until the row's objects are found: the game window.
-    ASSERT_TRUE(lua->Run(std::string("NumbersInUse = {0}")));
-    SweepOptions options;
-    options.deny = kDeny;
-    options.samples = Samples();
-    const SweepResult result =
-        SweepNumbers(*lua, row.table, row.cls, options, [lua] { s_Demo->Frame(*lua); });
-    geometry.Restore();
-    std::string problems;
-    for (const std::string& p : result.problems) problems += p + "\n";
-    EXPECT_EQ(problems, "");
+    const RowOutcome result = SweepInChild(*s_Demo, *lua, row);
+    ASSERT_EQ(result.ended, "");
+    // Calls that made more than one report, and values read back out of their range.
+    EXPECT_EQ(result.problems, "");
     if (!row.cls.empty())
     {
         EXPECT_GT(result.objects, 0) << "no object of the class";

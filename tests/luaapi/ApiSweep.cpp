@@ -298,11 +298,60 @@ if hostile_numbers then
         for i, note in ipairs(e.params) do args[i] = plausible(note) end
         if trace then io.stderr:write('read ', e.cls, '.', e.name, '\n') end
         if e.kind == 'prop' then
-            pcall(function() return object[e.name] end)
+            return pcall(function() return object[e.name] end)
         elseif e.kind == 'op' then
-            pcall(operators[e.name], object, unpack(args, 1, #e.params))
+            return pcall(operators[e.name], object, unpack(args, 1, #e.params))
         else
-            pcall(function() return object[e.name](unpack(args, 1, #e.params)) end)
+            return pcall(function() return object[e.name](unpack(args, 1, #e.params)) end)
+        end
+    end
+    -- Read-backs: what a getter of the row's engine class (a property, or a const member without arguments)
+    -- gives after the numbers were stored must lie within its range. Every number read back is finite
+    -- (a number is held where it is set: NaN gives the default, the rest the nearer bound); a place,
+    -- offset or size whose setter was given the number lies within a screen position's reach. A value
+    -- class read back is checked field by field (hostile_numbers.fields).
+    local reach = 32767
+    -- A place, offset or size is a vector, insets, or two numbers; one number alone (a scroll's page
+    -- size) is the widget's own unit.
+    local stored = {}
+    for _, s in ipairs(setters) do
+        local name = string.match(s.e.name, '^Set(.+)$')
+        local shaped = #s.at > 1 or (#s.at == 1 and not numbers[s.e.params[s.at[1]]])
+        if name and shaped then stored[name] = true end
+    end
+    local function geometric(name)
+        for _, word in ipairs({ 'Pos', 'Offset', 'Size', 'Inset' }) do
+            if string.find(name, word, 1, true) then return true end
+        end
+        return false
+    end
+    local function out_of_range(value, bounded)
+        if type(value) == 'number' then
+            if value ~= value or value == math.huge or value == -math.huge then return tostring(value) end
+            if bounded and (value > reach or value < -reach) then return tostring(value) end
+            return nil
+        end
+        if type(value) ~= 'userdata' then return nil end
+        local fields = hostile_numbers.fields[__get_type(value)]
+        if not fields then return nil end
+        for _, field in ipairs(fields) do
+            local ok, got = pcall(function() return value[field] end)
+            local bad = ok and out_of_range(got, bounded)
+            if bad then return field .. ' ' .. bad end
+        end
+        return nil
+    end
+    -- A value class (the script's own object, a vector or a rectangle) holds what it is given: the engine's
+    -- objects are read back.
+    local function read_back(e, object, v)
+        if own or #e.params > 0 or e.kind == 'op' then return end
+        local name = e.kind == 'prop' and e.name or string.match(e.name, '^Get(.+)$')
+        if not name then return end
+        local ok, got = read(e, object)
+        local bad = ok and out_of_range(got, stored[name] == true and geometric(name))
+        if bad then
+            table.insert(results.problems, string.format('%s.%s reads back %s after %s was stored', row, e.name,
+                bad, tostring(v)))
         end
     end
     local path = table_name == '_G' and row or table_name .. '.' .. row
@@ -352,6 +401,7 @@ if hostile_numbers then
         end
         results.objects = math.max(results.objects, #objects)
         for _, object in ipairs(objects) do
+            for _, e in ipairs(readers) do read_back(e, object, v) end
             for _, e in ipairs(readers) do read(e, object) end
             if #updaters > 0 then
                 for _, e in ipairs(updaters) do read(e, object) end
@@ -750,6 +800,8 @@ struct NumbersPass
     // The row's objects are the script's own (a value class): their updating members are called too.
     bool own = false;
     std::map<std::string, std::pair<std::string, int>> builders;
+    // The number properties of the value classes, by full name, for the read-backs.
+    std::map<std::string, std::vector<std::string>> fields;
     const std::function<void()>* frames = nullptr;
 };
 
@@ -899,6 +951,18 @@ void RunDriver(lua::CLua& lua, const std::string& table, const std::vector<std::
         }
         lua_setfield(L, -2, "builders");
         lua_newtable(L);
+        for (const auto& [cls, names] : numbers->fields)
+        {
+            lua_newtable(L);
+            for (std::size_t i = 0; i < names.size(); ++i)
+            {
+                lua_pushstring(L, names[i].c_str());
+                lua_rawseti(L, -2, static_cast<int>(i + 1));
+            }
+            lua_setfield(L, -2, cls.c_str());
+        }
+        lua_setfield(L, -2, "fields");
+        lua_newtable(L);
         const std::vector<double>& values = HostileNumbers();
         for (std::size_t i = 0; i < values.size(); ++i)
         {
@@ -1026,6 +1090,21 @@ std::map<std::string, std::pair<std::string, int>> Builders(const std::vector<st
     return builders;
 }
 
+// The number properties of every class the tables list, by the class's full name.
+template <class Lines>
+std::map<std::string, std::vector<std::string>> NumberFields(const std::vector<std::string>& tables, Lines lines)
+{
+    std::map<std::string, std::vector<std::string>> fields;
+    for (const std::string& table : tables)
+        for (const std::string& line : lines(table))
+        {
+            Entry e;
+            if (!ParseLine(line, e) || e.kind != "prop" || !NumberNotes().count(e.params.at(0))) continue;
+            fields[(table == "_G" ? "" : table + ".") + e.cls].push_back(e.name);
+        }
+    return fields;
+}
+
 bool TakesNumber(const Entry& e, const std::map<std::string, std::pair<std::string, int>>& builders)
 {
     if (e.readonly) return false;
@@ -1079,7 +1158,9 @@ SweepResult SweepNumbers(lua::CLua& lua, const std::string& table, const std::st
 {
     NumbersPass pass;
     pass.row = cls;
-    pass.builders = Builders(ManifestTables(), [&lua](const std::string& t) { return lua::ListApi(lua, t); });
+    const auto listed = [&lua](const std::string& t) { return lua::ListApi(lua, t); };
+    pass.builders = Builders(ManifestTables(), listed);
+    pass.fields = NumberFields(ManifestTables(), listed);
     pass.frames = &frames;
     const std::vector<std::string> listing = lua::ListApi(lua, table);
     pass.own = std::find(listing.begin(), listing.end(), "class " + cls + " (value)") != listing.end();
