@@ -78,15 +78,26 @@ uint64_t CSceneGroup::WalkCounts::Product(uint64_t a, uint64_t b)
     return ko::core::SaturatedProduct(a, b, Over);
 }
 
+namespace
+{
+// Walks count every object of a scene at each insert: the type's number is far cheaper than a
+// dynamic_cast, and only groups give it.
+const CSceneGroup* AsGroup(const CBaseSceneObject* object)
+{
+    return object && object->GetType() == CBaseSceneObject::GroupType
+               ? static_cast<const CSceneGroup*>(object)
+               : nullptr;
+}
+} // namespace
+
 CSceneGroup::WalkCounts::Counts CSceneGroup::WalkCounts::Of(const CBaseSceneObject& object)
 {
-    const CSceneGroup* group = dynamic_cast<const CSceneGroup*>(&object);
+    const CSceneGroup* group = AsGroup(&object);
     if (!group) return Counts();
     return m_Counts.Of(*group,
                        [](const CSceneGroup& g, const auto& visit)
                        {
-                           for (const CBaseSceneObjectPtrT& child : g.m_Children)
-                               visit(dynamic_cast<const CSceneGroup*>(child.get()));
+                           for (const CBaseSceneObjectPtrT& child : g.m_Children) visit(AsGroup(child.get()));
                        });
 }
 
