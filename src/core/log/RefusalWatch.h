@@ -1,7 +1,7 @@
 // A refusal of a bound on work (a nesting too deep, a load making too many objects, a walk made too
 // long) made during a call a script asked for is the script's error: the binding opens a watch around the
-// call, and raises what the watch kept once the call returns. Kept beside SayRefused (core/math/HeldNumbers),
-// which gives a refusal from data to the open watch as well.
+// call, and raises what the watch kept once the call returns. SayRefused (core/math/HeldNumbers) gives a
+// refusal from data to the open watch as well.
 #pragma once
 
 #include <string>

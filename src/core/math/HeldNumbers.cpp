@@ -71,28 +71,6 @@ void SayKept(const DataPlace& where, const std::string& why)
     SayOnce(where, why + "; it is used as written");
 }
 
-namespace
-{
-thread_local RefusalWatch* t_Watch = nullptr;
-} // namespace
-
-RefusalWatch::RefusalWatch() : m_Outer(t_Watch)
-{
-    t_Watch = this;
-}
-
-RefusalWatch::~RefusalWatch()
-{
-    t_Watch = m_Outer;
-}
-
-bool RefusalWatch::Keep(const std::string& why)
-{
-    if (!t_Watch) return false;
-    if (t_Watch->m_First.empty()) t_Watch->m_First = why;
-    return true;
-}
-
 void SayRefused(const DataPlace& where, const std::string& why)
 {
     const std::string shown = ShortForLog(where.text);
@@ -102,11 +80,6 @@ void SayRefused(const DataPlace& where, const std::string& why)
     if (at.empty()) return;
     CLog::Instance().Print(where.channel, LogError, "%s=\"%s\" is refused: %s", at.c_str(), shown.c_str(),
                            why.c_str());
-}
-
-void SayRefusedCall(const char* channel, const std::string& why)
-{
-    if (!RefusalWatch::Keep(why)) CLog::Instance().Print(channel, LogError, "%s", why.c_str());
 }
 
 } // namespace ko::core
